@@ -1,0 +1,46 @@
+// The program: starts the engine, loads the options and shows the main window.
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <cstdio>
+#include <unistd.h>
+
+#include "app/shell/frmmain.h"
+#include "app/shell/startup.h"
+#include "platform/core/paths.h"
+#include "platform/ui/qtuiqueue.h"
+
+int main(int argc, char** argv) {
+  zel::app::CommandLine cl = zel::app::parseCommandLine(argc, argv);
+  if (::geteuid() == 0 && !cl.allowRoot) {
+    std::fprintf(stderr,
+                 "Quintaro Studio will not run as root. Start it as your own user "
+                 "(or pass --allow-root if you really mean it).\n");
+    return 1;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quintaro Studio 9"));
+  plat::installQtUiQueue();
+
+  std::string dataFolder = plat::chooseDataFolder(cl.dataFolder);
+  if (!plat::ensurePrivateFolder(dataFolder)) {
+    QMessageBox::critical(nullptr, QStringLiteral("Zel Fatal Error"),
+                          QStringLiteral("Can't create the data folder %1")
+                              .arg(QString::fromStdString(dataFolder)));
+    return 1;
+  }
+  std::string why = zel::app::startEngine(plat::programFolder(), dataFolder);
+  if (!why.empty()) {
+    QMessageBox::critical(nullptr, QStringLiteral("Zel Fatal Error"), QString::fromStdString(why));
+    return 1;
+  }
+
+  zel::app::frmMain w;
+  static zel::app::ProgramOptions options{};
+  QScreen* screen = QGuiApplication::primaryScreen();
+  int width = screen ? screen->geometry().width() : 0;
+  // No device list yet: the single-device fix is skipped (0 devices counted).
+  zel::app::loadOptionsAtStart(options, w.messageWindow(), width, 0);
+  w.show();
+  return app.exec();
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The engine's private state of one line. One writer per field; fields another thread reads are
+// atomics.
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "engine/zel_types.h"
+#include "platform/core/sync.h"
+
+struct LineSlot {
+  // Ring of interleaved stereo float frames; empty when readIndex == writeIndex.
+  float* ring = nullptr;
+  std::atomic<int32_t> readIndex{0};
+  std::atomic<int32_t> writeIndex{0};
+  std::atomic<int32_t> ringSize{0};   // frames while open, 0 when closed
+  std::atomic<int32_t> endFade{0};    // an end fade-out was ordered; the feed stops feeding
+  std::atomic<int32_t> flush{0};      // > 0 fade-out of that many frames pending, -1 draining
+  std::atomic<int32_t> played{0};     // frames consumed since the start of the song
+  std::atomic<int32_t> playing{0};    // the mixer takes audio from the line
+  std::atomic<float> duckGain{1.0f};
+  std::atomic<float> resumeGain{1.0f};
+  std::atomic<int32_t> syncBlock{0};  // frames per block while following a video clock
+  std::atomic<float> targetVolume{0.0f};
+  std::atomic<float> volume{0.0f};
+  std::atomic<float> cueVolume{0.0f};
+  std::atomic<int32_t> targetPitch{1000};  // per mille
+  std::atomic<int32_t> pitch{1000};
+  std::atomic<int32_t> pan{0};             // -100..100
+  std::atomic<int32_t> processingMode{0};
+  std::atomic<int32_t> cue{0};
+  float levelLeft[8] = {};   // level history; the last of each is the current peak
+  float levelRight[8] = {};
+  std::thread feedThread;
+  std::atomic<int32_t> feedRunning{0};
+  plat::SyncEvent stopEvent{true, false};  // set by the feed thread when it ends
+  std::atomic<int32_t> channels{0};
+  std::atomic<int32_t> rate{0};
+  std::atomic<int32_t> totalFrames{0};     // length in 44.1 kHz frames
+  std::atomic<int32_t> endOfStream{0};
+  std::atomic<LineRecord*> record{nullptr};
+
+  // True while the slot holds an open song or a running feed thread.
+  bool inUse() const { return ring != nullptr || feedRunning.load() != 0 || feedThread.joinable(); }
+
+  // Back to the state of a slot nothing has used (the ring must already be released).
+  void reset();
+};

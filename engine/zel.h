@@ -1,0 +1,6 @@
+#pragma once
+// The engine library's exported interface. The program and the tools call only what is declared
+// here (and in the headers it includes); every export is a plain C function.
+#include "engine/zel_types.h"
+#include "engine/zel_messages.h"
+#include "engine/zel_core.h"

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/core/fileio.h"
+#include "platform/core/inifile.h"
+#include "platform/core/paths.h"
+#include "platform/core/sync.h"
+#include "platform/core/text.h"
+#include "tests/support/testsupport.h"
+
+TEST(Text, Utf8AndUtf16) {
+  struct Case {
+    std::string utf8;
+    std::u16string utf16;
+  } cases[] = {{"", u""},
+               {"abc", u"abc"},
+               {"K\xC3\xA4se", u"K\u00e4se"},
+               {"\xE2\x82\xAC", u"\u20ac"},
+               {"\xF0\x9F\x8E\xA4", u"\U0001F3A4"}};  // a microphone: a surrogate pair
+  for (const Case& c : cases) {
+    EXPECT_EQ(plat::utf8ToUtf16(c.utf8), c.utf16);
+    EXPECT_EQ(plat::utf16ToUtf8(c.utf16), c.utf8);
+  }
+  // Broken input becomes replacement characters, never a crash or a dropped tail.
+  EXPECT_EQ(plat::utf8ToUtf16("a\xC3"), u"a\uFFFD");
+  EXPECT_EQ(plat::utf8ToUtf16("\xFF" "b"), u"\uFFFDb");
+  EXPECT_EQ(plat::utf8ToUtf16("\xC0\xAF"), u"\uFFFD");  // overlong
+  EXPECT_EQ(plat::utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
+}
+
+TEST(Text, Windows1252) {
+  EXPECT_EQ(plat::cp1252ToUtf16("\x80\x93\xE9\x9F"), u"\u20ac\u201c\u00e9\u0178");
+  EXPECT_EQ(plat::cp1252ToUtf8("caf\xE9"), "caf\xC3\xA9");
+}
+
+TEST(Text, FixedFields) {
+  char16_t f[4];
+  EXPECT_TRUE(plat::copyToField(f, 4, u"abc"));
+  EXPECT_EQ(std::u16string(f), u"abc");
+  EXPECT_FALSE(plat::copyToField(f, 4, u"abcd"));
+  EXPECT_EQ(std::u16string(f), u"abc");
+  // A surrogate pair is never cut in half.
+  EXPECT_FALSE(plat::copyToField(f, 4, u"ab\U0001F3A4"));
+  EXPECT_EQ(std::u16string(f), u"ab");
+  char n[3];
+  plat::copyToField(n, 3, "xyz");
+  EXPECT_EQ(std::string(n), "xy");
+  EXPECT_EQ(plat::parseLeadingInt(" -12x"), -12);
+  EXPECT_EQ(plat::parseLeadingInt("x"), std::nullopt);
+}
+
+TEST(FileIo, AtomicReplaceLeavesOldOrNewAndNoTemporaries) {
+  zeltest::TempDir d;
+  std::string p = d.file("a.dat");
+  ASSERT_TRUE(plat::writeFileAtomic(p, std::string("first")));
+  ASSERT_TRUE(plat::writeFileAtomic(p, std::string("second")));
+  EXPECT_EQ(zeltest::readFile(p), "second");
+  EXPECT_EQ(zeltest::listFolder(d.path()), std::vector<std::string>{"a.dat"});
+  EXPECT_FALSE(plat::writeFileAtomic(d.file("missing/b.dat"), std::string("x")));
+  ASSERT_TRUE(plat::makeDirectory(d.file("dir.dat")));
+  EXPECT_FALSE(plat::writeFileAtomic(d.file("dir.dat"), std::string("x")));
+  EXPECT_EQ(zeltest::listFolder(d.path()), (std::vector<std::string>{"a.dat", "dir.dat"}));
+}
+
+TEST(FileIo, ReadsAreBounded) {
+  zeltest::TempDir d;
+  zeltest::writeFile(d.file("big"), std::string(1000, 'x'));
+  EXPECT_FALSE(plat::readFile(d.file("big"), 999).has_value());
+  EXPECT_EQ(plat::readFile(d.file("big"), 1000)->size(), 1000u);
+  EXPECT_EQ(plat::readFilePrefix(d.file("big"), 10)->size(), 10u);
+  EXPECT_FALSE(plat::readFile(d.file("none"), 10).has_value());
+}
+
+TEST(Paths, FileNamesIgnoringCaseTakeTheExactNameFirst) {
+  zeltest::TempDir d;
+  zeltest::writeFile(d.file("Song.CDG"), "g");
+  zeltest::writeFile(d.file("song.mp3"), "a");
+  zeltest::writeFile(d.file("Song.mp3"), "b");
+  EXPECT_EQ(plat::findFileNoCase(d.path(), "Song.cdg"), d.file("Song.CDG"));
+  EXPECT_EQ(plat::findFileNoCase(d.path(), "Song.mp3"), d.file("Song.mp3"));
+  EXPECT_EQ(plat::findFileNoCase(d.path(), "song.mp3"), d.file("song.mp3"));
+  EXPECT_EQ(plat::findFileNoCase(d.path(), "other.mp3"), std::nullopt);
+}
+
+TEST(Paths, DataFolderChoice) {
+  setenv("XDG_DATA_HOME", "/home/u/.data", 1);
+  EXPECT_EQ(plat::defaultDataFolder(), "/home/u/.data/Talvero Vevuvedeza Inc/Quintaro Studio 9");
+  setenv("ZEL_DATA_DIR", "/tmp/zd", 1);
+  EXPECT_EQ(plat::chooseDataFolder(std::nullopt), "/tmp/zd");
+  EXPECT_EQ(plat::chooseDataFolder(std::string("/x")), "/x");
+  unsetenv("ZEL_DATA_DIR");
+  unsetenv("XDG_DATA_HOME");
+}
+
+TEST(IniFile, ParsesLikeAProfileFile) {
+  plat::IniFile ini;
+  ini.parse("\xEF\xBB\xBF; comment\r\n[Settings]\r\n  Key = value one  \r\nKEY=dup\r\nnoequals\r\n"
+            "[settings]\r\nOther=2\r\n[Empty]\r\n");
+  EXPECT_EQ(ini.get("SETTINGS", "key"), "value one");
+  EXPECT_EQ(ini.get("Settings", "Other"), "2");
+  EXPECT_EQ(ini.sections().size(), 2u);
+  EXPECT_TRUE(ini.set("New Section", "k", "v"));
+  EXPECT_FALSE(ini.set("S", "k\n[x]", "v"));
+  EXPECT_FALSE(ini.set("S", "k", "v\r\nx=y"));
+  plat::IniFile again;
+  again.parse(ini.serialize());
+  EXPECT_EQ(again.get("new section", "K"), "v");
+  EXPECT_EQ(again.get("Settings", "Key"), "value one");
+}
+
+TEST(SyncEvent, AutoAndManualReset) {
+  plat::SyncEvent autoEv(false, false), manual(true, false);
+  EXPECT_FALSE(autoEv.wait(std::chrono::milliseconds(1)));
+  std::thread t([&] {
+    autoEv.set();
+    manual.set();
+  });
+  EXPECT_TRUE(autoEv.wait(std::chrono::seconds(5)));
+  EXPECT_FALSE(autoEv.isSet());
+  EXPECT_TRUE(manual.wait(std::chrono::seconds(5)));
+  EXPECT_TRUE(manual.isSet());
+  t.join();
+}
