@@ -75,7 +75,7 @@ OpenResult WavDevice::open(std::string_view pathView, const Format& format) {
     r.message = "out of memory";
     return r;  // the destructor removes the temporary file
   }
-  if (!d->writeHeader()) {
+  if (!d->writeHeader() || ::lseek(fd, 44, SEEK_SET) != 44) {
     r.error = kDeviceFailed;
     r.platformCode = errno;
     r.message = "cannot write " + temp + ": " + std::strerror(errno);
