@@ -1,6 +1,7 @@
 #include "compressor/settingsdialog.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -32,7 +33,7 @@ SettingsDialog::SettingsDialog(Compressor& stage, std::function<void()> save, QW
   setFont(f);
   QFontMetrics fm(f);
   Units u{fm.averageCharWidth() / 4.0, fm.height() / 8.0};
-  setFixedSize(u.rect(0, 0, 243, 87).size());
+  QSize size = u.rect(0, 0, 243, 87).size();
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("1"));
@@ -73,10 +74,16 @@ SettingsDialog::SettingsDialog(Compressor& stage, std::function<void()> save, QW
     auto* b = new QCheckBox(QString::fromLatin1(boxTexts[i]), this);
     b->setObjectName(QString::number(1005 + i));
     b->setChecked(settings[static_cast<size_t>(kSoftKnee + i)] != 0);
-    b->setGeometry(u.rect(171, 10 + 15 * i, 65, 9));
+    // The font may run wider than the layout's: the text is never cut, the dialog grows instead.
+    QRect r = u.rect(171, 10 + 15 * i, 65, 9);
+    r.setWidth(std::max(r.width(), b->sizeHint().width()));
+    r.setHeight(std::max(r.height(), b->sizeHint().height()));
+    b->setGeometry(r);
+    size.setWidth(std::max(size.width(), r.right() + qRound(7 * u.x)));
     boxes_[i] = b;
     connect(b, &QCheckBox::toggled, this, [this, i](bool on) { boxToggled(kSoftKnee + i, on); });
   }
+  setFixedSize(size);
   // Connected once the positions are set, so building the dialog changes nothing.
   for (QSlider* s : sliders_) {
     connect(s, &QSlider::valueChanged, this, [this, s] { slidersMoved(!s->isSliderDown()); });
@@ -119,9 +126,10 @@ void SettingsDialog::saveIfChanged() {
   if (save_) save_();
 }
 
+// The close box closes at once (QDialog's own handler would ask reject(), which does nothing).
 void SettingsDialog::closeEvent(QCloseEvent* e) {
   saveIfChanged();
-  QDialog::closeEvent(e);
+  e->accept();
 }
 
 }  // namespace compressor
