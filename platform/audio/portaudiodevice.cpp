@@ -1,5 +1,6 @@
 #include "platform/audio/portaudiodevice.h"
 
+#include <algorithm>
 #include <alsa/asoundlib.h>
 #include <chrono>
 #include <jack/jack.h>

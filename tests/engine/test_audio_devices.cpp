@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -276,4 +278,40 @@ TEST(DeviceList, ListsTheSoundSystemsDevicesByUniqueNames) {
     ASSERT_EQ(zelGetWaveOutInfo(static_cast<int32_t>(i), name, 260, id, 260), 0);
     EXPECT_EQ(std::u16string(id), plat::utf8ToUtf16(list[i].name));
   }
+}
+
+// A real PortAudio stream without a sound card: ALSA's "null" plug-in, made visible through a
+// configuration of the test's own. Skipped where ALSA's stock configuration is not installed.
+TEST(PortAudioDevice, PlaysBlocksThroughAStreamAndStops) {
+  const char* stock = "/usr/share/alsa/alsa.conf";
+  if (zeltest::readFile(stock).empty()) GTEST_SKIP() << "no ALSA configuration";
+  zeltest::TempDir dir;
+  zeltest::writeFile(dir.file("asound.conf"),
+                     std::string("<") + stock + ">\npcm.zelnull {\n type null\n hint {\n  show on\n"
+                     "  description \"test\"\n }\n}\n");
+  ::setenv("ALSA_CONFIG_PATH", dir.file("asound.conf").c_str(), 1);
+  auto list = listOutputDevices();
+  auto it = std::find_if(list.begin(), list.end(),
+                         [](const DeviceInfo& d) { return d.name == "ALSA: zelnull"; });
+  if (it == list.end()) GTEST_SKIP() << "PortAudio does not list the test device";
+  auto r = openDevice("ALSA: zelnull", Format{44100, 1024});
+  ASSERT_EQ(r.error, kDeviceOk) << r.message << " " << r.platformCode;
+  auto& d = *r.device;
+  EXPECT_EQ(d.name(), "ALSA: zelnull");
+  for (int i = 0; i < kBlockCount; ++i) {
+    fill(d, i, 1024);
+    ASSERT_EQ(d.write(i, 1024), kDeviceOk);
+  }
+  for (int i = 0; i < 5000 && d.blocksPlayed() < kBlockCount; ++i) plat::sleepMs(1);
+  EXPECT_EQ(d.blocksPlayed(), static_cast<uint64_t>(kBlockCount));
+  for (int i = 0; i < kBlockCount; ++i) EXPECT_TRUE(d.done(i));
+  EXPECT_FALSE(d.failed());
+  // stop() restarts the stream: it plays again afterwards.
+  ASSERT_EQ(d.write(0, 1024), kDeviceOk);
+  d.stop();
+  EXPECT_TRUE(d.done(0));
+  ASSERT_EQ(d.write(1, 512), kDeviceOk);
+  for (int i = 0; i < 5000 && !d.done(1); ++i) plat::sleepMs(1);
+  EXPECT_TRUE(d.done(1));
+  ::unsetenv("ALSA_CONFIG_PATH");
 }
