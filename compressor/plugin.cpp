@@ -21,6 +21,9 @@
 
 #define PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 
+// Texts handed to Qt are built on the heap (never QStringLiteral): Qt may hold on to a string a
+// little longer, and static data of this library goes when the host unloads it.
+
 namespace {
 
 compressor::Compressor& stage() {
@@ -78,8 +81,8 @@ PLUGIN_EXPORT int32_t plugin_settings(void* owner) {
   try {
     g_dialog = new compressor::SettingsDialog(stage(), saveAndApply, parent);
   } catch (...) {
-    return QMessageBox::warning(parent, QStringLiteral("Settings Dialog Failed"),
-                                QStringLiteral("Can't create dialog :("));
+    return QMessageBox::warning(parent, QString::fromLatin1("Settings Dialog Failed"),
+                                QString::fromLatin1("Can't create dialog :("));
   }
   g_dialog->show();
   return 1;
@@ -88,8 +91,8 @@ PLUGIN_EXPORT int32_t plugin_settings(void* owner) {
 PLUGIN_EXPORT int32_t plugin_about(void* owner) {
   if (!onGuiThread()) return 0;
   QString text = QString::fromLatin1(STAGE_BUILD.aboutLine) +
-                 QStringLiteral("\n\nPart of Quintaro Studio 9 by Talvero Vevuvedeza Inc.");
-  QMessageBox box(QMessageBox::Information, QStringLiteral("About Compressor/Limiter"), text,
+                 QString::fromLatin1("\n\nPart of Quintaro Studio 9 by Talvero Vevuvedeza Inc.");
+  QMessageBox box(QMessageBox::Information, QString::fromLatin1("About Compressor/Limiter"), text,
                   QMessageBox::Ok, static_cast<QWidget*>(owner));
   box.setTextFormat(Qt::PlainText);
   return box.exec();

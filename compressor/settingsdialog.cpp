@@ -27,7 +27,7 @@ SettingsDialog::SettingsDialog(Compressor& stage, std::function<void()> save, QW
     : QDialog(owner), stage_(stage), save_(std::move(save)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
-  setWindowTitle(QStringLiteral("Compressor/Limiter Settings"));
+  setWindowTitle(QString::fromLatin1("Compressor/Limiter Settings"));
   QFont f = font();
   f.setPointSize(8);
   setFont(f);
@@ -35,8 +35,8 @@ SettingsDialog::SettingsDialog(Compressor& stage, std::function<void()> save, QW
   Units u{fm.averageCharWidth() / 4.0, fm.height() / 8.0};
   QSize size = u.rect(0, 0, 243, 87).size();
 
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("1"));
+  auto* ok = new QPushButton(QString::fromLatin1("OK"), this);
+  ok->setObjectName(QString::fromLatin1("1"));
   ok->setDefault(true);
   ok->setGeometry(u.rect(186, 66, 50, 14));
   connect(ok, &QPushButton::clicked, this, &QDialog::close);

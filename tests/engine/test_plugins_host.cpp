@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
@@ -281,4 +283,23 @@ TEST_F(PluginHost, LoadAndUnloadWhileTheChainRuns) {
   mixer.join();
   EXPECT_GT(runs.load(), 0);
   EXPECT_EQ(zel::PluginHost::instance().count(), 0);
+}
+
+TEST_F(PluginHost, BothCompressorStagesLoadInOrderAndProcessTheBlock) {
+  ::setenv("XDG_CONFIG_HOME", data.path().c_str(), 1);
+  for (const char* n : {"compressor1.so", "compressor2.so"})
+    fs::copy_file(std::string(ZEL_BIN_DIR) + "/plugins/" + n, prog.path() + "/plugins/" + n);
+  EXPECT_EQ(zelLoadPlugin(wide(prog.path() + "/plugins/compressor1.so").c_str(), 0), 0);
+  EXPECT_EQ(zelLoadPlugin(wide(prog.path() + "/plugins/compressor2.so").c_str(), 0), 1);
+  EXPECT_EQ(zel::PluginHost::instance().name(0), "Compressor/Limiter Plugin 1.0a");
+  EXPECT_EQ(zel::PluginHost::instance().name(1), "Compressor/Limiter Plugin 1.1a");
+  std::vector<float> frames(2 * ZEL_PLUGIN_BLOCK_FRAMES, 0.5f);
+  EXPECT_EQ(zelRunPluginChain(frames.data()), 0);
+  EXPECT_NE(frames[0], 0.5f);
+  for (float f : frames) ASSERT_TRUE(std::isfinite(f));
+  EXPECT_TRUE(fs::exists(data.path() + "/Talvero Vevuvedeza Inc/ZEL9/Compressor 1.ini"));
+  EXPECT_TRUE(fs::exists(data.path() + "/Talvero Vevuvedeza Inc/ZEL9/Compressor 2.ini"));
+  EXPECT_EQ(zelUnloadAllPlugins(), 0);
+  EXPECT_EQ(zel::PluginHost::instance().count(), 0);
+  ::unsetenv("XDG_CONFIG_HOME");
 }
