@@ -4,3 +4,5 @@
 #include "engine/zel_types.h"
 #include "engine/zel_messages.h"
 #include "engine/zel_core.h"
+#include "engine/zel_plugins.h"
+#include "engine/zel_devices.h"
