@@ -137,6 +137,22 @@ void BM_Fft1024(benchmark::State& state) {
 }
 BENCHMARK(BM_Fft1024);
 
+// The form the vocoders use: one transform of separate real and imaginary arrays.
+void BM_FftPlanar(benchmark::State& state) {
+  alignas(16) float re[zel::kFftSize], im[zel::kFftSize];
+  for (int i = 0; i < zel::kFftSize; ++i) {
+    re[i] = std::sin(0.1f * static_cast<float>(i));
+    im[i] = std::cos(0.37f * static_cast<float>(i));
+  }
+  for (auto _ : state) {
+    zel::fftPlanar(re, im, zel::kFftForward);
+    benchmark::DoNotOptimize(re);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel("one transform");
+}
+BENCHMARK(BM_FftPlanar);
+
 // The 48 kHz output: main and preview mix, 1,024 frames each, to 1,114 or 1,115.
 void BM_Upsample48k(benchmark::State& state) {
   std::vector<float> mix = musicLike(zel::kBlockFrames);

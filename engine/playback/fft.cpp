@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace zel {
 
@@ -11,6 +12,9 @@ constexpr int32_t kLog2 = 10;
 
 struct FftTables {
   uint16_t rev[kFftSize];  // bit-reversed index of every index
+  // The pairs (i, rev(i)) with i < rev(i): swapping them is the whole reversal in place.
+  uint16_t swaps[kFftSize];
+  int32_t swapCount = 0;
   // Stage twiddles, contiguous per half-size h: entry h + k = e^(-i pi k / h), k < h.
   alignas(16) float cosT[kFftSize];
   alignas(16) float sinT[kFftSize];
@@ -21,6 +25,11 @@ struct FftTables {
       for (int32_t b = 0; b < kLog2; ++b)
         if (i & (1 << b)) r |= 1 << (kLog2 - 1 - b);
       rev[i] = static_cast<uint16_t>(r);
+      if (i < r) {
+        swaps[2 * swapCount] = static_cast<uint16_t>(i);
+        swaps[2 * swapCount + 1] = static_cast<uint16_t>(r);
+        ++swapCount;
+      }
     }
     cosT[0] = 1.0f;
     sinT[0] = 0.0f;
@@ -46,8 +55,7 @@ inline v4 load4(const float* p) {
 }
 inline void store4(float* p, v4 v) { std::memcpy(p, &v, sizeof v); }
 
-// Bit-reversed input already in re/im: the first two stages together (trivial factors), then
-// radix-2 stages four butterflies at a time.
+// Bit-reversed input already in re/im: the first two stages together (trivial factors).
 template <int Dir>
 void stages(float* __restrict re, float* __restrict im) {
   for (int32_t i = 0; i < kFftSize; i += 4) {
@@ -67,25 +75,42 @@ void stages(float* __restrict re, float* __restrict im) {
     re[i + 3] = r1 - tr;
     im[i + 3] = i1 - ti;
   }
-  for (int32_t h = 4; h < kFftSize; h <<= 1) {
-    const float* wc = g_tables.cosT + h;
-    const float* ws = g_tables.sinT + h;
-    for (int32_t i = 0; i < kFftSize; i += 2 * h) {
-      float* lr = re + i;
-      float* li = im + i;
-      float* hr = re + i + h;
-      float* hi = im + i + h;
+  // Then two radix-2 stages at a time (spans h and 2h), four butterflies per vector: half the
+  // passes over the data. The second stage's upper factor is the lower one times -i (or +i).
+  for (int32_t h = 4; h < kFftSize; h <<= 2) {
+    const float* c1 = g_tables.cosT + h;
+    const float* s1 = g_tables.sinT + h;
+    const float* c2 = g_tables.cosT + 2 * h;
+    const float* s2 = g_tables.sinT + 2 * h;
+    for (int32_t i = 0; i < kFftSize; i += 4 * h) {
+      float* r0 = re + i;
+      float* m0 = im + i;
       for (int32_t k = 0; k < h; k += 4) {
-        const v4 c = load4(wc + k);
-        const v4 s = Dir < 0 ? load4(ws + k) : -load4(ws + k);
-        const v4 xr = load4(hr + k), xi = load4(hi + k);
-        const v4 tr = xr * c - xi * s;
-        const v4 ti = xr * s + xi * c;
-        const v4 ar = load4(lr + k), ai = load4(li + k);
-        store4(hr + k, ar - tr);
-        store4(hi + k, ai - ti);
-        store4(lr + k, ar + tr);
-        store4(li + k, ai + ti);
+        const v4 w1r = load4(c1 + k), w1i = Dir < 0 ? load4(s1 + k) : -load4(s1 + k);
+        const v4 w2r = load4(c2 + k), w2i = Dir < 0 ? load4(s2 + k) : -load4(s2 + k);
+        const v4 a0r = load4(r0 + k), a0i = load4(m0 + k);
+        const v4 a1r = load4(r0 + k + h), a1i = load4(m0 + k + h);
+        const v4 a2r = load4(r0 + k + 2 * h), a2i = load4(m0 + k + 2 * h);
+        const v4 a3r = load4(r0 + k + 3 * h), a3i = load4(m0 + k + 3 * h);
+        // span h
+        const v4 t1r = a1r * w1r - a1i * w1i, t1i = a1r * w1i + a1i * w1r;
+        const v4 t3r = a3r * w1r - a3i * w1i, t3i = a3r * w1i + a3i * w1r;
+        const v4 b0r = a0r + t1r, b0i = a0i + t1i, b1r = a0r - t1r, b1i = a0i - t1i;
+        const v4 b2r = a2r + t3r, b2i = a2i + t3i, b3r = a2r - t3r, b3i = a2i - t3i;
+        // span 2h
+        const v4 u2r = b2r * w2r - b2i * w2i, u2i = b2r * w2i + b2i * w2r;
+        const v4 u3r0 = b3r * w2r - b3i * w2i, u3i0 = b3r * w2i + b3i * w2r;
+        // times -i forward, +i inverse
+        const v4 u3r = Dir < 0 ? u3i0 : -u3i0;
+        const v4 u3i = Dir < 0 ? -u3r0 : u3r0;
+        store4(r0 + k, b0r + u2r);
+        store4(m0 + k, b0i + u2i);
+        store4(r0 + k + 2 * h, b0r - u2r);
+        store4(m0 + k + 2 * h, b0i - u2i);
+        store4(r0 + k + h, b1r + u3r);
+        store4(m0 + k + h, b1i + u3i);
+        store4(r0 + k + 3 * h, b1r - u3r);
+        store4(m0 + k + 3 * h, b1i - u3i);
       }
     }
   }
@@ -93,14 +118,12 @@ void stages(float* __restrict re, float* __restrict im) {
 
 template <int Dir>
 void planar(float* re, float* im) {
-  alignas(16) float br[kFftSize], bi[kFftSize];
-  for (int32_t i = 0; i < kFftSize; ++i) {
-    br[i] = re[g_tables.rev[i]];
-    bi[i] = im[g_tables.rev[i]];
+  for (int32_t p = 0; p < g_tables.swapCount; ++p) {
+    const int32_t a = g_tables.swaps[2 * p], b = g_tables.swaps[2 * p + 1];
+    std::swap(re[a], re[b]);
+    std::swap(im[a], im[b]);
   }
-  stages<Dir>(br, bi);
-  std::memcpy(re, br, sizeof br);
-  std::memcpy(im, bi, sizeof bi);
+  stages<Dir>(re, im);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ constexpr int32_t kMaxKeyShift = 24;
 
 class KeyVocoder final : public PhaseVocoder {
  public:
-  explicit KeyVocoder(double ratio) : ratio_(ratio) {}
+  // Works out where each analysis bin goes for this ratio (once per block, not per hop).
+  explicit KeyVocoder(double ratio);
   // 2^(semitones / 12) as the double-precision 2^(1/12) raised to the shift.
   static double ratioFor(int32_t semitones);
 
@@ -24,6 +25,8 @@ class KeyVocoder final : public PhaseVocoder {
 
  private:
   double ratio_;
+  int16_t target_[kVocoderBins];  // synthesis bin of each analysis bin, 0 = dropped
+  int32_t bins_ = 0;              // analysis bins 1 .. bins_ - 1 are used
 };
 
 // Writes 1,024 frames of `out` from 1,024 frames of `in` (interleaved stereo) with the slot's

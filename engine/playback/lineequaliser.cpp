@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/playback/atomics.h"
 #include "engine/playback/lineslot.h"
@@ -36,6 +37,7 @@ void LineEqualiser::setUnityGains(LineSlot& slot) {
 }
 
 void LineEqualiser::process(LineSlot& slot, float* frames, int32_t count, bool bandMeters) {
+  typedef float v4 __attribute__((vector_size(16)));
   LineEqState& st = slot.lineEq;
   float gain[kLineEqBands];
   for (int32_t j = 0; j < kLineEqBands; ++j)
@@ -50,32 +52,52 @@ void LineEqualiser::process(LineSlot& slot, float* frames, int32_t count, bool b
   for (int32_t j = 0; j < kLineEqBands; ++j)
     meter[j] = st.meters[0][j].load(std::memory_order_relaxed);
 
-  float s[kLineEqStages][kLineEqBands][2];
-  std::copy(&st.filter[0][0][0], &st.filter[0][0][0] + sizeof s / sizeof(float), &s[0][0][0]);
+  // All ten cascades (5 bands x 2 channels) run side by side, kept in registers: lane
+  // ch * 5 + band of three 4-wide vectors, the last two lanes unused. Each lane does exactly the
+  // one-pole arithmetic.
+  constexpr int32_t kLanes = 2 * kLineEqBands;
+  constexpr int32_t kVecs = 3;
+  v4 c[kVecs], s[kLineEqStages][kVecs];
+  for (int32_t l = 0; l < 4 * kVecs; ++l) {
+    c[l / 4][l % 4] = l < kLanes ? kLineCoefficients[l % kLineEqBands] : 0.0f;
+    for (int32_t k = 0; k < kLineEqStages; ++k)
+      s[k][l / 4][l % 4] = l < kLanes ? st.filter[k][l % kLineEqBands][l / kLineEqBands] : 0.0f;
+  }
   for (int32_t i = 0; i < count; ++i) {
     float* f = frames + 2 * i;
-    float band[2][kLineEqBands];
+    for (int32_t ch = 0; ch < 2; ++ch)
+      if (std::fabs(f[ch]) < kFloor) f[ch] = kFloor;
+    const float L = f[0], R = f[1];
+    const v4 x[kVecs] = {{L, L, L, L}, {L, R, R, R}, {R, R, 0.0f, 0.0f}};
+#pragma GCC unroll 4
+    for (int32_t q = 0; q < kVecs; ++q) {
+      v4 v = s[0][q] += (x[q] - s[0][q]) * c[q];
+#pragma GCC unroll 4
+      for (int32_t k = 1; k < kLineEqStages; ++k) v = s[k][q] += (v - s[k][q]) * c[q];
+    }
+    float last[4 * kVecs];
+    std::memcpy(last, s[kLineEqStages - 1], sizeof last);
     for (int32_t ch = 0; ch < 2; ++ch) {
-      float x = f[ch];
-      if (std::fabs(x) < kFloor) x = f[ch] = kFloor;
-      float below = 0.0f;
-      float sum = 0.0f;
+      const float* l = last + ch * kLineEqBands;
+      float sum = 0.0f, below = 0.0f;
+      float band[kLineEqBands];
       for (int32_t j = 0; j < kLineEqBands; ++j) {
-        const float c = kLineCoefficients[j];
-        float v = s[0][j][ch] += (x - s[0][j][ch]) * c;
-        for (int32_t k = 1; k < kLineEqStages; ++k) v = s[k][j][ch] += (v - s[k][j][ch]) * c;
-        band[ch][j] = gain[j] * (v - below);
-        below = v;
-        sum += band[ch][j];
+        band[j] = gain[j] * (l[j] - below);
+        below = l[j];
+        sum += band[j];
       }
       f[ch] = kFloor + sum;
-    }
-    if (bandMeters) {
-      for (int32_t j = 0; j < kLineEqBands; ++j)
-        meter[j] = std::max({meter[j] * kMeterFall, std::fabs(band[0][j]), std::fabs(band[1][j])});
+      if (bandMeters) {
+        for (int32_t j = 0; j < kLineEqBands; ++j) {
+          const float a = std::fabs(band[j]);
+          if (ch == 0) meter[j] *= kMeterFall;
+          if (a > meter[j]) meter[j] = a;
+        }
+      }
     }
   }
-  std::copy(&s[0][0][0], &s[0][0][0] + sizeof s / sizeof(float), &st.filter[0][0][0]);
+  for (int32_t k = 0; k < kLineEqStages; ++k)
+    for (int32_t l = 0; l < kLanes; ++l) st.filter[k][l % kLineEqBands][l / kLineEqBands] = s[k][l / 4][l % 4];
   for (int32_t j = 0; j < kLineEqBands; ++j)
     st.meters[0][j].store(meter[j], std::memory_order_relaxed);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/playback/options.h"
 
@@ -80,6 +81,55 @@ float MasterEqualiser::currentGain(int32_t band) const {
                                             : 0.0f;
 }
 
+template <int Stages>
+void MasterEqualiser::run(float* frames, int32_t count, const float* target, float* gain,
+                          float* peak) {
+  // All twenty cascades (10 bands x 2 channels) run side by side, kept in registers: lane
+  // ch * 10 + band of five 4-wide vectors. Each lane does exactly the one-pole arithmetic.
+  typedef float v4 __attribute__((vector_size(16)));
+  constexpr int32_t kLanes = 2 * kMasterEqBands;
+  constexpr int32_t kVecs = kLanes / 4;
+  v4 c[kVecs], st[Stages][kVecs];
+  for (int32_t l = 0; l < kLanes; ++l) {
+    c[l / 4][l % 4] = coeff_[l % kMasterEqBands];
+    for (int32_t k = 0; k < Stages; ++k)
+      st[k][l / 4][l % 4] = filter_[k][l % kMasterEqBands][l / kMasterEqBands];
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    for (int32_t j = 0; j < kMasterEqBands; ++j) {
+      // Moves by the step while farther away than that; it does not snap.
+      if (target[j] > gain[j] + kGainStep) gain[j] += kGainStep;
+      else if (target[j] < gain[j] - kGainStep) gain[j] -= kGainStep;
+    }
+    float* f = frames + 2 * i;
+    for (int32_t ch = 0; ch < 2; ++ch)
+      if (std::fabs(f[ch]) < kFloor) f[ch] = kFloor;
+    const float L = f[0], R = f[1];
+    const v4 x[kVecs] = {{L, L, L, L}, {L, L, L, L}, {L, L, R, R}, {R, R, R, R}, {R, R, R, R}};
+#pragma GCC unroll 5
+    for (int32_t q = 0; q < kVecs; ++q) {
+      v4 v = st[0][q] += (x[q] - st[0][q]) * c[q];
+#pragma GCC unroll 8
+      for (int32_t k = 1; k < Stages; ++k) v = st[k][q] += (v - st[k][q]) * c[q];
+    }
+    float last[kLanes];
+    std::memcpy(last, st[Stages - 1], sizeof last);
+    for (int32_t ch = 0; ch < 2; ++ch) {
+      const float* l = last + ch * kMasterEqBands;
+      float below = 0.0f, sum = 0.0f;
+      for (int32_t j = 0; j < kMasterEqBands; ++j) {
+        const float band = l[j] - below;
+        below = l[j];
+        peak[j] = std::max(peak[j], std::fabs(band));
+        sum += gain[j] * band;
+      }
+      f[ch] = kFloor + sum;
+    }
+  }
+  for (int32_t k = 0; k < Stages; ++k)
+    for (int32_t l = 0; l < kLanes; ++l) filter_[k][l % kMasterEqBands][l / kMasterEqBands] = st[k][l / 4][l % 4];
+}
+
 void MasterEqualiser::process(float* frames, int32_t count, const MasterEqSettings& settings) {
   if (!frames || count <= 0) {
     reset();
@@ -93,30 +143,8 @@ void MasterEqualiser::process(float* frames, int32_t count, const MasterEqSettin
     target[j] = target_[j].load(std::memory_order_relaxed);
     gain[j] = current_[j];
   }
-  for (int32_t i = 0; i < count; ++i) {
-    for (int32_t j = 0; j < kMasterEqBands; ++j) {
-      // Moves by the step while farther away than that; it does not snap.
-      if (target[j] > gain[j] + kGainStep) gain[j] += kGainStep;
-      else if (target[j] < gain[j] - kGainStep) gain[j] -= kGainStep;
-    }
-    float* f = frames + 2 * i;
-    for (int32_t ch = 0; ch < 2; ++ch) {
-      float x = f[ch];
-      if (std::fabs(x) < kFloor) x = f[ch] = kFloor;
-      float below = 0.0f;
-      float sum = 0.0f;
-      for (int32_t j = 0; j < kMasterEqBands; ++j) {
-        const float c = coeff_[j];
-        float v = filter_[0][j][ch] += (x - filter_[0][j][ch]) * c;
-        for (int32_t k = 1; k < stages; ++k) v = filter_[k][j][ch] += (v - filter_[k][j][ch]) * c;
-        const float band = v - below;
-        below = v;
-        peak[j] = std::max(peak[j], std::fabs(band));
-        sum += gain[j] * band;
-      }
-      f[ch] = kFloor + sum;
-    }
-  }
+  if (stages == 8) run<8>(frames, count, target, gain, peak);
+  else run<4>(frames, count, target, gain, peak);
   for (int32_t j = 0; j < kMasterEqBands; ++j) {
     current_[j] = gain[j];
     currentShown_[j].store(gain[j], std::memory_order_relaxed);

@@ -41,6 +41,8 @@ class MasterEqualiser {
 
  private:
   void setStages(int32_t stages);
+  template <int Stages>
+  void run(float* frames, int32_t count, const float* target, float* gain, float* peak);
 
   int32_t stages_ = 0;
   float coeff_[kMasterEqBands] = {};

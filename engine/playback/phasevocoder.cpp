@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/playback/fft.h"
+#include "engine/playback/simd4.h"
 
 namespace zel {
 
@@ -17,48 +18,64 @@ static_assert((kVocoderHistory & kHistMask) == 0 && (kVocoderFrame & kAccMask) =
 // Hops count up to here and stay: far beyond any overlap, and never overflows.
 constexpr int32_t kCounterCap = 1 << 20;
 
-// High-pass restarted at every hop (state 0, oldest frame first): g += (x - 1.5 g) x 0.0025,
-// y = x - 1.5 g, written as g = a g + c x and run four frames at a time from the same g, so the
-// recurrence is not one long chain. Then the line from the first to the last value is taken off,
-// so the frame starts and ends at 0.
-void analyseChannel(const float* hist, uint32_t start, float* __restrict out) {
+using simd::v4;
+
+// Takes the line from the first to the last value off a frame, so it starts and ends at 0.
+void detrend(float* y) {
+  const float y0 = y[0];
+  const float slope = (y[kVocoderFrame - 1] - y0) * (1.0f / kVocoderFrame);
+  v4 line = v4{0.0f, 1.0f, 2.0f, 3.0f} * slope + y0;
+  const v4 step = simd::splat(4.0f * slope);
+  for (int32_t n = 0; n < kVocoderFrame; n += 4) {
+    simd::store(y + n, simd::load(y + n) - line);
+    line += step;
+  }
+}
+
+// The window of both channels from the history, each through the high-pass restarted at every
+// hop (state 0, oldest frame first): g += (x - 1.5 g) x 0.0025, y = x - 1.5 g. Written as
+// g = a g + c x and run four frames at a time from the same g, the two channels side by side, so
+// the recurrence is not one long chain. Then both are detrended.
+void analyse(const VocoderState& st, float* __restrict outL, float* __restrict outR) {
   constexpr float c = 0.0025f;
   constexpr float a = 1.0f - 1.5f * c;
-  constexpr float a2 = a * a, a3 = a2 * a, a4 = a3 * a;
-  alignas(16) float x[kVocoderFrame];
-  const uint32_t first = start & kHistMask;
+  const v4 pa = v4{a, a * a, a * a * a, a * a * a * a};
+  // Row q: the weights of u0..u3 in g_q.
+  const v4 w0 = v4{1.0f, a, a * a, a * a * a};
+  const v4 w1 = v4{0.0f, 1.0f, a, a * a};
+  const v4 w2 = v4{0.0f, 0.0f, 1.0f, a};
+  const v4 w3 = v4{0.0f, 0.0f, 0.0f, 1.0f};
+  const uint32_t first = (st.historyPos - kVocoderFrame) & kHistMask;
   const uint32_t run = std::min<uint32_t>(kVocoderFrame, kVocoderHistory - first);
-  std::memcpy(x, hist + first, run * sizeof(float));
-  std::memcpy(x + run, hist, (kVocoderFrame - run) * sizeof(float));
-  float g = 0.0f;
-  for (int32_t n = 0; n < kVocoderFrame; n += 4) {
-    const float u0 = c * x[n], u1 = c * x[n + 1], u2 = c * x[n + 2], u3 = c * x[n + 3];
-    const float g0 = a * g + u0;
-    const float g1 = a2 * g + (a * u0 + u1);
-    const float g2 = a3 * g + (a2 * u0 + a * u1 + u2);
-    const float g3 = a4 * g + (a3 * u0 + a2 * u1 + a * u2 + u3);
-    out[n] = x[n] - 1.5f * g0;
-    out[n + 1] = x[n + 1] - 1.5f * g1;
-    out[n + 2] = x[n + 2] - 1.5f * g2;
-    out[n + 3] = x[n + 3] - 1.5f * g3;
-    g = g3;
+  float* out[2] = {outL, outR};
+  for (int32_t ch = 0; ch < 2; ++ch) {
+    std::memcpy(out[ch], st.history[ch] + first, run * sizeof(float));
+    std::memcpy(out[ch] + run, st.history[ch], (kVocoderFrame - run) * sizeof(float));
   }
-  const float y0 = out[0];
-  const float slope = (out[kVocoderFrame - 1] - y0) * (1.0f / kVocoderFrame);
-  for (int32_t n = 0; n < kVocoderFrame; ++n) out[n] -= y0 + slope * static_cast<float>(n);
+  float gl = 0.0f, gr = 0.0f;
+  for (int32_t n = 0; n < kVocoderFrame; n += 4) {
+    const v4 xl = simd::load(outL + n), xr = simd::load(outR + n);
+    const v4 ul = xl * c, ur = xr * c;
+    const v4 gL = pa * gl + w0 * ul[0] + w1 * ul[1] + w2 * ul[2] + w3 * ul[3];
+    const v4 gR = pa * gr + w0 * ur[0] + w1 * ur[1] + w2 * ur[2] + w3 * ur[3];
+    simd::store(outL + n, xl - gL * 1.5f);
+    simd::store(outR + n, xr - gR * 1.5f);
+    gl = gL[3];
+    gr = gR[3];
+  }
+  detrend(outL);
+  detrend(outR);
 }
 
 // Detrends one channel of the inverse transform, scales it and adds it to the accumulator
-// (circular, starting at accPos).
-void synthesiseChannel(const float* __restrict y, float scale, float* __restrict acc,
-                       uint32_t accPos) {
-  const float y0 = y[0];
-  const float slope = (y[kVocoderFrame - 1] - y0) * (1.0f / kVocoderFrame);
-  const int32_t run = kVocoderFrame - static_cast<int32_t>(accPos);
-  float* a = acc + accPos;
-  for (int32_t n = 0; n < run; ++n) a[n] += scale * (y[n] - (y0 + slope * static_cast<float>(n)));
-  for (int32_t n = run; n < kVocoderFrame; ++n)
-    acc[n - run] += scale * (y[n] - (y0 + slope * static_cast<float>(n)));
+// (circular, starting at accPos, which is a multiple of 4).
+void synthesiseChannel(float* __restrict y, float scale, float* __restrict acc, uint32_t accPos) {
+  detrend(y);
+  const v4 sc = simd::splat(scale);
+  for (int32_t n = 0; n < kVocoderFrame; n += 4) {
+    float* a = acc + ((accPos + n) & kAccMask);
+    simd::store(a, simd::load(a) + simd::load(y + n) * sc);
+  }
 }
 
 inline void dryFrame(const VocoderState& st, int32_t lag, int32_t j, float* l, float* r) {
@@ -87,13 +104,21 @@ void PhaseVocoder::processHop(VocoderState& st, int32_t hops, int32_t outHop, fl
   Spectrum inL, inR, outL, outR;
   alignas(16) float rotRe[kVocoderBins], rotIm[kVocoderBins];
 
-  const uint32_t start = st.historyPos - kVocoderFrame;
-  analyseChannel(st.history[0], start, zr);
-  analyseChannel(st.history[1], start, zi);
+  analyse(st, zr, zi);
   fftPlanar(zr, zi, kFftForward);
   // Separated by the symmetry of real signals; both spectra come out doubled (folded into the
-  // synthesis scale below).
-  for (int32_t k = 1; k < kVocoderBins; ++k) {
+  // synthesis scale below). Bins k..k+3 pair with N-k-3..N-k, read backwards.
+  int32_t k = 1;
+  for (; k + 3 < kVocoderBins; k += 4) {
+    const v4 ar = simd::load(zr + k), ai = simd::load(zi + k);
+    const v4 br = simd::reversed(simd::load(zr + kFftSize - k - 3));
+    const v4 bi = simd::reversed(simd::load(zi + kFftSize - k - 3));
+    simd::store(inL.re + k, ar + br);
+    simd::store(inL.im + k, ai - bi);
+    simd::store(inR.re + k, ai + bi);
+    simd::store(inR.im + k, br - ar);
+  }
+  for (; k < kVocoderBins; ++k) {
     const float ar = zr[k], ai = zi[k];
     const float br = zr[kFftSize - k], bi = zi[kFftSize - k];
     inL.re[k] = ar + br;
@@ -110,10 +135,10 @@ void PhaseVocoder::processHop(VocoderState& st, int32_t hops, int32_t outHop, fl
       ci[q] = std::sin((q + 1) * st.phase);
     }
     const double sr = cr[3], si = ci[3];
-    for (int32_t k = 1; k < kVocoderBins; k += 4) {
-      for (int32_t q = 0; q < 4 && k + q < kVocoderBins; ++q) {
-        rotRe[k + q] = static_cast<float>(cr[q]);
-        rotIm[k + q] = static_cast<float>(ci[q]);
+    for (int32_t j = 1; j < kVocoderBins; j += 4) {
+      for (int32_t q = 0; q < 4 && j + q < kVocoderBins; ++q) {
+        rotRe[j + q] = static_cast<float>(cr[q]);
+        rotIm[j + q] = static_cast<float>(ci[q]);
         const double nr = cr[q] * sr - ci[q] * si;
         ci[q] = cr[q] * si + ci[q] * sr;
         cr[q] = nr;
@@ -128,7 +153,15 @@ void PhaseVocoder::processHop(VocoderState& st, int32_t hops, int32_t outHop, fl
   // imaginary part. Bin 0 and bin 512 stay clear.
   zr[0] = zi[0] = 0.0f;
   zr[kVocoderBins] = zi[kVocoderBins] = 0.0f;
-  for (int32_t k = 1; k < kVocoderBins; ++k) {
+  for (k = 1; k + 3 < kVocoderBins; k += 4) {
+    const v4 lr = simd::load(outL.re + k), li = simd::load(outL.im + k);
+    const v4 rr = simd::load(outR.re + k), ri = simd::load(outR.im + k);
+    simd::store(zr + k, lr - ri);
+    simd::store(zi + k, li + rr);
+    simd::store(zr + kFftSize - k - 3, simd::reversed(lr + ri));
+    simd::store(zi + kFftSize - k - 3, simd::reversed(rr - li));
+  }
+  for (; k < kVocoderBins; ++k) {
     const float lr = outL.re[k], li = outL.im[k], rr = outR.re[k], ri = outR.im[k];
     zr[k] = lr - ri;
     zi[k] = li + rr;

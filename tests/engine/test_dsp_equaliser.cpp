@@ -140,7 +140,9 @@ TEST(MasterEq, BandMetersFollowTheBandsWhenTheAnalyserRuns) {
   eq.process(x.data(), 4096, s);
   eq.readMeters(level, hold);
   for (int j = 0; j < 10; ++j)
-    if (j != 5) EXPECT_GT(level[7][5], level[7][j]) << j;
+    if (j != 5) {
+      EXPECT_GT(level[7][5], level[7][j]) << j;
+    }
   EXPECT_GE(hold[7][5], level[7][5]);
   auto quiet = std::vector<float>(2 * 1024, 0.0f);
   eq.process(quiet.data(), 1024, s);

@@ -116,7 +116,8 @@ TEST(Vocoder, ChangingTheOverlapMidStreamStaysFinite) {
   const auto music = noise(200000, 5);
   struct Case {
     int mode, pitch, key;
-  } cases[] = {{1, 1100, 0}, {1, 900, 0}, {2, 1000, 3}, {2, 1200, -4}};
+  } cases[] = {{1, 1100, 0}, {1, 900, 0}, {2, 1000, 3}, {2, 1200, -4}, {2, 1000, 100000},
+               {2, 1000, -100000}};  // absurd shifts are held to two octaves
   for (const Case& c : cases) {
     TestLine line(1 << 16, c.mode);
     line.setPitch(c.pitch);
