@@ -230,20 +230,25 @@ void BM_KeyShift30s_RubberBand(benchmark::State& state) {
 BENCHMARK(BM_KeyShift30s_RubberBand)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 #endif
 
-// Keeps each run's CPU time per iteration, for the ratio printed at the end.
+// Keeps each benchmark's CPU time per iteration (the median when repeated), for the ratio
+// printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration) cpu[r.run_name.str()] = r.GetAdjustedCPUTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        median[r.run_name.str()] = r.GetAdjustedCPUTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> cpu;
+  std::map<std::string, double> cpu, median;
 };
 
 double findCpu(const RatioReporter& rep, const std::string& prefix) {
-  for (const auto& [name, t] : rep.cpu)
-    if (name.rfind(prefix, 0) == 0) return t;
+  for (const auto* m : {&rep.median, &rep.cpu})
+    for (const auto& [name, t] : *m)
+      if (name.rfind(prefix, 0) == 0) return t;
   return 0;
 }
 
@@ -271,7 +276,7 @@ int main(int argc, char** argv) {
   const double ours = findCpu(rep, "BM_KeyShift30s_Ours");
   const double rb = findCpu(rep, "BM_KeyShift30s_RubberBand");
   if (ours > 0 && rb > 0)
-    std::printf("key shift +2, 30 s stereo: ours (overlap 16) / Rubber Band CPU time = %.3f\n",
+    std::printf("CPU time ratio, key shift +2 of 30 s stereo, ours (overlap 16) / Rubber Band: %.3f\n",
                 ours / rb);
   printAccuracy();
   return 0;
