@@ -6,3 +6,4 @@
 #include "engine/zel_core.h"
 #include "engine/zel_plugins.h"
 #include "engine/zel_devices.h"
+#include "engine/zel_dsp.h"

@@ -28,4 +28,11 @@ void LineSlot::reset() {
   totalFrames = 0;
   endOfStream = 0;
   record = nullptr;
+  tempoVocoder.clear();
+  keyVocoder.clear();
+  speedResampler.clear();
+  lineEq.clear();
+  for (auto& g : eqGains) g = 0.0f;
+  drainLeft = 0;
+  dspMode = 0;
 }

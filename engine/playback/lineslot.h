@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <thread>
 
+#include "engine/playback/lineequaliser.h"
+#include "engine/playback/resampler.h"
+#include "engine/playback/vocoderstate.h"
 #include "engine/zel_types.h"
 #include "platform/core/sync.h"
 
@@ -39,6 +42,17 @@ struct LineSlot {
   std::atomic<int32_t> totalFrames{0};     // length in 44.1 kHz frames
   std::atomic<int32_t> endOfStream{0};
   std::atomic<LineRecord*> record{nullptr};
+
+  // --- signal processing (the mixer thread's unless said) ---
+  zel::VocoderState tempoVocoder{};
+  zel::VocoderState keyVocoder{};
+  zel::ResamplerMemory speedResampler;  // the speed resampler's last input frame
+  zel::LineEqState lineEq{};
+  // Line equaliser values, band gain 2^(value / 6); 0 is unity. Written by the transport and the
+  // song settings.
+  std::atomic<float> eqGains[zel::kLineEqBands]{};
+  std::atomic<int32_t> drainLeft{0};  // frames of a fade-out still to play while flush is -1
+  int32_t dspMode = 0;                // processing mode of the line's last block
 
   // True while the slot holds an open song or a running feed thread.
   bool inUse() const { return ring != nullptr || feedRunning.load() != 0 || feedThread.joinable(); }

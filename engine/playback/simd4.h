@@ -1,0 +1,20 @@
+#pragma once
+// Four-float vectors for the signal-processing inner loops (SSE on x86-64, NEON on ARM).
+#include <cstring>
+
+namespace zel::simd {
+
+typedef float v4 __attribute__((vector_size(16)));
+typedef int i4 __attribute__((vector_size(16)));
+
+inline v4 load(const float* p) {
+  v4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store(float* p, v4 v) { std::memcpy(p, &v, sizeof v); }
+inline v4 splat(float x) { return v4{x, x, x, x}; }
+// Lanes in reverse order: for walking a spectrum's mirrored half.
+inline v4 reversed(v4 v) { return __builtin_shuffle(v, i4{3, 2, 1, 0}); }
+
+}  // namespace zel::simd
