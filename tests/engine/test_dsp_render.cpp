@@ -191,9 +191,10 @@ TEST(Render, RendersAFileThroughTheLineProcessing) {
     EXPECT_EQ(got.rate, 44100);
     EXPECT_EQ(static_cast<int64_t>(got.frames.size() / 2), c.frames);
     EXPECT_NEAR(dsptest::dominantFrequency(got.frames, 8192, 32768), c.freq, c.freq * 0.005) << c.name;
-    if (c.level > 0)
+    if (c.level > 0) {
       EXPECT_NEAR(dsptest::amplitudeAt(got.frames, 8192, 32768, c.freq) / (12000.0 / 32768), c.level, 0.02)
           << c.name;
+    }
   }
 }
 

@@ -129,7 +129,9 @@ TEST(Resampler, FortyEightKilohertzBlocksKeepTheExactLongRunRate) {
                                                 44100, 48000);
     ASSERT_TRUE(n == 1114 || n == 1115) << "block " << b << ": " << n;
     total += n;
-    if (b % 147 == 146) EXPECT_EQ(total, 163840 * ((b + 1) / 147)) << b;
+    if (b % 147 == 146) {
+      EXPECT_EQ(total, 163840 * ((b + 1) / 147)) << b;
+    }
     all.insert(all.end(), out.begin(), out.begin() + 2 * n);
   }
   // Against the ideal tone at 48 kHz, one 44.1 kHz frame late: only the interpolation error.
