@@ -24,20 +24,10 @@ constexpr int kPreviewLeft = 53, kPreviewTop = 3, kPreviewRight = 337, kPreviewB
 
 constexpr uint32_t kOutlineOnDark = 0x404040;
 constexpr uint32_t kOutlineOnLight = 0x010101;
-constexpr uint32_t kDarkestOpaque = 0x030303;
-constexpr int kFractionBits = 10;  // smoothing weights are 10-bit fixed point
 
 inline uint32_t enhanced(uint32_t v) {
   auto up = [](uint32_t c) { return std::min<uint32_t>(255, c * 4 / 3); };
   return up((v >> 16) & 255) << 16 | up((v >> 8) & 255) << 8 | up(v & 255);
-}
-
-// Red, green and blue in three 21-bit lanes of one 64-bit word: one multiply weighs all three,
-// and a weighted sum of four pixels (at most 255 x 1024 a lane) never spills into the next lane.
-constexpr int kLane1 = 21, kLane2 = 42;
-inline uint64_t spread(uint32_t v) {
-  return static_cast<uint64_t>((v >> 16) & 255) << kLane2 |
-         static_cast<uint64_t>((v >> 8) & 255) << kLane1 | (v & 255);
 }
 
 }  // namespace
@@ -125,22 +115,23 @@ bool CdgPicture::drawKaraoke(const CdgDecoder& decoder, const CdgPictureOptions&
   if (s < 1 || layer.height < kGridHeight * s) return false;
   const bool opaque = options.lyricsBackground == 0;
   if (options.wholeFrame)
-    return scale({0, 0, kWidth, kCdgHeight}, layer, {0, 0, kGridWidth * s, kGridHeight * s},
-                 options.smooth, opaque);
-  int left = options.shiftForPictures ? kAreaShiftedLeft : kAreaLeft;
-  return scale({kVisibleLeft, kVisibleTop, kVisibleRight - kVisibleLeft,
-                kVisibleBottom - kVisibleTop},
-               layer, {left * s, kAreaTop * s, kAreaWidth * s, kAreaHeight * s}, options.smooth,
-               opaque);
+    return scaler_.scale(picture_, {0, 0, kWidth, kCdgHeight}, layer,
+                         {0, 0, kGridWidth * s, kGridHeight * s}, options.smooth, opaque);
+  const int left = options.shiftForPictures ? kAreaShiftedLeft : kAreaLeft;
+  const PixelRect visible{kVisibleLeft, kVisibleTop, kVisibleRight - kVisibleLeft,
+                          kVisibleBottom - kVisibleTop};
+  return scaler_.scale(picture_, visible, layer,
+                       {left * s, kAreaTop * s, kAreaWidth * s, kAreaHeight * s}, options.smooth,
+                       opaque);
 }
 
 bool CdgPicture::drawPreview(const CdgDecoder& decoder, const PixelView& preview) {
   if (preview.width < kPreviewRight || preview.height < kPreviewBottom) return false;
   paintPicture(decoder, CdgPictureOptions{});
-  return scale({0, 0, kWidth, kCdgHeight}, preview,
-               {kPreviewLeft, kPreviewTop, kPreviewRight - kPreviewLeft,
-                kPreviewBottom - kPreviewTop},
-               false, true);
+  return scaler_.scale(picture_, {0, 0, kWidth, kCdgHeight}, preview,
+                       {kPreviewLeft, kPreviewTop, kPreviewRight - kPreviewLeft,
+                        kPreviewBottom - kPreviewTop},
+                       false, true);
 }
 
 void CdgPicture::drawRaw(const CdgDecoder& decoder, const PixelView& out) {
@@ -153,92 +144,6 @@ void CdgPicture::drawRaw(const CdgDecoder& decoder, const PixelView& out) {
   int w = std::min(out.width, kCdgWidth), h = std::min(out.height, kCdgHeight);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) out.at(x, y) = colours[decoder.index(x, y)];
-}
-
-bool CdgPicture::scale(Rect src, const PixelView& dst, Rect to, bool smooth, bool opaque) {
-  // Destination pixel x maps to source column sx = x * srcW / dstW (+ left), the remainder giving
-  // the fraction fx in 1/1024; rows alike. Smoothing blends (sx, sy), (sx+1, sy), (sx, sy+1) and
-  // (sx+1, sy+1) with w11 = fx*fy/1024, w10 = fx - w11, w01 = fy - w11, w00 = the rest.
-  columnSource_.resize(to.width);
-  columnFraction_.resize(to.width);
-  for (int x = 0; x < to.width; ++x) {
-    int64_t n = static_cast<int64_t>(x) * src.width;
-    columnSource_[x] = static_cast<int32_t>(n / to.width) + src.left;
-    columnFraction_[x] = static_cast<int32_t>((n % to.width << kFractionBits) / to.width);
-  }
-  const uint32_t* pic = picture_.data();
-  const int32_t* cs = columnSource_.data();
-  const int32_t* cf = columnFraction_.data();
-  bool changed = false;
-
-  if (!smooth) {
-    for (int y = 0; y < to.height; ++y) {
-      int sy = static_cast<int>(static_cast<int64_t>(y) * src.height / to.height) + src.top;
-      const uint32_t* row = pic + sy * kWidth;
-      uint32_t* out = dst.row(to.top + y) + to.left;
-      uint32_t diff = 0;
-      for (int x = 0; x < to.width; ++x) {
-        uint32_t v = row[cs[x]];
-        diff |= out[x] ^ v;
-        out[x] = v;
-      }
-      changed |= diff != 0;
-    }
-    return changed;
-  }
-
-  // Per source column of the two source rows in use: the top-left pixel (spread into lanes),
-  // the horizontal and vertical differences and the cross term. Then per destination pixel
-  // sum = 1024*p00 + fx*(p10-p00) + fy*(p01-p00) + w11*(p00-p10-p01+p11), which is the weighted
-  // sum above, exactly. Lanes may go negative in between; the words wrap and the final lanes are
-  // in range again.
-  const int first = src.left, last = src.left + src.width - 1;
-  base_.resize(kWidth);
-  deltaX_.resize(kWidth);
-  cross_.resize(kWidth);
-  deltaY_.resize(kWidth);
-  top_.resize(kWidth);
-  int lastSy = -1;
-  for (int y = 0; y < to.height; ++y) {
-    int64_t n = static_cast<int64_t>(y) * src.height;
-    int sy = static_cast<int>(n / to.height) + src.top;
-    uint64_t fy = static_cast<uint64_t>((n % to.height << kFractionBits) / to.height);
-    if (sy != lastSy) {
-      lastSy = sy;
-      const uint32_t* r0 = pic + sy * kWidth;
-      const uint32_t* r1 = r0 + kWidth;  // sy + 1 stays inside the picture's margin rows
-      for (int c = first; c <= last; ++c) {
-        int c1 = std::min(c + 1, kWidth - 1);  // never past the right edge into the next row
-        uint64_t p00 = spread(r0[c]), p10 = spread(r0[c1]);
-        uint64_t p01 = spread(r1[c]), p11 = spread(r1[c1]);
-        top_[c] = p00;
-        deltaX_[c] = p10 - p00;
-        deltaY_[c] = p01 - p00;
-        cross_[c] = p00 - p10 - p01 + p11;
-      }
-    }
-    for (int c = first; c <= last; ++c) base_[c] = (top_[c] << kFractionBits) + fy * deltaY_[c];
-    const uint64_t* base = base_.data();
-    const uint64_t* dx = deltaX_.data();
-    const uint64_t* cross = cross_.data();
-    uint32_t* out = dst.row(to.top + y) + to.left;
-    uint32_t diff = 0;
-    for (int x = 0; x < to.width; ++x) {
-      int c = cs[x];
-      uint64_t fx = static_cast<uint64_t>(cf[x]);
-      uint64_t w11 = (fx * fy) >> kFractionBits;
-      uint64_t sum = base[c] + fx * dx[c] + w11 * cross[c];
-      uint32_t v = static_cast<uint32_t>((sum >> (kLane2 + kFractionBits)) & 255) << 16 |
-                   static_cast<uint32_t>((sum >> (kLane1 + kFractionBits)) & 255) << 8 |
-                   static_cast<uint32_t>((sum >> kFractionBits) & 255);
-      // Drawn black must stay visible in a layer where 0 is transparent.
-      if (opaque && (v == 0 || v == 0x010101)) v = kDarkestOpaque;
-      diff |= out[x] ^ v;
-      out[x] = v;
-    }
-    changed |= diff != 0;
-  }
-  return changed;
 }
 
 }  // namespace zel

@@ -3,9 +3,9 @@
 // (colour override, transparent background with outline, enhanced colours) and scaled into the
 // screen's layer, with optional smoothing; and the preview monitor's plainer picture.
 #include <cstdint>
-#include <vector>
 
 #include "engine/playback/cdgdecoder.h"
+#include "engine/playback/cdgscaler.h"
 #include "engine/playback/pixelbuffer.h"
 #include "engine/zel_kscreen.h"
 
@@ -56,15 +56,10 @@ class CdgPicture {
   const PixelBuffer& picture() const { return picture_; }
 
  private:
-  struct Rect {
-    int left, top, width, height;
-  };
   void paintPicture(const CdgDecoder& decoder, const CdgPictureOptions& options);
-  bool scale(Rect src, const PixelView& dst, Rect to, bool smooth, bool opaque);
 
   PixelBuffer picture_;
-  std::vector<int32_t> columnSource_, columnFraction_;
-  std::vector<uint64_t> base_, deltaX_, cross_, deltaY_, top_;
+  CdgScaler scaler_;
 };
 
 }  // namespace zel
