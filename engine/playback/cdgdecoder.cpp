@@ -36,6 +36,33 @@ inline int tileChannel(const uint8_t* d) {
 
 inline bool isTvGraphics(const uint8_t* p) { return (p[0] & 0x3F) == kTvGraphics; }
 
+// For each 6-bit tile row, a byte mask of its pixels (leftmost pixel in the lowest byte): a row
+// is then drawn with a few word operations instead of six branches.
+struct RowMasks {
+  uint64_t mask[64];
+  constexpr RowMasks() : mask() {
+    for (int bits = 0; bits < 64; ++bits)
+      for (int x = 0; x < 6; ++x)
+        if (bits >> (5 - x) & 1) mask[bits] |= uint64_t{0xFF} << (8 * x);
+  }
+};
+constexpr RowMasks kRowMasks;
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+
+inline uint64_t load6(const uint8_t* p) {
+  uint32_t lo;
+  uint16_t hi;
+  std::memcpy(&lo, p, 4);
+  std::memcpy(&hi, p + 4, 2);
+  return lo | uint64_t{hi} << 32;
+}
+inline void store6(uint8_t* p, uint64_t v) {
+  uint32_t lo = static_cast<uint32_t>(v);
+  uint16_t hi = static_cast<uint16_t>(v >> 32);
+  std::memcpy(p, &lo, 4);
+  std::memcpy(p + 4, &hi, 2);
+}
+
 }  // namespace
 
 uint32_t convertCdgColour(uint8_t a, uint8_t b) {
@@ -138,14 +165,13 @@ bool CdgDecoder::tile(const uint8_t* d, bool xorMode, int32_t selectedChannel) {
   if (channel != 0 && channel != selectedChannel) return false;
   int row = d[2] & 31, column = d[3] & 63;
   if (row >= kTileRows || column >= kTileColumns) return true;
-  uint8_t colour0 = d[0] & 15, colour1 = d[1] & 15;
+  const uint64_t colour0 = (d[0] & 15) * kEveryByte, colour1 = (d[1] & 15) * kEveryByte;
   uint8_t* p = memory_.data() + row * kTileHeight * kCdgWidth + column * kTileWidth;
   for (int y = 0; y < kTileHeight; ++y, p += kCdgWidth) {
-    uint8_t bits = d[4 + y];
-    for (int x = 0; x < kTileWidth; ++x) {
-      uint8_t v = (bits >> (5 - x)) & 1 ? colour1 : colour0;
-      p[x] = xorMode ? static_cast<uint8_t>((p[x] ^ v) & 15) : v;
-    }
+    const uint64_t m = kRowMasks.mask[d[4 + y]];
+    const uint64_t v = (colour0 & ~m) | (colour1 & m);
+    // Screen memory only ever holds 4-bit values, so an XOR of two stays within 4 bits.
+    store6(p, xorMode ? load6(p) ^ v : v);
   }
   return true;
 }

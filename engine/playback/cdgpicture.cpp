@@ -43,7 +43,7 @@ CdgPictureOptions CdgPictureOptions::fromLayout(const KScreenLayout& layout,
   return o;
 }
 
-CdgPicture::CdgPicture() : picture_(kWidth, kHeight) {}
+CdgPicture::CdgPicture() : picture_(kWidth, kHeight), shown_(kWidth, kHeight) {}
 
 void CdgPicture::paintPicture(const CdgDecoder& decoder, const CdgPictureOptions& options) {
   const uint32_t* palette = decoder.palette();
@@ -71,63 +71,127 @@ void CdgPicture::paintPicture(const CdgDecoder& decoder, const CdgPictureOptions
   const bool outline = options.lyricsBackground == 1;
   const bool enhance = options.enhanceColours;
 
-  uint32_t* pic = picture_.data();
-  uint32_t fill = transparent ? 0 : (enhance ? enhanced(palette[border]) : palette[border]);
-  std::fill(pic, pic + kWidth * kCdgHeight, fill);
-
-  const uint8_t* memory = decoder.memory();
-  const int h = decoder.hOffset(), v = decoder.vOffset();
+  // What each colour index becomes: its drawn value (0 when a transparent background leaves it
+  // out; drawn values are never 0) and the outline it gives its neighbours.
   const uint32_t presetValue = palette[preset];
   const int transparentIndex = decoder.transparentColour();
+  uint32_t shown[kCdgColours], ring[kCdgColours];
+  for (int i = 0; i < kCdgColours; ++i) {
+    const uint32_t value = palette[i];
+    const bool leftOut =
+        transparent && (i == transparentIndex || i == preset || value == presetValue);
+    shown[i] = leftOut ? 0 : enhance ? enhanced(value) : value;
+    const uint32_t sum = ((value >> 16) & 255) + ((value >> 8) & 255) + (value & 255);
+    ring[i] = outline && !leftOut ? (sum <= 40 ? kOutlineOnDark : kOutlineOnLight) : 0;
+  }
+
+  uint32_t* pic = picture_.data();
+  uint32_t fill = transparent ? 0 : shown[border];
+  std::fill(pic, pic + kWidth * kCdgHeight, fill);
+  const uint8_t* memory = decoder.memory();
+  const int h = decoder.hOffset(), v = decoder.vOffset();
   for (int y = kVisibleTop; y < kVisibleBottom; ++y) {
     const uint8_t* src = memory + (y + v) * kWidth + h;
     uint32_t* out = pic + y * kWidth;
-    if (!transparent) {
-      for (int x = kVisibleLeft; x < kVisibleRight; ++x) {
-        uint32_t value = palette[src[x]];
-        out[x] = enhance ? enhanced(value) : value;
-      }
-      continue;
-    }
-    for (int x = kVisibleLeft; x < kVisibleRight; ++x) {
-      int index = src[x];
-      uint32_t value = palette[index];
-      if (index == transparentIndex || index == preset || value == presetValue) continue;
-      if (outline) {
-        uint32_t sum = ((value >> 16) & 255) + ((value >> 8) & 255) + (value & 255);
-        uint32_t ring = sum <= 40 ? kOutlineOnDark : kOutlineOnLight;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            uint32_t& n = out[dy * kWidth + x + dx];
-            if (n == 0) n = ring;
-          }
-      }
-      out[x] = enhance ? enhanced(value) : value;
+    for (int x = kVisibleLeft; x < kVisibleRight; ++x) out[x] = shown[src[x]];
+  }
+  if (!outline) return;
+
+  // The outline: drawing the kept pixels in reading order, each gives its outline to those of its
+  // eight neighbours that are still empty. So an empty pixel ends up with the outline of its first
+  // kept neighbour in reading order, which is what is worked out here, without the branches.
+  if (rings_.width() == 0) rings_.resize(kWidth, kCdgHeight);  // 0 outside the visible area
+  uint32_t* rings = rings_.data();
+  for (int y = kVisibleTop; y < kVisibleBottom; ++y) {
+    const uint8_t* src = memory + (y + v) * kWidth + h;
+    uint32_t* out = rings + y * kWidth;
+    for (int x = kVisibleLeft; x < kVisibleRight; ++x) out[x] = ring[src[x]];
+  }
+  for (int y = kVisibleTop - 1; y <= kVisibleBottom; ++y) {
+    const uint32_t* up = rings + (y - 1) * kWidth;
+    const uint32_t* mid = up + kWidth;
+    const uint32_t* down = mid + kWidth;
+    uint32_t* out = pic + y * kWidth;
+    for (int x = kVisibleLeft - 1; x <= kVisibleRight; ++x) {
+      uint32_t r = down[x + 1];
+      r = down[x] ? down[x] : r;
+      r = down[x - 1] ? down[x - 1] : r;
+      r = mid[x + 1] ? mid[x + 1] : r;
+      r = mid[x - 1] ? mid[x - 1] : r;
+      r = up[x + 1] ? up[x + 1] : r;
+      r = up[x] ? up[x] : r;
+      r = up[x - 1] ? up[x - 1] : r;
+      out[x] = out[x] ? out[x] : r;
     }
   }
 }
 
+void CdgPicture::nextPicture(const CdgDecoder& decoder, const CdgPictureOptions& options) {
+  std::swap(picture_, shown_);
+  paintPicture(decoder, options);  // every pixel but the margin rows, which stay 0 in both
+}
+
+std::vector<PixelRect> CdgPicture::changedBands() const {
+  // Per band of 12 picture rows (a row of tiles) the columns that changed: lyrics change a line
+  // or two at a time, so a few small bands are redrawn instead of one box around all of them.
+  constexpr int kBandRows = 12;
+  std::vector<PixelRect> bands;
+  for (int top = 0; top < kCdgHeight; top += kBandRows) {
+    int left = kWidth, right = -1;
+    for (int y = top; y < top + kBandRows; ++y) {
+      const uint32_t* a = picture_.data() + y * kWidth;
+      const uint32_t* b = shown_.data() + y * kWidth;
+      int x = 0;
+      while (x < kWidth && a[x] == b[x]) ++x;
+      if (x == kWidth) continue;
+      int last = kWidth - 1;
+      while (a[last] == b[last]) --last;
+      left = std::min(left, x);
+      right = std::max(right, last);
+    }
+    if (right >= 0) bands.push_back({left, top, right - left + 1, kBandRows});
+  }
+  return bands;
+}
+
 bool CdgPicture::drawKaraoke(const CdgDecoder& decoder, const CdgPictureOptions& options,
                              const PixelView& layer) {
-  paintPicture(decoder, options);
-  if (options.testPattern) return false;
-  int s = layer.width / kGridWidth;
-  if (s < 1 || layer.height < kGridHeight * s) return false;
-  const bool opaque = options.lyricsBackground == 0;
-  if (options.wholeFrame)
-    return scaler_.scale(picture_, {0, 0, kWidth, kCdgHeight}, layer,
-                         {0, 0, kGridWidth * s, kGridHeight * s}, options.smooth, opaque);
-  const int left = options.shiftForPictures ? kAreaShiftedLeft : kAreaLeft;
-  const PixelRect visible{kVisibleLeft, kVisibleTop, kVisibleRight - kVisibleLeft,
-                          kVisibleBottom - kVisibleTop};
-  return scaler_.scale(picture_, visible, layer,
-                       {left * s, kAreaTop * s, kAreaWidth * s, kAreaHeight * s}, options.smooth,
-                       opaque);
+  nextPicture(decoder, options);
+  const int s = layer.width / kGridWidth;
+  if (options.testPattern || s < 1 || layer.height < kGridHeight * s) {
+    invalidate();  // the layer does not show this picture
+    return false;
+  }
+  Drawn now;
+  now.valid = true;
+  now.pixels = layer.pixels;
+  now.width = layer.width;
+  now.height = layer.height;
+  now.stride = layer.stride;
+  now.smooth = options.smooth;
+  now.opaque = options.lyricsBackground == 0;
+  if (options.wholeFrame) {
+    now.from = {0, 0, kWidth, kCdgHeight};
+    now.to = {0, 0, kGridWidth * s, kGridHeight * s};
+  } else {
+    const int left = options.shiftForPictures ? kAreaShiftedLeft : kAreaLeft;
+    now.from = {kVisibleLeft, kVisibleTop, kVisibleRight - kVisibleLeft,
+                kVisibleBottom - kVisibleTop};
+    now.to = {left * s, kAreaTop * s, kAreaWidth * s, kAreaHeight * s};
+  }
+  const bool partial = now == drawn_;
+  drawn_ = now;
+  if (!partial) return scaler_.scale(picture_, now.from, layer, now.to, now.smooth, now.opaque);
+  bool changed = false;
+  for (const PixelRect& band : changedBands())
+    changed |= scaler_.scale(picture_, now.from, layer, now.to, now.smooth, now.opaque, &band);
+  return changed;
 }
 
 bool CdgPicture::drawPreview(const CdgDecoder& decoder, const PixelView& preview) {
+  invalidate();
   if (preview.width < kPreviewRight || preview.height < kPreviewBottom) return false;
-  paintPicture(decoder, CdgPictureOptions{});
+  nextPicture(decoder, CdgPictureOptions{});
   return scaler_.scale(picture_, {0, 0, kWidth, kCdgHeight}, preview,
                        {kPreviewLeft, kPreviewTop, kPreviewRight - kPreviewLeft,
                         kPreviewBottom - kPreviewTop},

@@ -3,6 +3,7 @@
 // (colour override, transparent background with outline, enhanced colours) and scaled into the
 // screen's layer, with optional smoothing; and the preview monitor's plainer picture.
 #include <cstdint>
+#include <vector>
 
 #include "engine/playback/cdgdecoder.h"
 #include "engine/playback/cdgscaler.h"
@@ -43,8 +44,13 @@ class CdgPicture {
 
   // Draws the karaoke picture of `decoder` into `layer` (480s x 270s or taller for a scale s):
   // only the destination rectangle of the CD+G area is written. True when a pixel there changed.
+  // Between two draws into the same layer with the same options only the part of the layer that
+  // shows changed picture pixels is drawn again, so the caller must call invalidate() whenever
+  // anything else clears or draws over the CD+G area of the layer.
   bool drawKaraoke(const CdgDecoder& decoder, const CdgPictureOptions& options,
                    const PixelView& layer);
+  // The layer no longer shows the last picture: the next draw draws the whole CD+G area.
+  void invalidate() { drawn_.valid = false; }
   // The preview monitor's picture: border colour, visible area, copied into (53, 3)-(337, 214) of
   // the preview bitmap (390 x 224) by the nearest pixel. True when a pixel there changed.
   bool drawPreview(const CdgDecoder& decoder, const PixelView& preview);
@@ -57,9 +63,23 @@ class CdgPicture {
 
  private:
   void paintPicture(const CdgDecoder& decoder, const CdgPictureOptions& options);
+  // Swaps in a fresh picture and paints it; the one the layer shows stays in shown_.
+  void nextPicture(const CdgDecoder& decoder, const CdgPictureOptions& options);
+  // Where the new picture differs from the one shown, band by band.
+  std::vector<PixelRect> changedBands() const;
 
-  PixelBuffer picture_;
+  PixelBuffer picture_, shown_;
+  PixelBuffer rings_;  // the outline each visible pixel gives its neighbours
   CdgScaler scaler_;
+  struct Drawn {
+    bool valid = false;
+    uint32_t* pixels = nullptr;
+    int width = 0, height = 0;
+    ptrdiff_t stride = 0;
+    PixelRect from{}, to{};
+    bool smooth = false, opaque = false;
+    bool operator==(const Drawn&) const = default;
+  } drawn_;
 };
 
 }  // namespace zel

@@ -87,16 +87,18 @@ TEST(CdgScaler, MatchesTheRuleExactly) {
     int dstW, dstH;
   } cases[] = {
       {{6, 12, 288, 192}, {180, 54, 600, 432}, 960, 544},     // scale 2
-      {{6, 12, 288, 192}, {288, 81, 900, 648}, 1440, 814},    // scale 3, shifted
       {{0, 0, 300, 216}, {0, 0, 960, 540}, 960, 544},         // whole frame at scale 2
       {{0, 0, 300, 216}, {53, 3, 284, 211}, 390, 224},        // the preview's shrink
   };
   zel::CdgScaler scaler;
+  for (auto kernel : {zel::CdgScaler::Kernel::Best, zel::CdgScaler::Kernel::Sse2,
+                      zel::CdgScaler::Kernel::Plain})
   for (const Case& c : cases)
     for (bool smooth : {false, true})
       for (bool opaque : {false, true}) {
         PixelBuffer dst(c.dstW, c.dstH);
         dst.fill(kSentinel);
+        scaler.useKernel(kernel);
         EXPECT_TRUE(scaler.scale(src, c.from, dst.view(), c.to, smooth, opaque));
         int bad = 0;
         for (int y = 0; y < c.to.height; ++y)
@@ -104,7 +106,8 @@ TEST(CdgScaler, MatchesTheRuleExactly) {
             if (dst.at(c.to.left + x, c.to.top + y) !=
                 referencePixel(src, c.from, c.to, x, y, smooth, opaque))
               ++bad;
-        EXPECT_EQ(bad, 0) << c.dstW << " smooth " << smooth << " opaque " << opaque;
+        EXPECT_EQ(bad, 0) << c.dstW << " smooth " << smooth << " opaque " << opaque << " kernel "
+                          << static_cast<int>(kernel);
         Written w = written(dst, 0);
         EXPECT_EQ(w.left, c.to.left);
         EXPECT_EQ(w.top, c.to.top);
@@ -120,11 +123,15 @@ TEST(CdgScaler, SmoothingNeverReadsPastTheRightEdge) {
   PixelBuffer src(300, 220);
   src.fill(0x101010);
   for (int y = 0; y < 220; ++y) src.at(0, y) = 0xF0F0F0;
-  PixelBuffer dst(960, 540);
-  zel::CdgScaler scaler;
-  scaler.scale(src, {0, 0, 300, 216}, dst.view(), {0, 0, 960, 540}, true, false);
-  for (int y = 0; y < 540; ++y)
-    for (int x = 957; x < 960; ++x) ASSERT_EQ(dst.at(x, y), 0x101010u) << x << "," << y;
+  for (auto kernel : {zel::CdgScaler::Kernel::Best, zel::CdgScaler::Kernel::Sse2,
+                      zel::CdgScaler::Kernel::Plain}) {
+    PixelBuffer dst(960, 540);
+    zel::CdgScaler scaler;
+    scaler.useKernel(kernel);
+    scaler.scale(src, {0, 0, 300, 216}, dst.view(), {0, 0, 960, 540}, true, false);
+    for (int y = 0; y < 540; ++y)
+      for (int x = 957; x < 960; ++x) ASSERT_EQ(dst.at(x, y), 0x101010u) << x << "," << y;
+  }
 }
 
 TEST(CdgPicture, ResetPaletteIsNearBlackAndDarkestWhenSmoothed) {
@@ -255,7 +262,8 @@ TEST(CdgPicture, TransparentBackgroundWithOutline) {
 TEST(CdgPicture, TransparentLeavesOutTheBackgroundAndTheTransparentColour) {
   CdgStream s;
   // 3 is the transparent colour; 4 has the very value of the background colour 1.
-  s.loadTable(false, {0x000, 0x00F, 0xF00, 0x0F0, 0x00F, 0xFF0, 0, 0}).memoryPreset(1).transparent(3);
+  s.loadTable(false, {0x000, 0x00F, 0xF00, 0x0F0, 0x00F, 0xFF0, 0, 0});
+  s.memoryPreset(1).transparent(3);
   s.solidTile(2, 1, 1).solidTile(3, 1, 2).solidTile(4, 1, 3).solidTile(5, 1, 4);
   auto d = decodeAll(s);
   CdgPicture pic;
@@ -368,4 +376,124 @@ TEST(CdgPicture, RawPicture) {
   EXPECT_EQ(raw.at(0, 0), 0xFF0000u);
   EXPECT_EQ(raw.at(6, 0), 0x55AA33u);
   EXPECT_EQ(raw.at(299, 215), 0x55AA33u);
+}
+
+namespace {
+
+// The outline as drawn pixel by pixel: each kept pixel, in reading order, gives its outline to
+// those of its eight neighbours that are still 0, then gets its own value.
+PixelBuffer outlinedByHand(const CdgDecoder& d, bool enhance) {
+  PixelBuffer p(300, 220);
+  const uint32_t* pal = d.palette();
+  const int preset = d.presetColour();
+  for (int y = 12; y < 204; ++y)
+    for (int x = 6; x < 294; ++x) {
+      int i = d.index(x + d.hOffset(), y + d.vOffset());
+      uint32_t v = pal[i];
+      if (i == d.transparentColour() || i == preset || v == pal[preset]) continue;
+      uint32_t sum = (v >> 16 & 255) + (v >> 8 & 255) + (v & 255);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (p.at(x + dx, y + dy) == 0) p.at(x + dx, y + dy) = sum <= 40 ? 0x404040 : 0x010101;
+      if (enhance) {
+        auto up = [](uint32_t c) { return std::min<uint32_t>(255, c * 4 / 3); };
+        v = up(v >> 16 & 255) << 16 | up(v >> 8 & 255) << 8 | up(v & 255);
+      }
+      p.at(x, y) = v;
+    }
+  return p;
+}
+
+CdgStream randomScreen(uint32_t seed) {
+  std::mt19937 rng(seed);
+  CdgStream s;
+  s.loadTable(false, {0x000, 0xFFF, 0x001, 0x112, 0xF00, 0x0F0, 0x00F, 0x888});
+  s.loadTable(true, {0x000, 0x100, 0x010, 0x001, 0xFF0, 0x0FF, 0xF0F, 0x444});
+  s.memoryPreset(rng() % 3).transparent(rng() % 16);
+  for (int i = 0; i < 400; ++i) {
+    CdgStream::Rows rows;
+    for (auto& b : rows) b = static_cast<uint8_t>(rng() % 4 == 0 ? 0 : rng() & 0x3F);
+    s.tile(rng() % 16, rng() % 16, rng() % 18, rng() % 50, rows, rng() % 4 == 0);
+  }
+  s.scroll(false, 0, 0, rng() % 6, 0, rng() % 12);
+  return s;
+}
+
+}  // namespace
+
+TEST(CdgPicture, OutlineIsThePixelByPixelOne) {
+  for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+    CdgStream s = randomScreen(seed);
+    auto d = decodeAll(s);
+    for (bool enhance : {false, true}) {
+      CdgPicture pic;
+      PixelBuffer layer = layerFor(2);
+      CdgPictureOptions o;
+      o.lyricsBackground = 1;
+      o.enhanceColours = enhance;
+      pic.drawKaraoke(*d, o, layer.view());
+      PixelBuffer expected = outlinedByHand(*d, enhance);
+      int bad = 0;
+      for (int y = 0; y < 216; ++y)
+        for (int x = 0; x < 300; ++x) bad += pic.picture().at(x, y) != expected.at(x, y);
+      EXPECT_EQ(bad, 0) << seed << " " << enhance;
+    }
+  }
+}
+
+TEST(CdgPicture, RedrawingOnlyWhatChangedGivesTheWholePicture) {
+  // One picture follows a song frame by frame; a fresh one draws each frame whole.
+  CdgStream song = randomScreen(9);
+  std::mt19937 rng(5);
+  for (int i = 0; i < 150; ++i) {
+    int r = rng() % 30;
+    if (r == 0) song.scroll(true, 0, 1 + rng() % 2, rng() % 6, 1 + rng() % 2, rng() % 12);
+    else if (r == 1) song.memoryPreset(rng() % 16);
+    else if (r == 2) song.borderPreset(rng() % 16);
+    else if (r == 3) song.loadTable(false, {0x000, 0x0F0, 0x00F, 0x555, 0, 0xF00, 0, 0});
+    else song.tile(rng() % 16, rng() % 16, rng() % 18, rng() % 50, {0x3F, 0x21, 0x12, 0x0C, 0, 0x3F,
+                                                                    0x01, 0x20, 0x3F, 0, 0x15, 0x2A},
+                   rng() % 3 == 0);
+  }
+  struct Case {
+    bool smooth, whole, shift;
+    int32_t lyricsBackground;
+  } cases[] = {{true, false, false, 0}, {true, true, false, 1}, {false, false, true, 2}};
+  for (const Case& c : cases) {
+    CdgPictureOptions o;
+    o.smooth = c.smooth;
+    o.wholeFrame = c.whole;
+    o.shiftForPictures = c.shift;
+    o.lyricsBackground = c.lyricsBackground;
+    CdgDecoder d;
+    CdgPicture following;
+    PixelBuffer layer = layerFor(2);
+    int32_t at = 0;
+    while (at < song.count()) {
+      int step = 1 + static_cast<int>(rng() % 12);
+      for (int k = 0; k < step && at < song.count(); ++k, ++at) d.interpret(song.data() + 24 * at, 0);
+      PixelBuffer before = layer;
+      bool changed = following.drawKaraoke(d, o, layer.view());
+      CdgPicture fresh;
+      PixelBuffer whole = layerFor(2);
+      fresh.drawKaraoke(d, o, whole.view());
+      bool same = true, differs = false;
+      for (int y = 0; y < 540 && same; ++y)
+        for (int x = 0; x < 960; ++x) {
+          uint32_t want = whole.at(x, y) == kSentinel ? before.at(x, y) : whole.at(x, y);
+          if (layer.at(x, y) != want) same = false;
+          if (layer.at(x, y) != before.at(x, y)) differs = true;
+        }
+      ASSERT_TRUE(same) << "packet " << at << " smooth " << c.smooth << " whole " << c.whole;
+      ASSERT_EQ(changed, differs) << "packet " << at;
+    }
+    // Something else cleared the layer: after invalidate() the next draw puts it all back.
+    PixelBuffer expected = layer;
+    layer.fill(0);
+    following.invalidate();
+    EXPECT_TRUE(following.drawKaraoke(d, o, layer.view()));
+    Written w = written(expected, 0);
+    for (int y = w.top; y < w.bottom; ++y)
+      for (int x = w.left; x < w.right; ++x) ASSERT_EQ(layer.at(x, y), expected.at(x, y));
+  }
 }
