@@ -21,7 +21,7 @@ struct KScreenHooks {
 
   // The engine's layout was loaded or applied: the screen's next background is the singer's
   // profile picture (when the layout asks for it and the singer on screen has one) or the
-  // layout's background spec (layoutBackgroundSpec).
+  // layout's background key (layoutBackgroundKey).
   using LayoutBackgroundChanged = void (*)(const KScreenLayout& layout);
   std::atomic<LayoutBackgroundChanged> layoutBackgroundChanged{nullptr};
 

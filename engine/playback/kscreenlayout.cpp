@@ -52,7 +52,7 @@ size_t copyTrimmed(char16_t* dst, const char16_t* src, size_t n) {
   return len;
 }
 
-std::u16string layoutBackgroundSpec(const KScreenLayout& layout) {
+std::u16string layoutBackgroundKey(const KScreenLayout& layout) {
   char16_t buf[kBackgroundChars + 1] = {};
   copyTrimmed(buf, layout.background, kBackgroundChars);
   return std::u16string(plat::u16view(buf, kBackgroundChars));

@@ -19,8 +19,8 @@ namespace zel {
 // clears trailing blanks and NULs from position n - 1 backwards. Returns the length left.
 size_t copyTrimmed(char16_t* dst, const char16_t* src, size_t n);
 
-// The layout's background spec with trailing blanks cut.
-std::u16string layoutBackgroundSpec(const KScreenLayout& layout);
+// The layout's background key with trailing blanks cut.
+std::u16string layoutBackgroundKey(const KScreenLayout& layout);
 
 // The layout the program ships as assets/kscreenlayout.dat (a test checks that the file is this).
 KScreenLayout defaultKScreenLayout();

@@ -444,6 +444,7 @@ TEST(CdgPicture, OutlineIsThePixelByPixelOne) {
 TEST(CdgPicture, RedrawingOnlyWhatChangedGivesTheWholePicture) {
   // One picture follows a song frame by frame; a fresh one draws each frame whole.
   CdgStream song = randomScreen(9);
+  const int32_t screenDrawn = song.count();
   std::mt19937 rng(5);
   for (int i = 0; i < 150; ++i) {
     int r = rng() % 30;
@@ -469,23 +470,19 @@ TEST(CdgPicture, RedrawingOnlyWhatChangedGivesTheWholePicture) {
     CdgPicture following;
     PixelBuffer layer = layerFor(2);
     int32_t at = 0;
+    for (; at < screenDrawn; ++at) d.interpret(song.data() + 24 * at, 0);
     while (at < song.count()) {
-      int step = 1 + static_cast<int>(rng() % 12);
+      int step = 1 + static_cast<int>(rng() % 16);
       for (int k = 0; k < step && at < song.count(); ++k, ++at) d.interpret(song.data() + 24 * at, 0);
       PixelBuffer before = layer;
       bool changed = following.drawKaraoke(d, o, layer.view());
       CdgPicture fresh;
       PixelBuffer whole = layerFor(2);
       fresh.drawKaraoke(d, o, whole.view());
-      bool same = true, differs = false;
-      for (int y = 0; y < 540 && same; ++y)
-        for (int x = 0; x < 960; ++x) {
-          uint32_t want = whole.at(x, y) == kSentinel ? before.at(x, y) : whole.at(x, y);
-          if (layer.at(x, y) != want) same = false;
-          if (layer.at(x, y) != before.at(x, y)) differs = true;
-        }
-      ASSERT_TRUE(same) << "packet " << at << " smooth " << c.smooth << " whole " << c.whole;
-      ASSERT_EQ(changed, differs) << "packet " << at;
+      const size_t n = size_t(layer.width()) * layer.height();
+      ASSERT_TRUE(std::equal(layer.data(), layer.data() + n, whole.data()))
+          << "packet " << at << " smooth " << c.smooth << " whole " << c.whole;
+      ASSERT_EQ(changed, !std::equal(layer.data(), layer.data() + n, before.data())) << at;
     }
     // Something else cleared the layer: after invalidate() the next draw puts it all back.
     PixelBuffer expected = layer;

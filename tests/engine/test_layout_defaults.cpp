@@ -35,7 +35,7 @@ TEST(LayoutDefaults, ShowSomethingSensible) {
   EXPECT_FALSE(plat::u16view(l.captionFont, 32).empty());
   EXPECT_GT(l.listFontSize, 0);
   EXPECT_GT(l.captionFontSize, 0);
-  EXPECT_EQ(zel::layoutBackgroundSpec(l), u"COLOR");
+  EXPECT_EQ(zel::layoutBackgroundKey(l), u"COLOR");
   EXPECT_NE(l.fillColour, 0);
   for (int m = 0; m < 3; ++m) {
     EXPECT_EQ(l.headerText[m][79], 0);

@@ -34,7 +34,7 @@ KScreenLayout patterned(uint8_t seed) {
   return l;
 }
 
-class Layouts : public ::testing::Test {
+class LayoutStore : public ::testing::Test {
  protected:
   void SetUp() override {
     zel::engine().resetForTesting();
@@ -80,7 +80,7 @@ class Layouts : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(Layouts, FirstStartCopiesTheDefaultAndAdoptsTheRecord) {
+TEST_F(LayoutStore, FirstStartCopiesTheDefaultAndAdoptsTheRecord) {
   ASSERT_FALSE(plat::fileExists(layoutFile("kscreen_current.dat")));
   EXPECT_EQ(zelLoadLayout(nullptr, &live()), 0);
   EXPECT_EQ(current(), bytesOf(defaults));
@@ -94,7 +94,7 @@ TEST_F(Layouts, FirstStartCopiesTheDefaultAndAdoptsTheRecord) {
   EXPECT_EQ(bytesOf(editor()), bytesOf(defaults));
 }
 
-TEST_F(Layouts, DefaultFoundInAnAssetsFolderOfAnyCase) {
+TEST_F(LayoutStore, DefaultFoundInAnAssetsFolderOfAnyCase) {
   zel::engine().resetForTesting();
   zeltest::TempDir other;
   plat::makeDirectories(other.file("Assets"));
@@ -105,7 +105,7 @@ TEST_F(Layouts, DefaultFoundInAnAssetsFolderOfAnyCase) {
   EXPECT_EQ(bytesOf(live()), bytesOf(defaults));
 }
 
-TEST_F(Layouts, NoDefaultAndNoCurrentFails) {
+TEST_F(LayoutStore, NoDefaultAndNoCurrentFails) {
   plat::removeFile(program.file("assets/kscreenlayout.dat"));
   KScreenLayout before = patterned(9);
   live() = before;
@@ -114,7 +114,7 @@ TEST_F(Layouts, NoDefaultAndNoCurrentFails) {
   EXPECT_EQ(layouts().live(), nullptr);
 }
 
-TEST_F(Layouts, AMissingPresetLeavesEverythingUntouched) {
+TEST_F(LayoutStore, AMissingPresetLeavesEverythingUntouched) {
   startProgram();
   KScreenLayout custom = patterned(40);
   zeltest::writeFile(layoutFile("kscreen_current.dat"), bytesOf(custom));
@@ -128,7 +128,7 @@ TEST_F(Layouts, AMissingPresetLeavesEverythingUntouched) {
   }
 }
 
-TEST_F(Layouts, LoadingAPresetMakesItCurrent) {
+TEST_F(LayoutStore, LoadingAPresetMakesItCurrent) {
   startProgram();
   KScreenLayout mine = patterned(50), lower = patterned(60);
   zeltest::writeFile(layoutFile("My Set.dat"), bytesOf(mine));
@@ -148,7 +148,7 @@ TEST_F(Layouts, LoadingAPresetMakesItCurrent) {
   EXPECT_EQ(current(), bytesOf(defaults));
 }
 
-TEST_F(Layouts, AShortFileLeavesTheRestOfTheRecord) {
+TEST_F(LayoutStore, AShortFileLeavesTheRestOfTheRecord) {
   startProgram();
   KScreenLayout file = patterned(11);
   zeltest::writeFile(layoutFile("Short.dat"), bytesOf(file).substr(0, 100));
@@ -160,7 +160,7 @@ TEST_F(Layouts, AShortFileLeavesTheRestOfTheRecord) {
   EXPECT_EQ(got.substr(100), bytesOf(before).substr(100));
 }
 
-TEST_F(Layouts, LoadTrimsTheCaptionsOfTheScreensRecord) {
+TEST_F(LayoutStore, LoadTrimsTheCaptionsOfTheScreensRecord) {
   KScreenLayout file = patterned(5);
   plat::copyToField(file.headerText[0], 80, u"Hello   ");
   std::fill(std::begin(file.footerText[2]), std::end(file.footerText[2]), u' ');
@@ -207,7 +207,7 @@ TEST(LayoutText, CopyTrimmed) {
 
   KScreenLayout l{};
   plat::copyToField(l.background, 80, u"custom/beach.jpg   ");
-  EXPECT_EQ(zel::layoutBackgroundSpec(l), u"custom/beach.jpg");
+  EXPECT_EQ(zel::layoutBackgroundKey(l), u"custom/beach.jpg");
 }
 
 TEST(LayoutNames, Validate) {
@@ -230,7 +230,7 @@ TEST(LayoutNames, Validate) {
   EXPECT_EQ(zelValidateLayoutName(nullptr), 0);
 }
 
-TEST_F(Layouts, SaveWithoutAScreenThreadAppliesAtOnce) {
+TEST_F(LayoutStore, SaveWithoutAScreenThreadAppliesAtOnce) {
   startProgram();
   resetSignals();
   editor() = patterned(21);
@@ -255,7 +255,7 @@ TEST_F(Layouts, SaveWithoutAScreenThreadAppliesAtOnce) {
   EXPECT_EQ(zelSaveLayout(nullptr, nullptr), -1);
 }
 
-TEST_F(Layouts, SavingUnderAnotherSpellingReplacesThePreset) {
+TEST_F(LayoutStore, SavingUnderAnotherSpellingReplacesThePreset) {
   startProgram();
   zeltest::writeFile(layoutFile("party.dat"), "old");
   editor() = patterned(8);
@@ -264,7 +264,7 @@ TEST_F(Layouts, SavingUnderAnotherSpellingReplacesThePreset) {
   EXPECT_FALSE(plat::fileExists(layoutFile("party.dat")));
 }
 
-TEST_F(Layouts, DeletePresets) {
+TEST_F(LayoutStore, DeletePresets) {
   startProgram();
   zeltest::writeFile(layoutFile("One.dat"), "1");
   zeltest::writeFile(layoutFile("two.dat"), "2");
@@ -276,7 +276,7 @@ TEST_F(Layouts, DeletePresets) {
             std::vector<std::string>{"kscreen_current.dat"});
 }
 
-TEST_F(Layouts, NamesThatLeaveTheFolderAreRefused) {
+TEST_F(LayoutStore, NamesThatLeaveTheFolderAreRefused) {
   startProgram();
   const std::string outside = data.file("evil.dat");
   zeltest::writeFile(outside, bytesOf(patterned(1)));
@@ -294,7 +294,7 @@ TEST_F(Layouts, NamesThatLeaveTheFolderAreRefused) {
   EXPECT_EQ(current(), before);
 }
 
-TEST_F(Layouts, ASaveIsAppliedOnTheScreenThread) {
+TEST_F(LayoutStore, ASaveIsAppliedOnTheScreenThread) {
   static std::atomic<std::thread::id> appliedOn;
   zel::kscreenHooks().layoutBackgroundChanged = [](const KScreenLayout&) {
     appliedOn = std::this_thread::get_id();
@@ -326,7 +326,7 @@ TEST_F(Layouts, ASaveIsAppliedOnTheScreenThread) {
   layouts().detachScreenThread();
 }
 
-TEST_F(Layouts, ASaveTheScreenDoesNotTakeIsWithdrawn) {
+TEST_F(LayoutStore, ASaveTheScreenDoesNotTakeIsWithdrawn) {
   startProgram();
   const std::string before = current();
   layouts().attachScreenThread();  // a screen thread that never gets to its next frame
@@ -340,7 +340,7 @@ TEST_F(Layouts, ASaveTheScreenDoesNotTakeIsWithdrawn) {
   layouts().detachScreenThread();
 }
 
-TEST_F(Layouts, ASaveWaitingWhenTheScreenStopsIsAppliedByTheCaller) {
+TEST_F(LayoutStore, ASaveWaitingWhenTheScreenStopsIsAppliedByTheCaller) {
   startProgram();
   layouts().attachScreenThread();
   editor() = patterned(51);
@@ -352,7 +352,7 @@ TEST_F(Layouts, ASaveWaitingWhenTheScreenStopsIsAppliedByTheCaller) {
   EXPECT_EQ(zeltest::readFile(layoutFile("Kept.dat")), bytesOf(editor()));
 }
 
-TEST_F(Layouts, AReplacedSaveIsNotReportedAsDone) {
+TEST_F(LayoutStore, AReplacedSaveIsNotReportedAsDone) {
   startProgram();
   layouts().attachScreenThread();
   auto waitFor = [](const std::function<bool()>& done) {
