@@ -154,6 +154,8 @@ bool CdgScaler::scale(const PixelBuffer& picture, PixelRect src, const PixelView
       columnSource_[x] = columnSource_[to.width - 1];
       columnFraction_[x] = 0;
     }
+    weightRowOf_.assign(1 << kFractionBits, -1);
+    weightRows_.clear();
   }
   auto sourceRow = [&](int y) {
     return static_cast<int>(static_cast<int64_t>(y) * src.height / to.height) + src.top;
@@ -190,6 +192,34 @@ bool CdgScaler::scale(const PixelBuffer& picture, PixelRect src, const PixelView
   return diff != 0;
 }
 
+#if defined(__SSE2__)
+const uint32_t* CdgScaler::weightsFor(int fy, int width) {
+  // A row's weights depend only on its fraction fy, and a scale has few different ones (5 rows
+  // of 1080 at scale 4): each is worked out once and kept while the columns stay the same.
+  int& row = weightRowOf_[fy];
+  const size_t stride = static_cast<size_t>(width) + kPad;
+  uint32_t* out;
+  if (row >= 0) return weightRows_.data() + row * stride;
+  if (weightRows_.size() < kMaxWeightRows * stride) {
+    row = static_cast<int>(weightRows_.size() / stride);
+    weightRows_.resize(weightRows_.size() + stride);
+    out = weightRows_.data() + row * stride;
+  } else {
+    scratchWeights_.resize(stride);
+    out = scratchWeights_.data();
+  }
+  // fx | w11 << 16 per destination column, with w11 = fx * fy / 1024 = (64 fx * fy) >> 16.
+  const __m128i fyv = _mm_set1_epi16(static_cast<int16_t>(fy));
+  for (int x = 0; x < width; x += 8) {
+    __m128i fx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&columnFraction_[x]));
+    __m128i w11 = _mm_mulhi_epu16(_mm_slli_epi16(fx, 6), fyv);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi16(fx, w11));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi16(fx, w11));
+  }
+  return out;
+}
+#endif
+
 bool CdgScaler::smoothRows(const PixelBuffer& picture, PixelRect src, const PixelView& dst,
                            PixelRect to, int x0, int x1, int y0, int y1, bool opaque) {
   const uint32_t* pic = picture.data();
@@ -210,7 +240,6 @@ bool CdgScaler::smoothRows(const PixelBuffer& picture, PixelRect src, const Pixe
     top_.resize(4 * width);
     delta_.resize(4 * width);
     base_.resize(4 * width);
-    weights_.resize(to.width + kPad);
     const __m128i zero = _mm_setzero_si128();
     auto widen = [zero](uint32_t v) {
       return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(v)), zero);
@@ -240,15 +269,7 @@ bool CdgScaler::smoothRows(const PixelBuffer& picture, PixelRect src, const Pixe
         __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&top_[4 * c]));
         store(&base_[4 * c], _mm_madd_epi16(t, rowWeights));
       }
-      // fx | w11 << 16 per destination column, with w11 = fx * fy / 1024 = (64 fx * fy) >> 16.
-      const __m128i fyv = _mm_set1_epi16(static_cast<int16_t>(fy));
-      for (int x = x0; x < x1; x += 8) {
-        __m128i fx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&columnFraction_[x]));
-        __m128i w11 = _mm_mulhi_epu16(_mm_slli_epi16(fx, 6), fyv);
-        store(&weights_[x], _mm_unpacklo_epi16(fx, w11));
-        store(&weights_[x + 4], _mm_unpackhi_epi16(fx, w11));
-      }
-      diff |= kernel(base_.data(), delta_.data(), cs, weights_.data(),
+      diff |= kernel(base_.data(), delta_.data(), cs, weightsFor(fy, to.width),
                      dst.row(to.top + y) + to.left, x0, x1, opaque);
     }
     return diff != 0;

@@ -38,6 +38,9 @@ class CdgScaler {
  private:
   bool smoothRows(const PixelBuffer& src, PixelRect from, const PixelView& dst, PixelRect to,
                   int x0, int x1, int y0, int y1, bool opaque);
+  // fx | w11 << 16 per destination column for a row with the fraction fy.
+  const uint32_t* weightsFor(int fy, int width);
+  static constexpr size_t kMaxWeightRows = 64;
 
   Kernel kernel_ = Kernel::Best;
   // Per destination column: its source column and fraction, kept while the columns stay the
@@ -45,7 +48,8 @@ class CdgScaler {
   PixelRect columnsFor_{0, 0, 0, 0};
   std::vector<int32_t> columnSource_;
   std::vector<int16_t> columnFraction_;
-  std::vector<uint32_t> weights_;  // per destination column of a row: fx | w11 << 16
+  std::vector<int> weightRowOf_;           // per fy: its row in weightRows_, or -1
+  std::vector<uint32_t> weightRows_, scratchWeights_;
   // Per source column of the two rows in use, four 32-bit lanes each (blue, green, red, unused).
   std::vector<uint32_t> top_;    // p00 and p01 - p00 as 16-bit pairs
   std::vector<uint32_t> delta_;  // p10 - p00 and p00 - p10 - p01 + p11 as 16-bit pairs

@@ -1,6 +1,8 @@
 #pragma once
 // What the karaoke screen code needs from parts of the engine that register themselves later:
 // each hook stays null until its part sets it, and a null hook means "that part is not there".
+// layoutBackgroundChanged runs while a layout is being applied and must not call the layout
+// functions itself.
 #include <atomic>
 #include <cstdint>
 

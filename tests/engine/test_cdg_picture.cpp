@@ -452,9 +452,9 @@ TEST(CdgPicture, RedrawingOnlyWhatChangedGivesTheWholePicture) {
     else if (r == 1) song.memoryPreset(rng() % 16);
     else if (r == 2) song.borderPreset(rng() % 16);
     else if (r == 3) song.loadTable(false, {0x000, 0x0F0, 0x00F, 0x555, 0, 0xF00, 0, 0});
-    else song.tile(rng() % 16, rng() % 16, rng() % 18, rng() % 50, {0x3F, 0x21, 0x12, 0x0C, 0, 0x3F,
-                                                                    0x01, 0x20, 0x3F, 0, 0x15, 0x2A},
-                   rng() % 3 == 0);
+    else
+      song.tile(rng() % 16, rng() % 16, rng() % 18, rng() % 50,
+                {0x3F, 0x21, 0x12, 0x0C, 0, 0x3F, 0x01, 0x20, 0x3F, 0, 0x15, 0x2A}, rng() % 3 == 0);
   }
   struct Case {
     bool smooth, whole, shift;
@@ -473,7 +473,8 @@ TEST(CdgPicture, RedrawingOnlyWhatChangedGivesTheWholePicture) {
     for (; at < screenDrawn; ++at) d.interpret(song.data() + 24 * at, 0);
     while (at < song.count()) {
       int step = 1 + static_cast<int>(rng() % 16);
-      for (int k = 0; k < step && at < song.count(); ++k, ++at) d.interpret(song.data() + 24 * at, 0);
+      for (int k = 0; k < step && at < song.count(); ++k, ++at)
+        d.interpret(song.data() + 24 * at, 0);
       PixelBuffer before = layer;
       bool changed = following.drawKaraoke(d, o, layer.view());
       CdgPicture fresh;

@@ -33,7 +33,8 @@ for row in range(y + 1):
         a = line[i - bpp] if i >= bpp else 0
         b, c = prev[i], prev[i - bpp] if i >= bpp else 0
         p = a + b - c
-        pr = a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else b if abs(p - b) <= abs(p - c) else c
+        pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+        pr = a if pa <= pb and pa <= pc else b if pb <= pc else c
         line[i] = (line[i] + [0, a, b, (a + b) // 2, pr][f]) & 255
     rows.append(line)
     prev = line
