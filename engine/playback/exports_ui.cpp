@@ -15,6 +15,7 @@
 #include "platform/core/fileio.h"
 #include "platform/core/text.h"
 #include "platform/gfx/imagedecode.h"
+#include "platform/window/window.h"
 
 namespace {
 constexpr size_t kMaxText = 1 << 20;
@@ -123,9 +124,12 @@ ZEL_API int32_t zelActivatePrevInst(void) {
 ZEL_API int32_t zelClaimInstance(void) {
   try {
     auto c = zel::InstanceChannel::global().claim([] {
-      zel::postToUiThread([] {
-        if (auto f = zel::uiServices().bringToFront) f();
-      });
+      // Runs on the channel's thread: the program's function runs on its UI thread only.
+      if (auto q = plat::uiQueue()) {
+        q->enqueue([] {
+          if (auto f = zel::uiServices().bringToFront) f();
+        });
+      }
     });
     switch (c) {
       case zel::InstanceChannel::Claim::First: return 1;
