@@ -14,6 +14,7 @@ struct reader {
   size_t pos;
   char* why;
   size_t whyCapacity;
+  char warning[120]; /* the last warning: it tells what a generic error was about */
 };
 
 static void setWhy(struct reader* r, const char* text) {
@@ -23,13 +24,18 @@ static void setWhy(struct reader* r, const char* text) {
 
 static void onError(png_structp png, png_const_charp message) {
   struct reader* r = (struct reader*)png_get_error_ptr(png);
-  setWhy(r, message ? message : "PNG error");
+  if (r->whyCapacity) {
+    if (r->warning[0])
+      snprintf(r->why, r->whyCapacity, "%s (%s)", message ? message : "PNG error", r->warning);
+    else
+      setWhy(r, message ? message : "PNG error");
+  }
   png_longjmp(png, 1);
 }
 
 static void onWarning(png_structp png, png_const_charp message) {
-  (void)png;
-  (void)message;
+  struct reader* r = (struct reader*)png_get_error_ptr(png);
+  snprintf(r->warning, sizeof r->warning, "%s", message ? message : "");
 }
 
 static void readBytes(png_structp png, png_bytep out, png_size_t length) {
@@ -42,7 +48,7 @@ static void readBytes(png_structp png, png_bytep out, png_size_t length) {
 int zelDecodePngRgb32(const uint8_t* data, size_t size, uint32_t maxSide, uint64_t maxPixels,
                       uint32_t** pixels, uint32_t* width, uint32_t* height, char* why,
                       size_t whyCapacity) {
-  struct reader r = {data, size, 0, why, whyCapacity};
+  struct reader r = {data, size, 0, why, whyCapacity, {0}};
   /* Set after setjmp and read after a longjmp: volatile, so their values survive it. */
   uint32_t* volatile out = NULL;
   png_bytep* volatile rows = NULL;
