@@ -18,7 +18,7 @@ namespace zel {
 
 namespace {
 
-constexpr auto kFatalPickup = std::chrono::seconds(5);
+std::atomic<int64_t> g_fatalPickupMs{5000};
 constexpr size_t kBoxTextChars = 2046;
 constexpr size_t kBoxTextBytes = 2048;
 
@@ -82,6 +82,8 @@ int32_t ErrorMessageBoxText(std::u16string_view text) {
   return zelMessageBox(a, BoxWait::No);
 }
 
+void setFatalPickupTimeout(std::chrono::milliseconds t) { g_fatalPickupMs.store(t.count()); }
+
 std::u16string fatalErrorText(std::u16string_view reason) {
   return u"A fatal error has occurred:\n\n" + std::u16string(reason) +
          u"\n\nZel will now exit.\n\nYou may need to reinstall Zel to fix this issue if it persists.";
@@ -116,7 +118,7 @@ std::u16string fatalErrorText(std::u16string_view reason) {
     showBox(spec);
     finish(1);
   });
-  auto deadline = std::chrono::steady_clock::now() + kFatalPickup;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_fatalPickupMs.load());
   while (!taken->load() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (!taken->load()) finish(1);

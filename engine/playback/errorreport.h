@@ -3,6 +3,7 @@
 // - ReportError: a notice for the program's main window (ZM_ERROR_TEXT), from any thread;
 // - ErrorMessageBox: a box shown by the engine at once (configuration problems);
 // - FatalErrorBox: a box after which the process ends with exit code 1.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ int32_t ErrorMessageBox(std::u16string_view format, const A&... args) {
 // then ends the process; when the UI thread does not take it up within a few seconds (it may be
 // waiting for this thread) the process ends without the box.
 [[noreturn]] void FatalErrorBox(std::u16string_view text);
+
+// How long an engine thread's fatal box waits for the UI thread to take it up (tests shorten it).
+void setFatalPickupTimeout(std::chrono::milliseconds t);
 
 // The text of the fatal box for a reason.
 std::u16string fatalErrorText(std::u16string_view reason);
