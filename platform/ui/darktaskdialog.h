@@ -43,7 +43,7 @@ class DarkTaskDialog : public QDialog {
   static constexpr unsigned kContentBack = 0x2C2C2C;
   static constexpr unsigned kBandBack = 0x202020;
 
- protected:
+ public slots:
   void reject() override;  // Escape and the close button
 
  private:
