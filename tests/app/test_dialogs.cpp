@@ -158,3 +158,6 @@ TEST(SingleInstance, ASecondStartBringsTheFirstForwardAndTouchesNoSettings) {
   EXPECT_TRUE(processUntil([&] { return raised == 1; }));
   zelSetUiServices(nullptr);
 }
+
+// The font library keeps its caches until the process ends; that is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

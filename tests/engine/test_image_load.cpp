@@ -205,3 +205,29 @@ TEST(ImageLoad, NameDifferingInLetterCaseIsFound) {
   Image img(zel::LoadImageFile(w.c_str()));
   EXPECT_TRUE(img);
 }
+
+TEST(ImageLoad, DamagedPicturesOfEveryFormatAreRefusedOrDecodedNeverCrash) {
+  PngSpec s{24, 16, PNG_COLOR_TYPE_RGB, 8, true, rgbSample, {}};
+  std::vector<std::vector<uint8_t>> seeds = {
+      makePng(s), qtEncode(solid(24, 16, 0xFF4080C0), "jpeg"), qtEncode(solid(24, 16, 0xFF4080C0), "bmp")};
+  {
+    std::ifstream f(std::string(ZEL_TEST_DATA_DIR) + "/image/red6x4.gif", std::ios::binary);
+    seeds.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  uint32_t rnd = 12345;
+  auto next = [&] { return rnd = rnd * 1103515245u + 12345u; };
+  for (const auto& seed : seeds) {
+    ASSERT_TRUE(decode(seed));
+    for (int round = 0; round < 300; ++round) {
+      std::vector<uint8_t> b = seed;
+      int edits = 1 + static_cast<int>(next() % 4);
+      for (int e = 0; e < edits; ++e) b[(next() >> 8) % b.size()] = static_cast<uint8_t>(next() >> 16);
+      if (round % 5 == 0) b.resize(4 + (next() >> 8) % b.size());
+      Image img = decode(b);
+      if (img) {
+        EXPECT_GT(img->width(), 0);
+        EXPECT_LE(static_cast<uint64_t>(img->width()) * img->height(), plat::kMaxImagePixels);
+      }
+    }
+  }
+}

@@ -132,3 +132,6 @@ TEST(GfxSurface, ImagesWithAndWithoutSmoothingAndAlphaBlend) {
   EXPECT_NEAR(static_cast<int>(dst.rgbAt(2, 2) & 0xFF), 128, 2);
   EXPECT_FALSE(dst.drawImage(QRect(0, 0, 4, 4), plat::Surface(), QRect(0, 0, 1, 1), true));
 }
+
+// The font library keeps its caches until the process ends; that is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
