@@ -1,4 +1,5 @@
 // Message boxes, pictures, window services and utilities exports.
+#include <atomic>
 #include <cstring>
 
 #include "engine/playback/errorreport.h"

@@ -1,6 +1,7 @@
 #include "engine/playback/screenlock.h"
 
 #include <atomic>
+#include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
 
