@@ -95,27 +95,27 @@ std::u16string fatalErrorText(std::u16string_view reason) {
   std::fprintf(stderr, "%s\n", utf8.c_str());
   std::fflush(stderr);
 
-  BoxSpec spec;
-  spec.owner = messageWindow();
-  spec.title = "Zel Fatal Error";
-  spec.text = utf8;
-  spec.icon = kZelIconError;
-  spec.systemModal = true;
-  spec.buttons = {{kZelIdOk, "OK"}};
-  spec.defaultButton = kZelIdOk;
-  spec.escapeButton = kZelIdOk;
+  BoxContent box;
+  box.owner = messageWindow();
+  box.title = "Zel Fatal Error";
+  box.text = utf8;
+  box.icon = kZelIconError;
+  box.systemModal = true;
+  box.buttons = {{kZelIdOk, "OK"}};
+  box.defaultButton = kZelIdOk;
+  box.escapeButton = kZelIdOk;
 
   if (!uiServices().messageBox) finish(1);
   auto q = plat::uiQueue();
   if (!q || q->onUiThread()) {
-    showBox(spec);
+    showBox(box);
     finish(1);
   }
   // The UI thread shows the box and ends the process; this thread waits for it to take the box up.
   auto taken = std::make_shared<std::atomic<bool>>(false);
-  q->enqueue([spec, taken] {
+  q->enqueue([box, taken] {
     taken->store(true);
-    showBox(spec);
+    showBox(box);
     finish(1);
   });
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_fatalPickupMs.load());

@@ -17,7 +17,7 @@
 
 namespace zel {
 
-struct BoxSpec {
+struct BoxContent {
   ZelWindow owner = 0;
   std::string title, instruction, text, footer, checkText;
   bool checked = false;
@@ -37,7 +37,7 @@ enum class BoxWait { ForAnswer, No };
 
 // The box through the program's dialog. nullopt when no answer is known: no dialog installed,
 // the wait gave up, or a box queued from another thread without waiting.
-std::optional<BoxAnswer> showBox(const BoxSpec& spec, BoxWait wait = BoxWait::ForAnswer,
+std::optional<BoxAnswer> showBox(const BoxContent& box, BoxWait wait = BoxWait::ForAnswer,
                                  std::function<bool()> giveUp = {});
 
 // What zelMessage does (see engine/zel_ui.h for the arguments and results).

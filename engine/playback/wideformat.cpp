@@ -65,10 +65,10 @@ std::u16string formatWide(std::u16string_view f, std::initializer_list<FormatArg
       ++i;
       continue;
     }
-    // The spec in narrow form: flags, width, precision (the numbers are plain ASCII).
-    std::string spec = "%";
+    // The pattern in narrow form: flags, width, precision (the numbers are plain ASCII).
+    std::string pattern = "%";
     while (i < f.size() && (f[i] == u'-' || f[i] == u'+' || f[i] == u' ' || f[i] == u'#' || f[i] == u'0'))
-      spec += static_cast<char>(f[i++]);
+      pattern += static_cast<char>(f[i++]);
     auto number = [&]() {
       if (i < f.size() && f[i] == u'*') {
         ++i;
@@ -76,18 +76,18 @@ std::u16string formatWide(std::u16string_view f, std::initializer_list<FormatArg
         long long v = a ? a->asSigned() : 0;
         if (v > 4096) v = 4096;
         if (v < -4096) v = -4096;
-        spec += std::to_string(v);
+        pattern += std::to_string(v);
         return;
       }
       int digits = 0;
       while (i < f.size() && f[i] >= u'0' && f[i] <= u'9') {
-        if (++digits <= 4) spec += static_cast<char>(f[i]);  // widths stay small
+        if (++digits <= 4) pattern += static_cast<char>(f[i]);  // widths stay small
         ++i;
       }
     };
     number();
     if (i < f.size() && f[i] == u'.') {
-      spec += '.';
+      pattern += '.';
       ++i;
       number();
     }
@@ -105,7 +105,7 @@ std::u16string formatWide(std::u16string_view f, std::initializer_list<FormatArg
         if (a && (a->kind() == FormatArg::Kind::Wide || a->kind() == FormatArg::Kind::Narrow)) {
           out += a->asWide();
         } else {
-          std::snprintf(buf, sizeof buf, (spec + "lld").c_str(), static_cast<long long>(a ? a->asSigned() : 0));
+          std::snprintf(buf, sizeof buf, (pattern + "lld").c_str(), static_cast<long long>(a ? a->asSigned() : 0));
           out += plat::utf8ToUtf16(buf);
         }
         break;
@@ -117,7 +117,7 @@ std::u16string formatWide(std::u16string_view f, std::initializer_list<FormatArg
         if (a && (a->kind() == FormatArg::Kind::Wide || a->kind() == FormatArg::Kind::Narrow)) {
           out += a->asWide();
         } else {
-          std::snprintf(buf, sizeof buf, (spec + "ll" + static_cast<char>(conv)).c_str(),
+          std::snprintf(buf, sizeof buf, (pattern + "ll" + static_cast<char>(conv)).c_str(),
                         static_cast<unsigned long long>(a ? a->asUnsigned() : 0));
           out += plat::utf8ToUtf16(buf);
         }
@@ -129,7 +129,7 @@ std::u16string formatWide(std::u16string_view f, std::initializer_list<FormatArg
       case u'g':
       case u'G':
         a = take();
-        std::snprintf(buf, sizeof buf, (spec + static_cast<char>(conv)).c_str(), a ? a->asDouble() : 0.0);
+        std::snprintf(buf, sizeof buf, (pattern + static_cast<char>(conv)).c_str(), a ? a->asDouble() : 0.0);
         out += plat::utf8ToUtf16(buf);
         break;
       case u'c':
@@ -146,18 +146,18 @@ std::u16string formatWide(std::u16string_view f, std::initializer_list<FormatArg
         a = take();
         std::u16string s = a ? a->asWide() : std::u16string();
         // Precision cuts, width pads (right-aligned unless '-').
-        size_t dot = spec.find('.');
+        size_t dot = pattern.find('.');
         if (dot != std::string::npos) {
-          size_t prec = static_cast<size_t>(std::atoi(spec.c_str() + dot + 1));
+          size_t prec = static_cast<size_t>(std::atoi(pattern.c_str() + dot + 1));
           if (s.size() > prec) s.resize(prec);
         }
-        size_t firstDigit = spec.find_first_of("123456789");
+        size_t firstDigit = pattern.find_first_of("123456789");
         size_t width = (firstDigit != std::string::npos && (dot == std::string::npos || firstDigit < dot))
-                           ? static_cast<size_t>(std::atoi(spec.c_str() + firstDigit))
+                           ? static_cast<size_t>(std::atoi(pattern.c_str() + firstDigit))
                            : 0;
         if (s.size() < width) {
           std::u16string pad(width - s.size(), u' ');
-          s = spec.find('-') != std::string::npos ? s + pad : pad + s;
+          s = pattern.find('-') != std::string::npos ? s + pad : pad + s;
         }
         out += s;
         break;

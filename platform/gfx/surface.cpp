@@ -37,7 +37,7 @@ int pixelsFromPoints(double points, double dpi) {
   return static_cast<int>(std::lround(points * dpi / 72.0));
 }
 
-QFont toQFont(const FontSpec& f) {
+QFont toQFont(const FontStyle& f) {
   QFont font;
   font.setFamilies({qtext(f.family), QStringLiteral("Noto Color Emoji")});
   font.setPixelSize(f.pixelSize > 0 ? f.pixelSize : 1);
@@ -125,7 +125,7 @@ void Surface::drawWideLine(QPointF a, QPointF b, uint32_t rgb, double width, boo
   p.drawLine(a, b);
 }
 
-bool Surface::drawText(const QRect& r, std::u16string_view text, const FontSpec& font, uint32_t rgb,
+bool Surface::drawText(const QRect& r, std::u16string_view text, const FontStyle& font, uint32_t rgb,
                        uint32_t flags) {
   if (isNull() || !qGuiApp) return false;
   QPainter p(&img_);
@@ -143,7 +143,7 @@ bool Surface::drawText(const QRect& r, std::u16string_view text, const FontSpec&
   return true;
 }
 
-QRect Surface::measureText(const QRect& r, std::u16string_view text, const FontSpec& font,
+QRect Surface::measureText(const QRect& r, std::u16string_view text, const FontStyle& font,
                            uint32_t flags) {
   if (!qGuiApp) return {};
   QFontMetrics fm(toQFont(font));

@@ -26,7 +26,7 @@ constexpr uint32_t colorRefFromRgb(uint32_t c) { return rgbFromColorRef(c); }
 
 // A font by family name. Size is the character height in pixels (what the engine's drawing code
 // gets from "points at the screen's pixel density"; see pixelsFromPoints).
-struct FontSpec {
+struct FontStyle {
   std::u16string family = u"Liberation Sans";
   int pixelSize = 12;
   bool bold = false;
@@ -94,10 +94,10 @@ class Surface {
 
   // Text inside `r` with the flags above. Colour emoji come from the emoji font where the named
   // family has no glyph. False when nothing could be drawn (no application object, no picture).
-  bool drawText(const QRect& r, std::u16string_view text, const FontSpec& font, uint32_t rgb,
+  bool drawText(const QRect& r, std::u16string_view text, const FontStyle& font, uint32_t rgb,
                 uint32_t flags);
   // The rectangle the text takes when laid out in `r` (a width of 0 means unlimited).
-  static QRect measureText(const QRect& r, std::u16string_view text, const FontSpec& font,
+  static QRect measureText(const QRect& r, std::u16string_view text, const FontStyle& font,
                            uint32_t flags);
 
   // `src`'s rectangle into `dst` of this surface: smoothed (bilinear) or nearest pixel.
@@ -117,8 +117,8 @@ class Surface {
   bool hasClip_ = false;
 };
 
-// The font the drawing calls use for a spec (family first, then the emoji font).
-QFont toQFont(const FontSpec& f);
+// The font the drawing calls use for a box (family first, then the emoji font).
+QFont toQFont(const FontStyle& f);
 
 }  // namespace plat
 

@@ -41,15 +41,15 @@ QLabel* wrappedLabel(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-DarkTaskDialog::DarkTaskDialog(const TaskDialogSpec& spec, QWidget* owner)
-    : QDialog(owner), spec_(spec), answer_(spec.escapeButton) {
-  setWindowTitle(spec.title);
+DarkTaskDialog::DarkTaskDialog(const TaskDialogContent& box, QWidget* owner)
+    : QDialog(owner), content_(box), answer_(box.escapeButton) {
+  setWindowTitle(box.title);
   setAutoFillBackground(true);
   setPalette(darkPalette(kContentBack));
   Qt::WindowFlags f = windowFlags() & ~Qt::WindowContextHelpButtonHint;
-  if (spec.stayOnTop || spec.systemModal) f |= Qt::WindowStaysOnTopHint;
+  if (box.stayOnTop || box.systemModal) f |= Qt::WindowStaysOnTopHint;
   setWindowFlags(f);
-  setWindowModality(owner && !spec.systemModal ? Qt::WindowModal : Qt::ApplicationModal);
+  setWindowModality(owner && !box.systemModal ? Qt::WindowModal : Qt::ApplicationModal);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -60,9 +60,9 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogSpec& spec, QWidget* owner)
   cl->setContentsMargins(16, 16, 16, 16);
   cl->setSpacing(12);
   QStyle::StandardPixmap sp = QStyle::SP_MessageBoxInformation;
-  if (spec.icon == TaskDialogSpec::Icon::Warning) sp = QStyle::SP_MessageBoxWarning;
-  if (spec.icon == TaskDialogSpec::Icon::Error) sp = QStyle::SP_MessageBoxCritical;
-  if (spec.icon != TaskDialogSpec::Icon::None) {
+  if (box.icon == TaskDialogContent::Icon::Warning) sp = QStyle::SP_MessageBoxWarning;
+  if (box.icon == TaskDialogContent::Icon::Error) sp = QStyle::SP_MessageBoxCritical;
+  if (box.icon != TaskDialogContent::Icon::None) {
     auto* icon = new QLabel(content);
     icon->setObjectName(QStringLiteral("icon"));
     icon->setPixmap(style()->standardIcon(sp).pixmap(32, 32));
@@ -71,8 +71,8 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogSpec& spec, QWidget* owner)
   }
   auto* texts = new QVBoxLayout;
   texts->setSpacing(8);
-  if (!spec.instruction.isEmpty()) {
-    instruction_ = wrappedLabel(spec.instruction, content);
+  if (!box.instruction.isEmpty()) {
+    instruction_ = wrappedLabel(box.instruction, content);
     QFont big = instruction_->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
     instruction_->setFont(big);
@@ -81,7 +81,7 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogSpec& spec, QWidget* owner)
     instruction_->setPalette(p);
     texts->addWidget(instruction_);
   }
-  text_ = wrappedLabel(spec.text, content);
+  text_ = wrappedLabel(box.text, content);
   texts->addWidget(text_);
   texts->addStretch(1);
   cl->addLayout(texts, 1);
@@ -93,13 +93,13 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogSpec& spec, QWidget* owner)
   band->setPalette(darkPalette(kBandBack));
   auto* bl = new QHBoxLayout(band);
   bl->setContentsMargins(16, 10, 16, 10);
-  if (!spec.checkText.isEmpty()) {
-    check_ = new QCheckBox(spec.checkText, band);
-    check_->setChecked(spec.checked);
+  if (!box.checkText.isEmpty()) {
+    check_ = new QCheckBox(box.checkText, band);
+    check_->setChecked(box.checked);
     bl->addWidget(check_);
   }
   bl->addStretch(1);
-  for (auto& [id, label] : spec.buttons) {
+  for (auto& [id, label] : box.buttons) {
     auto* b = new QPushButton(label, band);
     b->setMinimumWidth(80);
     const int bid = id;
@@ -107,7 +107,7 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogSpec& spec, QWidget* owner)
       answer_ = bid;
       done(QDialog::Accepted);
     });
-    if (id == spec.defaultButton) {
+    if (id == box.defaultButton) {
       b->setDefault(true);
       b->setFocus();
     }
@@ -116,13 +116,13 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogSpec& spec, QWidget* owner)
   }
   outer->addWidget(band);
 
-  if (!spec.footer.isEmpty()) {
+  if (!box.footer.isEmpty()) {
     auto* foot = new QWidget(this);
     foot->setAutoFillBackground(true);
     foot->setPalette(darkPalette(kBandBack));
     auto* fl = new QHBoxLayout(foot);
     fl->setContentsMargins(16, 8, 16, 10);
-    footer_ = wrappedLabel(spec.footer, foot);
+    footer_ = wrappedLabel(box.footer, foot);
     fl->addWidget(footer_);
     outer->addWidget(foot);
   }
@@ -146,7 +146,7 @@ QPushButton* DarkTaskDialog::button(int id) const {
 }
 
 void DarkTaskDialog::reject() {
-  answer_ = spec_.escapeButton;
+  answer_ = content_.escapeButton;
   QDialog::reject();
 }
 

@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace plat::ui {
 
-struct TaskDialogSpec {
+struct TaskDialogContent {
   enum class Icon { Information, Warning, Error, None };
   QString title, instruction, text, footer, checkText;
   bool checked = false;
@@ -27,7 +27,7 @@ struct TaskDialogSpec {
 class DarkTaskDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit DarkTaskDialog(const TaskDialogSpec& spec, QWidget* owner = nullptr);
+  explicit DarkTaskDialog(const TaskDialogContent& box, QWidget* owner = nullptr);
 
   // Runs modally; the chosen button's id, or the escape id.
   int run();
@@ -47,7 +47,7 @@ class DarkTaskDialog : public QDialog {
   void reject() override;  // Escape and the close button
 
  private:
-  TaskDialogSpec spec_;
+  TaskDialogContent content_;
   int answer_;
   QLabel* instruction_ = nullptr;
   QLabel* text_ = nullptr;

@@ -48,17 +48,17 @@ void bringToFront() {
 
 }  // namespace
 
-TaskDialogSpec specFromRequest(const ZelMessageBoxRequest& r) {
-  TaskDialogSpec s;
+TaskDialogContent contentFromRequest(const ZelMessageBoxRequest& r) {
+  TaskDialogContent s;
   s.title = text(r.title);
   s.instruction = text(r.instruction);
   s.text = text(r.text);
   s.footer = text(r.footer);
   s.checkText = text(r.checkText);
   s.checked = r.checked != 0;
-  s.icon = r.icon == kZelIconError     ? TaskDialogSpec::Icon::Error
-           : r.icon == kZelIconWarning ? TaskDialogSpec::Icon::Warning
-                                       : TaskDialogSpec::Icon::Information;
+  s.icon = r.icon == kZelIconError     ? TaskDialogContent::Icon::Error
+           : r.icon == kZelIconWarning ? TaskDialogContent::Icon::Warning
+                                       : TaskDialogContent::Icon::Information;
   s.systemModal = r.systemModal != 0;
   s.stayOnTop = r.owner == 0 || ownerWidget(r.owner) == nullptr;
   for (int i = 0; i < r.buttonCount && r.buttons; ++i)
@@ -70,7 +70,7 @@ TaskDialogSpec specFromRequest(const ZelMessageBoxRequest& r) {
 
 int32_t showMessageBox(const ZelMessageBoxRequest* request, int32_t* checked) {
   if (!request || !qApp) return kZelBoxFailed;
-  DarkTaskDialog d(specFromRequest(*request), ownerWidget(request->owner));
+  DarkTaskDialog d(contentFromRequest(*request), ownerWidget(request->owner));
   int answer = d.run();
   if (checked) *checked = d.checked() ? 1 : 0;
   return answer;

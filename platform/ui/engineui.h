@@ -16,6 +16,6 @@ void setBringToFront(std::function<void()> fn);
 // The services' own functions, for tests.
 int32_t showMessageBox(const ZelMessageBoxRequest* request, int32_t* checked);
 int32_t pickColor(ZelWindow owner, uint32_t* colour, uint32_t customColours[16]);
-TaskDialogSpec specFromRequest(const ZelMessageBoxRequest& r);
+TaskDialogContent contentFromRequest(const ZelMessageBoxRequest& r);
 
 }  // namespace plat::ui

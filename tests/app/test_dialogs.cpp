@@ -43,8 +43,8 @@ bool processUntil(const std::function<bool()>& done, int ms = 5000) {
   return true;
 }
 
-plat::ui::TaskDialogSpec customSpec() {
-  plat::ui::TaskDialogSpec s;
+plat::ui::TaskDialogContent customContent() {
+  plat::ui::TaskDialogContent s;
   s.title = QStringLiteral("Quintaro Studio: Next Singer");
   s.instruction = QStringLiteral("Ready?");
   s.text = QStringLiteral("<b>not markup</b>");
@@ -60,7 +60,7 @@ plat::ui::TaskDialogSpec customSpec() {
 
 TEST(DarkTaskDialog, CustomButtonsCheckBoxAndDarkColours) {
   ensureApp();
-  plat::ui::DarkTaskDialog d(customSpec());
+  plat::ui::DarkTaskDialog d(customContent());
   ASSERT_TRUE(d.button(100) && d.button(101));
   EXPECT_EQ(d.button(100)->text(), QStringLiteral("Play Now"));
   EXPECT_TRUE(d.button(101)->isDefault());
@@ -83,7 +83,7 @@ TEST(DarkTaskDialog, CustomButtonsCheckBoxAndDarkColours) {
   EXPECT_EQ(d.answer(), 100);
   EXPECT_TRUE(d.checked());
 
-  plat::ui::DarkTaskDialog e(customSpec());
+  plat::ui::DarkTaskDialog e(customContent());
   e.show();
   QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(&e, &esc);

@@ -13,7 +13,7 @@
 
 namespace imagefix {
 
-struct PngSpec {
+struct PngShape {
   int width = 4, height = 3;
   int colourType = PNG_COLOR_TYPE_RGB;
   int depth = 8;
@@ -29,7 +29,7 @@ inline void appendBytes(png_structp png, png_bytep data, png_size_t n) {
 }
 inline void noFlush(png_structp) {}
 
-inline std::vector<uint8_t> makePng(const PngSpec& s) {
+inline std::vector<uint8_t> makePng(const PngShape& s) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);

@@ -50,7 +50,7 @@ unsigned paletteSample(int x, int y, int) { return static_cast<unsigned>((x + y)
 TEST(ImageLoad, PngColourTypesComeBackAs32BitRgbWithoutAlpha) {
   struct Case {
     const char* name;
-    PngSpec spec;
+    PngShape shape;
     uint32_t (*expected)(int x, int y);
   };
   std::vector<png_color> pal = {{255, 0, 0}, {0, 255, 0}, {10, 20, 30}};
@@ -85,7 +85,7 @@ TEST(ImageLoad, PngColourTypesComeBackAs32BitRgbWithoutAlpha) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string why;
-    Image img = decode(makePng(c.spec), &why);
+    Image img = decode(makePng(c.shape), &why);
     ASSERT_TRUE(img) << why;
     EXPECT_EQ(img->image().format(), QImage::Format_RGB32);
     ASSERT_EQ(img->width(), 4);
@@ -96,7 +96,7 @@ TEST(ImageLoad, PngColourTypesComeBackAs32BitRgbWithoutAlpha) {
 }
 
 TEST(ImageLoad, TruncatedOrDamagedPngIsRefused) {
-  PngSpec s{40, 30, PNG_COLOR_TYPE_RGB, 8, false, rgbSample, {}};
+  PngShape s{40, 30, PNG_COLOR_TYPE_RGB, 8, false, rgbSample, {}};
   std::vector<uint8_t> png = makePng(s);
   std::string why;
   std::vector<uint8_t> cut(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
@@ -165,7 +165,7 @@ TEST(ImageLoad, BmpJpegAndGifLoadOtherFormatsAreRefused) {
 TEST(ImageLoad, TheFirstBytesDecideNotTheName) {
   zeltest::TempDir dir;
   writeBytes(dir.file("photo.png"), qtEncode(solid(7, 5, 0xFF000000), "jpeg"));
-  PngSpec s{3, 2, PNG_COLOR_TYPE_RGB, 8, false, rgbSample, {}};
+  PngShape s{3, 2, PNG_COLOR_TYPE_RGB, 8, false, rgbSample, {}};
   writeBytes(dir.file("cover.jpg"), makePng(s));
   Image a = load(dir.file("photo.png"));
   ASSERT_TRUE(a);
@@ -177,7 +177,7 @@ TEST(ImageLoad, TheFirstBytesDecideNotTheName) {
 
 TEST(ImageLoad, FileSizeLimitIsExactly16MB) {
   zeltest::TempDir dir;
-  PngSpec s{3, 2, PNG_COLOR_TYPE_RGB, 8, false, rgbSample, {}};
+  PngShape s{3, 2, PNG_COLOR_TYPE_RGB, 8, false, rgbSample, {}};
   std::vector<uint8_t> png = makePng(s);
   // Bytes after the picture's end chunk are never read, so padding makes a file of any size.
   png.resize(zel::kMaxImageFileBytes, 0);
@@ -199,7 +199,7 @@ TEST(ImageLoad, FileSizeLimitIsExactly16MB) {
 
 TEST(ImageLoad, NameDifferingInLetterCaseIsFound) {
   zeltest::TempDir dir;
-  PngSpec s{3, 2, PNG_COLOR_TYPE_RGB, 8, false, rgbSample, {}};
+  PngShape s{3, 2, PNG_COLOR_TYPE_RGB, 8, false, rgbSample, {}};
   writeBytes(dir.file("CD.PNG"), makePng(s));
   std::u16string w = plat::utf8ToUtf16(dir.file("cd.png"));
   Image img(zel::LoadImageFile(w.c_str()));
@@ -207,7 +207,7 @@ TEST(ImageLoad, NameDifferingInLetterCaseIsFound) {
 }
 
 TEST(ImageLoad, DamagedPicturesOfEveryFormatAreRefusedOrDecodedNeverCrash) {
-  PngSpec s{24, 16, PNG_COLOR_TYPE_RGB, 8, true, rgbSample, {}};
+  PngShape s{24, 16, PNG_COLOR_TYPE_RGB, 8, true, rgbSample, {}};
   std::vector<std::vector<uint8_t>> seeds = {
       makePng(s), qtEncode(solid(24, 16, 0xFF4080C0), "jpeg"), qtEncode(solid(24, 16, 0xFF4080C0), "bmp")};
   {

@@ -53,7 +53,7 @@ TEST(GfxSurface, FillsLinesAndClipAreExact) {
 
 TEST(GfxSurface, TextStaysInsideItsRectangleInItsColourAndAlignment) {
   gfxtest::ensureGuiApp();
-  plat::FontSpec f;
+  plat::FontStyle f;
   f.pixelSize = 20;
   plat::Surface s(300, 60);
   QRect box(10, 10, 280, 40);
@@ -82,7 +82,7 @@ TEST(GfxSurface, TextStaysInsideItsRectangleInItsColourAndAlignment) {
   EXPECT_LE(inked(c, 0).right(), 59);
 
   // Larger type measures larger.
-  plat::FontSpec big = f;
+  plat::FontStyle big = f;
   big.pixelSize = 40;
   QRect m1 = plat::Surface::measureText(QRect(0, 0, 0, 0), u"Karaoke", f, plat::kTextSingleLine);
   QRect m2 = plat::Surface::measureText(QRect(0, 0, 0, 0), u"Karaoke", big, plat::kTextSingleLine);
@@ -92,7 +92,7 @@ TEST(GfxSurface, TextStaysInsideItsRectangleInItsColourAndAlignment) {
 
 TEST(GfxSurface, EmojiComeInColourAndTextWorksOnEngineThreads) {
   gfxtest::ensureGuiApp();
-  plat::FontSpec f;
+  plat::FontStyle f;
   f.pixelSize = 32;
   plat::Surface s(80, 60);
   std::thread t([&] {

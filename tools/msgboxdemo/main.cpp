@@ -64,17 +64,17 @@ int main(int argc, char** argv) {
   if (autoAnswer) answerBoxesAutomatically();
 
   // 1. Custom buttons.
-  plat::ui::TaskDialogSpec spec;
-  spec.title = QStringLiteral("Quintaro Studio: Next Singer");
-  spec.instruction = QStringLiteral("Ready for the next singer?");
-  spec.text = QStringLiteral("Anna is up next with \"Dancing Queen\". What shall the deck do?");
-  spec.footer = QStringLiteral("The choice applies to this song only.");
-  spec.buttons = {{100, QStringLiteral("Play Now")}, {101, QStringLiteral("Add to Queue")},
+  plat::ui::TaskDialogContent box;
+  box.title = QStringLiteral("Quintaro Studio: Next Singer");
+  box.instruction = QStringLiteral("Ready for the next singer?");
+  box.text = QStringLiteral("Anna is up next with \"Dancing Queen\". What shall the deck do?");
+  box.footer = QStringLiteral("The choice applies to this song only.");
+  box.buttons = {{100, QStringLiteral("Play Now")}, {101, QStringLiteral("Add to Queue")},
                   {102, QStringLiteral("Skip Singer")}};
-  spec.defaultButton = 100;
-  spec.escapeButton = -1;
-  spec.stayOnTop = true;
-  plat::ui::DarkTaskDialog custom(spec);
+  box.defaultButton = 100;
+  box.escapeButton = -1;
+  box.stayOnTop = true;
+  plat::ui::DarkTaskDialog custom(box);
   int id = custom.run();
   QString label = QStringLiteral("(closed)");
   if (QPushButton* b = custom.button(id)) label = b->text();
