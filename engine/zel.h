@@ -8,3 +8,4 @@
 #include "engine/zel_devices.h"
 #include "engine/zel_dsp.h"
 #include "engine/zel_kscreen.h"
+#include "engine/zel_ui.h"

@@ -1,5 +1,6 @@
 #include "app/shell/frmmain.h"
 
+#include "platform/ui/widgetwindows.h"
 #include "platform/window/window.h"
 
 namespace zel::app {
@@ -9,6 +10,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   resize(1024, 640);
   handle_ = plat::registerWindow(
       [this](const plat::WindowEvent& ev) { return onEngineMessage(ev.msg, ev.wParam, ev.lParam); });
+  plat::ui::bindWidget(handle_, this);  // boxes owned by the message window sit on this window
 }
 
 frmMain::~frmMain() { plat::unregisterWindow(handle_); }

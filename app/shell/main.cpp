@@ -8,6 +8,7 @@
 #include "app/shell/frmmain.h"
 #include "app/shell/startup.h"
 #include "platform/core/paths.h"
+#include "platform/ui/engineui.h"
 #include "platform/ui/qtuiqueue.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quintaro Studio 9"));
   plat::installQtUiQueue();
+  plat::ui::installEngineUiServices();
+
+  // One running copy per user: a second start brings the first to the front and ends before it
+  // touches the data folder or any setting.
+  if (zelClaimInstance() == 0) {
+    zelActivatePrevInst();
+    return 0;
+  }
 
   std::string dataFolder = plat::chooseDataFolder(cl.dataFolder);
   if (!plat::ensurePrivateFolder(dataFolder)) {
@@ -36,6 +45,12 @@ int main(int argc, char** argv) {
   }
 
   zel::app::frmMain w;
+  plat::ui::setBringToFront([&w] {
+    if (w.isMinimized()) w.showNormal();
+    w.show();
+    w.raise();
+    w.activateWindow();
+  });
   static zel::app::ProgramOptions options{};
   QScreen* screen = QGuiApplication::primaryScreen();
   int width = screen ? screen->geometry().width() : 0;

@@ -1,0 +1,223 @@
+// Message boxes, pictures, window services and utilities exports.
+#include <atomic>
+#include <cstring>
+
+#include "engine/playback/errorreport.h"
+#include "engine/playback/fileops.h"
+#include "engine/playback/imageload.h"
+#include "engine/playback/imagestretch.h"
+#include "engine/playback/instancechannel.h"
+#include "engine/playback/messagebox.h"
+#include "engine/playback/screenlock.h"
+#include "engine/playback/textutils.h"
+#include "engine/playback/uiservices.h"
+#include "engine/playback/windowservices.h"
+#include "engine/zel.h"
+#include "platform/core/fileio.h"
+#include "platform/core/text.h"
+#include "platform/gfx/imagedecode.h"
+#include "platform/window/window.h"
+
+namespace {
+constexpr size_t kMaxText = 1 << 20;
+constexpr size_t kMaxPath = 4096;
+std::string_view narrow(const char* s) { return s ? std::string_view(s, strnlen(s, kMaxText)) : std::string_view(); }
+std::string path8(const char16_t* p) { return plat::utf16ToUtf8(plat::u16view(p, kMaxPath)); }
+std::atomic<ZelWindow> g_startupWindow{0};
+}  // namespace
+
+ZEL_API int32_t zelSetUiServices(const ZelUiServices* services) {
+  zel::setUiServices(services);
+  return 0;
+}
+
+ZEL_API int32_t zelMessage(ZelWindow owner, const char* text, const char* title, int32_t warning,
+                           const char* kind, const char* key, int32_t question, const char* footer,
+                           int32_t buttons) {
+  try {
+    zel::MessageArgs a;
+    a.owner = owner;
+    a.text = narrow(text);
+    a.title = narrow(title);
+    a.kind = narrow(kind);
+    a.key = narrow(key);
+    a.footer = narrow(footer);
+    a.warning = warning != 0;
+    a.question = question != 0;
+    a.buttons = buttons;
+    return zel::zelMessageBox(a);
+  } catch (...) {
+    return 0;
+  }
+}
+
+ZEL_API ZelImage* zelLoadImage(const char16_t* path, char* why, int32_t whyCapacity) {
+  try {
+    std::string reason;
+    ZelImage* img = path ? zel::loadImageFile(path8(path), &reason) : nullptr;
+    if (!path) reason = "no file name";
+    if (why && whyCapacity > 0) plat::copyToField(why, static_cast<size_t>(whyCapacity), img ? "" : reason);
+    return img;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+ZEL_API ZelImage* zelCreateImage(int32_t width, int32_t height) {
+  try {
+    auto* img = new ZelImage(width, height);
+    if (img->isNull()) {
+      delete img;
+      return nullptr;
+    }
+    return img;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+ZEL_API int32_t zelImageSize(const ZelImage* image, int32_t* width, int32_t* height) {
+  if (!image || image->isNull()) return -1;
+  if (width) *width = image->width();
+  if (height) *height = image->height();
+  return 0;
+}
+
+ZEL_API int32_t zelSaveImagePng(const ZelImage* image, const char16_t* path) {
+  if (!image || image->isNull() || !path) return -1;
+  try {
+    std::vector<uint8_t> png;
+    if (!plat::encodePng(image->image(), png)) return -1;
+    return plat::writeFileAtomic(path8(path), std::span<const uint8_t>(png), 0644) ? 0 : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+ZEL_API void zelFreeImage(ZelImage* image) { zel::FreeImage(image); }
+
+ZEL_API int32_t BetterStretchBlt(ZelImage* target, int32_t x, int32_t y, int32_t width,
+                                 int32_t height, const ZelImage* source, int32_t sx, int32_t sy,
+                                 int32_t sw, int32_t sh, uint32_t rop) {
+  try {
+    return zel::BetterStretchBlt(target, x, y, width, height, source, sx, sy, sw, sh, rop);
+  } catch (...) {
+    return 0;
+  }
+}
+
+ZEL_API int32_t zelGetColor(ZelWindow owner, int32_t initial) {
+  try {
+    return static_cast<int32_t>(zel::getColor(owner, static_cast<uint32_t>(initial)));
+  } catch (...) {
+    return initial;
+  }
+}
+
+ZEL_API int32_t zelActivatePrevInst(void) {
+  try {
+    zel::InstanceChannel::global().activateOther();
+  } catch (...) {
+  }
+  return 0;
+}
+
+ZEL_API int32_t zelClaimInstance(void) {
+  try {
+    auto c = zel::InstanceChannel::global().claim([] {
+      // Runs on the channel's thread: the program's function runs on its UI thread only.
+      if (auto q = plat::uiQueue()) {
+        q->enqueue([] {
+          if (auto f = zel::uiServices().bringToFront) f();
+        });
+      }
+    });
+    switch (c) {
+      case zel::InstanceChannel::Claim::First: return 1;
+      case zel::InstanceChannel::Claim::AnotherRuns: return 0;
+      case zel::InstanceChannel::Claim::Failed: return -1;
+    }
+    return -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+ZEL_API int32_t LockItUp(void) {
+  try {
+    return zel::lockItUp();
+  } catch (...) {
+    return 0;
+  }
+}
+
+ZEL_API int32_t zelURLEncode(const char16_t* text, char16_t* out, int32_t outCapacity) {
+  try {
+    if (!text || !*text) {
+      if (out && outCapacity > 0) out[0] = 0;
+      return 0;
+    }
+    std::u16string e = zel::urlEncode(plat::u16view(text, kMaxText));
+    if (!out) return static_cast<int32_t>(e.size());
+    if (outCapacity <= 0) return -1;
+    if (e.size() + 1 > static_cast<size_t>(outCapacity)) {
+      out[0] = 0;
+      return -1;
+    }
+    std::memcpy(out, e.data(), e.size() * sizeof(char16_t));
+    out[e.size()] = 0;
+    return static_cast<int32_t>(e.size());
+  } catch (...) {
+    return -1;
+  }
+}
+
+ZEL_API int32_t zelHEXtoWCS(const char16_t* hex, char16_t* out) {
+  if (!out) return 0;
+  try {
+    std::u16string t = zel::hexToWide(plat::u16view(hex, 2 * zel::kHexMaxBytes + 2));
+    plat::copyToField(out, zel::kHexOutChars, t);
+    return static_cast<int32_t>(t.size());
+  } catch (...) {
+    out[0] = 0;
+    return 0;
+  }
+}
+
+ZEL_API int32_t zelIsWideChar(const void* bytes, int32_t count) {
+  if (!bytes || count <= 0) return 0;
+  return zel::isWideChar(static_cast<const uint8_t*>(bytes), static_cast<size_t>(count)) ? 1 : 0;
+}
+
+ZEL_API int32_t zelIsMouseOverMe(ZelWindow window) {
+  try {
+    return zel::isMouseOverWindow(window) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+ZEL_API int32_t zelMoveFile(const char16_t* from, const char16_t* to) {
+  if (!from || !to) return -1;
+  try {
+    return zel::moveFileReplacing(path8(from), path8(to)) ? 0 : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+ZEL_API int32_t zelDeleteFile(const char16_t* path) {
+  if (!path) return -1;
+  try {
+    return zel::deleteFile(path8(path)) ? 0 : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+ZEL_API int32_t zelSetStartupWndProc(ZelWindow window) {
+  g_startupWindow.store(window);
+  return 0;
+}
+
+ZEL_API int32_t zelLogInfo(const char*) { return 0; }

@@ -1,0 +1,18 @@
+#pragma once
+// High-quality resampling of a picture rectangle into another: separable bicubic (a = -0.5) with
+// pixel centres at half-pixel positions; when shrinking, the filter widens with the scale so every
+// source pixel counts (no aliasing). Edge pixels repeat outwards.
+#include <QRect>
+
+#include "platform/gfx/surface.h"
+
+namespace plat {
+
+// Draws `srcRect` of `src` (cut to the picture) into `dstRect` of `dst` (cut to its clip). False
+// when nothing could be drawn: no picture on either side, or an empty rectangle.
+bool stretchBicubic(Surface& dst, const QRect& dstRect, const Surface& src, const QRect& srcRect);
+
+// The filter itself, for tests and callers that need the weights: Keys' cubic with a = -0.5.
+double bicubicKernel(double x);
+
+}  // namespace plat

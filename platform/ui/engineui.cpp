@@ -1,0 +1,116 @@
+#include "platform/ui/engineui.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QCursor>
+#include <QWidget>
+
+#include "platform/gfx/surface.h"
+#include "platform/ui/widgetwindows.h"
+
+namespace plat::ui {
+
+namespace {
+
+std::function<void()>& bringToFrontFn() {
+  static std::function<void()> f;
+  return f;
+}
+
+QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+QWidget* ownerWidget(ZelWindow owner) {
+  QWidget* w = owner ? widgetFor(owner) : nullptr;
+  return w ? w->window() : nullptr;
+}
+
+int32_t windowScreenRect(ZelWindow window, int32_t rect[4]) {
+  QWidget* w = widgetFor(window);
+  if (!w) return 0;
+  QRect g = w->isWindow() ? w->frameGeometry() : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+  rect[0] = g.left();
+  rect[1] = g.top();
+  rect[2] = g.left() + g.width();
+  rect[3] = g.top() + g.height();
+  return 1;
+}
+
+int32_t cursorPos(int32_t point[2]) {
+  QPoint p = QCursor::pos();
+  point[0] = p.x();
+  point[1] = p.y();
+  return 1;
+}
+
+void bringToFront() {
+  if (auto& f = bringToFrontFn()) f();
+}
+
+}  // namespace
+
+TaskDialogContent contentFromRequest(const ZelMessageBoxRequest& r) {
+  TaskDialogContent s;
+  s.title = text(r.title);
+  s.instruction = text(r.instruction);
+  s.text = text(r.text);
+  s.footer = text(r.footer);
+  s.checkText = text(r.checkText);
+  s.checked = r.checked != 0;
+  s.icon = r.icon == kZelIconError     ? TaskDialogContent::Icon::Error
+           : r.icon == kZelIconWarning ? TaskDialogContent::Icon::Warning
+                                       : TaskDialogContent::Icon::Information;
+  s.systemModal = r.systemModal != 0;
+  s.stayOnTop = r.owner == 0 || ownerWidget(r.owner) == nullptr;
+  for (int i = 0; i < r.buttonCount && r.buttons; ++i)
+    s.buttons.push_back({r.buttons[i].id, text(r.buttons[i].text)});
+  s.defaultButton = r.defaultButton;
+  s.escapeButton = r.escapeButton;
+  return s;
+}
+
+int32_t showMessageBox(const ZelMessageBoxRequest* request, int32_t* checked) {
+  if (!request || !qApp) return kZelBoxFailed;
+  DarkTaskDialog d(contentFromRequest(*request), ownerWidget(request->owner));
+  int answer = d.run();
+  if (checked) *checked = d.checked() ? 1 : 0;
+  return answer;
+}
+
+int32_t pickColor(ZelWindow owner, uint32_t* colour, uint32_t customColours[16]) {
+  if (!qApp || !colour) return -1;
+  for (int i = 0; i < 16; ++i)
+    QColorDialog::setCustomColor(i, QColor::fromRgb(plat::rgbFromColorRef(customColours[i]) | 0xFF000000u));
+  QColorDialog d(QColor::fromRgb(plat::rgbFromColorRef(*colour) | 0xFF000000u), ownerWidget(owner));
+  d.setOption(QColorDialog::DontUseNativeDialog);  // so it takes the dark colours
+  d.setWindowTitle(QStringLiteral("Color"));
+  QPalette p;
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    p.setColor(group, QPalette::Window, QColor(0x20, 0x20, 0x20));
+    p.setColor(group, QPalette::WindowText, Qt::white);
+    p.setColor(group, QPalette::Base, QColor(0x40, 0x40, 0x40));
+    p.setColor(group, QPalette::Text, Qt::white);
+    p.setColor(group, QPalette::Button, QColor(0x40, 0x40, 0x40));
+    p.setColor(group, QPalette::ButtonText, Qt::white);
+  }
+  d.setPalette(p);
+  int r = d.exec();
+  for (int i = 0; i < 16; ++i)
+    customColours[i] = plat::colorRefFromRgb(QColorDialog::customColor(i).rgb() & 0x00FFFFFFu);
+  if (r != QDialog::Accepted) return 0;
+  *colour = plat::colorRefFromRgb(d.selectedColor().rgb() & 0x00FFFFFFu);
+  return 1;
+}
+
+void setBringToFront(std::function<void()> fn) { bringToFrontFn() = std::move(fn); }
+
+void installEngineUiServices() {
+  ZelUiServices s{};
+  s.messageBox = showMessageBox;
+  s.pickColor = pickColor;
+  s.windowScreenRect = windowScreenRect;
+  s.cursorPos = cursorPos;
+  s.bringToFront = bringToFront;
+  zelSetUiServices(&s);
+}
+
+}  // namespace plat::ui

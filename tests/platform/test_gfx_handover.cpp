@@ -1,0 +1,83 @@
+// The hand-over of finished surfaces from engine threads to a window on the UI thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/gfx/handover.h"
+#include "tests/support/testsupport.h"
+
+TEST(GfxHandover, TheWindowShowsTheNewestFrameAndACopyOfIt) {
+  zeltest::RecordingWindow ui;  // this thread is the UI thread
+  plat::WindowHandle target = plat::registerWindow([](const plat::WindowEvent&) { return intptr_t{0}; });
+  int notified = 0;
+  plat::attachSurfaceTarget(target, [&] { ++notified; });
+  plat::setSurfaceTargetGeometry(target, QSize(64, 32), true);
+  EXPECT_EQ(plat::surfaceTargetSize(target), QSize(64, 32));
+  EXPECT_TRUE(plat::surfaceTargetVisible(target));
+
+  plat::Surface frame(64, 32);
+  std::thread engine([&] {
+    for (uint32_t i = 1; i <= 5; ++i) {
+      frame.fill(i);
+      ASSERT_TRUE(plat::presentSurface(target, frame));
+    }
+    frame.fill(0xFF0000);  // drawing on after the hand-over changes nothing that was handed over
+  });
+  engine.join();
+  ui.pump();
+  EXPECT_EQ(notified, 1);  // one repaint for the burst
+  QImage shown;
+  ASSERT_TRUE(plat::takeLatestFrame(target, shown));
+  EXPECT_EQ(shown.size(), QSize(64, 32));
+  EXPECT_EQ(shown.pixel(10, 10) & 0xFFFFFFu, 5u);  // the newest frame, not the surface's state now
+  EXPECT_FALSE(plat::takeLatestFrame(target, shown));
+
+  // The buffers are reused: the next frame lands in the spare one.
+  plat::Surface next(64, 32);
+  next.fill(0x00FF00);
+  ASSERT_TRUE(plat::presentSurface(target, next));
+  ui.pump();
+  EXPECT_EQ(notified, 2);
+  ASSERT_TRUE(plat::takeLatestFrame(target, shown));
+  EXPECT_EQ(shown.pixel(0, 0) & 0xFFFFFFu, 0x00FF00u);
+
+  plat::detachSurfaceTarget(target);
+  EXPECT_FALSE(plat::presentSurface(target, next));  // no window: dropped
+  EXPECT_EQ(plat::surfaceTargetSize(target), QSize());
+  plat::unregisterWindow(target);
+}
+
+TEST(GfxHandover, ManyEngineThreadsPresentWhileTheWindowTakesFrames) {
+  zeltest::RecordingWindow ui;
+  plat::WindowHandle target = plat::registerWindow([](const plat::WindowEvent&) { return intptr_t{0}; });
+  std::atomic<int> repaints{0};
+  plat::attachSurfaceTarget(target, [&] { ++repaints; });
+  std::atomic<int> done{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&, t] {
+      plat::Surface s(32 + t, 16);
+      for (int i = 0; i < 200; ++i) {
+        s.fill(static_cast<uint32_t>(t << 16 | i));
+        plat::presentSurface(target, s);
+      }
+      ++done;
+    });
+  }
+  QImage shown;
+  int taken = 0;
+  ui.pumpUntil([&] {
+    if (plat::takeLatestFrame(target, shown)) {
+      ++taken;
+      // Every frame taken is whole: one colour across it.
+      uint32_t first = shown.pixel(0, 0);
+      EXPECT_EQ(shown.pixel(shown.width() - 1, shown.height() - 1), first);
+    }
+    return done.load() == 3;
+  });
+  for (auto& th : threads) th.join();
+  EXPECT_GT(taken, 0);
+  plat::detachSurfaceTarget(target);
+  plat::unregisterWindow(target);
+}
