@@ -1,5 +1,8 @@
 #include "engine/playback/pluginhost.h"
 
+#include "engine/playback/errorreport.h"
+#include "engine/playback/messagebox.h"
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -8,6 +11,8 @@
 #include <dlfcn.h>
 
 #include "engine/playback/engine.h"
+#include "engine/playback/errorreport.h"
+#include "engine/playback/messagebox.h"
 #include "engine/playback/messages.h"
 #include "engine/zel_messages.h"
 #include "platform/core/fileio.h"
@@ -35,16 +40,9 @@ void postDropNotice(const PluginSlot& s) {
                          ? plat::utf16ToUtf8(plat::u16view(s.path, 256))
                          : std::string(plat::fieldView(s.name, sizeof s.name));
   if (name.size() > 120) name.resize(120);
-  std::string text = "The audio plug-in \"" + name +
-                     "\" took too long to process the sound and was switched off. The output now "
-                     "plays without it.";
-  ErrorNotice n{};
-  plat::copyToField(n.text, sizeof n.text, text);
-  n.kind = 2;
-  n.reserved = 0;
-  postMessage(plat::WindowEvent::withBytes(
-      ZM_ERROR_TEXT, std::string_view(reinterpret_cast<const char*>(&n), sizeof n),
-      plat::PayloadAt::WParam, 0));
+  ReportErrorText("The audio plug-in \"" + name +
+                  "\" took too long to process the sound and was switched off. The output now "
+                  "plays without it.");
 }
 
 }  // namespace
@@ -174,6 +172,12 @@ int32_t PluginHost::showSettings(int32_t index, void* owner) {
     settings(owner);
   } else if (InfoBox box = infoBox_.load()) {
     box(owner, u"This plugin does not have any settings.", u"Zel Plugin Manager");
+  } else {
+    MessageArgs a;
+    a.owner = messageWindow();
+    a.text = "This plugin does not have any settings.";
+    a.title = "Zel Plugin Manager";
+    zelMessageBox(a);
   }
   if (--uiCalls_ == 0 && removalDeferred_) {
     removalDeferred_ = false;

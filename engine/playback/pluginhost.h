@@ -74,8 +74,8 @@ class PluginHost {
   using Clock = int64_t (*)(void* context);  // microseconds
   void setClock(Clock clock, void* context);
 
-  // Shows "This plugin does not have any settings." for a plug-in without a settings dialog:
-  // installed by the message box service; until then nothing is shown.
+  // Shows "This plugin does not have any settings." for a plug-in without a settings dialog;
+  // without one installed, the engine's message box says it.
   using InfoBox = void (*)(void* owner, std::u16string_view text, std::u16string_view caption);
   static void setInfoBox(InfoBox f) { infoBox_.store(f); }
 
