@@ -89,6 +89,27 @@ std::u16string previewCaption(int32_t slot) {
   return plat::utf8ToUtf16("Preview Line " + std::to_string(slot + 1));
 }
 
+int32_t mixerDriftResult(bool rateServices, bool hasVideo, float minRate, float maxRate,
+                         int32_t d) {
+  if (!rateServices) return d != 0 ? d : 1;
+  if (!hasVideo) return 0;
+  if (minRate < 1.0f && maxRate > 1.0f) return 0;  // the session's rate absorbs the drift
+  // The session corrects the drift it can reach, the mixer only one it cannot: a session that
+  // can slow down (the probe leaves it at most 0.9) takes a negative drift itself.
+  if (d > 0) return maxRate < 1.01f ? d : 1;
+  if (d < 0) return minRate > 0.99f ? d : 1;
+  return 1;
+}
+
+RateProbe probeRateSupport(bool hasGrabber, bool rateServices, float slowest, float fastest) {
+  if (!hasGrabber) return {kZelPitchNoGrabber, 0.0f, 0.0f, false};
+  if (!rateServices) return {0, 0.0f, 0.0f, false};
+  float maxRate = fastest > 0.0f ? fastest : 1.0f;
+  float minRate = slowest > 0.0f ? slowest : 1.0f;
+  if (minRate > 0.9f) return {0, 1.0f, 1.0f, true};  // too little room to slow down
+  return {maxRate > 1.01f ? 1 : 0, minRate, maxRate, false};
+}
+
 int64_t cameraIndexOfPath(std::u16string_view path) {
   constexpr std::u16string_view kPrefix = u"webcam://cam";
   if (path.substr(0, kPrefix.size()) != kPrefix) return -1;
@@ -523,26 +544,18 @@ void MediaPlayer::reportRateSupport() {
 
 void MediaPlayer::reportRateSupportLocked() {
   std::shared_ptr<SampleGrabber> g = grabber_.load();
-  intptr_t lParam;
-  if (!g) {
-    lParam = kZelPitchNoGrabber;
-  } else if (!rateServices_ || !pipeline_) {
-    lParam = 0;
-  } else {
-    float slowest = 1.0f, fastest = 1.0f;
-    pipeline_->rateRange(&slowest, &fastest);
-    float maxRate = fastest > 0.0f ? fastest : 1.0f;
-    float minRate = slowest > 0.0f ? slowest : 1.0f;
-    if (minRate > 0.9f) {
-      // Too little room to slow down: this media gets no correction.
-      minRate = maxRate = 1.0f;
+  float slowest = 1.0f, fastest = 1.0f;
+  bool services = rateServices_ && pipeline_;
+  if (services) pipeline_->rateRange(&slowest, &fastest);
+  RateProbe probe = probeRateSupport(g != nullptr, services, slowest, fastest);
+  if (g && services) {
+    if (probe.dropServices) {
       g->dropRateServices();
       rateServices_ = false;
     }
-    g->setRateBounds(minRate, maxRate);
-    lParam = maxRate > 1.01f ? 1 : 0;
+    g->setRateBounds(probe.minRate, probe.maxRate);
   }
-  postMessage(ZM_LINE_PITCH_ENABLE, slot_, lParam);
+  postMessage(ZM_LINE_PITCH_ENABLE, slot_, probe.lParam);
 }
 
 int32_t MediaPlayer::setPlayerRate(int32_t perMille) {
@@ -550,16 +563,8 @@ int32_t MediaPlayer::setPlayerRate(int32_t perMille) {
   if (!g) return 0;
   if (perMille == 0) return state() == PlayerState::Playing ? g->driftMs() : 0;
   g->setBaseRate(static_cast<float>(perMille * 0.001));
-  int32_t d = g->driftMs();
-  if (!g->hasRateServices()) return d != 0 ? d : 1;
-  if (!hasVideo()) return 0;
-  float minRate = g->minRate(), maxRate = g->maxRate();
-  if (minRate < 1.0f && maxRate > 1.0f) return 0;  // the session's rate absorbs the drift
-  // What the mixer must absorb itself; 1 asks for no correction. The session corrects a drift
-  // it can reach, so the mixer only takes one the session cannot.
-  if (d > 0) return maxRate < 1.01f ? d : 1;
-  if (d < 0) return minRate > 0.99f ? d : 1;
-  return 1;
+  return mixerDriftResult(g->hasRateServices(), hasVideo(), g->minRate(), g->maxRate(),
+                          g->driftMs());
 }
 
 void MediaPlayer::handleTopologyStatusLocked(const Event& ev) {

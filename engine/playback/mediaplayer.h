@@ -59,6 +59,19 @@ int32_t procAmpValue(const plat::media::ProcAmpRange& range, int32_t level);
 float backgroundCrop(uint32_t width, uint32_t height);
 // The caption of the preview picture for a slot.
 std::u16string previewCaption(int32_t slot);
+// What SetPlayerRate tells the mixer: 0 follow nothing, 1 follow the video clock without a
+// correction, any other value the drift (ms) the mixer must absorb itself.
+int32_t mixerDriftResult(bool rateServices, bool hasVideo, float minRate, float maxRate,
+                         int32_t driftMs);
+// The rate probe: ZM_LINE_PITCH_ENABLE's lParam from what the grabber and the session offer.
+// `minRate` and `maxRate` receive the bounds the correction keeps to; `dropServices` is set when
+// the media gets no correction.
+struct RateProbe {
+  intptr_t lParam;
+  float minRate, maxRate;
+  bool dropServices;
+};
+RateProbe probeRateSupport(bool hasGrabber, bool rateServices, float slowest, float fastest);
 // Camera index in "webcam://camN" (trailing text after the digits ignored); -1 when the path is
 // not a camera address, -2 when it is one without a usable number.
 int64_t cameraIndexOfPath(std::u16string_view path);

@@ -338,15 +338,17 @@ int32_t vidGetCamera(char* nameOut, int32_t index, int32_t capacity) {
   auto cams = plat::media::listCameras(cameraFolder());
   int32_t count = static_cast<int32_t>(cams.size());
   if (index < 0 || index >= count) return -1;
-  if (nameOut && capacity > 0) {
-    std::string_view name = cams[static_cast<size_t>(index)].name;
-    size_t limit = std::min<size_t>(kCameraNameMax, static_cast<size_t>(capacity) - 1);
-    size_t n = std::min(name.size(), limit);
-    while (n > 0 && n < name.size() && (static_cast<uint8_t>(name[n]) & 0xC0) == 0x80) --n;
-    std::memcpy(nameOut, name.data(), n);  // cut at a character boundary
-    nameOut[n] = 0;
-  }
+  if (nameOut) copyCameraName(nameOut, capacity, cams[static_cast<size_t>(index)].name);
   return count;
+}
+
+void copyCameraName(char* out, int32_t capacity, std::string_view name) {
+  if (!out || capacity <= 0) return;
+  size_t limit = std::min<size_t>(kCameraNameMax, static_cast<size_t>(capacity) - 1);
+  size_t n = std::min(name.size(), limit);
+  while (n > 0 && n < name.size() && (static_cast<uint8_t>(name[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(out, name.data(), n);
+  out[n] = 0;
 }
 
 int32_t durationFromFileName(const char16_t* path, TagRecord* tags) {

@@ -67,6 +67,10 @@ int32_t vidClose(int32_t slot);
 int32_t vidGetCamera(char* nameOut, int32_t index, int32_t capacity);
 int32_t durationFromFileName(const char16_t* path, TagRecord* tags);
 
+// A camera name into the caller's buffer: at most 99 bytes and a NUL, never more than
+// `capacity` bytes, cut at a character boundary.
+void copyCameraName(char* out, int32_t capacity, std::string_view name);
+
 // Where the cameras are listed from ("/dev"); tests point it at a folder of their own.
 void setCameraFolder(std::string folder);
 std::string cameraFolder();

@@ -27,6 +27,8 @@ constexpr int kMaxDecodeErrors = 50;                  // in a row, with nothing 
 constexpr Time100ns kLateFrame = kTicksPerSecond / 10;  // frames later than this are skipped
 constexpr int kMaxSkippedFrames = 5;                  // ... but never more than this in a row
 constexpr auto kPoll = std::chrono::milliseconds(20);
+// A stream that ends this much before the length its container states was cut short.
+constexpr Time100ns kTruncationSlack = kTicksPerSecond;
 
 struct QueuedPacket {
   AVPacket* pkt = nullptr;  // null: the end of the stream
@@ -220,7 +222,7 @@ void Pipeline::Core::decodeLoop() {
   const int outChannels = static_cast<int>(info.audioChannels);
 
   uint64_t myGen = UINT64_MAX;
-  Time100ns target = 0, nextTime = 0, audioEnd = 0;
+  Time100ns target = 0, nextTime = 0, audioEnd = 0, lastPacketEnd = 0;
   bool eof = false, eosSent = false, audioEndReached = false;
   int decodeErrors = 0;
   std::deque<Chunk> out;
@@ -351,6 +353,7 @@ void Pipeline::Core::decodeLoop() {
         eof = eosSent = audioEndReached = false;
         decodeErrors = 0;
         nextTime = target;
+        lastPacketEnd = 0;
         if (!live) {
           AVFormatContext* fmt = input->context();
           int64_t ts = av_rescale(target, AV_TIME_BASE, kTicksPerSecond);
@@ -402,7 +405,11 @@ void Pipeline::Core::decodeLoop() {
         }
         if (r < 0) {
           bool ioError = fmt->pb && fmt->pb->error < 0 && fmt->pb->error != AVERROR_EOF;
-          if (r == AVERROR_EOF && !ioError) {
+          // A container that states its length and ends well before it was cut short.
+          bool cut = !live && info.duration > 0 &&
+                     fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+                     std::max(lastPacketEnd, target) + kTruncationSlack < info.duration;
+          if (r == AVERROR_EOF && !ioError && !cut) {
             eof = true;
             if (audioIndex >= 0) decodeAudio(nullptr);
             if (videoIndex >= 0) {
@@ -414,6 +421,12 @@ void Pipeline::Core::decodeLoop() {
             fail(Status::ReadError);
           }
           break;
+        }
+        if (pkt->pts != AV_NOPTS_VALUE && pkt->stream_index >= 0 &&
+            static_cast<unsigned>(pkt->stream_index) < fmt->nb_streams) {
+          AVRational tb = fmt->streams[pkt->stream_index]->time_base;
+          Time100ns end = av_rescale_q(pkt->pts + std::max<int64_t>(pkt->duration, 0), tb, kTick);
+          lastPacketEnd = std::max(lastPacketEnd, end - start0);
         }
         if (pkt->stream_index == audioIndex && audioIndex >= 0) {
           decodeAudio(pkt);

@@ -30,8 +30,8 @@ class VideoFrameSink {
 struct ProcAmpRange {
   int32_t minimum, maximum, defaultValue, step;
 };
-constexpr ProcAmpRange kContrastRange{0, 10 << 16, 1 << 16, 0x10000 / 100};
-constexpr ProcAmpRange kSaturationRange{0, 10 << 16, 1 << 16, 0x10000 / 100};
+constexpr ProcAmpRange kContrastRange{0, 10 << 16, 1 << 16, 1 << 8};
+constexpr ProcAmpRange kSaturationRange{0, 10 << 16, 1 << 16, 1 << 8};
 
 struct RenderParams {
   uint32_t window = 0;        // 0: detached, nothing is delivered
