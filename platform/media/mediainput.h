@@ -33,6 +33,12 @@ struct OpenRequest {
   std::shared_ptr<ByteSource> bytes;   // when set, read instead of `url`
   std::string format;                  // demuxer to use ("mp3"), empty to probe the content
   bool camera = false;                 // `url` is a V4L2 capture device
+
+  static OpenRequest file(std::string path) {
+    OpenRequest r;
+    r.url = std::move(path);
+    return r;
+  }
 };
 
 // An opened container with its stream information read.

@@ -27,8 +27,11 @@ constexpr int kMaxDecodeErrors = 50;                  // in a row, with nothing 
 constexpr Time100ns kLateFrame = kTicksPerSecond / 10;  // frames later than this are skipped
 constexpr int kMaxSkippedFrames = 5;                  // ... but never more than this in a row
 constexpr auto kPoll = std::chrono::milliseconds(20);
-// A stream that ends this much before the length its container states was cut short.
-constexpr Time100ns kTruncationSlack = kTicksPerSecond;
+// A stream that ends well before the length its container states was cut short: more than 2 %
+// of that length early, counted as at least 250 ms and at most 2 s.
+Time100ns truncationSlack(Time100ns duration) {
+  return std::clamp<Time100ns>(duration / 50, kTicksPerSecond / 4, 2 * kTicksPerSecond);
+}
 
 struct QueuedPacket {
   AVPacket* pkt = nullptr;  // null: the end of the stream
@@ -408,7 +411,7 @@ void Pipeline::Core::decodeLoop() {
           // A container that states its length and ends well before it was cut short.
           bool cut = !live && info.duration > 0 &&
                      fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
-                     std::max(lastPacketEnd, target) + kTruncationSlack < info.duration;
+                     std::max(lastPacketEnd, target) + truncationSlack(info.duration) < info.duration;
           if (r == AVERROR_EOF && !ioError && !cut) {
             eof = true;
             if (audioIndex >= 0) decodeAudio(nullptr);
@@ -762,8 +765,7 @@ Status Pipeline::stop() {
       c.gen.fetch_add(1);
       c.seekTarget = 0;
       c.clearVideoQueueLocked();
-      c.clock.start(0);
-      c.clock.stop();
+      c.clock.reset();
       c.state = State::Stopped;
       c.cv.notify_all();
     }

@@ -45,6 +45,13 @@ void PresentationClock::stop() {
   state_ = State::Stopped;
 }
 
+void PresentationClock::reset() {
+  std::lock_guard<std::mutex> lk(m_);
+  anchorTime_ = 0;
+  anchorSys_ = now_();
+  state_ = State::Stopped;
+}
+
 void PresentationClock::setRate(float rate) {
   std::lock_guard<std::mutex> lk(m_);
   int64_t sys = now_();

@@ -21,6 +21,8 @@ class PresentationClock {
   void pause();
   // Stops; the time stays where it stood until the next start.
   void stop();
+  // Stopped at 0, where the next start from the beginning will be.
+  void reset();
   void setRate(float rate);
   float rate() const;
   State state() const;

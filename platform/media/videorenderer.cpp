@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -36,8 +37,22 @@ bool fullRange(const AVFrame* f) {
   }
 }
 
+bool scaleTight(const AVFrame* f, SwsContext** sws, uint32_t* dst, int iw, int ih);
+
 // Scales the whole of `f` into a BGRA area of iw x ih starting at dst with the given row pitch.
+// The scaler copies whole blocks when it need not scale and both pitches agree, so an area
+// narrower than its rows goes through a buffer of its own.
 bool scaleInto(const AVFrame* f, SwsContext** sws, uint32_t* dst, int pitchPixels, int iw, int ih) {
+  if (pitchPixels == iw) return scaleTight(f, sws, dst, iw, ih);
+  std::vector<uint32_t> tmp(static_cast<size_t>(iw) * ih);
+  if (!scaleTight(f, sws, tmp.data(), iw, ih)) return false;
+  for (int y = 0; y < ih; ++y)
+    std::copy_n(tmp.data() + static_cast<size_t>(y) * iw, iw, dst + static_cast<size_t>(y) * pitchPixels);
+  return true;
+}
+
+bool scaleTight(const AVFrame* f, SwsContext** sws, uint32_t* dst, int iw, int ih) {
+  const int pitchPixels = iw;
   *sws = sws_getCachedContext(*sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), iw,
                               ih, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!*sws) return false;
