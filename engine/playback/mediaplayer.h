@@ -16,6 +16,7 @@
 #include "engine/playback/mediahooks.h"
 #include "engine/playback/memorystream.h"
 #include "engine/playback/samplegrabber.h"
+#include "engine/playback/sharedref.h"
 #include "engine/zel_types.h"
 #include "platform/media/pipeline.h"
 #include "platform/window/window.h"
@@ -158,7 +159,7 @@ class MediaPlayer : public std::enable_shared_from_this<MediaPlayer>,
 
   std::atomic<int32_t> state_{0};
   std::atomic<int32_t> errorReported_{0};
-  std::atomic<std::shared_ptr<SampleGrabber>> grabber_;
+  SharedRef<SampleGrabber> grabber_;
   uint32_t videoWidth_ = 0, videoHeight_ = 0, videoRotation_ = 0;
   std::atomic<uint32_t> audioRate_{0}, audioChannels_{0};
   uint32_t audioBits_ = 0;

@@ -27,7 +27,7 @@ class PlayerSlots {
 
  private:
   PlayerSlots() = default;
-  std::atomic<std::shared_ptr<MediaPlayer>> slots_[kZelPlayerSlots];
+  SharedRef<MediaPlayer> slots_[kZelPlayerSlots];
 };
 
 // --- slot operations ---

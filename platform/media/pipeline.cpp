@@ -56,7 +56,8 @@ uint32_t rotationOf(const AVStream* st) {
   return static_cast<uint32_t>(r);
 }
 
-AVCodecContext* openDecoder(const AVStream* st) {
+// Audio decodes fast enough on the pipeline's own thread; video may use the decoder's threads.
+AVCodecContext* openDecoder(const AVStream* st, int threads) {
   const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
   if (!codec) return nullptr;
   AVCodecContext* ctx = avcodec_alloc_context3(codec);
@@ -66,7 +67,7 @@ AVCodecContext* openDecoder(const AVStream* st) {
     return nullptr;
   }
   ctx->pkt_timebase = st->time_base;
-  ctx->thread_count = 0;  // as many as the decoder likes
+  ctx->thread_count = threads;
   if (avcodec_open2(ctx, codec, nullptr) < 0) {
     avcodec_free_context(&ctx);
     return nullptr;
@@ -614,14 +615,14 @@ Status Pipeline::open(const OpenRequest& request, StreamInfo* infoOut) {
     AVMediaType t = s->codecpar->codec_type;
     if (t == AVMEDIA_TYPE_AUDIO && c.audioIndex < 0) {
       anyStream = true;
-      if (AVCodecContext* ctx = openDecoder(s)) {
+      if (AVCodecContext* ctx = openDecoder(s, 1)) {
         c.actx = ctx;
         c.audioIndex = static_cast<int>(i);
         c.atb = s->time_base;
       }
     } else if (t == AVMEDIA_TYPE_VIDEO && c.videoIndex < 0) {
       anyStream = true;
-      if (AVCodecContext* ctx = openDecoder(s)) {
+      if (AVCodecContext* ctx = openDecoder(s, 0)) {
         c.vctx = ctx;
         c.videoIndex = static_cast<int>(i);
         c.vtb = s->time_base;

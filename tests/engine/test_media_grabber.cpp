@@ -129,6 +129,13 @@ TEST(MediaGrabber, ReadsCopyWholePairsAndNeverMoreThanAskedFor) {
   EXPECT_EQ(n, 0) << "an empty ring without an end is 'try again'";
 }
 
+TEST(MediaGrabber, OnlyWholeFramesOfASampleAreRead) {
+  Fixture f(3);
+  int16_t v[5] = {100, 200, 1024, 7, 7};  // one frame of three and a part of the next
+  f.g->onSamples(v, sizeof v, 0, 0);
+  EXPECT_EQ(f.g->readerFill(), 2u);
+}
+
 TEST(MediaGrabber, TheEndIsReportedOnceWhenTheDecoderEndedAndTheRingIsEmpty) {
   Fixture f;
   int16_t out[64];

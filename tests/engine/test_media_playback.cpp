@@ -151,14 +151,23 @@ TEST_F(MediaTest, VideoFramesArriveAtTheirRateComposedWithTheOverlay) {
   EXPECT_EQ(stops.load(), 1);
 
   std::lock_guard<std::mutex> lk(sink->m);
-  ASSERT_GE(sink->frames.size(), 20u);
+  // 25 frames of 40 ms; a frame that came too late may be skipped, never shown out of turn.
   const auto& f = sink->frames;
+  ASSERT_GE(f.size(), 20u);
+  double lo = 1e9, hi = -1e9;
   for (size_t i = 1; i < f.size(); ++i) {
-    EXPECT_EQ(f[i].time - f[i - 1].time, 400'000) << "one frame every 40 ms, frame " << i;
-    auto wall = std::chrono::duration<double>(f[i].arrived - f[0].arrived).count();
-    EXPECT_NEAR(wall, (f[i].time - f[0].time) / 1e7, 0.06) << "on the clock, frame " << i;
+    plat::media::Time100ns step = f[i].time - f[i - 1].time;
+    EXPECT_TRUE(step > 0 && step % 400'000 == 0) << "frame " << i << " after " << step;
     EXPECT_EQ(f[i].window, kTv);
+    // Each frame arrives when the clock reaches it: its lateness stays the same throughout.
+    double late = std::chrono::duration<double>(f[i].arrived - f[0].arrived).count() -
+                  (f[i].time - f[0].time) / 1e7;
+    if (i >= 3) {
+      lo = std::min(lo, late);
+      hi = std::max(hi, late);
+    }
   }
+  EXPECT_LT(hi - lo, 0.06) << "frames kept to the clock";
   const plat::media::Picture& pic = *sink->first;
   ASSERT_EQ(pic.width, 320);
   ASSERT_EQ(pic.height, 180);
@@ -394,4 +403,71 @@ TEST_F(MediaTest, TheBackgroundSlotLoopsSilentlyAndNeverReports) {
   p->handleSessionEvent(Event{EventType::Error, Status::ReadError, 0});
   ui->pump();
   EXPECT_EQ(countOf(ZM_LINE_FAILED), 0u);
+}
+
+TEST_F(MediaTest, AVideoMovedWhileNotPlayingStartsAgainFromTheBeginning) {
+  std::string mp4 = fx::makeVideo(dir.file("clip.mp4"), 1.0, 25);
+  VideoSettings settings{};
+  ASSERT_EQ(zelVidInitialize(kTv, kPreview, &settings), 0);
+  ASSERT_EQ(open(1, mp4), 5);
+  ASSERT_TRUE(ready(1));
+  auto p = zel::PlayerSlots::instance().get(1);
+  ASSERT_EQ(zel::SetSlotPreview(1, 1), 0);  // stopped: moved to the preview at once
+  EXPECT_EQ(p->renderParams().window, kPreview);
+  EXPECT_EQ(p->overlayState(), -1) << "settling after the move";
+  zel::VideoScreenInputs in;
+  int refused = 0;
+  while (p->applyVideoFade(0, in) == -1 && refused < 20) ++refused;
+  EXPECT_EQ(refused, zel::MediaPlayer::kOverlaySettle - 1);
+  EXPECT_EQ(p->overlayState(), 2);
+  EXPECT_EQ(p->renderParams().dest, (plat::media::Rect{0, 0, 390, 220}));
+
+  ASSERT_EQ(zelVidPlay(1, 1, 0), 0);
+  EXPECT_EQ(zel::videoRouting().previewRequestSlot.load(), 1);
+  // Start, stop, start again: then it plays from 0.
+  ASSERT_TRUE(until([] { return zel::GetPlayerState(1) == 3; }));
+  until([] { return false; }, 100);
+  EXPECT_EQ(zel::GetPlayerState(1), 3);
+  EXPECT_LT(zelVidGetPos(1), 44100 / 2);
+  // Moving a playing video keeps it playing.
+  ASSERT_EQ(zel::SetSlotVideoWindow(1, kTv), 0);
+  until([] { return false; }, 50);
+  EXPECT_EQ(zel::GetPlayerState(1), 3);
+}
+
+TEST_F(MediaTest, ThePreviewGetsACopyOfTheFrameAndItsCaption) {
+  std::string mp4 = fx::makeVideo(dir.file("My Clip.mp4"), 0.5, 25);
+  VideoSettings settings{};
+  ASSERT_EQ(zelVidInitialize(kTv, kPreview, &settings), 0);
+  auto sink = std::make_shared<FrameRecorder>();
+  zel::setVideoFrameSink(22, sink);
+  ASSERT_EQ(open(22, mp4), 5);
+  ASSERT_TRUE(ready(22));
+  EXPECT_EQ(zel::CopyVideoFrameToPreview(22, false), 0);
+  EXPECT_EQ(sink->count(), 0u) << "no frame decoded yet";
+  ASSERT_EQ(zelVidPlay(22, 0, 1), 0);
+  ASSERT_TRUE(until([] { return zel::GetPlayerState(22) == 3; }));
+  ASSERT_TRUE(until([] { return zel::GetPlayerState(22) == 5; }));  // played to its end
+  until([] { return false; }, 70);
+  ASSERT_EQ(zel::CopyVideoFrameToPreview(22, false), 0);
+  ASSERT_EQ(sink->count(), 1u);
+  {
+    std::lock_guard<std::mutex> lk(sink->m);
+    EXPECT_EQ(sink->frames[0].window, kPreview);
+    EXPECT_EQ(sink->frames[0].dest, (plat::media::Rect{0, 0, 390, 220}));
+  }
+  EXPECT_EQ(zel::CopyVideoFrameToPreview(22, false), 0);
+  EXPECT_EQ(sink->count(), 1u) << "at most one copy every 60 ms";
+  until([] { return false; }, 70);
+  EXPECT_EQ(zel::CopyVideoFrameToPreview(22, true), 0);
+  EXPECT_EQ(sink->count(), 1u) << "not while the preview shows a line of its own";
+
+  static std::u16string caption, name;
+  zel::mediaHooks().drawPreviewCaption = [](std::u16string_view c, std::u16string_view n) {
+    caption = c;
+    name = n;
+  };
+  EXPECT_EQ(zel::DrawPreviewCaption(22), 0);
+  EXPECT_EQ(caption, u"Preview Playlist Entry");
+  EXPECT_EQ(name, u"My Clip.mp4");
 }

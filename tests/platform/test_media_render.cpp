@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libswscale/swscale.h>
 }
 
 using namespace plat::media;
@@ -33,6 +34,12 @@ struct Frame {
   ~Frame() { av_frame_free(&f); }
 };
 
+// The scaler compose() keeps between calls.
+struct Scaler {
+  SwsContext* ctx = nullptr;
+  ~Scaler() { sws_freeContext(ctx); }
+};
+
 struct Sink : VideoFrameSink {
   std::shared_ptr<const Picture> last;
   std::vector<uint32_t> cleared;
@@ -51,8 +58,9 @@ TEST(MediaRender, FramesKeepTheirAspectInsideTheDestination) {
   p.dest = {0, 0, 160, 90};
   p.background = 0x112233;
   Picture out;
-  SwsContext* sws = nullptr;
-  ASSERT_TRUE(VideoRenderer::compose(f.f, p, &sws, &out));
+  Scaler scaler;
+  SwsContext** sws = &scaler.ctx;
+  ASSERT_TRUE(VideoRenderer::compose(f.f, p, sws, &out));
   EXPECT_EQ(out.width, 160);
   EXPECT_EQ(out.height, 90);
   EXPECT_EQ(out.at(5, 45), 0x112233u) << "bars in the background colour";
@@ -69,8 +77,9 @@ TEST(MediaRender, TheSourceAreaIsCutOutBeforeScaling) {
   p.dest = {0, 0, 64, 36};
   p.source = {0.5f, 0.0f, 1.0f, 1.0f};  // the right half only
   Picture out;
-  SwsContext* sws = nullptr;
-  ASSERT_TRUE(VideoRenderer::compose(f.f, p, &sws, &out));
+  Scaler scaler;
+  SwsContext** sws = &scaler.ctx;
+  ASSERT_TRUE(VideoRenderer::compose(f.f, p, sws, &out));
   EXPECT_EQ(out.at(32, 18), 0x00FF00u);
   EXPECT_EQ(out.at(5, 18), 0u) << "a narrower picture gets bars";
 }
@@ -87,8 +96,9 @@ TEST(MediaRender, TheOverlayReplacesTheVideoExceptWhereItIsZero) {
   p.overlay = overlay;
   p.overlayArea = {0, 0, 16, 9};
   Picture out;
-  SwsContext* sws = nullptr;
-  ASSERT_TRUE(VideoRenderer::compose(f.f, p, &sws, &out));
+  Scaler scaler;
+  SwsContext** sws = &scaler.ctx;
+  ASSERT_TRUE(VideoRenderer::compose(f.f, p, sws, &out));
   EXPECT_EQ(out.at(0, 0), 0x010101u);
   EXPECT_EQ(out.at(1, 1), 0x010101u) << "the overlay is stretched to the destination";
   EXPECT_EQ(out.at(31, 17), 0xFF00FFu);
@@ -104,19 +114,20 @@ TEST(MediaRender, TheFadeScalesContrastAndSaturation) {
   p.contrast = 1 << 15;
   p.saturation = 1 << 15;  // both at half: every channel at half
   Picture out;
-  SwsContext* sws = nullptr;
-  ASSERT_TRUE(VideoRenderer::compose(f.f, p, &sws, &out));
+  Scaler scaler;
+  SwsContext** sws = &scaler.ctx;
+  ASSERT_TRUE(VideoRenderer::compose(f.f, p, sws, &out));
   EXPECT_NEAR((out.at(8, 4) >> 16) & 0xFF, 0x60, 1);
   EXPECT_NEAR((out.at(8, 4) >> 8) & 0xFF, 0x40, 1);
   EXPECT_NEAR(out.at(8, 4) & 0xFF, 0x20, 1);
   p.contrast = 1 << 16;
   p.saturation = 0;  // no colour left: grey at the pixel's luma
-  ASSERT_TRUE(VideoRenderer::compose(f.f, p, &sws, &out));
+  ASSERT_TRUE(VideoRenderer::compose(f.f, p, sws, &out));
   uint32_t v = out.at(8, 4);
   EXPECT_EQ((v >> 16) & 0xFF, v & 0xFF);
   EXPECT_EQ((v >> 8) & 0xFF, v & 0xFF);
   p.contrast = p.saturation = 0;
-  ASSERT_TRUE(VideoRenderer::compose(f.f, p, &sws, &out));
+  ASSERT_TRUE(VideoRenderer::compose(f.f, p, sws, &out));
   EXPECT_EQ(out.at(8, 4), 0u);
 }
 
