@@ -89,6 +89,7 @@ class MediaPlayer : public std::enable_shared_from_this<MediaPlayer>,
   int32_t openMedia(std::u16string_view path, LineSlot* lineSlot, SongBytes memory);
 
   int32_t slot() const { return slot_; }
+  ZelWindow slotWindow() const { return slotWindow_; }  // the line's window it was opened for
   PlayerState state() const { return static_cast<PlayerState>(state_.load()); }
   const std::atomic<int32_t>& stateWord() const { return state_; }
   bool hasVideo() const { return hasVideo_.load() != 0; }
@@ -102,7 +103,7 @@ class MediaPlayer : public std::enable_shared_from_this<MediaPlayer>,
   std::u16string path() const;
   std::shared_ptr<SampleGrabber> grabber() const { return grabber_.load(); }
 
-  // Per-player operations: 0 (S_OK) or a negative status.
+  // Per-player operations: 0 on success or a negative status.
   int32_t play();                 // PlayPlayer
   int32_t togglePause();          // TogglePlayerPause
   int32_t startFromStart();       // StartPlayerFromStart
