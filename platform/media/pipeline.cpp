@@ -826,12 +826,15 @@ PresentationClock& Pipeline::clock() { return core_->clock; }
 
 bool Pipeline::close(std::chrono::milliseconds bound) {
   Core& c = *core_;
+  bool again;
   {
     std::lock_guard<std::recursive_mutex> a(c.cb);
     std::lock_guard<std::mutex> b(c.videoCb);
+    again = c.closing;
     c.closing = true;
   }
   std::unique_lock<std::mutex> lk(c.m);
+  if (again) return c.threadsRunning == 0;  // the first close already waited its bound
   c.quit = true;
   c.interrupt = true;
   if (c.state != State::Idle) c.state = State::Closed;

@@ -220,3 +220,13 @@ TEST(MediaRules, PreviewCaptionsNameTheLine) {
   EXPECT_EQ(zel::previewCaption(24), u"Preview File");
   EXPECT_EQ(zel::previewCaption(25), u"Preview Line 26");
 }
+
+TEST_F(MediaTest, NoMediaOpensOnceTheLibraryWasShutDown) {
+  std::string wav = fx::makeTone(dir.file("a.wav"), 0.3, 44100, 2, "-c:a pcm_s16le");
+  EXPECT_EQ(initMFOnce(), 0);
+  EXPECT_EQ(open(0, wav), 1);
+  EXPECT_EQ(zelVidClose(0), 0);
+  EXPECT_EQ(killMFOnce(), 0);
+  EXPECT_EQ(initMFOnce(), 0) << "a later start changes nothing";
+  EXPECT_EQ(open(0, wav), 0);
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstring>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -238,4 +240,70 @@ TEST(MediaCameras, AFolderWithoutCaptureDevicesListsNone) {
   zeltest::writeFile(dev.file("videoX"), "x");
   EXPECT_TRUE(listCameras(dev.path()).empty());
   EXPECT_TRUE(listCameras(dev.file("nowhere")).empty());
+}
+
+namespace {
+
+// Serves a file's bytes, but reads in its middle (past `freeBytes` from the start and before the
+// last `freeBytes`, where the tags are looked for) hang until released: a drive that died.
+struct HangingSource : ByteSource {
+  std::string data;
+  size_t freeBytes;
+  int64_t pos = 0;
+  std::mutex m;
+  std::condition_variable cv;
+  bool released = false;
+  HangingSource(std::string d, size_t f) : data(std::move(d)), freeBytes(f) {}
+  int read(uint8_t* buf, int n) override {
+    if (static_cast<size_t>(pos) >= freeBytes && static_cast<size_t>(pos) + freeBytes < data.size()) {
+      std::unique_lock<std::mutex> lk(m);
+      cv.wait(lk, [&] { return released; });
+      return -1;
+    }
+    int k = static_cast<int>(std::min<int64_t>(n, static_cast<int64_t>(data.size()) - pos));
+    std::memcpy(buf, data.data() + pos, static_cast<size_t>(k));
+    pos += k;
+    return k;
+  }
+  int64_t seek(int64_t off, int whence) override {
+    int64_t base = whence == 0 ? 0 : whence == 1 ? pos : static_cast<int64_t>(data.size());
+    if (base + off < 0) return -1;
+    return pos = base + off;
+  }
+  int64_t size() override { return static_cast<int64_t>(data.size()); }
+  void release() {
+    std::lock_guard<std::mutex> lk(m);
+    released = true;
+    cv.notify_all();
+  }
+};
+
+}  // namespace
+
+TEST(MediaPipeline, CloseReturnsWithinItsBoundWhenAReadHangs) {
+  TempDir dir;
+  std::string mp3 = zeltest::media::makeLameMp3(dir.file("a.mp3"), 20.0);
+  auto src = std::make_shared<HangingSource>(zeltest::readFile(mp3), 64 * 1024);
+  auto rec = std::make_shared<Recorder>();
+  {
+    PipelineOptions o;
+    o.unpaced = true;
+    Pipeline p(o);
+    p.setAudioSink(rec);
+    OpenRequest req;
+    req.bytes = src;
+    req.format = "mp3";
+    ASSERT_EQ(p.open(req, nullptr), Status::Ok);
+    ASSERT_EQ(p.start(0), Status::Ok);
+    ASSERT_TRUE(waitFor([&] { return rec->bytes > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the read now hangs
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(p.close(std::chrono::milliseconds(200))) << "a thread is still stuck";
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+  }
+  size_t seen = rec->bytes;
+  src->release();  // the stuck read returns an error; nothing may reach the sink any more
+  EXPECT_TRUE(waitFor([&] { return src.use_count() == 1; })) << "the stuck thread ended";
+  EXPECT_EQ(rec->bytes, seen);
+  EXPECT_FALSE(rec->eos.load());
 }
