@@ -9,3 +9,4 @@
 #include "engine/zel_dsp.h"
 #include "engine/zel_kscreen.h"
 #include "engine/zel_ui.h"
+#include "engine/zel_media.h"

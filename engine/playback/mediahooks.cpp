@@ -1,0 +1,10 @@
+#include "engine/playback/mediahooks.h"
+
+namespace zel {
+
+MediaHooks& mediaHooks() {
+  static MediaHooks hooks;
+  return hooks;
+}
+
+}  // namespace zel
