@@ -1,6 +1,7 @@
 #include "engine/playback/engine.h"
 
 #include "engine/playback/atomics.h"
+#include "engine/playback/enginehooks.h"
 #include "engine/playback/settingsstore.h"
 #include "platform/core/text.h"
 
@@ -19,6 +20,7 @@ bool Engine::initialise(std::u16string_view programFolder, std::u16string_view d
   dataFolder_ = plat::utf16ToUtf8(dataFolderW_);
   for (LineSlot& s : slots_) s.reset();
   SettingsStore::global().setDataFolder(dataFolder_);
+  installEngineHooks();
   initialised_.store(true, std::memory_order_release);
   return true;
 }

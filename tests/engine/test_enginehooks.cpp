@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "engine/playback/engine.h"
+#include "engine/playback/videorouting.h"
+#include "engine/zel.h"
+#include "platform/gfx/handover.h"
+#include "platform/media/videorenderer.h"
+#include "tests/support/testsupport.h"
+
+// A video picture routed to a window reaches it through the surface hand-over, placed at its
+// destination in a frame of the window's size.
+TEST(EngineHooks, VideoPicturesReachTheirWindowAsSurfaces) {
+  zeltest::TempDir dir;
+  zeltest::RecordingWindow ui;  // the fake UI thread
+  zel::engine().resetForTesting();
+  std::u16string data(dir.path().begin(), dir.path().end());
+  ASSERT_EQ(zelInitLine(nullptr, 0, u"/opt/zel", data.c_str()), 1);
+
+  plat::WindowHandle target = plat::registerWindow([](const plat::WindowEvent&) { return intptr_t{0}; });
+  int ready = 0;
+  plat::attachSurfaceTarget(target, [&] { ++ready; });
+  plat::setSurfaceTargetGeometry(target, QSize(8, 4), true);
+
+  auto pic = std::make_shared<plat::media::Picture>(2, 2, 0x00123456);
+  auto sink = zel::videoFrameSink(5);
+  ASSERT_TRUE(sink);
+  sink->presentFrame(target, plat::media::Rect{3, 1, 5, 3}, pic, 0);
+  ui.pumpUntil([&] { return ready > 0; });
+  QImage shown;
+  ASSERT_TRUE(plat::takeLatestFrame(target, shown));
+  EXPECT_EQ(shown.size(), QSize(8, 4));
+  EXPECT_EQ(shown.pixel(3, 1) & 0xFFFFFF, 0x123456u);
+  EXPECT_EQ(shown.pixel(4, 2) & 0xFFFFFF, 0x123456u);
+  EXPECT_EQ(shown.pixel(0, 0) & 0xFFFFFF, 0u);
+  plat::detachSurfaceTarget(target);
+  plat::unregisterWindow(target);
+}
