@@ -16,7 +16,7 @@ FdSource::FdSource(int fd) : fd_(fd) {
 }
 
 size_t FdSource::readAt(uint64_t offset, void* buffer, size_t n) {
-  if (!valid_ || offset >= size_) return 0;
+  if (!valid_ || n == 0 || offset >= size_) return 0;
   auto* p = static_cast<uint8_t*>(buffer);
   size_t got = 0;
   while (got < n) {
@@ -32,7 +32,7 @@ size_t FdSource::readAt(uint64_t offset, void* buffer, size_t n) {
 }
 
 size_t MemorySource::readAt(uint64_t offset, void* buffer, size_t n) {
-  if (offset >= size_) return 0;
+  if (n == 0 || offset >= size_) return 0;
   size_t have = size_ - static_cast<size_t>(offset);
   if (n > have) n = have;
   std::memcpy(buffer, data_ + offset, n);

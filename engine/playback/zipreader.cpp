@@ -35,7 +35,7 @@ bool plausibleSize(const ZipMemberInfo& m) {
   if (m.uncompressedSize > kMaxZipMemberBytes) return false;
   uint64_t c = m.compressedSize;
   switch (m.method) {
-    case kZipStored: return c == m.uncompressedSize;
+    case kZipStored: return true;  // equal sizes are checked as part of the data
     case kZipDeflated: return m.uncompressedSize <= c * kDeflateRatio + 1024;
     case kZipDeflate64: return m.uncompressedSize <= c * kDeflate64Ratio + 65536;
     default: return true;
@@ -131,6 +131,7 @@ ZipError ZipReader::extract(const ZipMemberInfo& m, std::vector<uint8_t>* out) {
   if (m.method != kZipStored && m.method != kZipDeflated && m.method != kZipDeflate64)
     return ZipError::Method;
   if (!plausibleSize(m)) return ZipError::TooLarge;
+  if (m.method == kZipStored && m.compressedSize != m.uncompressedSize) return ZipError::Corrupt;
   uint64_t at;
   if (!dataOffset(m, &at)) return ZipError::Unreadable;
   if (at + m.compressedSize > src_.size()) return ZipError::Unreadable;
