@@ -84,9 +84,7 @@ TEST_F(ZipFiles, MembersComeOutAs7ZipExtractsThem) {
     zel::MemorySource src(bytes.data(), bytes.size());
     zel::ZipReader reader(src);
     ASSERT_TRUE(reader.locateDirectory(zel::ZipDirectoryRule::Exact));
-    for (const auto& info : reader.members()) {
-      if (info.isCdg) EXPECT_EQ(info.method, m.method);
-    }
+    for (const auto& info : reader.members()) EXPECT_TRUE(!info.isCdg || info.method == m.method);
 
     // The in-place reader gives the same bytes in 4096-byte steps.
     auto entry = zel::ZipEntryReader::openFirstMp3(src);
