@@ -1,5 +1,6 @@
 #include "engine/playback/zipreader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -40,6 +41,77 @@ bool plausibleSize(const ZipMemberInfo& m) {
     case kZipDeflate64: return m.uncompressedSize <= c * kDeflate64Ratio + 65536;
     default: return true;
   }
+}
+
+// First allocation for a member's output: the declared size only when the compressed bytes can
+// plausibly give it at ordinary ratios; beyond that the buffer grows with what really comes out,
+// so a directory that lies costs no more memory than the data behind it.
+constexpr size_t kFirstOutput = 1u << 20;
+constexpr uint64_t kOrdinaryRatio = 16;
+
+struct GrowSink {
+  std::vector<uint8_t>* out;
+  size_t limit;
+};
+int growPiece(void* ctx, const uint8_t* p, unsigned n) {
+  auto* s = static_cast<GrowSink*>(ctx);
+  if (n > s->limit - s->out->size()) return 1;
+  s->out->insert(s->out->end(), p, p + n);
+  return 0;
+}
+unsigned feedWhole(void* ctx, const uint8_t** p);
+
+// Decodes into `out`, which ends up exactly `size` bytes long, or fails.
+bool decodeGrowing(uint16_t method, const std::vector<uint8_t>& packed, uint32_t size,
+                   std::vector<uint8_t>* out) {
+  out->clear();
+  uint64_t guess = std::max<uint64_t>(kFirstOutput, uint64_t(packed.size()) * kOrdinaryRatio);
+  out->reserve(size_t(std::min<uint64_t>(size, guess)));
+  if (method == kZipStored) {
+    if (packed.size() != size) return false;
+    out->assign(packed.begin(), packed.end());
+    return true;
+  }
+  if (method == kZipDeflate64) {
+    std::unique_ptr<uint8_t[]> window(new uint8_t[kDeflate64Window]);
+    z_stream zs{};
+    if (deflate64Init(&zs, window.get(), ZLIB_VERSION, int(sizeof(z_stream))) != kD64Ok) return false;
+    std::pair<const uint8_t*, size_t> feed{packed.data(), packed.size()};
+    GrowSink sink{out, size};
+    int r = deflate64Inflate(&zs, feedWhole, &feed, growPiece, &sink);
+    deflate64End(&zs);
+    return r == kD64StreamEnd && out->size() == size;
+  }
+  if (method != kZipDeflated || packed.size() > UINT32_MAX) return false;
+  z_stream zs{};
+  if (inflateInit2(&zs, -15) != Z_OK) return false;
+  zs.next_in = const_cast<Bytef*>(packed.data());
+  zs.avail_in = uInt(packed.size());
+  int r = Z_OK;
+  // One byte of room beyond the declared size tells a stream that is too long.
+  while (r == Z_OK) {
+    size_t have = out->size();
+    if (have > size) break;
+    size_t room = std::min<size_t>(size + 1 - have, std::max<size_t>(have, kFirstOutput));
+    out->resize(have + room);
+    zs.next_out = out->data() + have;
+    zs.avail_out = uInt(room);
+    r = inflate(&zs, Z_NO_FLUSH);
+    out->resize(have + room - zs.avail_out);
+    if (r == Z_BUF_ERROR && zs.avail_out != 0) break;  // input ran out before the end
+    if (r == Z_BUF_ERROR) r = Z_OK;
+  }
+  inflateEnd(&zs);
+  return r == Z_STREAM_END && out->size() == size;
+}
+
+unsigned feedWhole(void* ctx, const uint8_t** p) {
+  auto* f = static_cast<std::pair<const uint8_t*, size_t>*>(ctx);
+  unsigned n = f->second < kInflatePiece ? unsigned(f->second) : kInflatePiece;
+  *p = f->first;
+  f->first += n;
+  f->second -= n;
+  return n;
 }
 
 }  // namespace
@@ -138,9 +210,7 @@ ZipError ZipReader::extract(const ZipMemberInfo& m, std::vector<uint8_t>* out) {
   try {
     std::vector<uint8_t> packed(m.compressedSize);
     if (!src_.readExact(at, packed.data(), packed.size())) return ZipError::Unreadable;
-    out->resize(m.uncompressedSize);
-    if (m.uncompressedSize > 0 &&
-        !zipDecompressMember(m.method, packed.data(), packed.size(), out->data(), out->size())) {
+    if (m.uncompressedSize > 0 && !decodeGrowing(m.method, packed, m.uncompressedSize, out)) {
       out->clear();
       return ZipError::Corrupt;
     }

@@ -87,6 +87,7 @@ struct ZipBuilder {
     std::string name;
     std::vector<uint8_t> data;
     uint16_t method = 0;  // 0 stored or 8 deflated (by zlib); any other number is written as is
+    bool packed = false;  // the data is already compressed: written as given
     uint16_t flags = 0;
     // When set, written in place of the true values (a directory that lies).
     int64_t compressedSize = -1, uncompressedSize = -1, crc = -1;
@@ -113,7 +114,7 @@ struct ZipBuilder {
     centralAt_.clear();
     size_t base = prefix.size();
     for (const Member& m : members) {
-      std::vector<uint8_t> packed = m.method == 8 ? rawDeflate(m.data) : m.data;
+      std::vector<uint8_t> packed = m.method == 8 && !m.packed ? rawDeflate(m.data) : m.data;
       uint32_t crc = uint32_t(::crc32(0, m.data.data(), uInt(m.data.size())));
       if (m.crc >= 0) crc = uint32_t(m.crc);
       uint32_t csize = m.compressedSize >= 0 ? uint32_t(m.compressedSize) : uint32_t(packed.size());

@@ -272,3 +272,23 @@ TEST_F(ZipFiles, InPlaceReaderAcceptsAnUnknownMethodAndFailsOnReading) {
   EXPECT_EQ(zel::lowerCaseExtension("Song.mp3.txt"), ".txt");
   EXPECT_EQ(zel::lowerCaseExtension("noext"), "");
 }
+
+// A deflated member may begin with more than one 4096-byte piece of input that yields no output
+// (empty blocks); the in-place reader feeds on until bytes come.
+TEST_F(ZipFiles, InPlaceDeflateReadsPastInputThatGivesNoOutput) {
+  std::vector<uint8_t> packed;
+  for (int i = 0; i < 1000; ++i) packed.insert(packed.end(), {0x00, 0x00, 0x00, 0xFF, 0xFF});
+  std::vector<uint8_t> rest = rawDeflate(mp3);
+  packed.insert(packed.end(), rest.begin(), rest.end());
+  ZipBuilder z;
+  z.add("Song.mp3", packed).add("Song.cdg", cdg);
+  z.members[0].method = 8;
+  z.members[0].packed = true;
+  z.members[0].uncompressedSize = int64_t(mp3.size());
+  z.members[0].crc = int64_t(::crc32(0, mp3.data(), uInt(mp3.size())));
+  writeBytes(dir.file("empty-blocks.zip"), z.build());
+  EXPECT_EQ(zel::readSongTags(path("empty-blocks.zip"), nullptr, false), 3u);
+  std::vector<uint8_t> out;
+  EXPECT_EQ(zel::extractZipMember(path("empty-blocks.zip"), u"Song.mp3", &out), zel::ZipError::None);
+  EXPECT_TRUE(out == mp3);
+}
