@@ -260,14 +260,6 @@ struct Decoder {
     bits -= n;
     return v;
   }
-  // Fills the bit buffer to at least 56 bits from 8 bytes that must be there.
-  void refillFast() {
-    hold |= load64(next) << bits;
-    unsigned n = (63 - bits) >> 3;
-    next += n;
-    avail -= n;
-    bits |= 56;
-  }
   bool flush() {
     filled = true;
     wpos = 0;
@@ -331,6 +323,129 @@ struct Decoder {
       if (wpos == kDeflate64Window && !flush()) return false;
     }
     return true;
+  }
+  enum class Fast { LowInput, BlockEnd, Error, Stopped };
+  // The codes of a block while at least 16 input bytes are at hand: every symbol with its extra
+  // bits then fits in two refills of the bit buffer. The working registers live in locals, which
+  // no store into the window can alias.
+  Fast fastCodes(const Deflate64Code* lcode, const Deflate64Code* dcode) {
+    constexpr uint64_t lmask = (uint64_t(1) << kLenRoot) - 1;
+    constexpr uint64_t dmask = (uint64_t(1) << kDistRoot) - 1;
+    constexpr unsigned kWin = unsigned(kDeflate64Window);
+    const uint8_t* in = next;
+    const uint8_t* const end = next + avail;
+    const uint8_t* const last = end - 16;
+    uint64_t h = hold;
+    unsigned b = bits;
+    uint8_t* const win = window;
+    unsigned wp = wpos;
+    Fast result = Fast::LowInput;
+    auto save = [&] {
+      next = in;
+      avail = unsigned(end - in);
+      hold = h;
+      bits = b;
+      wpos = wp;
+    };
+    while (in <= last) {
+      h |= load64(in) << b;
+      in += (63 - b) >> 3;
+      b |= 56;
+      Deflate64Code e = lcode[h & lmask];
+      if (e.op == kOpLiteral) {
+        // Literals from the first level take at most 10 bits: several fit in one refill.
+        do {
+          h >>= e.bits;
+          b -= e.bits;
+          win[wp++] = uint8_t(e.val);
+          if (wp == kWin) {
+            save();
+            if (!flush()) return Fast::Stopped;
+            wp = 0;
+          }
+          if (b < kLenRoot) break;
+          e = lcode[h & lmask];
+        } while (e.op == kOpLiteral);
+        continue;
+      }
+      if (e.op & kOpLink) {
+        h >>= e.bits;
+        b -= e.bits;
+        e = lcode[e.val + (h & ((1u << (e.op & 0x1F)) - 1))];
+      }
+      h >>= e.bits;
+      b -= e.bits;
+      if (e.op == kOpLiteral) {
+        win[wp++] = uint8_t(e.val);
+        if (wp == kWin) {
+          save();
+          if (!flush()) return Fast::Stopped;
+          wp = 0;
+        }
+        continue;
+      }
+      if ((e.op & kKindMask) != kOpBase) {
+        if (e.op == kOpEnd) {
+          result = Fast::BlockEnd;
+        } else {
+          strm->msg = const_cast<char*>("invalid literal/length code");
+          result = Fast::Error;
+        }
+        break;
+      }
+      unsigned extra = e.op & 0x1F;
+      unsigned len = e.val + unsigned(h & ((uint64_t(1) << extra) - 1));
+      h >>= extra;
+      b -= extra;
+      h |= load64(in) << b;  // in + 8 stays inside: in <= last + 7 here
+      in += (63 - b) >> 3;
+      b |= 56;
+      e = dcode[h & dmask];
+      if (e.op & kOpLink) {
+        h >>= e.bits;
+        b -= e.bits;
+        e = dcode[e.val + (h & ((1u << (e.op & 0x1F)) - 1))];
+      }
+      h >>= e.bits;
+      b -= e.bits;
+      if ((e.op & kKindMask) != kOpBase) {
+        strm->msg = const_cast<char*>("invalid distance code");
+        result = Fast::Error;
+        break;
+      }
+      extra = e.op & 0x1F;
+      unsigned dist = e.val + unsigned(h & ((uint64_t(1) << extra) - 1));
+      h >>= extra;
+      b -= extra;
+      if (!filled && dist > wp) {
+        strm->msg = const_cast<char*>("invalid distance too far back");
+        result = Fast::Error;
+        break;
+      }
+      if (dist <= wp && len < kWin - wp) {
+        // The usual match: behind the write position, ending before the window does.
+        uint8_t* d = win + wp;
+        const uint8_t* s = d - dist;
+        wp += len;
+        if (dist >= len) {
+          std::memcpy(d, s, len);
+        } else if (dist == 1) {
+          std::memset(d, *s, len);
+        } else if (dist >= 8) {
+          unsigned k = 0;
+          for (; k + 8 <= len; k += 8) std::memcpy(d + k, s + k, 8);
+          for (; k < len; ++k) d[k] = s[k];
+        } else {
+          for (unsigned k = 0; k < len; ++k) d[k] = s[k];
+        }
+        continue;
+      }
+      save();
+      if (!copyMatch(dist, len)) return Fast::Stopped;
+      wp = wpos;
+    }
+    save();
+    return result;
   }
   int fail(const char* msg) {
     strm->msg = const_cast<char*>(msg);
@@ -471,59 +586,20 @@ int deflate64Inflate(z_stream* strm, Deflate64In in, void* inContext, Deflate64O
       goto done;
     }
 
-    // Codes of a compressed block. While 16 input bytes are at hand every symbol with its extra
-    // bits fits in two refills of the bit buffer; near the end of the input it goes bit by bit.
+    // Codes of a compressed block: the fast loop while input lasts, bit by bit near its end.
     {
-      constexpr uint64_t lmask = (uint64_t(1) << kLenRoot) - 1;
-      constexpr uint64_t dmask = (uint64_t(1) << kDistRoot) - 1;
       for (;;) {
         Deflate64Code e;
         unsigned len, dist;
         if (d.avail >= 16) {
-          d.refillFast();
-          e = lcode[d.hold & lmask];
-          if (e.op & kOpLink) {
-            d.hold >>= e.bits;
-            d.bits -= e.bits;
-            e = lcode[e.val + (d.hold & ((1u << (e.op & 0x1F)) - 1))];
-          }
-          d.hold >>= e.bits;
-          d.bits -= e.bits;
-          if (e.op == kOpLiteral) {
-            d.window[d.wpos++] = uint8_t(e.val);
-            if (d.wpos == kDeflate64Window && !d.flush()) goto done;
-            // A second literal often fits in what is left of the bit buffer.
-            if (d.bits >= kLenRoot) {
-              Deflate64Code f = lcode[d.hold & lmask];
-              if (f.op == kOpLiteral) {
-                d.hold >>= f.bits;
-                d.bits -= f.bits;
-                d.window[d.wpos++] = uint8_t(f.val);
-                if (d.wpos == kDeflate64Window && !d.flush()) goto done;
-              }
-            }
-            continue;
-          }
-          if ((e.op & kKindMask) != kOpBase) {
-            if (e.op == kOpEnd) break;
-            result = d.fail("invalid literal/length code");
+          Decoder::Fast f = d.fastCodes(lcode, dcode);
+          if (f == Decoder::Fast::BlockEnd) break;
+          if (f == Decoder::Fast::Error) {
+            result = kD64DataError;
             goto done;
           }
-          len = e.val + d.take(e.op & 0x1F);
-          d.refillFast();
-          e = dcode[d.hold & dmask];
-          if (e.op & kOpLink) {
-            d.hold >>= e.bits;
-            d.bits -= e.bits;
-            e = dcode[e.val + (d.hold & ((1u << (e.op & 0x1F)) - 1))];
-          }
-          d.hold >>= e.bits;
-          d.bits -= e.bits;
-          if ((e.op & kKindMask) != kOpBase) {
-            result = d.fail("invalid distance code");
-            goto done;
-          }
-          dist = e.val + d.take(e.op & 0x1F);
+          if (f == Decoder::Fast::Stopped) goto done;
+          continue;  // too little input left for the fast loop
         } else {
           if (!d.decodeSlow(lcode, kLenRoot, &e)) goto done;
           if (e.op == kOpLiteral) {
