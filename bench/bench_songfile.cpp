@@ -117,8 +117,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
+      // Single runs, or the median when runs are repeated.
+      if (r.error_occurred || !(r.aggregate_name.empty() || r.aggregate_name == "median")) continue;
       auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end() && !r.error_occurred) speed_[r.benchmark_name()] = it->second;
+      if (it != r.counters.end()) speed_[r.run_name.function_name] = it->second;
     }
   }
   void Finalize() override {
