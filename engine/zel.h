@@ -10,3 +10,4 @@
 #include "engine/zel_kscreen.h"
 #include "engine/zel_ui.h"
 #include "engine/zel_media.h"
+#include "engine/zel_songfile.h"

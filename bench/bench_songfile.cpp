@@ -1,0 +1,149 @@
+// Deflate64 inflate speed beside zlib's inflate of the same data compressed as deflate: a 4 MiB
+// MP3 member (what a karaoke zip mostly holds) and a 16 MiB CD+G-like member (long matches),
+// both compressed by 7-Zip. Prints each pair's speed ratio; the goal is 0.8 or more.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/playback/bytesource.h"
+#include "engine/playback/zipreader.h"
+
+namespace {
+
+struct Member {
+  std::vector<uint8_t> packed;
+  uint32_t size = 0;
+  bool ok = false;
+};
+
+struct Fixtures {
+  Member mp3Deflate64, mp3Deflate, cdgDeflate64, cdgDeflate;
+  std::string error;
+};
+
+std::vector<uint8_t> readAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+Member memberOf(const std::string& zipPath) {
+  Member m;
+  std::vector<uint8_t> zip = readAll(zipPath);
+  zel::MemorySource src(zip.data(), zip.size());
+  zel::ZipReader reader(src);
+  if (!reader.locateDirectory(zel::ZipDirectoryRule::Exact)) return m;
+  auto members = reader.members();
+  uint64_t at;
+  if (members.size() != 1 || !reader.dataOffset(members[0], &at)) return m;
+  m.packed.assign(zip.begin() + ptrdiff_t(at), zip.begin() + ptrdiff_t(at + members[0].compressedSize));
+  m.size = members[0].uncompressedSize;
+  m.ok = true;
+  return m;
+}
+
+const Fixtures& fixtures() {
+  static Fixtures f = [] {
+    Fixtures x;
+    char tmpl[] = "/tmp/zelbench.XXXXXX";
+    std::string dir = ::mkdtemp(tmpl);
+    auto sh = [&](const std::string& cmd) { return std::system(("cd " + dir + " && " + cmd + " >/dev/null 2>&1").c_str()) == 0; };
+    // 262 s at 128 kbit/s is 4 MiB of MP3.
+    if (!sh("sox -n -r 44100 -c 2 song.wav synth 262 pinknoise vol 0.3 : synth 262 sine 220-880 vol 0.3") ||
+        !sh("lame --quiet -b 128 song.wav song.mp3")) {
+      x.error = "sox and lame are needed";
+      return x;
+    }
+    std::mt19937 rng(1);
+    std::vector<uint8_t> cdg(16u << 20);
+    std::vector<uint8_t> scene(24 * 3000);
+    for (auto& b : scene) b = uint8_t(rng() % 5 == 0 ? rng() % 64 : 0);
+    for (size_t i = 0; i < cdg.size(); ++i)
+      cdg[i] = (i / 24) % 7 == 0 ? uint8_t(rng() % 64) : scene[(i + (i / scene.size()) * 24 * 11) % scene.size()];
+    std::ofstream(dir + "/song.cdg", std::ios::binary).write(reinterpret_cast<const char*>(cdg.data()), std::streamsize(cdg.size()));
+    if (!sh("7z a -tzip -mm=Deflate64 mp3d64.zip song.mp3") || !sh("7z a -tzip -mm=Deflate mp3def.zip song.mp3") ||
+        !sh("7z a -tzip -mm=Deflate64 cdgd64.zip song.cdg") || !sh("7z a -tzip -mm=Deflate cdgdef.zip song.cdg")) {
+      x.error = "7z is needed";
+      return x;
+    }
+    x.mp3Deflate64 = memberOf(dir + "/mp3d64.zip");
+    x.mp3Deflate = memberOf(dir + "/mp3def.zip");
+    x.cdgDeflate64 = memberOf(dir + "/cdgd64.zip");
+    x.cdgDeflate = memberOf(dir + "/cdgdef.zip");
+    std::system(("rm -rf '" + dir + "'").c_str());
+    return x;
+  }();
+  return f;
+}
+
+void inflateBench(benchmark::State& state, const Member Fixtures::*which, bool deflate64) {
+  const Fixtures& f = fixtures();
+  const Member& m = f.*which;
+  if (!m.ok) {
+    state.SkipWithError(f.error.empty() ? "no member" : f.error.c_str());
+    return;
+  }
+  std::vector<uint8_t> out(m.size);
+  for (auto _ : state) {
+    bool ok = deflate64 ? zel::inflate64Buffer(m.packed.data(), m.packed.size(), out.data(), out.size())
+                        : zel::inflateRawBuffer(m.packed.data(), m.packed.size(), out.data(), out.size());
+    if (!ok) {
+      state.SkipWithError("decoding failed");
+      return;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * m.size);
+  state.counters["compressed%"] = 100.0 * double(m.packed.size()) / m.size;
+}
+
+void BM_Deflate64_Mp3(benchmark::State& s) { inflateBench(s, &Fixtures::mp3Deflate64, true); }
+void BM_ZlibInflate_Mp3(benchmark::State& s) { inflateBench(s, &Fixtures::mp3Deflate, false); }
+void BM_Deflate64_Cdg(benchmark::State& s) { inflateBench(s, &Fixtures::cdgDeflate64, true); }
+void BM_ZlibInflate_Cdg(benchmark::State& s) { inflateBench(s, &Fixtures::cdgDeflate, false); }
+BENCHMARK(BM_Deflate64_Mp3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibInflate_Mp3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Deflate64_Cdg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibInflate_Cdg)->Unit(benchmark::kMillisecond);
+
+// Console output plus the speed of each Deflate64 run against its zlib partner.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      // Single runs, or the median when runs are repeated.
+      if (r.error_occurred || !(r.aggregate_name.empty() || r.aggregate_name == "median")) continue;
+      auto it = r.counters.find("bytes_per_second");
+      if (it != r.counters.end()) speed_[r.run_name.function_name] = it->second;
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const char* what : {"Mp3", "Cdg"}) {
+      double ours = speed_["BM_Deflate64_" + std::string(what)];
+      double zlib = speed_["BM_ZlibInflate_" + std::string(what)];
+      if (ours > 0 && zlib > 0)
+        std::printf("%s: Deflate64 %.1f MB/s, zlib inflate %.1f MB/s, ratio %.2f (goal 0.80)\n", what,
+                    ours / 1e6, zlib / 1e6, ours / zlib);
+    }
+  }
+
+ private:
+  std::map<std::string, double> speed_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// An MP3 stream's length read from its frame headers, without decoding: the size of a leading
+// ID3v2 tag, one MPEG audio frame header, and the Xing/Info header of variable-bit-rate files.
+#include <cstddef>
+#include <cstdint>
+
+namespace zel {
+
+// Bytes to skip for an ID3v2 tag at `head` (its size + 10), or 0 when `head` starts none.
+// `head` must hold 10 bytes. Sizes of 2^24 or more are not plausible and give 0.
+uint32_t id3v2TagSize(const uint8_t* head);
+
+// Bit rate in kbit/s of a 32-bit frame header (big-endian bytes as one integer), 0 when the
+// header is not valid. `samplesPerFrame` (optional) receives 384 or 1152 or 576, else 0.
+uint32_t mp3FrameInfo(uint32_t header, uint32_t* samplesPerFrame);
+
+// Length in whole seconds (at least 1) of the stream whose frame header starts at `frame`, or 0
+// when no valid frame starts there. `audioBytes` is the number of audio bytes from `frame` to the
+// end of the file; `available` is how many bytes at `frame` may be read: a Xing header or a
+// second frame header that lies beyond them does not count.
+uint32_t mp3XingDuration(const uint8_t* frame, uint64_t audioBytes, size_t available);
+
+// The first offset in [0, maxOffset) of `buf` at which mp3XingDuration finds a frame, with the
+// length it gave (0 and no offset when none does). Byte counts shrink by the offset.
+struct Mp3Scan {
+  uint32_t seconds = 0;
+  size_t offset = 0;
+};
+Mp3Scan scanForMp3Frame(const uint8_t* buf, size_t size, size_t maxOffset, uint64_t audioBytes);
+
+}  // namespace zel

@@ -1,0 +1,34 @@
+#pragma once
+// Song files: what a path is, karaoke archives, and a song's tags and length.
+#include "engine/zel_types.h"
+
+// The file-type code of `path` (NUL-terminated): 0 not recognised, too short (under 5) or too
+// long (over 259) or missing; 1 other audio; 2 MP3; 3 MP3 with a CD+G file of the same name
+// beside it; 4 karaoke archive (".zip", ".7z", ".kz"); 5 video; 256 ".pls"; 512 ".m3u" or
+// ".zel". A ".cdg" path whose ".mp3" lies beside it is rewritten in place to that ".mp3".
+ZEL_API int32_t zelWhatIsIt(char16_t* path);
+
+// 1 when the path's extension is a video type, 0 when not, -1 for a null or empty path. A path
+// that begins with a blank asks for the video patterns instead: they are copied into `path`,
+// which must hold 61 units, and the result is 0.
+ZEL_API int32_t zelIsVideoType(char16_t* path);
+
+// 0 when the archive's directory names an MP3 member and a CD+G member, 1 when it does not or
+// cannot be read, -1 for a path of 260 units or more.
+ZEL_API int32_t zelCheckZip(const char16_t* path);
+
+// For the developer tool: the song at `path` read as a player line reads it. `tags` receives the
+// tags the song-file table parses (an archive or .mp3 that cannot be loaded as a song gives the
+// tags of its first tag block instead), `lengthSeconds` the length from the first MPEG frame,
+// `cdgPackets` the CD+G packets loaded with it. A genre given only by number gets the genre
+// list's name in genreText. Each output is optional. 0 when anything was read, -1 when nothing
+// was.
+ZEL_API int32_t zelReadSongInfo(const char16_t* path, TagRecord* tags, int32_t* lengthSeconds,
+                                int32_t* cdgPackets);
+
+// For the developer tool: one member of a zip archive, by its name, decoded whole and checked.
+// Returns the member's size and copies it into `buffer` when `size` is enough (call with a null
+// buffer to learn the size); -1 when there is no such member, -2 when it cannot be decoded
+// (encrypted, unknown method, too large, corrupt or a bad CRC).
+ZEL_API int32_t zelZipExtract(const char16_t* archive, const char16_t* member, uint8_t* buffer,
+                              int32_t size);
