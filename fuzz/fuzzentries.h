@@ -7,6 +7,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "engine/playback/imageload.h"
 #include "engine/playback/bytesource.h"
 #include "engine/playback/deflate64.h"
 #include "engine/playback/id3tag.h"
@@ -137,6 +138,8 @@ inline int fuzzId3(const uint8_t* data, size_t size) {
   zel::Id3Picture pic;
   zel::ParseId3Tag(&rec, data, size, false, &pic);
   checkRecord(rec);
+  zel::FreeImage(rec.coverBitmap);
+  rec.coverBitmap = nullptr;
   check(pic.data.size() <= zel::kMaxCoverPictureBytes);
   zel::ParseId3Tag(&rec, data, size, true, &pic);
   checkRecord(rec);

@@ -4,10 +4,16 @@
 #include <memory>
 
 #include "engine/playback/errorreport.h"
+#include "engine/playback/filetypes.h"
+#include "engine/playback/kscreenhooks.h"
 #include "engine/playback/mediahooks.h"
+#include "engine/playback/sharedfiles.h"
+#include "engine/playback/songfiles.h"
+#include "engine/playback/tagreader.h"
 #include "engine/playback/videorouting.h"
 #include "platform/gfx/handover.h"
 #include "platform/gfx/surface.h"
+#include "platform/core/text.h"
 #include "platform/media/videorenderer.h"
 
 namespace zel {
@@ -51,7 +57,32 @@ class SurfaceVideoSink : public plat::media::VideoFrameSink {
 }  // namespace
 
 void installEngineHooks() {
-  mediaHooks().reportError.store([](std::string_view text) { ReportErrorText(text); });
+  MediaHooks& m = mediaHooks();
+  m.reportError.store([](std::string_view text) { ReportErrorText(text); });
+  // The slot keeps the song's bytes until the line closes, and closing a line closes its player
+  // first, so the player may read them without owning them.
+  m.songFileAudio.store([](int32_t slot) {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (getSongFileAudio(slot, &data, &size) < 0 || !data) return SongBytes{};
+    return SongBytes{std::shared_ptr<const uint8_t>(data, [](const uint8_t*) {}), size};
+  });
+  m.openSharedFile.store([](const char16_t* path, int32_t* fd, int32_t* mode) -> int32_t {
+    int f = -1, md = mode ? *mode : 0;
+    int r = openSharedFile(plat::u16view(path, 4096), &f, &md);
+    if (fd) *fd = f;
+    if (mode) *mode = md;
+    return r;
+  });
+  m.closeSharedFile.store([](const char16_t* path, int32_t fd) {
+    int f = fd;
+    closeSharedFile(plat::u16view(path, 4096), &f);
+  });
+  m.readSongTags.store([](const char16_t* path, TagRecord* tags, int32_t) -> int32_t {
+    return static_cast<int32_t>(readSongTags(plat::u16view(path, 4096), tags, false));
+  });
+  kscreenHooks().videoTypeTest.store(
+      [](char16_t* path) -> int32_t { return path ? isVideoType(plat::u16view(path, 4096)) : -1; });
   setDefaultVideoFrameSink(std::make_shared<SurfaceVideoSink>());
 }
 

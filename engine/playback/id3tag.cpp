@@ -1,4 +1,5 @@
 #include "engine/playback/id3tag.h"
+#include "engine/playback/imageload.h"
 
 #include <cstring>
 #include <string_view>
@@ -324,8 +325,8 @@ bool ParseId3Tag(TagRecord* record, const uint8_t* tag, size_t size, bool skipPi
     }
     handleFrame(record, id, d, n, skipPictures, &found);
   }
-  // The cover bitmap is made here from found.data by the image decoder (DecodeImage) once it is
-  // linked in; until then coverBitmap stays null and the caller keeps the picture's bytes.
+  if (!skipPictures && !found.data.empty())
+    record->coverBitmap = DecodeImage(found.data.data(), found.data.size());
   if (picture) *picture = std::move(found);
   return true;
 }

@@ -26,7 +26,7 @@ struct MediaHooks {
   // mode in/out) -> 1 with the descriptor, 0 on failure; closeSharedFile (descriptor).
   std::atomic<int32_t (*)(const char16_t* path, int32_t* fd, int32_t* mode)> openSharedFile{
       nullptr};
-  std::atomic<void (*)(int32_t fd)> closeSharedFile{nullptr};
+  std::atomic<void (*)(const char16_t* path, int32_t fd)> closeSharedFile{nullptr};
   // readSongTags (path, tags or null, flags) -> length in seconds, 0 when unknown.
   std::atomic<int32_t (*)(const char16_t* path, TagRecord* tags, int32_t flags)> readSongTags{
       nullptr};

@@ -305,7 +305,7 @@ void MediaPlayer::closeSessionLocked(std::unique_lock<std::mutex>& lk) {
   services_.store(nullptr);
   if (ms) ms->detach();
   if (sharedFile_ >= 0) {
-    if (auto close = mediaHooks().closeSharedFile.load()) close(sharedFile_);
+    if (auto close = mediaHooks().closeSharedFile.load()) close(path_.c_str(), sharedFile_);
     sharedFile_ = -1;
   }
   if (auto g = grabber_.exchange(nullptr)) {

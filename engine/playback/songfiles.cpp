@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 
+#include "engine/playback/imageload.h"
 #include "engine/playback/bytesource.h"
 #include "engine/playback/filetypes.h"
 #include "engine/playback/mp3length.h"
@@ -67,8 +68,7 @@ struct Loading {
 };
 
 void clearSlot(SongFileSlot& s) {
-  // The cover bitmap is released here (FreeImage) once the image decoder is linked in; until
-  // then the tag reader leaves coverBitmap null.
+  if (s.tags && s.tags->coverBitmap) FreeImage(s.tags->coverBitmap);
   if (s.tags && s.tags->newCoverData) std::free(s.tags->newCoverData);
   s = SongFileSlot{};
 }
