@@ -159,6 +159,8 @@ TEST_F(MediaTest, DurationsComeFromTheContainerOrTheTagReader) {
   EXPECT_EQ(zelGetDurationFromFname(nullptr, nullptr), 0);
   // MP3s and archives are measured by the tag reader.
   std::string mp3 = fx::makeLameMp3(dir.file("a.mp3"), 1.0);
+  EXPECT_EQ(dur(mp3), 1) << "the engine's own tag reader measures it";
+  zel::mediaHooks().readSongTags = nullptr;
   EXPECT_EQ(dur(mp3), 0) << "without a tag reader the length is unknown";
   static int calls = 0;
   zel::mediaHooks().readSongTags = [](const char16_t*, TagRecord*, int32_t flags) -> int32_t {
