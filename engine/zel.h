@@ -4,3 +4,4 @@
 #include "engine/zel_types.h"
 #include "engine/zel_messages.h"
 #include "engine/zel_core.h"
+#include "engine/zel_index.h"

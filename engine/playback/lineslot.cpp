@@ -28,4 +28,5 @@ void LineSlot::reset() {
   totalFrames = 0;
   endOfStream = 0;
   record = nullptr;
+  for (auto& g : eqGains) g = 0.0f;
 }

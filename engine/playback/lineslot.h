@@ -40,6 +40,9 @@ struct LineSlot {
   std::atomic<int32_t> endOfStream{0};
   std::atomic<LineRecord*> record{nullptr};
 
+  // Line equaliser gains of the five bands (6 doubles a band), set from the song's settings.
+  std::atomic<float> eqGains[5] = {};
+
   // True while the slot holds an open song or a running feed thread.
   bool inUse() const { return ring != nullptr || feedRunning.load() != 0 || feedThread.joinable(); }
 
