@@ -124,14 +124,13 @@ std::u16string SongSearch::matchExpression(std::u16string_view q, bool partialWo
   return e;
 }
 
-std::string SongSearch::statementText(bool ranked, bool withMatch, int32_t typeFilter,
-                                      int32_t order, bool descending, int32_t maximum) {
+std::string SongSearch::statementText(bool ranked, int32_t typeFilter, int32_t order,
+                                      bool descending, int32_t maximum) {
   std::string sql = "SELECT s.id, s.raw_path, s.raw_file, s.ftype, s.len ";
   if (ranked) sql += ", early_match_bonus(songs_search) as raw_score ";
-  sql += "FROM songs s";
-  sql += withMatch ? " JOIN songs_search f ON s.id = f.rowid WHERE songs_search MATCH :query AND "
-                     "s.len != 0"
-                   : " WHERE s.len != 0";
+  // Unreadable files (length 0) are never listed; pending ones (-1) are.
+  sql += "FROM songs s JOIN songs_search f ON s.id = f.rowid WHERE songs_search MATCH :query AND "
+         "s.len != 0";
   const char* filter = "";
   switch (typeFilter) {
     case 1: filter = "AND (ftype = 1 or ftype = 2)"; break;
@@ -198,14 +197,13 @@ int32_t SongSearch::findSong(std::u16string_view query, int32_t maximum, int32_t
   std::u16string q;
   FoldKeywords(query, q, FoldMode::Query);
   int32_t count = 0;
-  if (!q.empty()) {
-    // A lone blank lists every song.
-    bool words = q != u" ";
-    bool ranked = bestMatch_.load() && words;
-    SqlStatement st(lease.db(),
-                    statementText(ranked, words, typeFilter, order, descending != 0, max));
+  // A query without a searchable character (only blanks and punctuation) finds nothing: it must
+  // not list the whole index.
+  if (q.find_first_not_of(u' ') != std::u16string::npos) {
+    bool ranked = bestMatch_.load();
+    SqlStatement st(lease.db(), statementText(ranked, typeFilter, order, descending != 0, max));
     if (st.ok()) {
-      if (words) st.bindText(st.bindIndex(":query"), std::u16string_view(matchExpression(q, partial)));
+      st.bindText(st.bindIndex(":query"), std::u16string_view(matchExpression(q, partial)));
       // A match expression the full-text engine refuses fails the first step: no hits.
       while (count < max && st.stepRow()) {
         if (count == 0) {

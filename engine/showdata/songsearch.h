@@ -46,8 +46,8 @@ class SongSearch {
 
   // The full-text match expression of a folded query (FoldKeywords in query mode).
   static std::u16string matchExpression(std::u16string_view folded, bool partialWords);
-  // The statement of a search; `withMatch` when the query has words.
-  static std::string statementText(bool ranked, bool withMatch, int32_t typeFilter, int32_t order,
+  // The statement of a search: fixed pieces and the numeric limit; the match is a parameter.
+  static std::string statementText(bool ranked, int32_t typeFilter, int32_t order,
                                    bool descending, int32_t maximum);
 
   void resetSearchResults();

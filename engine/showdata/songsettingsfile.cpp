@@ -49,15 +49,20 @@ bool SongSettingsFile::validSectionName(std::string_view name) {
 }
 
 const SongSettingsFile::Section* SongSettingsFile::find(std::string_view name) const {
-  for (const Section& s : sections_)
-    if (s.name == name) return &s;
+  if (const Section* s = std::as_const(*this).exact(name)) return s;
   for (const Section& s : sections_)
     if (plat::iequalsAscii(std::string_view(s.name), name)) return &s;
   return nullptr;
 }
 
-SongSettingsFile::Section* SongSettingsFile::find(std::string_view name) {
-  return const_cast<Section*>(std::as_const(*this).find(name));
+const SongSettingsFile::Section* SongSettingsFile::exact(std::string_view name) const {
+  for (const Section& s : sections_)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+SongSettingsFile::Section* SongSettingsFile::exact(std::string_view name) {
+  return const_cast<Section*>(std::as_const(*this).exact(name));
 }
 
 std::optional<std::pair<std::string_view, std::string_view>> SongSettingsFile::keyValue(
@@ -89,7 +94,7 @@ std::optional<int64_t> SongSettingsFile::getInt(std::string_view section,
 
 void SongSettingsFile::set(std::string_view section, std::string_view key,
                            std::string_view value) {
-  Section* s = find(section);
+  Section* s = exact(section);
   if (!s) {
     sections_.push_back(Section{std::string(section), {}});
     s = &sections_.back();
@@ -106,7 +111,7 @@ void SongSettingsFile::set(std::string_view section, std::string_view key,
 }
 
 void SongSettingsFile::remove(std::string_view section, std::string_view key) {
-  Section* s = find(section);
+  Section* s = exact(section);
   if (!s) return;
   std::erase_if(s->lines, [&](const std::string& l) {
     auto kv = keyValue(l);
@@ -119,7 +124,7 @@ bool SongSettingsFile::hasSection(std::string_view section) const {
 }
 
 void SongSettingsFile::removeSection(std::string_view section) {
-  const Section* s = find(section);
+  const Section* s = exact(section);
   if (!s) return;
   sections_.erase(sections_.begin() + (s - sections_.data()));
 }

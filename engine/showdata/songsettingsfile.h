@@ -1,9 +1,10 @@
 #pragma once
 // The text of one folder's song settings file: "[section]" lines naming song files, then
 // "key=value" lines. Section names are kept byte for byte (they are file names); keys match
-// ignoring ASCII letter case, and a section is found by its exact name first, then ignoring
-// ASCII letter case, as the files made on other systems expect. Lines this code does not
-// understand are kept as they are. Written back with CRLF line ends.
+// ignoring ASCII letter case. Reading finds a section by its exact name first, then ignoring
+// ASCII letter case, as files made on systems with case-blind names expect; changes go to the
+// exact section only, since two names that differ in case are two songs here. Lines this code
+// does not understand are kept as they are. Written back with CRLF line ends.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +44,8 @@ class SongSettingsFile {
     std::vector<std::string> lines;  // without line ends
   };
   const Section* find(std::string_view name) const;
-  Section* find(std::string_view name);
+  const Section* exact(std::string_view name) const;
+  Section* exact(std::string_view name);
   static std::optional<std::pair<std::string_view, std::string_view>> keyValue(
       std::string_view line);
 

@@ -443,3 +443,18 @@ TEST(IndexKeepAlive, WritesBesideTheFolderOrInThePrivateTemporaryFolder) {
   EXPECT_EQ(zelKeepAlive(nullptr), -1);
   EXPECT_EQ(zelKeepAlive((d.path() + "/missing").c_str()), -1);
 }
+
+TEST_F(IndexTest, IndexingAFolderPrunesTheSettingsOfSongsMovedAway) {
+  std::string stays = song("K/Stays - Here.mp3");
+  std::string moves = song("K/Moves - Away.mp3");
+  zeltest::writeFile(dir("K/ZEL_Song_Settings.txt"),
+                     "[Stays - Here.mp3]\r\nEQ0=10\r\n[Moves - Away.mp3]\r\nEQ0=20\r\n");
+  setSearchFolders({music.path()});
+  indexAll();
+  EXPECT_EQ(zeltest::readFile(dir("K/ZEL_Song_Settings.txt")),
+            "[Stays - Here.mp3]\r\nEQ0=10\r\n[Moves - Away.mp3]\r\nEQ0=20\r\n");
+  plat::makeDirectories(dir("Elsewhere"));
+  ASSERT_EQ(::rename(moves.c_str(), dir("Elsewhere/Moves - Away.mp3").c_str()), 0);
+  indexAll();
+  EXPECT_EQ(zeltest::readFile(dir("K/ZEL_Song_Settings.txt")), "[Stays - Here.mp3]\r\nEQ0=10\r\n");
+}
