@@ -411,11 +411,13 @@ int32_t Indexer::run(const std::vector<std::u16string>& folders, const std::u16s
           continue;
         }
         if (scanner.ScanFolder(f) == 0 && !stopRequested()) {
+          writer.flush();
           idx.deleteStaleRows(&f, start);
           ++scanned;
         }
       }
     }
+    writer.flush();  // what was found before a stop is kept
     bool stopped = stopRequested();
     if (stopped) {
       setActive(0);

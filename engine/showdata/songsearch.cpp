@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "engine/playback/atomics.h"
 #include "engine/playback/settingsstore.h"
 #include "engine/showdata/indexer.h"
@@ -157,15 +160,23 @@ void SongSearch::resetSearchResults() {
   results_.clear();
 }
 
-void SongSearch::appendSearchResult(int32_t id, std::u16string_view folder,
-                                    std::u16string_view file, int32_t fileType, int32_t length,
-                                    double score) {
+// A name cut to its first kMaxNameUnits characters (UTF-16 units, as the program's buffers count).
+static std::string cutName(std::string s) {
+  if (s.size() <= kMaxNameUnits) return s;
+  std::u16string w = plat::utf8ToUtf16(s);
+  if (w.size() <= kMaxNameUnits) return s;
+  w.resize(kMaxNameUnits);
+  return plat::utf16ToUtf8(w);
+}
+
+void SongSearch::appendSearchResult(int32_t id, std::string folder, std::string file,
+                                    int32_t fileType, int32_t length, double score) {
   std::lock_guard<std::recursive_mutex> lk(m_);
   if (results_.size() >= kMaxResults) return;
   SearchResult r;
   r.id = id;
-  r.folder = std::u16string(folder.substr(0, kMaxNameUnits));
-  r.file = std::u16string(file.substr(0, kMaxNameUnits));
+  r.folder = cutName(std::move(folder));
+  r.file = cutName(std::move(file));
   r.fileType = fileType;
   r.length = length;
   r.score = score;
@@ -176,6 +187,129 @@ size_t SongSearch::resultCount() const {
   std::lock_guard<std::recursive_mutex> lk(m_);
   return results_.size();
 }
+
+namespace {
+
+struct Hit {
+  int64_t id = 0;
+  std::string folder, file;
+  std::string key;  // for the order within a run of equal scores
+  int32_t fileType = 0, length = 0;
+  double score = 0;
+};
+
+bool passesFilter(int32_t typeFilter, int32_t ftype) {
+  switch (typeFilter) {
+    case 1: return ftype == 1 || ftype == 2;
+    case 2: return ftype == 3 || ftype == 4;
+    case 3: return ftype == 5;
+    case 4: return ftype > 2;
+    default: return true;
+  }
+}
+
+// Sort key of a hit for the index's NOCASE order (ASCII letters compare without case, every other
+// byte as it is): both names lowered, the first of the order's two before a NUL byte, which sorts
+// below any character, so that comparing keys compares the names one after the other.
+std::string orderKey(const Hit& h, int32_t order) {
+  const std::string& first = order == 1 ? h.file : h.folder;
+  const std::string& second = order == 1 ? h.folder : h.file;
+  std::string k;
+  k.reserve(first.size() + second.size() + 1);
+  for (const std::string* part : {&first, &second}) {
+    if (part == &second) k.push_back('\0');
+    for (char c : *part) k.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+  }
+  return k;
+}
+
+// The order of hits of equal score, as the statement's ORDER BY gives it.
+bool hitBefore(const Hit& a, const Hit& b, int32_t order, bool descending) {
+  if (order != 0 && order != 1 && a.length != b.length)
+    return descending ? a.length > b.length : a.length < b.length;
+  int c = a.key.compare(b.key);
+  return (order == 0 || order == 1) && descending ? c > 0 : c < 0;
+}
+
+// The ranked search, with the result of the one statement that orders every match by score and
+// then by `order` (statementText with ranking), but faster for a broad query: the score of every
+// match comes from the full-text table alone, and only the rows that can reach the list, by score
+// and then within the run of equal scores at the cut, are read from the songs table.
+std::optional<std::vector<Hit>> rankedHits(sqlite3* db, std::u16string_view expression,
+                                           int32_t typeFilter, int32_t order, bool descending,
+                                           int32_t max) {
+  SqlStatement match(db,
+                     "SELECT rowid, early_match_bonus(songs_search) FROM songs_search WHERE "
+                     "songs_search MATCH ?;");
+  SqlStatement row(db, "SELECT raw_path, raw_file, ftype, len FROM songs WHERE id = ?;");
+  if (!match.ok() || !row.ok()) return std::nullopt;
+  match.bindText(1, expression);
+  std::vector<std::pair<double, int64_t>> scored;
+  int rc;
+  while ((rc = match.step()) == SQLITE_ROW) scored.emplace_back(match.columnDouble(1), match.columnInt(0));
+  if (rc != SQLITE_DONE) return std::nullopt;  // an expression the full-text engine refuses
+  std::sort(scored.begin(), scored.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<Hit> hits;
+  std::vector<Hit> run;
+  for (size_t i = 0; i < scored.size() && hits.size() < static_cast<size_t>(max);) {
+    size_t j = i;
+    while (j < scored.size() && scored[j].first == scored[i].first) ++j;
+    // Rows of one score are read in id order, which is close to their order on disk.
+    std::sort(scored.begin() + static_cast<std::ptrdiff_t>(i),
+              scored.begin() + static_cast<std::ptrdiff_t>(j),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    run.clear();
+    for (size_t k = i; k < j; ++k) {
+      row.bind(1, scored[k].second);
+      if (row.stepRow()) {
+        Hit h;
+        h.id = scored[k].second;
+        h.fileType = static_cast<int32_t>(row.columnInt(2));
+        h.length = static_cast<int32_t>(row.columnInt(3));
+        h.score = scored[k].first;
+        if (h.length != 0 && passesFilter(typeFilter, h.fileType)) {
+          h.folder = row.columnText(0);
+          h.file = row.columnText(1);
+          h.key = orderKey(h, order);
+          run.push_back(std::move(h));
+        }
+      }
+      row.reset();
+    }
+    // Only as many of the run as the list still takes need their place.
+    size_t need = std::min(run.size(), static_cast<size_t>(max) - hits.size());
+    auto before = [&](const Hit& a, const Hit& b) { return hitBefore(a, b, order, descending); };
+    if (need == run.size()) std::sort(run.begin(), run.end(), before);
+    else std::partial_sort(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(need), run.end(), before);
+    for (size_t k = 0; k < need; ++k) hits.push_back(std::move(run[k]));
+    i = j;
+  }
+  return hits;
+}
+
+// Without ranking: the one statement.
+std::optional<std::vector<Hit>> sortedHits(sqlite3* db, std::u16string_view expression,
+                                           int32_t typeFilter, int32_t order, bool descending,
+                                           int32_t max) {
+  SqlStatement st(db, SongSearch::statementText(false, typeFilter, order, descending, max));
+  if (!st.ok()) return std::nullopt;
+  st.bindText(st.bindIndex(":query"), expression);
+  std::vector<Hit> hits;
+  int rc;
+  while (hits.size() < static_cast<size_t>(max) && (rc = st.step()) == SQLITE_ROW) {
+    Hit h;
+    h.id = st.columnInt(0);
+    h.folder = st.columnText(1);
+    h.file = st.columnText(2);
+    h.fileType = static_cast<int32_t>(st.columnInt(3));
+    h.length = static_cast<int32_t>(st.columnInt(4));
+    hits.push_back(std::move(h));
+  }
+  return hits;
+}
+
+}  // namespace
 
 int32_t SongSearch::findSong(std::u16string_view query, int32_t maximum, int32_t typeFilter,
                              ZelResultCallback callback, int32_t order, int32_t descending) {
@@ -196,28 +330,30 @@ int32_t SongSearch::findSong(std::u16string_view query, int32_t maximum, int32_t
   resetSearchResults();
   std::u16string q;
   FoldKeywords(query, q, FoldMode::Query);
-  int32_t count = 0;
+  std::vector<Hit> hits;
   // A query without a searchable character (only blanks and punctuation) finds nothing: it must
   // not list the whole index.
-  if (q.find_first_not_of(u' ') != std::u16string::npos) {
-    bool ranked = bestMatch_.load();
-    SqlStatement st(lease.db(), statementText(ranked, typeFilter, order, descending != 0, max));
-    if (st.ok()) {
-      st.bindText(st.bindIndex(":query"), std::u16string_view(matchExpression(q, partial)));
-      // A match expression the full-text engine refuses fails the first step: no hits.
-      while (count < max && st.stepRow()) {
-        if (count == 0) {
-          listView(SearchListAction::RedrawOff);
-          listView(SearchListAction::DeleteAllItems);
-        }
-        int32_t id = static_cast<int32_t>(st.columnInt(0));
-        int32_t ftype = static_cast<int32_t>(st.columnInt(3));
-        appendSearchResult(id, st.columnText16(1), st.columnText16(2), ftype,
-                           static_cast<int32_t>(st.columnInt(4)), ranked ? st.columnDouble(5) : 0);
-        if (callback) callback(id, ftype);
-        ++count;
-      }
+  if (q.find_first_not_of(u' ') != std::u16string::npos && max > 0) {
+    std::u16string expression = matchExpression(q, partial);
+    // One read transaction: both steps of a ranked search see the same rows, and the many row
+    // reads do not each take the database's read lock anew.
+    execSql(lease.db(), "BEGIN;");
+    auto found = bestMatch_.load()
+                     ? rankedHits(lease.db(), expression, typeFilter, order, descending != 0, max)
+                     : sortedHits(lease.db(), expression, typeFilter, order, descending != 0, max);
+    execSql(lease.db(), "COMMIT;");
+    if (found) hits = std::move(*found);
+  }
+  int32_t count = 0;
+  for (Hit& h : hits) {
+    if (count == 0) {
+      listView(SearchListAction::RedrawOff);
+      listView(SearchListAction::DeleteAllItems);
     }
+    int32_t id = static_cast<int32_t>(h.id);
+    appendSearchResult(id, std::move(h.folder), std::move(h.file), h.fileType, h.length, h.score);
+    if (callback) callback(id, h.fileType);
+    ++count;
   }
   if (count > 0) {
     if (callback) callback(-1, 0);
@@ -236,7 +372,7 @@ int32_t SongSearch::resultByIndex(int32_t position, char16_t* path, int32_t* fil
   std::lock_guard<std::recursive_mutex> lk(m_);
   if (position < 0 || static_cast<size_t>(position) >= results_.size()) return -1;
   const SearchResult& r = results_[static_cast<size_t>(position)];
-  if (path) plat::copyToField(path, kResultPathUnits, r.folder + u"/" + r.file);
+  if (path) plat::copyToField(path, kResultPathUnits, plat::utf8ToUtf16(r.folder + "/" + r.file));
   if (fileType) *fileType = r.fileType;
   if (length) *length = r.length;
   return r.id;

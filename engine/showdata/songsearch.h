@@ -15,7 +15,8 @@ namespace zel {
 
 struct SearchResult {
   int32_t id = 0;
-  std::u16string folder, file;  // at most 259 characters each
+  // UTF-8, at most 259 characters each; made wide only for the hits the program reads.
+  std::string folder, file;
   int32_t fileType = 0;
   int32_t length = 0;
   double score = 0;  // 0 when the search was not ranked
@@ -47,12 +48,13 @@ class SongSearch {
   // The full-text match expression of a folded query (FoldKeywords in query mode).
   static std::u16string matchExpression(std::u16string_view folded, bool partialWords);
   // The statement of a search: fixed pieces and the numeric limit; the match is a parameter.
+  // A ranked search returns what this statement with `ranked` returns, found in two steps.
   static std::string statementText(bool ranked, int32_t typeFilter, int32_t order,
                                    bool descending, int32_t maximum);
 
   void resetSearchResults();
-  void appendSearchResult(int32_t id, std::u16string_view folder, std::u16string_view file,
-                          int32_t fileType, int32_t length, double score);
+  void appendSearchResult(int32_t id, std::string folder, std::string file, int32_t fileType,
+                          int32_t length, double score);
   size_t resultCount() const;
 
   // Tests start from a fresh search.

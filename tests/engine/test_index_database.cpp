@@ -216,6 +216,7 @@ TEST_F(IndexTest, ReadersDoNotSeeTheIndexersOpenTransaction) {
     zel::execSql(l.db(), "BEGIN TRANSACTION;");
     zel::SongRowWriter w(l.db(), *zel::songFileProbe(), &status, 1);
     w.insertSongRow(plat::utf8ToUtf16(song("a/Open - Transaction.mp3")), 5);
+    w.flush();
     stage = 1;
     while (stage.load() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     zel::execSql(l.db(), "COMMIT;");

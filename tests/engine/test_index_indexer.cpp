@@ -6,6 +6,7 @@
 #include "engine/showdata/indexreport.h"
 #include "engine/showdata/keepalive.h"
 #include "engine/showdata/rowtags.h"
+#include "engine/showdata/songrowwriter.h"
 #include "tests/engine/test_index_fixture.h"
 
 using indextest::fake;
@@ -457,4 +458,20 @@ TEST_F(IndexTest, IndexingAFolderPrunesTheSettingsOfSongsMovedAway) {
   ASSERT_EQ(::rename(moves.c_str(), dir("Elsewhere/Moves - Away.mp3").c_str()), 0);
   indexAll();
   EXPECT_EQ(zeltest::readFile(dir("K/ZEL_Song_Settings.txt")), "[Stays - Here.mp3]\r\nEQ0=10\r\n");
+}
+
+TEST_F(IndexTest, BatchesOfRowsKeepEveryRowAndItsIdAcrossRuns) {
+  const int kSongs = static_cast<int>(zel::SongRowWriter::kBatchRows) * 2 + 37;
+  for (int i = 0; i < kSongs; ++i) song("Big/Artist " + std::to_string(i) + " - Song.mp3");
+  setSearchFolders({dir("Big")});
+  indexAll();
+  ASSERT_EQ(rows(), kSongs);
+  std::string first = column(dir("Big/Artist 0 - Song.mp3"), "id");
+  std::string last = column(dir("Big/Artist " + std::to_string(kSongs - 1) + " - Song.mp3"), "id");
+  ASSERT_TRUE(plat::removeFile(dir("Big/Artist 5 - Song.mp3")));
+  indexAll();  // the folder's own sweep runs after its last rows were written
+  EXPECT_EQ(rows(), kSongs - 1);
+  EXPECT_EQ(column(dir("Big/Artist 0 - Song.mp3"), "id"), first);
+  EXPECT_EQ(column(dir("Big/Artist " + std::to_string(kSongs - 1) + " - Song.mp3"), "id"), last);
+  EXPECT_EQ(get_pending_count(), 0);
 }

@@ -208,6 +208,7 @@ TEST_F(SearchTest, LimitsRefusalsAndEmptyQueries) {
     zel::SongRowWriter w(l.db(), *zel::songFileProbe(), &status, 1);
     for (int i = 0; i < 1200; ++i)
       w.insertSongRow(plat::utf8ToUtf16(music.path() + "/Many - Song " + std::to_string(i) + ".mp3"), 1);
+    w.flush();
     zel::execSql(l.db(), "COMMIT;");
   }
   EXPECT_EQ(zelFindSong(u"many", 5000, 0, nullptr, 0, 0), 1000);
@@ -265,4 +266,49 @@ TEST_F(SearchTest, GuestTermsCannotBreakOrWidenAQuery) {
   find(huge.c_str());
   EXPECT_EQ(rows(), 4);
   EXPECT_EQ(find("love").size(), love);
+}
+
+TEST_F(SearchTest, RankedSearchGivesWhatTheOneRankedStatementGives) {
+  // Many equal scores, several types, unreadable rows and folders that differ in letter case.
+  const char* folders[] = {"Alpha", "alpha2", "Beta", "beta/Sub", "Gamma"};
+  const char* exts[] = {".mp3", ".zip", ".mp4", ".flac"};
+  int n = 0;
+  for (const char* f : folders) {
+    for (int i = 0; i < 12; ++i, ++n) {
+      std::string name = (i % 3 == 0 ? "Love Song " : i % 3 == 1 ? "My Love " : "Other Tune ") +
+                         std::to_string(i) + " - Love Artist" + exts[n % 4];
+      song(std::string(f) + "/" + name);
+      fake().lengths[name] = n % 7 == 0 ? 0 : 100 + n % 5;
+    }
+  }
+  setSearchFolders({music.path()});
+  indexAll();
+  zelSetBestMatch(1);
+  auto lease = zel::SongIndex::global().lease();
+  for (const char* typed : {"love", "love song", "tune", "alpha", "\"my love"}) {
+    std::u16string q;
+    zel::FoldKeywords(plat::utf8ToUtf16(typed), q, zel::FoldMode::Query);
+    std::u16string expr = SongSearch::matchExpression(q, true);
+    for (int filter = 0; filter <= 4; ++filter) {
+      for (int order = 0; order <= 2; ++order) {
+        for (int desc = 0; desc <= 1; ++desc) {
+          for (int max : {7, 1000}) {
+            zel::SqlStatement ref(lease.db(), SongSearch::statementText(true, filter, order, desc, max));
+            ref.bindText(1, std::u16string_view(expr));
+            std::vector<std::pair<int64_t, double>> want;
+            while (ref.stepRow()) want.emplace_back(ref.columnInt(0), ref.columnDouble(5));
+            int32_t hits = zelFindSong(plat::utf8ToUtf16(typed).c_str(), max, filter, nullptr, order, desc);
+            std::vector<std::pair<int64_t, double>> got;
+            for (int32_t i = 0; i < hits; ++i) {
+              double score = 0;
+              zelGetResultScore(i, &score);
+              got.emplace_back(zelGetResultByIndex(i, nullptr, nullptr, nullptr), score);
+            }
+            EXPECT_EQ(got, want) << typed << " filter " << filter << " order " << order
+                                 << " desc " << desc << " max " << max;
+          }
+        }
+      }
+    }
+  }
 }
