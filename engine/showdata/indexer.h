@@ -89,6 +89,11 @@ class Indexer {
   std::string reportFolder_;
 };
 
+// For the tag writers: indexes one file again after its tags were written (when it has a row).
+inline int32_t reindexSongFile(std::u16string_view path) {
+  return Indexer::global().reindexSongFile(path);
+}
+
 // The folders of a folder list: lines separated by line feeds (or NULs); blank lines and
 // carriage returns are dropped.
 std::vector<std::u16string> splitFolderList(std::u16string_view text);

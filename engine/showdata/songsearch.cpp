@@ -337,11 +337,11 @@ int32_t SongSearch::findSong(std::u16string_view query, int32_t maximum, int32_t
     std::u16string expression = matchExpression(q, partial);
     // One read transaction: both steps of a ranked search see the same rows, and the many row
     // reads do not each take the database's read lock anew.
-    execSql(lease.db(), "BEGIN;");
+    bool own = sqlite3_get_autocommit(lease.db()) && execSql(lease.db(), "BEGIN;");
     auto found = bestMatch_.load()
                      ? rankedHits(lease.db(), expression, typeFilter, order, descending != 0, max)
                      : sortedHits(lease.db(), expression, typeFilter, order, descending != 0, max);
-    execSql(lease.db(), "COMMIT;");
+    if (own) execSql(lease.db(), "COMMIT;");
     if (found) hits = std::move(*found);
   }
   int32_t count = 0;
