@@ -38,6 +38,9 @@ const char* const SongIndex::kSchema =
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+// A connection belongs to one thread and is used under a lease, closed only when no lease is
+// held: it needs no mutex of its own.
+constexpr int kThreadMode = SQLITE_OPEN_NOMUTEX;
 constexpr const char* kIndexFiles[] = {"songlist.db", "songlist.db-wal", "songlist.db-shm"};
 
 // Nesting depth of the calling thread's leases: only the outermost takes the shared lock.
@@ -99,7 +102,7 @@ int32_t SongIndex::open(const std::string& dataFolder) {
   };
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kThreadMode,
                       nullptr) != SQLITE_OK) {
     sqlite3_close_v2(db);
     discardNew();
@@ -187,8 +190,8 @@ SongIndex::Lease SongIndex::lease() {
   if (!c.db || c.generation != generation_) {
     c.db = nullptr;  // a connection of an earlier open was closed with it
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | kThreadMode, nullptr) !=
+        SQLITE_OK) {
       sqlite3_close_v2(db);
       return l;
     }

@@ -248,11 +248,28 @@ std::optional<std::vector<Hit>> rankedHits(sqlite3* db, std::u16string_view expr
   int rc;
   while ((rc = match.step()) == SQLITE_ROW) scored.emplace_back(match.columnDouble(1), match.columnInt(0));
   if (rc != SQLITE_DONE) return std::nullopt;  // an expression the full-text engine refuses
-  std::sort(scored.begin(), scored.end(),
-            [](const auto& a, const auto& b) { return a.first > b.first; });
+  auto higher = [](const auto& a, const auto& b) { return a.first > b.first; };
+  // Only the best scores are put in order at first: every match scoring at least as well as the
+  // one at place 2 x max (ties included, so no run of equal scores is split). The rest is sorted
+  // only when the filter turned away so many that the list is not full yet.
+  size_t sorted = scored.size();
+  size_t first = static_cast<size_t>(max) * 2;
+  if (first < scored.size()) {
+    std::nth_element(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(first - 1),
+                     scored.end(), higher);
+    double cut = scored[first - 1].first;
+    sorted = static_cast<size_t>(
+        std::partition(scored.begin(), scored.end(), [&](const auto& e) { return e.first >= cut; }) -
+        scored.begin());
+  }
+  std::sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(sorted), higher);
   std::vector<Hit> hits;
   std::vector<Hit> run;
   for (size_t i = 0; i < scored.size() && hits.size() < static_cast<size_t>(max);) {
+    if (i == sorted) {
+      std::sort(scored.begin() + static_cast<std::ptrdiff_t>(sorted), scored.end(), higher);
+      sorted = scored.size();
+    }
     size_t j = i;
     while (j < scored.size() && scored[j].first == scored[i].first) ++j;
     // Rows of one score are read in id order, which is close to their order on disk.
