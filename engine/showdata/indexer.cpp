@@ -296,10 +296,12 @@ void Indexer::ReindexThread() {
 }
 
 int32_t Indexer::createDB(std::u16string_view text) {
-  // One file only when the text names an existing file: a folder list whose last folder has a
-  // dot in its name must never be taken for a file, nor a file for a (then empty) folder list.
+  // One file when the text names an existing file, or a song file that is gone: a folder whose
+  // name has a dot must never be taken for a file, nor a file for a (then empty) folder list.
+  std::string path8 = plat::utf16ToUtf8(text);
   if (text.find(u'\n') == std::u16string_view::npos && !text.empty() &&
-      plat::isRegularFile(plat::utf16ToUtf8(text))) {
+      (plat::isRegularFile(path8) ||
+       (FolderScanner::isMediaName(text) && !plat::isDirectory(path8)))) {
     std::u16string one(text);
     return run({}, &one);
   }
@@ -413,7 +415,9 @@ int32_t Indexer::run(const std::vector<std::u16string>& folders, const std::u16s
         if (scanner.ScanFolder(f) == 0 && !stopRequested()) {
           writer.flush();
           idx.deleteStaleRows(&f, start);
-          ++scanned;
+          // The sweep of every folder needs one that was really read: a list of folders that are
+          // all gone must not empty the index.
+          if (plat::isDirectory(plat::utf16ToUtf8(f))) ++scanned;
         }
       }
     }

@@ -204,10 +204,13 @@ TEST_F(IndexTest, OneFileRunsNeverSweepTheIndex) {
   indexAll();
   ASSERT_EQ(rows(), 4);  // a folder with an archive's extension in its name is a folder
 
-  // One file given where a folder list is expected, in a full run's mode.
-  zel::ast(status.mode, 0);
-  EXPECT_EQ(zelCreateDB(plat::utf8ToUtf16(flac).c_str()), 0);
-  EXPECT_EQ(rows(), 4);
+  // One file given where a folder list is expected, in a full run's mode; also files that are
+  // gone, with a song's extension or without.
+  for (const std::string& one : {flac, dir("A/Gone - Song.mp3"), dir("A/Gone - Song.cdg")}) {
+    zel::ast(status.mode, 0);
+    EXPECT_EQ(zelCreateDB(plat::utf8ToUtf16(one).c_str()), 0) << one;
+    EXPECT_EQ(rows(), 4) << one;
+  }
 
   // A tag edit re-indexes its file only; other pending rows wait for the next run.
   std::string changed = dir("A/One - Song.mp3");
