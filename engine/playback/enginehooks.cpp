@@ -11,6 +11,9 @@
 #include "engine/playback/songfiles.h"
 #include "engine/playback/tagreader.h"
 #include "engine/playback/videorouting.h"
+#include "engine/showdata/indexreport.h"
+#include "engine/showdata/songfileprobe.h"
+#include "engine/zel.h"
 #include "platform/gfx/handover.h"
 #include "platform/gfx/surface.h"
 #include "platform/core/text.h"
@@ -83,7 +86,13 @@ void installEngineHooks() {
   });
   kscreenHooks().videoTypeTest.store(
       [](char16_t* path) -> int32_t { return path ? isVideoType(plat::u16view(path, 4096)) : -1; });
+  kscreenHooks().songIndexLookup.store(&zelGetDBidFromFilename);
   setDefaultVideoFrameSink(std::make_shared<SurfaceVideoSink>());
+
+  // The song index classifies and measures files through the song-file code and shows its
+  // notices through the engine's message box.
+  setSongFileProbe(SongFileProbe{&zelWhatIsIt, &zelGetDurationFromFname});
+  IndexReport::setMessageBox(&zelMessage);
 }
 
 }  // namespace zel
