@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/playback/engine.h"
+#include "engine/playback/messages.h"
 #include "engine/playback/videorouting.h"
 #include "engine/zel.h"
+#include "platform/core/text.h"
 #include "platform/gfx/handover.h"
 #include "platform/media/videorenderer.h"
 #include "tests/support/testsupport.h"
@@ -34,4 +36,32 @@ TEST(EngineHooks, VideoPicturesReachTheirWindowAsSurfaces) {
   EXPECT_EQ(shown.pixel(0, 0) & 0xFFFFFF, 0u);
   plat::detachSurfaceTarget(target);
   plat::unregisterWindow(target);
+}
+
+// With the engine started, the song index classifies and measures real song files: an MP3 with
+// its CD+G beside it (in another letter case) counts as karaoke and gets its length.
+TEST(EngineHooks, TheSongIndexReadsRealSongFiles) {
+  if (!zeltest::haveTool("lame")) GTEST_SKIP() << "lame is not installed";
+  zeltest::TempDir dir;
+  zeltest::RecordingWindow ui;
+  zel::engine().resetForTesting();
+  std::u16string data = plat::utf8ToUtf16(dir.path());
+  ASSERT_EQ(zelInitLine(nullptr, 0, u"/opt/zel", data.c_str()), 1);
+  zel::setMessageWindow(ui.handle());
+  std::string music = dir.file("music");
+  ASSERT_EQ(zeltest::run("mkdir -p '" + music + "' && sox -n -r 44100 -c 2 '" + dir.file("t.wav") +
+                         "' synth 3 sine 440 && lame --quiet '" + dir.file("t.wav") + "' '" + music +
+                         "/AB01 - Abba - Waterloo.mp3'"),
+            0);
+  zeltest::writeFile(music + "/AB01 - Abba - Waterloo.CDG", std::string(2400, '\0'));
+  ASSERT_EQ(sqlInitialize(), 0);
+  static IndexStatus status{};
+  zelLoadDB(&status);
+  std::u16string list = plat::utf8ToUtf16(music) + u"\n";
+  ASSERT_EQ(zelCreateDB(list.c_str()), 0);
+  EXPECT_EQ(status.fileCount, 1);
+  EXPECT_EQ(status.karaokeCount, 1);
+  std::u16string song = plat::utf8ToUtf16(music + "/AB01 - Abba - Waterloo.mp3");
+  EXPECT_EQ(zelGetSongLen(song.c_str(), 1), 3);
+  sqlCleanup();
 }
