@@ -7,3 +7,4 @@
 #include "engine/zel_plugins.h"
 #include "engine/zel_devices.h"
 #include "engine/zel_dsp.h"
+#include "engine/zel_mixer.h"
