@@ -181,6 +181,7 @@ void Mixer::run() {
                                         storedDevice(u"Audio Device Sec"));
   plat::audio::OpenResult opened = plat::audio::openDevice(outputs.primary.name, format);
   if (!opened.device) {
+    if (opened.error == plat::audio::kDeviceNoMemory) FatalErrorBox(u"Out of Memory!");
     postErrorNotice("Can't open Primary wave device ID " + std::to_string(outputs.primary.index) +
                     "\nError Code: " + std::to_string(opened.error) +
                     "\n\nCheck the Audio Devices section in the Options dialog and make sure to "
