@@ -27,7 +27,7 @@ constexpr int kBlockFrames = 1024;
 constexpr int kLineRate = 44100;
 constexpr int kQueuedBlocks = 8;  // the mixer's lead over what is heard
 
-struct LineSpec {
+struct LineArg {
   std::string path;
   float volume = 1.0f;
   int32_t pan = 0;
@@ -47,11 +47,11 @@ bool parseInt(const std::string& s, int32_t* out) {
 }
 
 // "FILE[:vol=V][:pan=P][:cue=1]": the options are taken from the end, so a path may hold ':'.
-bool parseLine(std::string spec, LineSpec* out, std::string* why) {
+bool parseLine(std::string text, LineArg* out, std::string* why) {
   for (;;) {
-    const size_t colon = spec.rfind(':');
+    const size_t colon = text.rfind(':');
     if (colon == std::string::npos) break;
-    const std::string opt = spec.substr(colon + 1);
+    const std::string opt = text.substr(colon + 1);
     bool ok = true;
     if (opt.rfind("vol=", 0) == 0) {
       ok = parseFloat(opt.substr(4), &out->volume) && out->volume >= 0.0f && out->volume <= 2.0f;
@@ -68,13 +68,13 @@ bool parseLine(std::string spec, LineSpec* out, std::string* why) {
       *why = "bad option \"" + opt + "\" (vol=0..2, pan=-100..100, cue=0|1)";
       return false;
     }
-    spec.resize(colon);
+    text.resize(colon);
   }
-  if (spec.empty()) {
+  if (text.empty()) {
     *why = "a line without a file";
     return false;
   }
-  out->path = spec;
+  out->path = text;
   return true;
 }
 
@@ -126,10 +126,10 @@ int cmdMix(Context& ctx, const Args& in) {
   int32_t cue = 0;
   if (!parseInt(cueMode, &cue) || cue < 0 || cue > 2) return fail("--cue-mode takes 0, 1 or 2");
   if (args.size() > kMaxLines) return fail("at most 25 lines");
-  std::vector<LineSpec> specs(args.size());
+  std::vector<LineArg> lineArgs(args.size());
   for (size_t i = 0; i < args.size(); ++i) {
     std::string why;
-    if (!parseLine(args[i], &specs[i], &why)) return fail(args[i] + ": " + why);
+    if (!parseLine(args[i], &lineArgs[i], &why)) return fail(args[i] + ": " + why);
   }
 
   // A data folder of its own, so the devices and options set here never touch the user's.
@@ -168,8 +168,8 @@ int cmdMix(Context& ctx, const Args& in) {
   auto releaseAll = [&] {
     for (auto& r : lines) zelMixReleaseLine(r.get());
   };
-  for (size_t i = 0; i < specs.size(); ++i) {
-    const LineSpec& s = specs[i];
+  for (size_t i = 0; i < lineArgs.size(); ++i) {
+    const LineArg& s = lineArgs[i];
     lines.push_back(std::make_unique<LineRecord>());
     LineRecord* r = lines.back().get();
     r->lineNumber = static_cast<int32_t>(i);
