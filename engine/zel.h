@@ -12,3 +12,4 @@
 #include "engine/zel_media.h"
 #include "engine/zel_songfile.h"
 #include "engine/zel_index.h"
+#include "engine/zel_mixer.h"

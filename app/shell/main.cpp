@@ -7,6 +7,7 @@
 
 #include "app/shell/frmmain.h"
 #include "app/shell/startup.h"
+#include "engine/zel.h"
 #include "platform/core/paths.h"
 #include "platform/ui/engineui.h"
 #include "platform/ui/qtuiqueue.h"
@@ -54,8 +55,11 @@ int main(int argc, char** argv) {
   static zel::app::ProgramOptions options{};
   QScreen* screen = QGuiApplication::primaryScreen();
   int width = screen ? screen->geometry().width() : 0;
-  // No device list yet: the single-device fix is skipped (0 devices counted).
-  zel::app::loadOptionsAtStart(options, w.messageWindow(), width, 0);
+  // The sound devices, counted for the fix that turns the preview off on a one-device system.
+  int waveOutDevices = 0;
+  char16_t deviceId[260];
+  while (zelGetWaveOutInfo(waveOutDevices, nullptr, 0, deviceId, 260) == 0) ++waveOutDevices;
+  zel::app::loadOptionsAtStart(options, w.messageWindow(), width, waveOutDevices);
   w.show();
   return app.exec();
 }

@@ -32,8 +32,10 @@ struct LineSlot {
   std::atomic<int32_t> pan{0};             // -100..100
   std::atomic<int32_t> processingMode{0};
   std::atomic<int32_t> cue{0};
-  float levelLeft[8] = {};   // level history; the last of each is the current peak
-  float levelRight[8] = {};
+  // Level history, oldest first; the last of each is the current peak. The mixer moves them each
+  // block; the line's display reads them.
+  std::atomic<float> levelLeft[8] = {};
+  std::atomic<float> levelRight[8] = {};
   std::thread feedThread;
   std::atomic<int32_t> feedRunning{0};
   plat::SyncEvent stopEvent{true, false};  // set by the feed thread when it ends
@@ -53,6 +55,11 @@ struct LineSlot {
   std::atomic<float> eqGains[zel::kLineEqBands]{};
   std::atomic<int32_t> drainLeft{0};  // frames of a fade-out still to play while flush is -1
   int32_t dspMode = 0;                // processing mode of the line's last block
+
+  // --- mixer ---
+  // 1 while the mixer works on this line's ring and processing state within a block. Only the
+  // mixer writes it (reset() leaves it alone); see stopLineInMixer() in mixer.h.
+  std::atomic<int32_t> mixerInside{0};
 
   // True while the slot holds an open song or a running feed thread.
   bool inUse() const { return ring != nullptr || feedRunning.load() != 0 || feedThread.joinable(); }
