@@ -3,10 +3,12 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/playback/blockmixer.h"
 #include "engine/playback/errorreport.h"
 #include "engine/playback/filetypes.h"
 #include "engine/playback/kscreenhooks.h"
 #include "engine/playback/mediahooks.h"
+#include "engine/playback/playerslots.h"
 #include "engine/playback/sharedfiles.h"
 #include "engine/playback/songfiles.h"
 #include "engine/playback/tagreader.h"
@@ -87,6 +89,8 @@ void installEngineHooks() {
   kscreenHooks().videoTypeTest.store(
       [](char16_t* path) -> int32_t { return path ? isVideoType(plat::u16view(path, 4096)) : -1; });
   kscreenHooks().songIndexLookup.store(&zelGetDBidFromFilename);
+  // Lines that play a video's sound follow its clock.
+  setPlayerRateFunction(&SetPlayerRate);
   setDefaultVideoFrameSink(std::make_shared<SurfaceVideoSink>());
 
   // The song index classifies and measures files through the song-file code and shows its

@@ -78,7 +78,7 @@ int64_t MemoryStream::size() {
   return stat(&s) == Result::Ok ? static_cast<int64_t>(s) : -1;
 }
 
-std::optional<MemorySource> createMemoryMp3Source(std::shared_ptr<const uint8_t> bytes,
+std::optional<MemoryMp3Source> createMemoryMp3Source(std::shared_ptr<const uint8_t> bytes,
                                                   size_t size) {
   if (!bytes || size < 64) return std::nullopt;
   if (size > UINT32_MAX) return std::nullopt;
@@ -87,7 +87,7 @@ std::optional<MemorySource> createMemoryMp3Source(std::shared_ptr<const uint8_t>
     bytes = std::shared_ptr<const uint8_t>(bytes, p + 4);
     size -= 4;
   }
-  MemorySource src;
+  MemoryMp3Source src;
   src.stream = std::make_shared<MemoryStream>(std::move(bytes), static_cast<uint32_t>(size));
   src.request.bytes = src.stream;
   src.request.format = "mp3";

@@ -41,10 +41,10 @@ class MemoryStream : public plat::media::ByteSource {
 // What the pipeline opens for a song in memory: the stream (also handed out so the player can
 // detach it) and the request naming the MP3 reader. Null for fewer than 64 bytes; data that
 // begins "RIFF" is read from its fifth byte.
-struct MemorySource {
+struct MemoryMp3Source {
   std::shared_ptr<MemoryStream> stream;
   plat::media::OpenRequest request;
 };
-std::optional<MemorySource> createMemoryMp3Source(std::shared_ptr<const uint8_t> bytes, size_t size);
+std::optional<MemoryMp3Source> createMemoryMp3Source(std::shared_ptr<const uint8_t> bytes, size_t size);
 
 }  // namespace zel
