@@ -11,3 +11,4 @@
 #include "engine/zel_ui.h"
 #include "engine/zel_media.h"
 #include "engine/zel_songfile.h"
+#include "engine/zel_tagwrite.h"

@@ -7,6 +7,7 @@
 #include "engine/playback/filetypes.h"
 #include "engine/playback/kscreenhooks.h"
 #include "engine/playback/mediahooks.h"
+#include "engine/playback/mp4title.h"
 #include "engine/playback/sharedfiles.h"
 #include "engine/playback/songfiles.h"
 #include "engine/playback/tagreader.h"
@@ -80,6 +81,10 @@ void installEngineHooks() {
   });
   m.readSongTags.store([](const char16_t* path, TagRecord* tags, int32_t) -> int32_t {
     return static_cast<int32_t>(readSongTags(plat::u16view(path, 4096), tags, false));
+  });
+  m.readMp4Title.store([](const char16_t* path, char* title80) -> int32_t {
+    readMp4Title(plat::u16view(path, 4096), title80, 80);
+    return static_cast<int32_t>(strnlen(title80, 80));
   });
   kscreenHooks().videoTypeTest.store(
       [](char16_t* path) -> int32_t { return path ? isVideoType(plat::u16view(path, 4096)) : -1; });
