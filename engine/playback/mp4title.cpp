@@ -97,17 +97,23 @@ void readMp4Title(std::u16string_view path, char* out, int32_t outSize) {
     size_t n = size < kMp4TitleSearch ? size_t(size) : kMp4TitleSearch;
     std::vector<uint8_t> w(n);
     if (n >= kMarker && src.readExact(size - n, w.data(), n)) {
+      // The box we write ends the file; bytes that merely look like one inside the media data
+      // come before it. Without such a box, the first marker found stands.
+      size_t found = n, limit = n;
       for (size_t p = 0; p + kMarker <= n; ++p) {
         if (!isMarker(&w[p])) continue;
-        size_t limit = n;
-        if (p >= 4) {  // a size field that fits the window bounds the title too
-          uint32_t box = be32(&w[p - 4]);
-          if (box >= kBoxOverhead && p - 4 + box <= n) limit = p - 4 + box;
+        uint32_t box = p >= 4 ? be32(&w[p - 4]) : 0;
+        bool sane = box >= kBoxOverhead && p - 4 + box <= n;
+        if (found == n || (sane && p - 4 + box == n)) {
+          found = p;
+          limit = sane ? p - 4 + box : n;  // a size field that fits the window bounds the title
         }
-        const char* t = reinterpret_cast<const char*>(&w[p + kMarker]);
-        std::string_view title(t, plat::fieldView(t, limit - p - kMarker).size());
+        if (sane && p - 4 + box == n) break;
+      }
+      if (found < n) {
+        const char* t = reinterpret_cast<const char*>(&w[found + kMarker]);
+        std::string_view title(t, plat::fieldView(t, limit - found - kMarker).size());
         plat::copyToField(out, size_t(outSize), cutUtf8(title, size_t(outSize) - 1));
-        break;
       }
     }
   }
