@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -44,6 +45,11 @@ void syncFolderOf(const std::string& path) {
 }  // namespace
 
 FileReplacer::FileReplacer(std::string path) : path_(std::move(path)) {
+  // A song reached through a symbolic link is replaced where it lies; the link stays a link.
+  if (char* real = ::realpath(path_.c_str(), nullptr)) {
+    path_ = real;
+    std::free(real);
+  }
   struct stat old {};
   bool existed = ::stat(path_.c_str(), &old) == 0;
   if (existed && !S_ISREG(old.st_mode)) return;

@@ -14,8 +14,9 @@ namespace zel {
 
 class FileReplacer {
  public:
-  // Starts the temporary file beside `path` (absolute, UTF-8), with the permission bits and, where
-  // allowed, the owner of the file it is to replace.
+  // Starts the temporary file beside `path` (absolute, UTF-8; a symbolic link is followed to the
+  // file it names), with the permission bits and, where allowed, the owner of the file it is to
+  // replace.
   explicit FileReplacer(std::string path);
   ~FileReplacer();  // a temporary file never committed is removed
   FileReplacer(const FileReplacer&) = delete;

@@ -152,7 +152,6 @@ bool replaceSharedFile(const std::string& tempPath, const std::string& fullPath)
     if (::fstat(d, &now) == 0 && ::dup3(d, e.fd, O_CLOEXEC) >= 0) {
       e.dev = now.st_dev;
       e.ino = now.st_ino;
-      e.fullPath = fullPath;
     }
     ::close(d);
   }

@@ -17,6 +17,7 @@
 #include "engine/playback/songfiles.h"
 #include "engine/playback/zipreader.h"
 #include "engine/zel.h"
+#include "platform/core/fileio.h"
 #include "tests/engine/tagwrite_support.h"
 
 using namespace songtest;
@@ -403,4 +404,20 @@ TEST_F(TagSave, BadSlotsAndFilesAreRefusedAndLeftAlone) {
   int32_t z = load(dir.file("x.zipx"), &t);
   EXPECT_EQ(zelZipSave(z, 0, &t), 0);
   EXPECT_EQ(readAll(dir.file("x.zipx")), zipx);
+}
+
+TEST_F(TagSave, ASongReachedThroughALinkIsSavedWhereItLies) {
+  ASSERT_TRUE(plat::makeDirectory(dir.file("real")));
+  std::string target = put("real/song.mp3", withAudio({}));
+  std::string link = dir.file("link.mp3");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  TagRecord t;
+  int32_t slot = load(link, &t);
+  plat::copyToField(t.title, sizeof t.title, "Linked");
+  ASSERT_EQ(zelZipSave(slot, 0, &t), 1);
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+  EXPECT_EQ(mutagenTags(target)["TIT2"], "Linked");
+  EXPECT_EQ(zeltest::listFolder(dir.file("real")), std::vector<std::string>{"song.mp3"});
 }
