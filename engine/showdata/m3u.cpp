@@ -40,7 +40,10 @@ std::string M3u::format(const std::vector<std::u16string>& paths, std::u16string
   std::string dir = plat::utf16ToUtf8(folder);
   for (const std::u16string& p : paths) {
     std::string line = plat::utf16ToUtf8(p);
-    if (!dir.empty() && line.size() > dir.size() && line.compare(0, dir.size(), dir) == 0)
+    // Relative inside the playlist's folder, unless the rest is too short for a reader to take
+    // it for a path.
+    if (!dir.empty() && line.size() >= dir.size() + kMinLineBytes &&
+        line.compare(0, dir.size(), dir) == 0)
       line.erase(0, dir.size());
     out += line;
     out += '\n';

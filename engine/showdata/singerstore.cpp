@@ -795,8 +795,11 @@ int32_t SingerStore::load(std::u16string_view path, const SingerImportProgress* 
     }
     if (old.status == SingerFile::OldStatus::Truncated) {
       sound = false;
-      ReportError("The old singers file %s ends early: %zu singers could be read", file.c_str(),
-                  old.singers.size());
+      // The conversion is saved over the singers file, which may be this very file.
+      std::string copy = keepDamagedCopy(file);
+      ReportError("The old singers file %s ends early: %zu singers could be read%s%s",
+                  file.c_str(), old.singers.size(), copy.empty() ? "" : "; it was kept as ",
+                  copy.c_str());
     } else {
       sound = true;
     }
