@@ -56,6 +56,16 @@ void FixPaths::setReportFolderForTesting(std::string folder) {
   testReportFolder_ = std::move(folder);
 }
 
+void FixPaths::setBeforeSongForTesting(std::function<void()> f) {
+  std::lock_guard lk(testM_);
+  beforeSong_ = std::move(f);
+}
+
+void FixPaths::setCancelBoundForTesting(std::chrono::milliseconds bound) {
+  std::lock_guard lk(testM_);
+  cancelBound_ = bound.count() > 0 ? bound : kCancelBound;
+}
+
 std::vector<std::u16string> FixPaths::roots() {
   std::vector<std::u16string> r;
   {
@@ -113,10 +123,15 @@ int32_t FixPaths::cancel() {
     return 0;
   }
   cancel_.store(1);
+  std::chrono::milliseconds bound;
+  {
+    std::lock_guard tk(testM_);
+    bound = cancelBound_;
+  }
   bool finished;
   {
     std::unique_lock dl(doneM_);
-    finished = doneCv_.wait_for(dl, kCancelBound, [&] { return cancel_.load() == 2; });
+    finished = doneCv_.wait_for(dl, bound, [&] { return cancel_.load() == 2; });
   }
   if (finished) {
     if (thread_.joinable()) thread_.join();
@@ -146,6 +161,11 @@ void FixPaths::run(ZelWindow window, int32_t requested, bool reportAndRemove) {
     postMessageTo(window, plat::WindowEvent::simple(ZM_FIXPATHS_PROGRESS, w, l));
   };
   std::vector<std::u16string> rootList = roots();
+  std::function<void()> beforeSong;
+  {
+    std::lock_guard tk(testM_);
+    beforeSong = beforeSong_;
+  }
   std::vector<std::u16string> names = store.singerNames();
   const bool all = requested < 0;
   publish(&FixPathsRequest::singersToDo, all ? static_cast<int32_t>(names.size()) : 1);
@@ -170,7 +190,7 @@ void FixPaths::run(ZelWindow window, int32_t requested, bool reportAndRemove) {
                               static_cast<intptr_t>((n.size() + 1) * sizeof(char16_t))));
     std::vector<SingerStore::Repair> repairs;
     for (int32_t k = count - 1; k >= 0 && !cancelled(); --k) {
-      if (songDelay_.count() > 0) std::this_thread::sleep_for(songDelay_);
+      if (beforeSong) beforeSong();
       const SingerStore::SongCheck& song = (*songs)[static_cast<size_t>(k)];
       publish(&FixPathsRequest::songsDone, count - k);
       if (++tick > kTickEvery) {

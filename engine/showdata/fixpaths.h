@@ -35,10 +35,12 @@ class FixPaths {
   bool running() const { return running_.load(); }
 
   // Tests: the roots to look below (else the mounted file systems), where the report goes
-  // (else the documents folder), and a wait before each song is checked.
+  // (else the documents folder), something run before each song is looked at (a file system
+  // that hangs), and a shorter wait for the cancel.
   void setRootsForTesting(std::function<std::vector<std::u16string>()> roots);
   void setReportFolderForTesting(std::string folder);
-  void setSongDelayForTesting(std::chrono::milliseconds d) { songDelay_ = d; }
+  void setBeforeSongForTesting(std::function<void()> f);
+  void setCancelBoundForTesting(std::chrono::milliseconds bound);
   // Waits for a finished thread and joins it (tests).
   bool joinForTesting(std::chrono::milliseconds timeout);
 
@@ -63,7 +65,8 @@ class FixPaths {
   std::mutex testM_;
   std::function<std::vector<std::u16string>()> testRoots_;
   std::string testReportFolder_;
-  std::chrono::milliseconds songDelay_{0};
+  std::function<void()> beforeSong_;
+  std::chrono::milliseconds cancelBound_ = kCancelBound;
 };
 
 }  // namespace zel

@@ -23,7 +23,12 @@ Canvases& canvases() {
 
 QSize TargetCanvas::sizeFor(ZelDC target, QSize fallback) {
   QSize s = plat::surfaceTargetSize(target);
-  return s.isEmpty() ? fallback : s;
+  if (!s.isEmpty()) return s;
+  Canvases& c = canvases();
+  std::lock_guard lk(c.m);
+  auto it = c.byTarget.find(target);
+  if (it != c.byTarget.end() && !it->second.isNull()) return it->second.rect().size();
+  return fallback;
 }
 
 bool TargetCanvas::draw(ZelDC target, QSize size, const std::function<void(plat::Surface&)>& fn) {

@@ -17,7 +17,8 @@ class TargetCanvas {
   // Runs `draw` on the target's canvas, made at `size` (black) when it has none of that size,
   // then shows it on the target. False for no target or a size no picture can have.
   static bool draw(ZelDC target, QSize size, const std::function<void(plat::Surface&)>& draw);
-  // The size to draw at: what the target's window reported, else `fallback`.
+  // The size to draw at: what the target's window reported, else the canvas's, else
+  // `fallback`.
   static QSize sizeFor(ZelDC target, QSize fallback);
   // A copy of the target's canvas; a null surface when the engine never drew there.
   static plat::Surface copyOf(ZelDC target);

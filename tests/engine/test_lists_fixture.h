@@ -74,7 +74,8 @@ class ListsTest : public ::testing::Test {
     zel::FixPaths::global().joinForTesting(std::chrono::seconds(5));
     zel::FixPaths::global().setRootsForTesting({});
     zel::FixPaths::global().setReportFolderForTesting("");
-    zel::FixPaths::global().setSongDelayForTesting(std::chrono::milliseconds(0));
+    zel::FixPaths::global().setBeforeSongForTesting({});
+    zel::FixPaths::global().setCancelBoundForTesting(std::chrono::milliseconds(0));
     zel::setMessageWindow(0);
     zel::setSongFileProbe({});
     zel::QueueStore::global().resetForTesting();
