@@ -104,7 +104,8 @@ int32_t FixPaths::start(FixPathsRequest* request) {
   // Readers refuse from this moment on, before the thread has even started.
   SingerStore::global().setFixing(true);
   try {
-    thread_ = std::thread([this, window, singer, report] { run(window, singer, report); });
+    thread_ = std::thread(
+        [this, window, singer, report] { FixSingerPathsThread(window, singer, report); });
   } catch (...) {
     SingerStore::global().setFixing(false);
     running_.store(false);
@@ -155,7 +156,7 @@ bool FixPaths::joinForTesting(std::chrono::milliseconds timeout) {
   return true;
 }
 
-void FixPaths::run(ZelWindow window, int32_t requested, bool reportAndRemove) {
+void FixPaths::FixSingerPathsThread(ZelWindow window, int32_t requested, bool reportAndRemove) {
   SingerStore& store = SingerStore::global();
   auto send = [&](intptr_t w, intptr_t l) {
     postMessageTo(window, plat::WindowEvent::simple(ZM_FIXPATHS_PROGRESS, w, l));

@@ -46,7 +46,7 @@ class FixPaths {
 
  private:
   FixPaths() = default;
-  void run(ZelWindow window, int32_t singer, bool reportAndRemove);
+  void FixSingerPathsThread(ZelWindow window, int32_t singer, bool reportAndRemove);
   void publish(int32_t FixPathsRequest::*field, int32_t value);
   bool cancelled() const { return cancel_.load() == 1; }
   std::vector<std::u16string> roots();

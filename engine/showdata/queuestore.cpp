@@ -145,6 +145,8 @@ int32_t QueueStore::addSong(int list, std::u16string_view path, std::u16string_v
                             bool guest) {
   if (!validList(list)) return -1;
   if (isSongPath(path)) {
+    // A guest's path is checked before anything looks at the file it names.
+    if (guest && !guestPathAccepted(path)) return -1;
     std::u16string probe(path);
     bool listFile = whatIsIt(probe) == kFileList;
     // ".m3u8" is a playlist as well, whatever the file-type table says of it.
@@ -152,7 +154,6 @@ int32_t QueueStore::addSong(int list, std::u16string_view path, std::u16string_v
         plat::isRegularFile(plat::utf16ToUtf8(path)))
       listFile = true;
     if (listFile) return list == kPlaylist ? loadM3U(path, position) : 0;
-    if (guest && !guestPathAccepted(path)) return -1;
   }
 
   QueueEntry e;
@@ -217,7 +218,8 @@ int32_t QueueStore::editSong(int list, int index, std::u16string_view title,
   } else if (edit == MessageEdit::Replace && !message.empty()) {
     e->message.emplace(message);
   }
-  e->raw.fileType = static_cast<uint8_t>(whatIsIt(e->path));
+  // Text that is not a path names no file (a relative name would depend on the folder we run in).
+  e->raw.fileType = isSongPath(e->path) ? static_cast<uint8_t>(whatIsIt(e->path)) : 0;
   if (key >= -5 && key <= 5) e->raw.key = static_cast<int16_t>(key);
   if (e->timeAdded() == 0) e->setTimeAdded(now());
   if (e->raw.length <= 0) e->raw.length = static_cast<int32_t>(zelGetSongLen(e->path.c_str(), 1));
@@ -557,7 +559,7 @@ int32_t QueueStore::load(int list) {
   }
   for (QueueEntry& e : parsed.entries) {
     e.id = nextId_++;
-    if (!plat::fileExists(plat::utf16ToUtf8(e.path))) {
+    if (!isSongPath(e.path) || !plat::fileExists(plat::utf16ToUtf8(e.path))) {
       e.raw.length = 0;
       e.raw.flags |= kQueueMissing;
     } else if (e.raw.length == 0) {
