@@ -33,6 +33,7 @@ class FixPaths {
   int32_t start(FixPathsRequest* request);
   int32_t cancel();
   bool running() const { return running_.load(); }
+  bool cancelRequested() const { return cancelled(); }
 
   // Tests: the roots to look below (else the mounted file systems), where the report goes
   // (else the documents folder), something run before each song is looked at (a file system

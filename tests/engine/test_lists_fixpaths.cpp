@@ -198,10 +198,12 @@ TEST_F(FixPathsTest, CancelStopsBetweenSongsAndKeepsWhatWasDone) {
   int ann = s.addSinger(u"Ann");
   for (int i = 0; i < 30; ++i) s.addSong(ann, -1, onDisk(oldDisk, "g" + std::to_string(i) + ".mp3"), 0);
   for (int i = 0; i < 30; ++i) plat::removeFile(oldDisk.file("g" + std::to_string(i) + ".mp3"));
+  // The fifth song waits until the cancel has been asked for.
   std::atomic<int> seen{0};
   FixPaths::global().setBeforeSongForTesting([&] {
-    ++seen;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (++seen >= 5)
+      while (!FixPaths::global().cancelRequested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   request = FixPathsRequest{};
   request.window = window.handle();
@@ -214,8 +216,7 @@ TEST_F(FixPathsTest, CancelStopsBetweenSongsAndKeepsWhatWasDone) {
   ASSERT_EQ(sngFixPathsCancel(), 0);
   EXPECT_FALSE(FixPaths::global().running());
   int left = s.songCount(ann);
-  EXPECT_GT(left, 0);
-  EXPECT_LT(left, 30);
+  EXPECT_EQ(left, 26) << "four songs were removed before the cancel, none after it";
   s.load({});
   EXPECT_EQ(s.songCount(0), left) << "the songs removed before the cancel stay removed";
   EXPECT_EQ(sngFixPathsCancel(), 0) << "nothing runs: at once";
