@@ -701,6 +701,13 @@ int32_t SingerStore::loadSongsLocked(int singer, bool quick) {
       return 0;
     }
     s.songs = SingerFile::parseSongs(std::span<const uint8_t>(*bytes), s.raw.songCount);
+    if (s.songs->size() < s.raw.songCount) {
+      // The next change rewrites the file with the songs read: the rest is kept aside first.
+      std::string copy = keepDamagedCopy(*path);
+      ReportError("The songs file %s holds %zu of its singer's %u songs%s%s", path->c_str(),
+                  s.songs->size(), static_cast<unsigned>(s.raw.songCount),
+                  copy.empty() ? "" : "; it was kept as ", copy.c_str());
+    }
     s.raw.songCount = static_cast<uint16_t>(s.songs->size());
     s.namesBuilt = false;
     s.songsChanged = false;

@@ -139,6 +139,16 @@ TEST_F(SingerFileTest, LengthZeroSongsReportAsUnreadable) {
   EXPECT_EQ(sngGetSong(1, 1, nullptr, nullptr, nullptr, nullptr), 2);
 }
 
+TEST_F(SingerFileTest, AShortSongsFileGivesItsSongsAndIsKeptAside) {
+  zeltest::writeFile(singersFile(), fixture("singers.dat"));
+  std::string songs = fixture("Ann.dat");
+  zeltest::writeFile(profiles("Ann.dat"), songs.substr(0, songs.size() - 10));
+  ASSERT_EQ(s.load({}), 3);
+  EXPECT_EQ(s.loadSingerSongs(1, true), 1);
+  EXPECT_EQ(s.songCount(1), 1);
+  EXPECT_EQ(zeltest::readFile(profiles("Ann.dat.damaged")), songs.substr(0, songs.size() - 10));
+}
+
 TEST_F(SingerFileTest, TruncatedFilesNeverCostAPicture) {
   std::string bytes = fixture("singers.dat");
   for (const char* f : {"Zed.bmp", "Ann.bmp", "bob.bmp", "Polaroids/bob.bmp"}) touch(profiles(f));
