@@ -14,3 +14,4 @@
 #include "engine/zel_index.h"
 #include "engine/zel_mixer.h"
 #include "engine/zel_tagwrite.h"
+#include "engine/zel_lists.h"

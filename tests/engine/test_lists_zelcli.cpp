@@ -1,0 +1,98 @@
+// The developer tool drives the lists and the saved singers on a data folder: what it writes
+// reloads identically, and a folder of songs moved elsewhere is found again by the path repair.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/core/fileio.h"
+#include "tests/support/testsupport.h"
+
+using zeltest::TempDir;
+
+namespace {
+
+std::string q(const std::string& s) { return "'" + s + "'"; }
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+Result zelcli(const TempDir& dir, const std::string& args) {
+  std::string cmd = "cd " + q(dir.path()) + " && " + q(std::string(ZEL_BIN_DIR) + "/zelcli") +
+                    " --data " + q(dir.file("data")) + " " + args +
+                    " > out.txt 2> err.txt < /dev/null";
+  int rc = zeltest::run(cmd);
+  return {rc, zeltest::readFile(dir.file("out.txt")), zeltest::readFile(dir.file("err.txt"))};
+}
+
+// Two songs in "old/Karaoke" of the folder; returns the first one's path.
+std::string songs(const TempDir& dir) {
+  std::string mp3 = zeltest::readFile(std::string(ZEL_TEST_DATA_DIR) + "/songfile/cbr64_info.mp3");
+  plat::makeDirectories(dir.file("old/Karaoke"));
+  zeltest::writeFile(dir.file("old/Karaoke/Artist - Song.mp3"), mp3);
+  zeltest::writeFile(dir.file("old/Karaoke/Other One.mp3"), mp3);
+  return dir.file("old/Karaoke/Artist - Song.mp3");
+}
+
+TEST(ListsZelcli, QueueAndPlaylistsOnADataFolder) {
+  TempDir dir;
+  std::string song = songs(dir);
+
+  Result r = zelcli(dir, "queue add 0 " + q(song) + " --singer Ann --key 2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("added at 0"), 0u) << r.out;
+  ASSERT_EQ(zelcli(dir, "queue add 0 old/Karaoke/'Other One.mp3'").status, 0);
+  r = zelcli(dir, "queue move 0 1 0");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("moved to 0"), std::string::npos);
+  r = zelcli(dir, "queue list 0");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("0\tUnknown Singer\tOther One\t" + dir.file("old/Karaoke/Other One.mp3")),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1\tAnn\tArtist - Song\t" + song + "\tkey 2"), std::string::npos) << r.out;
+  std::string before = zeltest::readFile(dir.file("data/queue.dat"));
+  r = zelcli(dir, "queue save");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("list 0: 2 entries saved"), std::string::npos) << r.out;
+  EXPECT_EQ(zeltest::readFile(dir.file("data/queue.dat")), before) << "reloaded identically";
+  EXPECT_NE(zelcli(dir, "queue remove 0 5").status, 0);
+
+  r = zelcli(dir, "m3u export 0 list.m3u");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(zeltest::readFile(dir.file("list.m3u")),
+            "old/Karaoke/Other One.mp3\nold/Karaoke/Artist - Song.mp3\n")
+      << "relative to the playlist's folder";
+  r = zelcli(dir, "m3u import 2 list.m3u");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("2 entries added"), std::string::npos);
+}
+
+TEST(ListsZelcli, SingersAndThePathRepairOnADataFolder) {
+  TempDir dir;
+  std::string song = songs(dir);
+  Result r = zelcli(dir, "singers add Ann");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(zelcli(dir, "singers add ../Evil").status, 0);
+  r = zelcli(dir, "singers add-song Ann " + q(song));
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = zelcli(dir, "singers list");
+  EXPECT_EQ(r.out, "0\tAnn\t1 songs\n");
+  std::string singers = zeltest::readFile(dir.file("data/singers.dat"));
+  ASSERT_EQ(zelcli(dir, "singers save").status, 0);
+  EXPECT_EQ(zeltest::readFile(dir.file("data/singers.dat")), singers) << "reloaded identically";
+
+  // The music folder moves; indexed in its new place, the repair finds the song there.
+  ASSERT_EQ(std::rename(dir.file("old").c_str(), dir.file("new").c_str()), 0);
+  ASSERT_EQ(zelcli(dir, "index new").status, 0);
+  r = zelcli(dir, "singers fix-paths");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("singer 1 of 1: Ann (1 songs)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("checked 1, found 1"), std::string::npos) << r.out;
+  r = zelcli(dir, "singers songs Ann");
+  EXPECT_NE(r.out.find("Artist - Song\t" + dir.file("new/Karaoke/Artist - Song.mp3")), std::string::npos)
+      << r.out;
+}
+
+}  // namespace
