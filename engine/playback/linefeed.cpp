@@ -258,13 +258,14 @@ int32_t LineFeed::run(LineRecord* rec) {
   }
   // 2.
   s.feedRunning.store(1);
+  passHook(line);
   ResetSlotAudio(line);
   ResampleLinearStream(kFeedResamplerBase + line, nullptr, 0, nullptr, 0, 0, 0);
   FeedBuffers buffers;
   const bool haveBuffers = buffers.allocate(s.rate.load(), s.channels.load());
   const float threshold = static_cast<float>(option(&EngineOptions::SilenceThreshold)) * 0.001f;
-  // 3.
-  ast(rec->stopRequest, 0);
+  // 3. stopRequest was cleared by the transport before it started this thread; clearing it here
+  // again would undo a stop that the transport asked for the moment this thread was running.
   s.endOfStream.store(0);
   if (ald(rec->audioReady) == 0) ast(rec->openStatus, 0);
   s.readIndex.store(0);

@@ -68,7 +68,7 @@ class LineFeed {
 
   // Feed threads alive in the process: a closed line leaves none behind.
   static int32_t threadsRunning();
-  // Tests: called on every pass of every feed thread's loop, with the line number.
+  // Tests: called when a feed thread has started and on every pass of its loop, with the line.
   static void setPassHookForTesting(std::function<void(int32_t line)> hook);
 };
 

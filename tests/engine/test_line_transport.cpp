@@ -5,7 +5,10 @@
 #include <atomic>
 
 #include "engine/playback/mediahooks.h"
+#include "engine/playback/screensignals.h"
 #include "engine/playback/songfiles.h"
+#include "engine/playback/transporthooks.h"
+#include "engine/playback/videorouting.h"
 #include "engine/zel_messages.h"
 #include "platform/core/sync.h"
 #include "tests/engine/line_fixture.h"
@@ -312,6 +315,24 @@ TEST_F(LineTest, TheMediaPlayerEndsAStartedLine) {
   EXPECT_EQ(ald(r->stopRequest), 1);
 }
 
+TEST_F(LineTest, AStopRightAfterTheFeedRestartsIsNotUndone) {
+  LineRecord* r = line(1);
+  ASSERT_EQ(open(r, writeWav(file("s.wav"), Song().level(6.0, 0.2f))), 0);
+  ASSERT_TRUE(ready(r));
+  zel::LineTransport::setFeedStopWaitForTesting(std::chrono::milliseconds(1500));
+  // The new feed thread is slow to get going after it reported itself running.
+  std::atomic<bool> slow{false};
+  zel::LineFeed::setPassHookForTesting([&](int32_t line) {
+    if (line == 1 && slow.exchange(false)) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  });
+  slow = true;
+  ASSERT_EQ(zelSetPos(r, 10), 0);
+  EXPECT_EQ(zelStop(r, 0, 1), 0) << "the stop reached the new thread";
+  h->window.pump();
+  EXPECT_EQ(countOf(ZM_LINE_HUNG), 0u);
+  EXPECT_EQ(slot(r).feedRunning.load(), 0);
+}
+
 TEST_F(LineTest, AFeedThreadThatHangsDisablesTheLineAndKeepsItsRing) {
   zel::LineTransport::setFeedStopWaitForTesting(std::chrono::milliseconds(300));
   std::atomic<bool> block{false}, inside{false};
@@ -345,6 +366,96 @@ TEST_F(LineTest, AFeedThreadThatHangsDisablesTheLineAndKeepsItsRing) {
   zel::ast(r->state, 1);  // the test's own clean-up closes it
   EXPECT_EQ(zelClose(r), 0);
   EXPECT_EQ(slot(r).ring, nullptr);
+}
+
+
+// What the karaoke screen and the outside music app are told, through the hooks they register.
+struct ScreenCalls {
+  static inline LineRecord* screenLine = nullptr;
+  static inline LineRecord* previewLine = nullptr;
+  static inline std::vector<std::string> calls;
+  static std::string name(const LineRecord* r) { return r ? std::to_string(r->lineNumber) : "none"; }
+  static void install() {
+    screenLine = previewLine = nullptr;
+    calls.clear();
+    zel::TransportHooks& t = zel::transportHooks();
+    t.setKaraoke = [](LineRecord* r, ZelWindow) -> int32_t {
+      calls.push_back("karaoke " + name(r));
+      screenLine = r;
+      return 0;
+    };
+    t.setPlayingAlbum = [](LineRecord* r, int32_t flag) -> int32_t {
+      calls.push_back("album " + name(r) + " " + std::to_string(flag));
+      return 0;
+    };
+    t.screenLine = []() { return screenLine; };
+    t.previewLine = []() { return previewLine; };
+    t.setPendingPreviewLine = [](LineRecord* r) {
+      calls.push_back("preview " + name(r));
+      previewLine = r;
+    };
+    t.stopExtProg = []() -> int32_t {
+      calls.push_back("pause the music app");
+      return 0;
+    };
+  }
+  static void remove() {
+    zel::TransportHooks& t = zel::transportHooks();
+    t.setKaraoke = nullptr;
+    t.setPlayingAlbum = nullptr;
+    t.screenLine = nullptr;
+    t.previewLine = nullptr;
+    t.setPendingPreviewLine = nullptr;
+    t.stopExtProg = nullptr;
+  }
+};
+
+TEST_F(LineTest, TheKaraokeScreenFollowsTheLine) {
+  setOptions([](EngineOptions& o) { o.ExtAppAutoPause = 1; });
+  ScreenCalls::install();
+  const std::string zip = writeKaraokeZip(h->data.path(), "k", Song().tone(6.0, 0.3f));
+  LineRecord* r = line(2);
+  ASSERT_EQ(open(r, zip), 0);
+  ASSERT_TRUE(ready(r));
+  start();
+  ASSERT_EQ(zelPlay(r, 0), 0);
+  EXPECT_EQ(zel::screenSignals().videoPlayState.load(), 17);
+  EXPECT_EQ(ScreenCalls::calls,
+            (std::vector<std::string>{"pause the music app", "karaoke 2", "album 2 1"}));
+  // Cued: off the screen, onto the preview monitor.
+  ScreenCalls::calls.clear();
+  r->cue = 1;
+  ASSERT_EQ(zelSetPreview(r), 0);
+  EXPECT_EQ(slot(r).cue.load(), 1);
+  EXPECT_EQ(zel::videoRouting().previewRequestSlot.load(), -2);
+  EXPECT_EQ(zel::screenSignals().videoPlayState.load(), 20);
+  EXPECT_EQ(ScreenCalls::calls, (std::vector<std::string>{"karaoke none", "preview 2"}));
+  // Back from the preview onto the screen.
+  ScreenCalls::calls.clear();
+  r->cue = 0;
+  ASSERT_EQ(zelSetPreview(r), 0);
+  EXPECT_EQ(ScreenCalls::calls, (std::vector<std::string>{"preview none", "karaoke 2"}));
+  EXPECT_EQ(slot(r).playing.load(), 1);
+  // Stopped and closed: off the screen, and the album display hears of it.
+  ScreenCalls::calls.clear();
+  ASSERT_EQ(zelStop(r, 0, 0), 0);
+  EXPECT_EQ(zel::screenSignals().videoPlayState.load(), 18);
+  ASSERT_EQ(zelClose(r), 0);
+  EXPECT_EQ(ScreenCalls::calls, (std::vector<std::string>{"album 2 0", "karaoke none", "album 2 0"}));
+  ScreenCalls::remove();
+}
+
+TEST(LineOpen, ARecordWithoutItsWindowEndsTheProcess) {
+  zeltest::TempDir data;
+  zel::engine().resetForTesting();
+  const std::u16string folder = plat::utf8ToUtf16(data.path());
+  ASSERT_EQ(zelInitLine(nullptr, 0, u"/opt/zel", folder.c_str()), 1);
+  LineRecord rec{};
+  rec.lineNumber = 0;
+  ASSERT_EQ(zelInitLine(&rec, 0, nullptr, nullptr), 0);
+  EXPECT_EXIT(zelOpen(&rec, u"/music/song.mp3", 0, 0), ::testing::ExitedWithCode(0),
+              "A Serious Error has occurred - Please Restart Zel.");
+  zel::engine().resetForTesting();
 }
 
 }  // namespace
