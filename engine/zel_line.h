@@ -10,8 +10,9 @@
 // - ZM_LINE_READY (line, 0): once per zelOpen, when the song is buffered (after the leading-silence
 //   skip). A line rewound by zelStop becomes ready again without a second ZM_LINE_READY: its
 //   openStatus goes 0 while it refills and back to 1, and zelPlay waits for that.
-// - ZM_LINE_FAILED (line, 0): once per failed open (unless quietErrors): by zelOpen, by the media
-//   player when it cannot decode the song, or by the feed thread when the player never got ready.
+// - ZM_LINE_FAILED (line, 0): once per failed song: by zelOpen or by the feed thread when the
+//   player never got ready (neither with quietErrors), or by the media player when it cannot
+//   decode the song (the feed thread then adds none).
 // - ZM_SINGER_PERFORMED (line, 0): once per start from the beginning, 15 s into the song.
 // - ZM_LINE_HUNG (line, 0): a feed thread did not end within 8 s; the program marks the record 1701.
 #include "engine/zel_types.h"

@@ -21,7 +21,8 @@ constexpr int32_t kIdle = 0, kRunning = 1, kFinished = 2;
 constexpr int kMaxDepth = 16;  // folders below "Profiles"
 
 std::mutex g_mutex;  // start and the thread handle
-std::thread g_thread;
+// Never destroyed: an import thread may still run when the process ends.
+std::thread& g_thread = *new std::thread;
 std::atomic<int32_t> g_state{kIdle};
 std::atomic<int32_t> g_result{0};
 std::atomic<PreviousVersionImport::SingersReload> g_reload{nullptr};

@@ -62,8 +62,9 @@ constexpr char kUnsupportedText[] = "Invalid or Unsupported File Type [1]";
 constexpr char kPlayerFailedText[] = "An error occurred attempting to open file";
 
 std::atomic<int64_t> g_stopWaitMs{kFeedStopWaitMs};
-// The rings this transport allocated, by line (the program's thread only).
-std::unique_ptr<float[]> g_rings[kZelLineCount];
+// The rings this transport allocated, by line (the program's thread only). Never destroyed: a
+// feed thread that hung may still be reading its ring when the process ends.
+std::unique_ptr<float[]>* const g_rings = new std::unique_ptr<float[]>[kZelLineCount];
 
 bool validLine(int32_t line) { return line >= 0 && line < kZelMixedLines; }
 

@@ -38,7 +38,9 @@ TEST_F(LineTest, LinesClosedDuringPlaybackWhileTheMixerRuns) {
     EXPECT_EQ(zelPause(lines[1], 1), 0);
     EXPECT_EQ(zelEndSong(lines[2], 1, 0), 0);
     pumpUntil([] { return false; }, 30);
-    if (cycle == 1) EXPECT_EQ(zelStop(lines[1], 0, 0), 0);
+    if (cycle == 1) {
+      EXPECT_EQ(zelStop(lines[1], 0, 0), 0);
+    }
     // Closed in the middle of all that.
     for (LineRecord* r : lines) EXPECT_EQ(zelClose(r), 0);
     for (LineRecord* r : lines) EXPECT_EQ(slot(r).ring, nullptr);
