@@ -15,3 +15,4 @@
 #include "engine/zel_mixer.h"
 #include "engine/zel_tagwrite.h"
 #include "engine/zel_lists.h"
+#include "engine/zel_line.h"

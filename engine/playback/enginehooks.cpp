@@ -7,6 +7,7 @@
 #include "engine/playback/errorreport.h"
 #include "engine/playback/filetypes.h"
 #include "engine/playback/kscreenhooks.h"
+#include "engine/playback/linetransport.h"
 #include "engine/playback/mediahooks.h"
 #include "engine/playback/playerslots.h"
 #include "engine/playback/reindexhook.h"
@@ -86,6 +87,8 @@ void installEngineHooks() {
     int f = fd;
     closeSharedFile(plat::u16view(path, 4096), &f);
   });
+  // The media of a line's player ended (a video's session stopped): the line runs dry.
+  m.requestLineStop.store(&LineTransport::requestLineStop);
   m.readSongTags.store([](const char16_t* path, TagRecord* tags, int32_t) -> int32_t {
     return static_cast<int32_t>(readSongTags(plat::u16view(path, 4096), tags, false));
   });

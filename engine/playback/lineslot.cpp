@@ -35,4 +35,8 @@ void LineSlot::reset() {
   for (auto& g : eqGains) g = 0.0f;
   drainLeft = 0;
   dspMode = 0;
+  tailFadeEnd = 0;
+  tailFadeCount = 0;
+  readyPending = 0;
+  // feedHung stays: only the thread that hung may clear it.
 }

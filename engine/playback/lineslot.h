@@ -56,13 +56,28 @@ struct LineSlot {
   std::atomic<int32_t> drainLeft{0};  // frames of a fade-out still to play while flush is -1
   int32_t dspMode = 0;                // processing mode of the line's last block
 
+  // --- transport and feed thread ---
+  // The quiet end that the end scan found, faded by the mixer as it reads (never in the ring):
+  // the frame j before ring index tailFadeEnd, 1 <= j < tailFadeCount, is scaled by
+  // (j / tailFadeCount)^4. tailFadeCount 0 = no fade; it is written after tailFadeEnd.
+  std::atomic<int32_t> tailFadeEnd{0};
+  std::atomic<int32_t> tailFadeCount{0};
+  // 1 from an open until the feed thread has reported the line ready: a rewound line (stop)
+  // becomes ready again without a second report.
+  std::atomic<int32_t> readyPending{0};
+  // 1 while a feed thread that did not stop in time may still run; the thread clears it as the
+  // last thing it does, and until then nothing may free the ring or reuse the slot.
+  std::atomic<int32_t> feedHung{0};
+
   // --- mixer ---
   // 1 while the mixer works on this line's ring and processing state within a block. Only the
   // mixer writes it (reset() leaves it alone); see stopLineInMixer() in mixer.h.
   std::atomic<int32_t> mixerInside{0};
 
   // True while the slot holds an open song or a running feed thread.
-  bool inUse() const { return ring != nullptr || feedRunning.load() != 0 || feedThread.joinable(); }
+  bool inUse() const {
+    return ring != nullptr || feedRunning.load() != 0 || feedThread.joinable() || feedHung.load() != 0;
+  }
 
   // Back to the state of a slot nothing has used (the ring must already be released).
   void reset();

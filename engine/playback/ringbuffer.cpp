@@ -131,8 +131,23 @@ int32_t LineBufferRead(LineSlot* slot, float* out, int32_t count) {
   float resume = slot->resumeGain.load(std::memory_order_relaxed);
   if (resume < kResumeFloor) resume = 1.0f;
 
+  // The quiet end the feed thread found, faded here as it is read: the ring keeps its samples.
+  const int32_t tailCount = slot->tailFadeCount.load(std::memory_order_acquire);
+  const int32_t tailEnd = slot->tailFadeEnd.load(std::memory_order_relaxed);
+  const float tailInv = tailCount > 1 ? 1.0f / static_cast<float>(tailCount) : 0.0f;
+
   int32_t r = slot->readIndex.load(std::memory_order_relaxed);
   for (int32_t i = 0; i < count; ++i) {
+    float tail = 1.0f;
+    if (tailCount > 1) {
+      int32_t j = tailEnd - r;
+      if (j <= 0) j += size;
+      if (j < tailCount) {
+        tail = static_cast<float>(j) * tailInv;
+        tail *= tail;
+        tail *= tail;
+      }
+    }
     if (duck) {
       if (duckGain > 0.25f) duckGain *= kDuckFallFast;
       else if (duckGain > 0.125f) duckGain *= kDuckFallSlow;
@@ -140,7 +155,8 @@ int32_t LineBufferRead(LineSlot* slot, float* out, int32_t count) {
       duckGain *= kDuckRise;
     }
     const float* f = slot->ring + 2 * r;
-    float left = f[0] * duckGain, right = f[1] * duckGain;
+    const float g = duckGain * tail;
+    float left = f[0] * g, right = f[1] * g;
     if (resume < 1.0f) {
       resume *= kResumeRise;
       left *= resume;

@@ -19,8 +19,9 @@ int32_t LineBufferSpace(LineSlot* slot);
 // Writes min(count, space - 1) frames at writeIndex, wrapping; returns the number written, -1 for
 // a torn-down record or no ring.
 int32_t LineBufferWrite(LineSlot* slot, const float* frames, int32_t count);
-// The mixer's read of up to count frames into `out`: applies a pending fade-out, ducking, the
-// soft start after a pause, the channel mode and the line equaliser; advances the position.
+// The mixer's read of up to count frames into `out`: applies a pending fade-out, the fade of the
+// quiet end the feed thread found (tailFadeEnd, tailFadeCount), ducking, the soft start after a
+// pause, the channel mode and the line equaliser; advances the position.
 // Returns the frames read (0 when none), -1 for a torn-down record or no ring.
 int32_t LineBufferRead(LineSlot* slot, float* out, int32_t count);
 // Fades the next n buffered frames out with ((n - i) / n)^4 and drops the rest: the mixer reads

@@ -1,0 +1,312 @@
+// play: a song opened on a player line and played through the mixer to a sound device, with every
+// engine message printed as it arrives.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/shell/programoptions.h"
+#include "platform/core/text.h"
+#include "tools/zelcli/zelcli.h"
+
+namespace zelcli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "play FILE [--line N] --device null|default|wav:OUT.wav|NAME [--seek S] [--pause-at S "
+    "--resume-at S] [--stop-at S] [--seconds S]  (stdin: p, s PERCENT, q)";
+constexpr int kBlockFrames = 1024;
+constexpr double kLineRate = 44100.0;
+constexpr int kReadyWaitMs = 15000;
+
+template <class T>
+T field(const T& f) {
+  return std::atomic_ref<T>(const_cast<T&>(f)).load();
+}
+
+bool parseSeconds(const std::string& s, double* out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, *out);
+  return ec == std::errc() && p == end && !s.empty() && *out >= 0.0 && *out < 86400.0;
+}
+
+std::string clockText(double seconds) {
+  if (seconds < 0) seconds = 0;
+  char buf[32];
+  const int m = static_cast<int>(seconds / 60);
+  std::snprintf(buf, sizeof buf, "%d:%04.1f", m, seconds - m * 60);
+  return buf;
+}
+
+// A command line from standard input, when one is waiting.
+bool readCommand(bool* open, std::string* line) {
+  static std::string pending;
+  while (*open) {
+    pollfd p{0, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP))) break;
+    char c;
+    if (::read(0, &c, 1) <= 0) {
+      *open = false;
+      break;
+    }
+    if (c == '\n') {
+      *line = plat::toLowerAscii(plat::trim(pending));
+      pending.clear();
+      return true;
+    }
+    pending += c;
+  }
+  return false;
+}
+
+std::optional<std::u16string> storedText(const char16_t* key) {
+  char16_t buf[1024] = {};
+  if (zelGetReg(u"Settings", key, buf, 1024) < 0) return std::nullopt;
+  return std::u16string(plat::u16view(buf, 1024));
+}
+
+void storeText(const char16_t* key, const std::u16string& v) {
+  zelSetReg(u"Settings", key, v.c_str(), static_cast<int32_t>(v.size()));
+}
+
+// The sound devices this run uses, and the user's choice put back afterwards.
+class DeviceChoice {
+ public:
+  DeviceChoice(const std::string& primary)
+      : pri_(storedText(u"Audio Device Pri")), sec_(storedText(u"Audio Device Sec")) {
+    storeText(u"Audio Device Pri", plat::utf8ToUtf16(primary));
+    storeText(u"Audio Device Sec", u"none");
+  }
+  ~DeviceChoice() {
+    restore(u"Audio Device Pri", pri_);
+    restore(u"Audio Device Sec", sec_);
+  }
+
+ private:
+  static void restore(const char16_t* key, const std::optional<std::u16string>& v) {
+    if (v) storeText(key, *v);
+    else zelDelReg(u"Settings", key);
+  }
+  std::optional<std::u16string> pri_, sec_;
+};
+
+// A path given on the command line, made absolute (the engine takes absolute paths only).
+std::string absolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[4096];
+  if (!::getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+// The name the mixer opens for the --device argument; empty with a reason when it cannot be used.
+std::string deviceName(const std::string& arg, std::string* why) {
+  if (arg == "default") return "";
+  if (arg.rfind("null:", 0) == 0) {
+    *why = "null:NAME devices run on a test clock; use null for one that plays at real time";
+    return {};
+  }
+  if (arg.rfind("wav:", 0) == 0) {
+    if (arg.size() == 4) {
+      *why = "wav: needs a file name";
+      return {};
+    }
+    return "wav:" + absolutePath(arg.substr(4));
+  }
+  return arg;
+}
+
+int cmdPlay(Context& ctx, const Args& in) {
+  Args args = in;
+  std::string lineText = "0", device, seekText, pauseText, resumeText, stopText, secondsText;
+  takeOption(args, "--line", &lineText);
+  const bool haveDevice = takeOption(args, "--device", &device);
+  const bool seek = takeOption(args, "--seek", &seekText);
+  const bool pauseAt = takeOption(args, "--pause-at", &pauseText);
+  const bool resumeAt = takeOption(args, "--resume-at", &resumeText);
+  const bool stopAt = takeOption(args, "--stop-at", &stopText);
+  const bool limited = takeOption(args, "--seconds", &secondsText);
+  if (args.size() != 1 || !haveDevice) return fail(std::string("usage: ") + kUsage);
+  int32_t lineNumber = 0;
+  {
+    const char* end = lineText.data() + lineText.size();
+    auto [p, ec] = std::from_chars(lineText.data(), end, lineNumber);
+    if (ec != std::errc() || p != end || lineNumber < 0 || lineNumber > 24)
+      return fail("--line takes a line number 0..24");
+  }
+  double seekS = 0, pauseS = 0, resumeS = 0, stopS = 0, limitS = 0;
+  if ((seek && !parseSeconds(seekText, &seekS)) || (pauseAt && !parseSeconds(pauseText, &pauseS)) ||
+      (resumeAt && !parseSeconds(resumeText, &resumeS)) || (stopAt && !parseSeconds(stopText, &stopS)) ||
+      (limited && !parseSeconds(secondsText, &limitS)))
+    return fail("times are seconds: a number of 0 or more");
+  if (resumeAt && !pauseAt) return fail("--resume-at needs --pause-at");
+  if (resumeAt && resumeS <= pauseS) return fail("--resume-at must come after --pause-at");
+  std::string why;
+  const std::string mixerDevice = deviceName(device, &why);
+  if (!why.empty()) return fail(why);
+
+  if (!ctx.startEngine()) return 1;
+  const ZelWindow window = ctx.eventWindow();
+  zel::app::ProgramOptions options{};
+  if (zel::app::loadProgramOptions(options, window) != 0) {
+    zel::app::resetToDefaults(options, 12);
+    if (zel::app::saveProgramOptions(options) != 0) return fail("cannot store the options");
+    std::printf("play: no stored options: the defaults were stored\n");
+  }
+  DeviceChoice devices(mixerDevice);
+  zelSetMainVol(1.0f, 1.0f, 1.0f);
+
+  const std::string& file = args[0];
+  auto rec = std::make_unique<LineRecord>();
+  rec->lineNumber = lineNumber;
+  rec->lineWindow = window;
+  if (zelInitLine(rec.get(), 0, nullptr, nullptr) != 0) return fail("cannot bind line " + lineText);
+  std::printf("play: %s on line %d\n", file.c_str(), lineNumber);
+  std::fflush(stdout);
+
+  const std::u16string path = plat::utf8ToUtf16(absolutePath(file));
+  int32_t opened = zelOpen(rec.get(), path.c_str(), 0, 0);
+  ctx.pumpEvents();
+  if (opened != 0) return fail("the song could not be opened: " + file);
+  auto waitUntil = [&](auto done, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      ctx.pumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ctx.pumpEvents();
+    return done();
+  };
+  auto close = [&] {
+    zelKillAudio();
+    zelClose(rec.get());
+    ctx.pumpEvents();
+  };
+  if (!waitUntil([&] { return field(rec->openStatus) != 0; }, kReadyWaitMs) ||
+      field(rec->openStatus) != 1) {
+    close();
+    return fail("the line did not get ready: " + file);
+  }
+
+  const double length = zelGetSlotDurationFrames(lineNumber) / kLineRate;
+  const int32_t packets = field(rec->cdgPackets);
+  std::printf("play: ready: %s, %s%s\n", field(rec->fileType) == 5 ? "video" : "audio",
+              clockText(length).c_str(),
+              packets > 0 ? (", " + std::to_string(packets) + " CD+G packets").c_str() : "");
+  int32_t total100 = 0;  // the length as the line counts it, 1/100 s
+  auto position = [&] {
+    zelUpdatePos(rec.get());
+    return (total100 - field(rec->timeLeft)) / 100.0;
+  };
+
+  if (seek) {
+    const int32_t p = length > 0 ? static_cast<int32_t>(std::floor(seekS * 100.0 / length)) : 0;
+    if (zelSetPos(rec.get(), p) != 0) {
+      close();
+      return fail("the seek failed");
+    }
+    std::printf("play: seek to %d %%\n", std::clamp(p, 0, 99));
+  }
+  if (zelPlay(rec.get(), 0) != 0) {
+    close();
+    return fail("the line did not start: " + file);
+  }
+  total100 = field(rec->timeLeft);
+  // The mixer starts with the song, so that a file device begins where the audio begins.
+  if (zelStartAudio() != 0 || zelCheckAudio() != 1) {
+    close();
+    return fail("the mixer did not start");
+  }
+  std::printf("play: playing from %s\n", clockText(position()).c_str());
+  std::fflush(stdout);
+
+  bool stdinOpen = true, paused = false, pausedOnce = false, failed = false;
+  int32_t tail = 0;
+  for (;;) {
+    ctx.pumpEvents();
+    ZelMixerStats st{};
+    zelGetMixerStats(&st);
+    const double clock = static_cast<double>(st.blocksMixed) * kBlockFrames / kLineRate;
+    const double pos = position();
+    if (zelCheckAudio() == 0) {
+      failed = true;
+      std::printf("play: the mixer stopped at %s\n", clockText(pos).c_str());
+      break;
+    }
+    // A player that failed (it has reported ZM_LINE_FAILED) closes itself.
+    if (field(rec->state) == 0 || field(rec->openStatus) == -1 || zelGetPlayerState(lineNumber) == 0) {
+      failed = true;
+      std::printf("play: the line failed at %s\n", clockText(pos).c_str());
+      break;
+    }
+    if (const int32_t t = field(rec->endTail); t > 0 && tail == 0) {
+      tail = t;
+      std::printf("play: the song's end is decoded: quiet tail %.2f s\n", t / 100.0);
+    }
+    std::string cmd;
+    if (readCommand(&stdinOpen, &cmd)) {
+      if (cmd == "p" || cmd == "pause") {
+        zelPause(rec.get(), 0);
+        paused = !paused;
+        std::printf("play: %s at %s\n", paused ? "paused" : "resumed", clockText(pos).c_str());
+      } else if (cmd.rfind("s ", 0) == 0 || cmd.rfind("seek ", 0) == 0) {
+        if (auto pct = plat::parseLeadingInt(plat::trim(cmd.substr(cmd.find(' ') + 1)))) {
+          const int32_t p = static_cast<int32_t>(std::clamp<int64_t>(*pct, 0, 99));
+          zelSetPos(rec.get(), p);
+          if (!paused) zelPlay(rec.get(), 0);
+          std::printf("play: seek to %d %%\n", p);
+        }
+      } else if (cmd == "q" || cmd == "quit" || cmd == "stop") {
+        zelStop(rec.get(), 0, 1);
+        std::printf("play: stopped at %s\n", clockText(pos).c_str());
+        break;
+      }
+    }
+    if (pauseAt && !pausedOnce && clock >= pauseS) {
+      zelPause(rec.get(), 0);
+      paused = pausedOnce = true;
+      std::printf("play: paused at %s\n", clockText(pos).c_str());
+    }
+    if (resumeAt && paused && pausedOnce && clock >= resumeS) {
+      zelPause(rec.get(), 0);
+      paused = false;
+      std::printf("play: resumed at %s\n", clockText(pos).c_str());
+    }
+    if (stopAt && clock >= stopS) {
+      zelStop(rec.get(), 0, 1);
+      std::printf("play: stopped at %s\n", clockText(pos).c_str());
+      break;
+    }
+    if (limited && clock >= limitS) {
+      zelStop(rec.get(), 0, 1);
+      std::printf("play: %g seconds passed at %s\n", limitS, clockText(pos).c_str());
+      break;
+    }
+    // The line ran dry: the song has ended.
+    if (field(rec->stopRequest) != 0 && field(rec->state) == 2 && !paused) {
+      std::printf("play: end of song at %s\n", clockText(position()).c_str());
+      break;
+    }
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::fflush(stdout);
+  close();
+  if (failed) return fail("the song did not play to its end: " + file);
+  return 0;
+}
+
+Register r("play", kUsage, cmdPlay);
+
+}  // namespace
+
+}  // namespace zelcli
