@@ -8,6 +8,7 @@
 #include "engine/playback/filetypes.h"
 #include "engine/playback/kscreenhooks.h"
 #include "engine/playback/linetransport.h"
+#include "engine/playback/importprevious.h"
 #include "engine/playback/mediahooks.h"
 #include "engine/playback/playerslots.h"
 #include "engine/playback/reindexhook.h"
@@ -18,6 +19,8 @@
 #include "engine/playback/videorouting.h"
 #include "engine/showdata/indexer.h"
 #include "engine/showdata/indexreport.h"
+#include "engine/showdata/queuestore.h"
+#include "engine/showdata/singerstore.h"
 #include "engine/showdata/songfileprobe.h"
 #include "engine/zel.h"
 #include "platform/gfx/handover.h"
@@ -107,6 +110,14 @@ void installEngineHooks() {
   // notices through the engine's message box.
   setSongFileProbe(SongFileProbe{&zelWhatIsIt, &zelGetDurationFromFname});
   IndexReport::setMessageBox(&zelMessage);
+  // The lists clean titles by the transport's rule; an import reloads the saved singers with
+  // its progress counters.
+  QueueStore::setTitleCleaner(&zelCleanUpSongTitle);
+  PreviousVersionImport::setSingersReload(
+      [](ZelWindow, int32_t* percent, int32_t* singers, int32_t* songs) -> int32_t {
+        SingerImportProgress progress{singers, songs, percent};
+        return SingerStore::global().load(u"", &progress);
+      });
   // A song whose tags or title were rewritten is read into the index again.
   setSongReindexer([](std::u16string_view path) { reindexSongFile(path); });
 }

@@ -86,6 +86,7 @@ TEST_F(ImportTest, TheImportCopiesWithoutOverwritingAndReloadsTheSingers) {
   ASSERT_EQ(::symlink(outside.file("secret.dat").c_str(), prev.file("Profiles/Link.dat").c_str()), 0);
 
   // Without the singers store nothing can load them: the copy is made, the import reports -1.
+  PreviousVersionImport::setSingersReload(nullptr);
   EXPECT_EQ(importNow(0), -1);
   EXPECT_EQ(readFile(data.file("singers.dat")), "v65a old singers");
   EXPECT_EQ(readFile(data.file("Profiles/Ann.dat")), "new Ann") << "newer data is kept";
@@ -117,3 +118,23 @@ TEST_F(ImportTest, TheImportCopiesWithoutOverwritingAndReloadsTheSingers) {
 }
 
 }  // namespace
+
+// The engine's own singers store reloads what an import copied, with its counters.
+TEST_F(ImportTest, TheStartedEngineReloadsImportedSingersThroughTheSingersStore) {
+  PreviousVersionImport::setSingersReload(nullptr);
+  zel::engine().resetForTesting();
+  const std::u16string d = plat::utf8ToUtf16(data.path());
+  ASSERT_EQ(zelInitLine(nullptr, 0, u"/opt/zel", d.c_str()), 1);  // registers the reload again
+  nameFolder(prev.path());
+  // A previous folder whose singers file our store wrote.
+  ASSERT_GE(sngAddSinger(u"Ann"), 0);
+  ASSERT_GE(sngAddSinger(u"Bob"), 0);
+  const std::u16string old = plat::utf8ToUtf16(prev.file("singers.dat"));
+  sngSave(old.c_str(), 0);
+  ASSERT_TRUE(plat::fileExists(prev.file("singers.dat")));
+  while (sngGetSingerCount() > 0) sngDeleteSinger(0);  // this version has none of its own
+  ::unlink(data.file("singers.dat").c_str());
+  ASSERT_EQ(sngGetSingerCount(), 0);
+  EXPECT_EQ(importNow(0), 2) << "the reload's result: the singers loaded";
+  EXPECT_EQ(sngGetSingerCount(), 2);
+}
