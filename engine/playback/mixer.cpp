@@ -56,7 +56,8 @@ std::string storedDevice(const char16_t* key) {
 }
 
 bool ownDevice(std::string_view name) {
-  return name == "null" || name.starts_with("null:") || name.starts_with("wav:");
+  return name == "null" || name.starts_with("null:") || name.starts_with("wav:") ||
+         name.starts_with("wavlive:");
 }
 
 struct Outputs {

@@ -28,7 +28,7 @@ std::optional<DeviceChoice> chooseDevice(std::string_view stored, DeviceRole rol
     return DeviceChoice{"", -1, true};  // the main output always plays somewhere
   }
   DeviceChoice c;
-  if (stored == "null" || stored.starts_with("null:") || stored.starts_with("wav:")) {
+  if (stored == "null" || stored.starts_with("null:") || stored.starts_with("wav:") || stored.starts_with("wavlive:")) {
     c.name = std::string(stored);
     return c;
   }
@@ -42,7 +42,7 @@ std::optional<DeviceChoice> chooseDevice(std::string_view stored, DeviceRole rol
 
 std::optional<DeviceChoice> chooseDevice(std::string_view stored, DeviceRole role) {
   if (stored == kNoPreviewDevice || stored.empty() || stored == "null" ||
-      stored.starts_with("null:") || stored.starts_with("wav:"))
+      stored.starts_with("null:") || stored.starts_with("wav:") || stored.starts_with("wavlive:"))
     return chooseDevice(stored, role, {});
   return chooseDevice(stored, role, listOutputDevices());
 }

@@ -103,6 +103,7 @@ OpenResult openDevice(std::string_view name, const Format& format) {
   }
   if (name == "null" || name.starts_with("null:")) return NullDevice::open(name, format);
   if (name.starts_with("wav:")) return WavDevice::open(name.substr(4), format);
+  if (name.starts_with("wavlive:")) return WavDevice::open(name.substr(8), format, true);
   return PortAudioDevice::open(name, format);
 }
 

@@ -1,6 +1,8 @@
 #include "platform/audio/wavdevice.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,6 +36,12 @@ bool writeAll(int fd, const void* data, size_t n) {
   return true;
 }
 
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 std::string parentOf(const std::string& p) {
   size_t s = p.find_last_of('/');
   return s == 0 ? "/" : p.substr(0, s);
@@ -48,7 +56,7 @@ WavDevice::WavDevice(std::string name, const Format& format, std::string path,
       tempPath_(std::move(tempPath)),
       fd_(fd) {}
 
-OpenResult WavDevice::open(std::string_view pathView, const Format& format) {
+OpenResult WavDevice::open(std::string_view pathView, const Format& format, bool atRealTime) {
   OpenResult r;
   std::string path(pathView);
   if (path.empty() || path[0] != '/' || path.back() == '/') {
@@ -69,7 +77,9 @@ OpenResult WavDevice::open(std::string_view pathView, const Format& format) {
   std::string temp = buf.data();
   ::fchmod(fd, 0644);
   std::unique_ptr<WavDevice> d(
-      new WavDevice("wav:" + path, format, path, temp, fd));
+      new WavDevice((atRealTime ? "wavlive:" : "wav:") + path, format, path, temp, fd));
+  d->realTime_ = atRealTime;
+  if (atRealTime) d->scratch_.assign(static_cast<size_t>(format.maxBlockFrames) * kChannels, 0);
   if (!d->allocated()) {
     r.error = kDeviceNoMemory;
     r.message = "out of memory";
@@ -103,24 +113,46 @@ bool WavDevice::writeHeader() {
   return ::pwrite(fd_, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
 }
 
+bool WavDevice::writeFrames(const int16_t* samples, int64_t frames) {
+  size_t bytes = static_cast<size_t>(frames) * kChannels * sizeof(int16_t);
+  if (dataBytes_ + bytes > kMaxDataBytes) return false;
+  // Samples are stored little-endian, as the machine holds them.
+  if (!writeAll(fd_, samples, bytes)) return false;
+  dataBytes_ += bytes;
+  return true;
+}
+
 int32_t WavDevice::afterQueued() {
+  if (realTime_) {
+    if (startNs_ < 0) startNs_ = steadyNs();
+    return failed() ? kDeviceFailed : kDeviceOk;
+  }
   bool ok = true;
-  while (ok && playHeadBlock([&](const int16_t* s, int frames) {
-    size_t bytes = static_cast<size_t>(frames) * kChannels * sizeof(int16_t);
-    if (dataBytes_ + bytes > kMaxDataBytes) {
-      ok = false;
-      return;
-    }
-    // Samples are stored little-endian, as the machine holds them.
-    ok = writeAll(fd_, s, bytes);
-    if (ok) dataBytes_ += bytes;
-  })) {
+  while (ok && playHeadBlock([&](const int16_t* s, int frames) { ok = writeFrames(s, frames); })) {
   }
   if (!ok) {
     markFailed();
     return kDeviceFailed;
   }
   return kDeviceOk;
+}
+
+void WavDevice::catchUp() {
+  if (!realTime_ || startNs_ < 0 || failed()) return;
+  int64_t ns = steadyNs() - startNs_;
+  int64_t rate = format().sampleRate;
+  int64_t target = ns / 1000000000 * rate + ns % 1000000000 * rate / 1000000000;
+  int64_t chunk = static_cast<int64_t>(scratch_.size() / kChannels);
+  while (consumed_ < target) {
+    int64_t n = std::min(target - consumed_, chunk);
+    // Only what the mixer gave is recorded: a gap in its blocks is not written as silence.
+    int64_t got = play(scratch_.data(), n);
+    consumed_ += n;
+    if (got > 0 && !writeFrames(scratch_.data(), got)) {
+      markFailed();
+      return;
+    }
+  }
 }
 
 WavDevice::~WavDevice() {

@@ -217,6 +217,35 @@ TEST(WavDevice, WritesEveryBlockAndAppearsWhenClosed) {
   EXPECT_EQ(u16(44 + 2229 * 4), 102);
 }
 
+// "wavlive:" keeps blocks queued until a sound card would have played them, so a producer that
+// decodes at real time is never overtaken, and it records what it was given without gaps.
+TEST(WavDevice, TheLiveVariantPlaysAtTheSpeedOfASoundCard) {
+  zeltest::TempDir dir;
+  std::string path = dir.file("live.wav");
+  auto r = openDevice("wavlive:" + path, Format{44100, 1024});
+  ASSERT_EQ(r.error, kDeviceOk) << r.message;
+  auto& d = *r.device;
+  auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < 4; ++n) {
+    fill(d, n, 1024);
+    ASSERT_EQ(d.write(n, 1024), kDeviceOk);
+  }
+  EXPECT_FALSE(d.done(3)) << "not played the moment it was queued";
+  while (!d.done(3)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(ms, 4 * 1024 * 1000.0 / 44100 - 5);  // about 93 ms of sound
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a gap with nothing queued
+  fill(d, 0, 1024);
+  ASSERT_EQ(d.write(0, 1024), kDeviceOk);
+  while (!d.done(0)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  r.device.reset();
+  std::string f = zeltest::readFile(path);
+  ASSERT_EQ(f.size(), 44u + 5 * 1024 * 4) << "the gap is not recorded";
+  uint16_t first;
+  std::memcpy(&first, f.data() + 44, 2);
+  EXPECT_EQ(first, 100);
+}
+
 TEST(WavDevice, NeedsAnAbsolutePathInAFolderThatExists) {
   for (const char* n : {"wav:", "wav:out.wav", "wav:/nonexistent-folder/x.wav"})
     EXPECT_NE(openDevice(n, Format{}).error, kDeviceOk) << n;

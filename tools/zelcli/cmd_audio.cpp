@@ -20,6 +20,7 @@ int cmdDevices(Context&, const Args&) {
     std::printf("%s\n", plat::utf16ToUtf8(plat::u16view(id, 260)).c_str());
   std::printf("null\t(plays silence at real time)\n");
   std::printf("wav:PATH\t(writes what it plays to the WAV file PATH)\n");
+  std::printf("wavlive:PATH\t(the same at the pace of a sound card)\n");
   std::printf("none\t(as the preview device: no preview)\n");
   return 0;
 }

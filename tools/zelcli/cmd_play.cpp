@@ -120,7 +120,8 @@ std::string deviceName(const std::string& arg, std::string* why) {
       *why = "wav: needs a file name";
       return {};
     }
-    return "wav:" + absolutePath(arg.substr(4));
+    // At a sound card's pace: the media player decodes at real time.
+    return "wavlive:" + absolutePath(arg.substr(4));
   }
   return arg;
 }
