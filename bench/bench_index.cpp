@@ -240,7 +240,10 @@ void build() {
   }
 
   zel::engine().initialise(u"/nonexistent", plat::utf8ToUtf16(c.data));
-  zel::setSongFileProbe({benchWhatIsIt, benchDuration});
+  // The engine's own song-file reader is registered by its start; ZEL_BENCH_STANDIN=1 measures
+  // the index alone with a reader that parses nothing.
+  if (const char* e = std::getenv("ZEL_BENCH_STANDIN"); e && *e == '1')
+    zel::setSongFileProbe({benchWhatIsIt, benchDuration});
   zel::Indexer::global().setReportFolder(c.root);
   if (sqlInitialize() != 0) std::abort();
   zelLoadDB(&g_status);
