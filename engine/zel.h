@@ -13,3 +13,4 @@
 #include "engine/zel_songfile.h"
 #include "engine/zel_index.h"
 #include "engine/zel_mixer.h"
+#include "engine/zel_weblink.h"

@@ -14,6 +14,7 @@
 #include "engine/playback/tagreader.h"
 #include "engine/playback/videorouting.h"
 #include "engine/showdata/indexreport.h"
+#include "engine/showdata/karaokeupload.h"
 #include "engine/showdata/songfileprobe.h"
 #include "engine/zel.h"
 #include "platform/gfx/handover.h"
@@ -89,6 +90,9 @@ void installEngineHooks() {
   kscreenHooks().videoTypeTest.store(
       [](char16_t* path) -> int32_t { return path ? isVideoType(plat::u16view(path, 4096)) : -1; });
   kscreenHooks().songIndexLookup.store(&zelGetDBidFromFilename);
+  // The CD+G upload for the request service takes the line the karaoke screen shows.
+  kscreenHooks().karaokeUploadHandOver.store(
+      [](LineRecord* line) { KaraokeUpload::global().handOver(line); });
   // Lines that play a video's sound follow its clock.
   setPlayerRateFunction(&SetPlayerRate);
   setDefaultVideoFrameSink(std::make_shared<SurfaceVideoSink>());
