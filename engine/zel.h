@@ -13,4 +13,5 @@
 #include "engine/zel_songfile.h"
 #include "engine/zel_index.h"
 #include "engine/zel_mixer.h"
+#include "engine/zel_tagwrite.h"
 #include "engine/zel_weblink.h"

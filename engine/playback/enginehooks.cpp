@@ -9,10 +9,13 @@
 #include "engine/playback/kscreenhooks.h"
 #include "engine/playback/mediahooks.h"
 #include "engine/playback/playerslots.h"
+#include "engine/playback/reindexhook.h"
+#include "engine/playback/mp4title.h"
 #include "engine/playback/sharedfiles.h"
 #include "engine/playback/songfiles.h"
 #include "engine/playback/tagreader.h"
 #include "engine/playback/videorouting.h"
+#include "engine/showdata/indexer.h"
 #include "engine/showdata/indexreport.h"
 #include "engine/showdata/karaokeupload.h"
 #include "engine/showdata/songfileprobe.h"
@@ -87,6 +90,10 @@ void installEngineHooks() {
   m.readSongTags.store([](const char16_t* path, TagRecord* tags, int32_t) -> int32_t {
     return static_cast<int32_t>(readSongTags(plat::u16view(path, 4096), tags, false));
   });
+  m.readMp4Title.store([](const char16_t* path, char* title80) -> int32_t {
+    readMp4Title(plat::u16view(path, 4096), title80, 80);
+    return static_cast<int32_t>(strnlen(title80, 80));
+  });
   kscreenHooks().videoTypeTest.store(
       [](char16_t* path) -> int32_t { return path ? isVideoType(plat::u16view(path, 4096)) : -1; });
   kscreenHooks().songIndexLookup.store(&zelGetDBidFromFilename);
@@ -101,6 +108,8 @@ void installEngineHooks() {
   // notices through the engine's message box.
   setSongFileProbe(SongFileProbe{&zelWhatIsIt, &zelGetDurationFromFname});
   IndexReport::setMessageBox(&zelMessage);
+  // A song whose tags or title were rewritten is read into the index again.
+  setSongReindexer([](std::u16string_view path) { reindexSongFile(path); });
 }
 
 }  // namespace zel

@@ -29,27 +29,12 @@ constexpr size_t kBoxTextBytes = 2048;
 
 [[noreturn]] void finish(int code) { endProcess(code); }
 
-// The longest prefix of at most `max` bytes that does not end inside a UTF-8 sequence.
-size_t utf8Cut(std::string_view s, size_t max) {
-  if (s.size() <= max) return s.size();
-  size_t n = max;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return n;
-}
-
-size_t utf16Cut(std::u16string_view s, size_t max) {
-  if (s.size() <= max) return s.size();
-  size_t n = max;
-  if (n > 0 && s[n] >= 0xDC00 && s[n] <= 0xDFFF) --n;  // keep a surrogate pair whole
-  return n;
-}
-
 }  // namespace
 
 int32_t ReportErrorText(std::string_view text) {
   ErrorNotice n;
   std::memset(&n, 0, sizeof n);
-  text = text.substr(0, utf8Cut(text.substr(0, std::min(text.size(), kErrorFormatBytes)), kErrorNoticeChars));
+  text = plat::utf8Prefix(text.substr(0, std::min(text.size(), kErrorFormatBytes)), kErrorNoticeChars);
   std::memcpy(n.text, text.data(), text.size());
   n.kind = 2;
   n.reserved = 0;
@@ -71,9 +56,9 @@ int32_t ReportError(const char* format, ...) {
 }
 
 int32_t ErrorMessageBoxText(std::u16string_view text) {
-  text = text.substr(0, utf16Cut(text, kBoxTextChars));
+  text = text.substr(0, plat::utf16PrefixLength(text, kBoxTextChars));
   std::string utf8 = plat::utf16ToUtf8(text);
-  utf8.resize(utf8Cut(utf8, kBoxTextBytes - 1));
+  utf8.resize(plat::utf8PrefixLength(utf8, kBoxTextBytes - 1));
   MessageArgs a;
   a.owner = messageWindow();
   a.text = utf8;

@@ -62,48 +62,6 @@ void decodePart(uint8_t enc, const uint8_t* d, size_t from, size_t to, char* des
   decodeTextFrame(field.data(), field.size(), dest, cap);
 }
 
-// Longest prefix of UTF-8 `s` of at most `max` bytes that ends on a character boundary.
-std::string_view cutUtf8(std::string_view s, size_t max) {
-  if (s.size() <= max) return s;
-  size_t n = max;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return s.substr(0, n);
-}
-
-bool isValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    size_t need;
-    char32_t c;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if ((b & 0xE0) == 0xC0) {
-      need = 1;
-      c = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      need = 2;
-      c = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      need = 3;
-      c = b & 0x07;
-    } else {
-      return false;
-    }
-    for (size_t k = 1; k <= need; ++k) {
-      if (i + k >= s.size()) return false;
-      unsigned char cb = static_cast<unsigned char>(s[i + k]);
-      if ((cb & 0xC0) != 0x80) return false;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMin[need] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    i += need + 1;
-  }
-  return true;
-}
-
 // Leading decimal number of a text ("2019-05-01" gives 2019), 0 when there is none.
 int32_t leadingNumber(std::string_view s) {
   auto v = plat::parseLeadingInt(s);
@@ -260,7 +218,7 @@ void decodeTextFrame(const uint8_t* field, size_t size, char* dest, size_t destS
     }
   }
   std::string utf8 = plat::utf16ToUtf8(wide);
-  plat::copyToField(dest, destSize, cutUtf8(utf8, destSize - 1));
+  plat::copyToField(dest, destSize, plat::utf8Prefix(utf8, destSize - 1));
 }
 
 bool ParseId3Tag(TagRecord* record, const uint8_t* tag, size_t size, bool skipPictures,
@@ -338,8 +296,8 @@ void unpackId3v1(TagRecord* record, const uint8_t* tail) {
     while (n < width && p[n]) ++n;
     while (n > 0 && p[n - 1] <= 32) --n;
     std::string_view raw(reinterpret_cast<const char*>(p), n);
-    std::string utf8 = isValidUtf8(raw) ? std::string(raw) : plat::cp1252ToUtf8(raw);
-    plat::copyToField(dest, cap, cutUtf8(utf8, cap - 1));
+    std::string utf8 = plat::isValidUtf8(raw) ? std::string(raw) : plat::cp1252ToUtf8(raw);
+    plat::copyToField(dest, cap, plat::utf8Prefix(utf8, cap - 1));
   };
   text(tail + 3, 30, record->title, sizeof record->title);
   text(tail + 33, 30, record->artist, sizeof record->artist);

@@ -345,8 +345,7 @@ int32_t vidGetCamera(char* nameOut, int32_t index, int32_t capacity) {
 void copyCameraName(char* out, int32_t capacity, std::string_view name) {
   if (!out || capacity <= 0) return;
   size_t limit = std::min<size_t>(kCameraNameMax, static_cast<size_t>(capacity) - 1);
-  size_t n = std::min(name.size(), limit);
-  while (n > 0 && n < name.size() && (static_cast<uint8_t>(name[n]) & 0xC0) == 0x80) --n;
+  size_t n = plat::utf8PrefixLength(name, limit);
   std::memcpy(out, name.data(), n);
   out[n] = 0;
 }

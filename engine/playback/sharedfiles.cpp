@@ -1,6 +1,7 @@
 #include "engine/playback/sharedfiles.h"
 
 #include <array>
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -133,6 +134,28 @@ void closeSharedFile(std::u16string_view path, int* fd) {
     }
     return;
   }
+}
+
+bool replaceSharedFile(const std::string& tempPath, const std::string& fullPath) {
+  Table& t = table();
+  // Under the lock, so that no open in between finds the new file without its entry.
+  std::lock_guard<std::mutex> lk(t.lock);
+  struct stat old {};
+  bool existed = ::stat(fullPath.c_str(), &old) == 0;
+  if (::rename(tempPath.c_str(), fullPath.c_str()) != 0) return false;
+  if (!existed) return true;
+  for (Entry& e : t.entries) {
+    if (e.fullPath.empty() || e.dev != old.st_dev || e.ino != old.st_ino) continue;
+    int d = openFile(fullPath, e.writable ? O_RDWR : O_RDONLY);
+    struct stat now {};
+    if (d < 0) continue;  // the holder keeps reading the old file, which stays intact
+    if (::fstat(d, &now) == 0 && ::dup3(d, e.fd, O_CLOEXEC) >= 0) {
+      e.dev = now.st_dev;
+      e.ino = now.st_ino;
+    }
+    ::close(d);
+  }
+  return true;
 }
 
 int sharedFilesInUse() {

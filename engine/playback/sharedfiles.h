@@ -28,6 +28,12 @@ int openSharedFile(std::u16string_view path, int* fd, int* mode);
 // is closed with its last reference.
 void closeSharedFile(std::u16string_view path, int* fd);
 
+// Renames `tempPath` (a finished file in the same folder) over `fullPath` (as fullSongPath gives
+// it) and points every shared descriptor of the file it replaces at the new file, keeping the
+// descriptor numbers, so holders read the new file from then on. False (errno set, nothing
+// renamed) when the rename fails.
+bool replaceSharedFile(const std::string& tempPath, const std::string& fullPath);
+
 // Entries in use (tests check that nothing stays open).
 int sharedFilesInUse();
 

@@ -212,4 +212,14 @@ const SongFileSlot* songFileSlot(int32_t n) {
   return s.songPath.empty() ? nullptr : &s;
 }
 
+bool updateSongFileSlot(int32_t n, const std::function<void(SongFileSlot&)>& change) {
+  if (!validSlot(n)) return false;
+  SlotTable& t = slotTable();
+  std::lock_guard<std::mutex> lk(t.lock);
+  SongFileSlot& s = t.slots[n];
+  if (s.songPath.empty()) return false;
+  change(s);
+  return true;
+}
+
 }  // namespace zel

@@ -5,6 +5,7 @@
 // a loose .mp3 (with a .cdg of the same name beside it, any letter case) or a karaoke archive
 // (".zip", ".7z", ".kz") holding an MP3 and a CD+G member.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,5 +56,10 @@ int32_t freeSongFileSlot(int32_t n, int32_t owner);
 
 // A filled slot as it stands (null for a free slot or n outside 1..63); valid until freed.
 const SongFileSlot* songFileSlot(int32_t n);
+
+// Runs `change` on filled slot n under the table's lock (the tag writer's commit after a save);
+// false for a free slot or n outside 1..63. The audio buffer must stay as it is: a player may be
+// reading it.
+bool updateSongFileSlot(int32_t n, const std::function<void(SongFileSlot&)>& change);
 
 }  // namespace zel

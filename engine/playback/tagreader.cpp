@@ -1,12 +1,12 @@
 #include "engine/playback/tagreader.h"
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "engine/playback/id3tag.h"
 #include "engine/playback/mp3length.h"
+#include "engine/playback/mp4title.h"
 #include "engine/playback/options.h"
 #include "engine/playback/sharedfiles.h"
 #include "engine/playback/zipentryreader.h"
@@ -20,8 +20,6 @@ constexpr size_t kAudioLook = 4096;
 constexpr size_t kLastFrameOffset = 2650;
 constexpr size_t kDisplayUnits = 80;
 constexpr size_t kArtistUnits = 59;
-
-std::atomic<Mp4TitleReader> g_mp4Title{nullptr};
 
 // The song's bytes in order: a plain file (short reads are accepted where any bytes came) or
 // an archive member (every read must be whole).
@@ -140,18 +138,13 @@ int32_t songDisplayTitle(std::u16string_view path, char16_t* out) {
       title += t;
     }
   } else if (ext == u".mp4") {
-    if (Mp4TitleReader reader = g_mp4Title.load()) {
-      std::u16string p(path);
-      char buf[80] = {};
-      reader(p.c_str(), buf, int32_t(sizeof buf));
-      title = plat::utf8ToUtf16(plat::fieldView(buf, sizeof buf));
-    }
+    char buf[80] = {};
+    readMp4Title(path, buf, int32_t(sizeof buf));
+    title = plat::utf8ToUtf16(plat::fieldView(buf, sizeof buf));
   }
   if (title.empty()) return 0;
   plat::copyToField(out, kDisplayUnits, title);
   return int32_t(plat::u16nlen(out, kDisplayUnits));
 }
-
-void setMp4TitleReader(Mp4TitleReader reader) { g_mp4Title.store(reader); }
 
 }  // namespace zel

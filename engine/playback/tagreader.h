@@ -25,10 +25,4 @@ uint32_t readSongTagsFrom(ByteSource& source, bool archive, TagRecord* record, b
 // produced, 0 when none.
 int32_t songDisplayTitle(std::u16string_view path, char16_t* out);
 
-// The reader of an .mp4's display title (zelReadMP4Title: wide path, UTF-8 output, output
-// size). Registered by the MP4 title reader when it is linked in; .mp4 files have no display
-// title until then.
-using Mp4TitleReader = void (*)(const char16_t* path, char* out, int32_t outSize);
-void setMp4TitleReader(Mp4TitleReader reader);
-
 }  // namespace zel

@@ -145,6 +145,7 @@ bool ZipReader::locateDirectory(ZipDirectoryRule rule) {
       if (start < 0) return false;
       dirOffset_ = uint64_t(start);
     }
+    endOffset_ = uint64_t(recordPos);
     located_ = true;
     return true;
   }
@@ -161,9 +162,11 @@ void ZipReader::walk(const std::function<bool(const ZipMemberInfo&)>& visit) {
     uint16_t nameLen = le16(h + 28), extraLen = le16(h + 30), commentLen = le16(h + 32);
     name.resize(nameLen);
     if (nameLen && !src_.readExact(pos + kCentralHeader, name.data(), nameLen)) return;
-    pos += kCentralHeader + nameLen + extraLen + commentLen;
-
     ZipMemberInfo m;
+    m.centralOffset = pos;
+    m.centralSize = uint32_t(kCentralHeader + nameLen + extraLen + commentLen);
+    pos += m.centralSize;
+
     m.flags = le16(h + 8);
     m.method = le16(h + 10);
     m.crc32 = le32(h + 16);

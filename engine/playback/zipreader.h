@@ -35,6 +35,8 @@ struct ZipMemberInfo {
   uint32_t compressedSize = 0;
   uint32_t uncompressedSize = 0;
   uint32_t localHeaderOffset = 0;  // as stored; ZipReader adds its shift
+  uint64_t centralOffset = 0;      // where its central record lies in the archive
+  uint32_t centralSize = 0;        // that record with its name, extra field and comment
   bool isMp3 = false;              // lowerCaseExtension is ".mp3"
   bool isCdg = false;              // lowerCaseExtension is ".cdg"
 };
@@ -76,11 +78,14 @@ class ZipReader {
   ZipError extract(const ZipMemberInfo& member, std::vector<uint8_t>* out);
 
   int64_t shift() const { return shift_; }
+  // Where the end record begins (valid once the directory is located).
+  uint64_t endRecordOffset() const { return endOffset_; }
   ByteSource& source() { return src_; }
 
  private:
   ByteSource& src_;
   uint64_t dirOffset_ = 0;
+  uint64_t endOffset_ = 0;
   int64_t shift_ = 0;
   bool located_ = false;
 };

@@ -66,11 +66,7 @@ bool IndexReport::write(sqlite3* db, const std::string& folder, int32_t invalidC
   std::string out = head;
   while (rows.stepRow()) {
     std::string path = rows.columnText(0) + "/" + rows.columnText(1);
-    if (path.size() > kMaxReportPathBytes) {
-      size_t n = kMaxReportPathBytes;
-      while (n > 0 && (static_cast<unsigned char>(path[n]) & 0xC0) == 0x80) --n;
-      path.resize(n);
-    }
+    path.resize(plat::utf8PrefixLength(path, kMaxReportPathBytes));
     out += path;
     out += "\r\n";
   }

@@ -20,11 +20,7 @@ bool startsHttp(std::string_view s) {
 }  // namespace
 
 std::string_view trimTagText(std::string_view s, size_t bytes) {
-  if (s.size() > bytes) {
-    size_t n = bytes;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    s = s.substr(0, n);
-  }
+  s = plat::utf8Prefix(s, bytes);
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20) s.remove_suffix(1);
   return s;
 }

@@ -120,6 +120,54 @@ std::u16string cp1252ToUtf16(std::string_view s) {
 
 std::string cp1252ToUtf8(std::string_view s) { return utf16ToUtf8(cp1252ToUtf16(s)); }
 
+size_t utf8PrefixLength(std::string_view s, size_t maxBytes) {
+  if (s.size() <= maxBytes) return s.size();
+  size_t n = maxBytes;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+size_t utf16PrefixLength(std::u16string_view s, size_t maxUnits) {
+  if (s.size() <= maxUnits) return s.size();
+  size_t n = maxUnits;
+  if (n > 0 && s[n] >= 0xDC00 && s[n] <= 0xDFFF) --n;  // keep a surrogate pair whole
+  return n;
+}
+
+bool isValidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    size_t need;
+    char32_t c;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    } else if ((b & 0xE0) == 0xC0) {
+      need = 1;
+      c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+      need = 2;
+      c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+      need = 3;
+      c = b & 0x07;
+    } else {
+      return false;
+    }
+    for (size_t k = 1; k <= need; ++k) {
+      if (i + k >= s.size()) return false;
+      unsigned char cb = static_cast<unsigned char>(s[i + k]);
+      if ((cb & 0xC0) != 0x80) return false;
+      c = (c << 6) | (cb & 0x3F);
+    }
+    static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < kMin[need] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += need + 1;
+  }
+  return true;
+}
+
 size_t u16nlen(const char16_t* s, size_t max) {
   size_t n = 0;
   if (!s) return 0;
@@ -129,9 +177,7 @@ size_t u16nlen(const char16_t* s, size_t max) {
 
 bool copyToField(char16_t* dst, size_t cap, std::u16string_view src) {
   if (cap == 0) return src.empty();
-  size_t n = src.size() < cap - 1 ? src.size() : cap - 1;
-  // Never split a surrogate pair at the cut.
-  if (n < src.size() && n > 0 && src[n - 1] >= 0xD800 && src[n - 1] <= 0xDBFF) --n;
+  size_t n = utf16PrefixLength(src, cap - 1);
   std::memcpy(dst, src.data(), n * sizeof(char16_t));
   for (size_t i = n; i < cap; ++i) dst[i] = 0;
   return n == src.size();
@@ -139,7 +185,7 @@ bool copyToField(char16_t* dst, size_t cap, std::u16string_view src) {
 
 bool copyToField(char* dst, size_t cap, std::string_view src) {
   if (cap == 0) return src.empty();
-  size_t n = src.size() < cap - 1 ? src.size() : cap - 1;
+  size_t n = utf8PrefixLength(src, cap - 1);
   std::memcpy(dst, src.data(), n);
   std::memset(dst + n, 0, cap - n);
   return n == src.size();

@@ -18,6 +18,16 @@ std::u16string utf8ToUtf16(std::string_view s);
 std::u16string cp1252ToUtf16(std::string_view s);
 std::string cp1252ToUtf8(std::string_view s);
 
+// The longest prefix of at most `maxUnits` that does not end inside a character (a UTF-8
+// sequence, or a UTF-16 surrogate pair).
+size_t utf8PrefixLength(std::string_view s, size_t maxBytes);
+size_t utf16PrefixLength(std::u16string_view s, size_t maxUnits);
+inline std::string_view utf8Prefix(std::string_view s, size_t maxBytes) {
+  return s.substr(0, utf8PrefixLength(s, maxBytes));
+}
+// Well-formed UTF-8: no stray or overlong sequences, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view s);
+
 // Length of a NUL-terminated wide string, never reading past `max` units.
 size_t u16nlen(const char16_t* s, size_t max);
 inline std::u16string_view u16view(const char16_t* s, size_t max = SIZE_MAX) {
@@ -31,7 +41,7 @@ inline std::string_view fieldView(const char* s, size_t width) {
 }
 
 // Copy into a fixed field of `cap` units, always NUL-terminated inside the field and zero-filled
-// behind the text; returns false when the text had to be cut.
+// behind the text, never cutting a character in half; returns false when the text had to be cut.
 bool copyToField(char16_t* dst, size_t cap, std::u16string_view src);
 bool copyToField(char* dst, size_t cap, std::string_view src);
 

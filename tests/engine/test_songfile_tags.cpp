@@ -420,12 +420,13 @@ TEST_F(TagFiles, DisplayTitles) {
   char16_t out[80];
   EXPECT_EQ(zel::songDisplayTitle(w(dir.file("noext")), out), 0);
   writeBytes(dir.file("clip.mp4"), bytes("not really"));
-  EXPECT_EQ(zel::songDisplayTitle(w(dir.file("clip.mp4")), out), 0) << "no title reader linked in";
-  zel::setMp4TitleReader([](const char16_t*, char* o, int32_t size) {
-    plat::copyToField(o, size_t(size), std::string_view("Box Title"));
-  });
+  EXPECT_EQ(zel::songDisplayTitle(w(dir.file("clip.mp4")), out), 0) << "no title box";
+  // The title box at the end of an .mp4: size, "uuid", the id, the title and a zero byte.
+  std::vector<uint8_t> clip = bytes("not really");
+  std::string box = std::string("\0\0\0\x22uuidZELDisplayTitle1", 24) + "Box Title" + std::string(1, '\0');
+  clip.insert(clip.end(), box.begin(), box.end());
+  writeBytes(dir.file("clip.mp4"), clip);
   EXPECT_EQ(zel::songDisplayTitle(w(dir.file("clip.mp4")), out), 9);
   EXPECT_EQ(std::u16string(out), u"Box Title");
-  zel::setMp4TitleReader(nullptr);
   EXPECT_EQ(zel::songDisplayTitle(w(dir.file("clip.wav")), out), 0);
 }

@@ -46,6 +46,12 @@ TEST(Text, FixedFields) {
   char n[3];
   plat::copyToField(n, 3, "xyz");
   EXPECT_EQ(std::string(n), "xy");
+  char u[4];
+  EXPECT_FALSE(plat::copyToField(u, 4, "a\xC3\xA4\xC3\xB6"));  // never half a character
+  EXPECT_EQ(std::string(u), "a\xC3\xA4");
+  EXPECT_TRUE(plat::isValidUtf8("K\xC3\xA4se \xF0\x9F\x8E\xA4"));
+  for (const char* bad : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"})
+    EXPECT_FALSE(plat::isValidUtf8(bad)) << bad;
   EXPECT_EQ(plat::parseLeadingInt(" -12x"), -12);
   EXPECT_EQ(plat::parseLeadingInt("x"), std::nullopt);
 }
