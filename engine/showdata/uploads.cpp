@@ -1,10 +1,13 @@
 #include "engine/showdata/uploads.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string.h>
 
 #include "engine/playback/atomics.h"
 #include "engine/playback/errorreport.h"
+#include "engine/playback/zipwriter.h"
 #include "engine/showdata/indexer.h"
 #include "engine/showdata/linktempfolder.h"
 #include "engine/showdata/linktransport.h"
@@ -193,12 +196,20 @@ int32_t RequestUploads::createServerDB(ZelUploadCallback callback, char16_t* tex
 
 bool writeOneMemberZip(const std::string& zipPath, std::u16string_view member,
                        std::span<const uint8_t> data, int* stage) {
-  // SEAM: the zip writer (engine/playback/zipwriter.h) is not in this tree yet.
-  (void)zipPath;
-  (void)member;
-  (void)data;
-  if (stage) *stage = 0;
-  return false;
+  auto failed = [&](int at) {
+    if (stage) *stage = at;
+    return false;
+  };
+  if (data.size() > UINT32_MAX) return failed(1);
+  int32_t writer = zipWriterCreate(plat::utf8ToUtf16(zipPath));
+  if (writer == 0) return failed(0);
+  if (!zipWriterAddEntry(writer, member, 8, data.data(), static_cast<uint32_t>(data.size()))) {
+    zipWriterFinish(writer);
+    plat::removeFile(zipPath);
+    return failed(1);
+  }
+  if (!zipWriterFinish(writer)) return failed(2);
+  return true;
 }
 
 }  // namespace zel
