@@ -334,8 +334,10 @@ void RequestLink::run(std::shared_ptr<Session> sp) {
       }
     } else {
       std::string action, np;
+      int32_t counterBefore;
       {
         std::lock_guard<std::mutex> lk(m_);
+        counterBefore = counter_.load();
         action = std::move(pendingAction_);
         pendingAction_.clear();
         actionPending_ = false;
@@ -347,7 +349,8 @@ void RequestLink::run(std::shared_ptr<Session> sp) {
       s.http.post(s.endpoint, body, kSmallReplyCap);
       wipe(body);
       s.http.clearResponse();
-      counter_.store(0);
+      // A now-playing update that came while the action was on its way still gets its poll.
+      counter_.compare_exchange_strong(counterBefore, 0);
     }
 
     std::unique_lock<std::mutex> lk(m_);

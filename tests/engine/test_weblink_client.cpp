@@ -280,6 +280,24 @@ TEST_F(LinkTest, TheNewerOfTwoQueuedActionsIsSent) {
   EXPECT_EQ(a.form["password"], "s3cret-pw");
 }
 
+TEST_F(LinkTest, ANowPlayingUpdateDuringAnActionStillGetsItsPoll) {
+  startAndLogIn();
+  svc.setDefault("singerlist", delayed("OK", 200));
+  ASSERT_EQ(zelSendAction("singerlist&singers=A"), 0);
+  ASSERT_TRUE(svc.waitFor([&] { return svc.count("singerlist") == 1; }));
+  ASSERT_EQ(zelUpdateNowPlaying(u"New+Song"), 0);  // while the action is on its way
+  ASSERT_TRUE(svc.waitFor([&] {
+    for (auto& p : svc.requests("getrequests"))
+      if (p.form["np"] == "New Song") return true;
+    return false;
+  }));
+  auto all = svc.requests();
+  size_t action = 0;
+  while (all[action].route != "singerlist") ++action;
+  EXPECT_EQ(all[action + 1].route, "getrequests");
+  EXPECT_EQ(all[action + 1].form["np"], "New Song");
+}
+
 TEST_F(LinkTest, StopSendsOneResetAndThenReportsStopped) {
   startAndLogIn();
   size_t resets = svc.count("resetkupdate");
