@@ -22,6 +22,10 @@ constexpr size_t kPathUnits = 260;
 }  // namespace
 
 KaraokeUpload& KaraokeUpload::global() {
+  // What the thread uses is made first, so that it is destroyed after the thread was stopped.
+  RequestLink::global();
+  RequestUploads::global();
+  LinkTempFolder::global();
   static KaraokeUpload k;
   return k;
 }

@@ -115,8 +115,8 @@ const char* reason(int status) {
 }
 
 std::string runFolder() {
-  static zeltest::TempDir* dir = new zeltest::TempDir;  // kept for the whole test process
-  return dir->path();
+  static zeltest::TempDir dir;  // for the whole test process, removed at its end
+  return dir.path();
 }
 
 void makeCertificates(const std::string& dir, const std::string& prefix, const std::string& cn) {
@@ -434,7 +434,7 @@ void RequestServiceDouble::serve(int fd) {
       break;
     }
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
-                      "\r\nContent-Type: text/plain\r\n";
+                      "\r\nContent-Type: text/plain\r\n" + reply.headers;
     if (reply.chunks > 1) {
       out += "Transfer-Encoding: chunked\r\n\r\n";
       if (!writeAll(ssl, out)) break;

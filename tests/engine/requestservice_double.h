@@ -42,6 +42,7 @@ class RequestServiceDouble {
     bool closeAbruptly = false;  // promise a body, send part of it and drop the connection
     int chunks = 1;              // above 1: chunked transfer in that many pieces
     int chunkPauseMs = 0;        // between the pieces
+    std::string headers;         // more header lines, each ending in CRLF
   };
   static Reply text(std::string body) {
     Reply r;

@@ -95,6 +95,9 @@ TEST_F(LinkTest, StartIsRefusedWithoutCredentials) {
   EXPECT_EQ(svc.requests().size(), 0u);
 }
 
+constexpr const char* kMalformedNoReplyAtLogin =
+    "ERROR 7: An error occurred while logging in; please try again later";
+
 struct Malformed {
   const char* name;
   Reply reply;
@@ -237,6 +240,28 @@ TEST_F(LinkTest, HostileNamesAndAddressesFetchNothing) {
   ASSERT_TRUE(pumpUntil([&] { return requestLines().size() == cases.size(); }));
   EXPECT_EQ(svc.count("GET /p/x.jpg"), 0u);
   EXPECT_TRUE(zeltest::listFolder(data.file("Profiles/WebTemp")).empty());
+}
+
+TEST_F(LinkTest, RedirectsAreNeverFollowedAndPicturesHaveASizeCap) {
+  Reply away = RequestServiceDouble::text("");
+  away.status = 302;
+  away.headers = "Location: https://" + svc.authority("evil.test") + "/steal\r\n";
+  svc.script("getrequests", away);
+  ASSERT_EQ(zelStartServer(address().c_str()), 0);
+  ASSERT_TRUE(pumpUntil([&] { return sawStatus(kMalformedNoReplyAtLogin); })) << joinedStatuses();
+  ASSERT_TRUE(pumpUntil([&] { return linkStopped(); }));
+
+  std::string pics = "https://" + svc.authority("pics.svc.test");
+  svc.script("GET /p/big.jpg", RequestServiceDouble::text(std::string(9 << 20, 'x')));
+  svc.script("GET /p/moved.jpg", away);
+  svc.script("getrequests", RequestServiceDouble::text(pollReply(
+                                {requestLine("1", pics + "/p/big.jpg", "Big"),
+                                 requestLine("2", pics + "/p/moved.jpg", "Moved")})));
+  got.clear();
+  ASSERT_EQ(zelStartServer(address().c_str()), 0);
+  ASSERT_TRUE(pumpUntil([&] { return requestLines().size() == 2; }));
+  EXPECT_TRUE(zeltest::listFolder(data.file("Profiles/WebTemp")).empty());
+  for (const auto& r : svc.requests()) EXPECT_NE(r.host, svc.authority("evil.test"));
 }
 
 TEST_F(LinkTest, FlagOkPollsAtTheNextCycleAndNowPlayingForcesAPoll) {

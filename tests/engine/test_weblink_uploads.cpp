@@ -113,6 +113,7 @@ class UploadTest : public LinkTest {
   std::string tempRoot() { return zel::LinkTempFolder::global().root(); }
 
   zeltest::TempDir scratch;
+  IndexStatus status{};  // the indexer keeps a pointer to it until its reset in TearDown
 };
 
 TEST_F(UploadTest, TheCredentialsCheckPassesOnlyOnAReplyBeginningOk) {
@@ -277,7 +278,6 @@ TEST_F(UploadTest, TheExportIsRefusedWithoutTypesAndDuringAFolderScanOnly) {
   EXPECT_FALSE(plat::fileExists(plat::joinPath(tempRoot(), "zelsrv1.tmd")));
   for (const char* key : {"FWRO AUD", "FWRO CDG", "FWRO VID"}) zelSetRegInt(key, 1);
 
-  IndexStatus status{};
   ASSERT_EQ(zelLoadDB(&status), 0);
   zel::ast(status.active, 1);
   EXPECT_EQ(zelCreateServerDB(&Progress::record, buf), -2);
