@@ -475,8 +475,8 @@ void RequestLink::finish(Session& s) {
       actionPending_ = false;
       state_.store(kStopped);
     }
+    s.wipeSecrets();  // under the lock: login() may be copying them
   }
-  s.wipeSecrets();
   {
     std::lock_guard<std::mutex> lk(s.doneM);
     s.done = true;
