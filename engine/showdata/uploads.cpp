@@ -74,6 +74,21 @@ void RequestUploads::setTimingForTesting(const Timing& t) {
   timing_ = t;
 }
 
+bool RequestUploads::claim(std::chrono::milliseconds wait) {
+  std::unique_lock<std::mutex> lk(busyM_);
+  if (!busyCv_.wait_for(lk, wait, [&] { return !busy_; })) return false;
+  busy_ = true;
+  return true;
+}
+
+void RequestUploads::release() {
+  {
+    std::lock_guard<std::mutex> lk(busyM_);
+    busy_ = false;
+  }
+  busyCv_.notify_one();
+}
+
 int32_t RequestUploads::sendKarFile(const std::string* path, char16_t* reply,
                                     ZelUploadCallback callback) {
   if (RequestLink::global().state() != RequestLink::kRunning) return -1;
@@ -84,8 +99,11 @@ int32_t RequestUploads::sendKarFile(const std::string* path, char16_t* reply,
     std::lock_guard<std::mutex> lk(timingM_);
     timing = timing_;
   }
-  std::unique_lock<std::timed_mutex> busy(running_, std::defer_lock);
-  if (!busy.try_lock_for(timing.busyWait)) return -1;
+  if (!claim(timing.busyWait)) return -1;
+  struct Release {
+    RequestUploads* u;
+    ~Release() { u->release(); }
+  } releaseOnReturn{this};
   if (path && (path->size() > kMaxPathBytes || !plat::isRegularFile(*path))) return -1;
   // The name becomes part of the host the password goes to: only a plain host label will do.
   if (!isDnsLabel(login->user)) {

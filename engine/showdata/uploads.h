@@ -6,6 +6,7 @@
 // credentials. The user name must be a valid host label, so the password can only ever go to a
 // host below the service host.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -42,7 +43,12 @@ class RequestUploads {
  private:
   RequestUploads() = default;
 
-  std::timed_mutex running_;  // one upload at a time
+  // One upload at a time; a second one waits up to Timing::busyWait for the first to end.
+  bool claim(std::chrono::milliseconds wait);
+  void release();
+  std::mutex busyM_;
+  std::condition_variable busyCv_;
+  bool busy_ = false;
   std::mutex timingM_;
   Timing timing_;
 };
