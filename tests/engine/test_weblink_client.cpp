@@ -154,20 +154,28 @@ TEST_F(LinkTest, MalformedRepliesAtLoginEndTheLink) {
 
 TEST_F(LinkTest, MalformedRepliesLaterKeepTheLinkAndPollSooner) {
   startAndLogIn();
+  size_t before = 0;  // past the poll that got the last case's reply
   for (const Malformed& c : kMalformed) {
     SCOPED_TRACE(c.name);
-    size_t polls = svc.count("getrequests");
     svc.script("getrequests", c.reply);
     ASSERT_TRUE(pumpUntil([&] { return sawStatus(c.later); }, std::chrono::seconds(15)))
         << joinedStatuses();
-    ASSERT_TRUE(svc.waitFor([&] { return svc.count("getrequests") >= polls + 2; }));
+    // The poll that got the bad reply, and the one after it.
+    size_t bad = 0, next = 0;
+    ASSERT_TRUE(svc.waitFor([&] {
+      auto all = svc.requests();
+      bad = next = 0;
+      for (size_t i = before; i < all.size(); ++i) {
+        if (all[i].route != "getrequests") continue;
+        if (all[i].scripted) bad = i;
+        else if (bad && !next) next = i;
+      }
+      return next != 0;
+    }));
+    before = bad + 1;
     auto all = svc.requests();
-    std::vector<size_t> pollAt;
-    for (size_t i = 0; i < all.size(); ++i)
-      if (all[i].route == "getrequests") pollAt.push_back(i);
-    ASSERT_GE(pollAt.size(), polls + 2);
     size_t flags = 0;
-    for (size_t i = pollAt[polls] + 1; i < pollAt[polls + 1]; ++i) flags += all[i].route == "flag";
+    for (size_t i = bad + 1; i < next; ++i) flags += all[i].route == "flag";
     EXPECT_EQ(flags, c.flagsBeforeNextPoll);
     EXPECT_EQ(zel::RequestLink::global().state(), 1);
     got.clear();
