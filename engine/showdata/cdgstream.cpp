@@ -1,7 +1,6 @@
 #include "engine/showdata/cdgstream.h"
 
 #include <array>
-#include <cstring>
 
 namespace zel {
 
