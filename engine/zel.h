@@ -16,3 +16,4 @@
 #include "engine/zel_tagwrite.h"
 #include "engine/zel_lists.h"
 #include "engine/zel_line.h"
+#include "engine/zel_weblink.h"

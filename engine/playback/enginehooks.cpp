@@ -21,6 +21,7 @@
 #include "engine/showdata/indexreport.h"
 #include "engine/showdata/queuestore.h"
 #include "engine/showdata/singerstore.h"
+#include "engine/showdata/karaokeupload.h"
 #include "engine/showdata/songfileprobe.h"
 #include "engine/zel.h"
 #include "platform/gfx/handover.h"
@@ -102,6 +103,9 @@ void installEngineHooks() {
   kscreenHooks().videoTypeTest.store(
       [](char16_t* path) -> int32_t { return path ? isVideoType(plat::u16view(path, 4096)) : -1; });
   kscreenHooks().songIndexLookup.store(&zelGetDBidFromFilename);
+  // The CD+G upload for the request service takes the line the karaoke screen shows.
+  kscreenHooks().karaokeUploadHandOver.store(
+      [](LineRecord* line) { KaraokeUpload::global().handOver(line); });
   // Lines that play a video's sound follow its clock.
   setPlayerRateFunction(&SetPlayerRate);
   setDefaultVideoFrameSink(std::make_shared<SurfaceVideoSink>());
