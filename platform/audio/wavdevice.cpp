@@ -137,6 +137,16 @@ int32_t WavDevice::afterQueued() {
   return kDeviceOk;
 }
 
+// A stop drops what is still queued on a sound card; a file keeps all it was given, like the
+// fast device, which has written every block by then.
+void WavDevice::pausePlayer() {
+  if (!realTime_ || failed()) return;
+  bool ok = true;
+  while (ok && playHeadBlock([&](const int16_t* s, int frames) { ok = writeFrames(s, frames); })) {
+  }
+  if (!ok) markFailed();
+}
+
 void WavDevice::catchUp() {
   if (!realTime_ || startNs_ < 0 || failed()) return;
   int64_t ns = steadyNs() - startNs_;

@@ -238,9 +238,15 @@ TEST(WavDevice, TheLiveVariantPlaysAtTheSpeedOfASoundCard) {
   fill(d, 0, 1024);
   ASSERT_EQ(d.write(0, 1024), kDeviceOk);
   while (!d.done(0)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // What is still queued when the mixer stops is kept, as the fast device keeps it.
+  fill(d, 1, 1024);
+  fill(d, 2, 1024);
+  ASSERT_EQ(d.write(1, 1024), kDeviceOk);
+  ASSERT_EQ(d.write(2, 1024), kDeviceOk);
+  d.stop();
   r.device.reset();
   std::string f = zeltest::readFile(path);
-  ASSERT_EQ(f.size(), 44u + 5 * 1024 * 4) << "the gap is not recorded";
+  ASSERT_EQ(f.size(), 44u + 7 * 1024 * 4) << "the gap is not recorded, the queued blocks are";
   uint16_t first;
   std::memcpy(&first, f.data() + 44, 2);
   EXPECT_EQ(first, 100);
