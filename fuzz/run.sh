@@ -19,7 +19,7 @@ src=$root/fuzz/targets/fuzz_$target.cpp
 out=$root/build-fuzz
 cxx=${CXX_FUZZ:-clang++}
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
-       -fno-sanitize-recover=undefined -I"$root")
+       -fno-sanitize-recover=undefined -fPIC -I"$root" $(pkg-config --cflags Qt6Gui))
 
 # The engine's sources, built once with fuzzer coverage (rebuilt when a source is newer).
 mkdir -p "$out/obj"
@@ -27,12 +27,17 @@ objs=()
 build_one() {
   local s=$1 o=$2
   if [ ! -f "$o" ] || [ "$s" -nt "$o" ] || [ -n "$(find "$root/engine" "$root/platform/core" \
-       "$root/platform/window" -name '*.h' -newer "$o" -print -quit)" ]; then
-    "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$s" -o "$o"
+       "$root/platform/window" "$root/platform/gfx" -name '*.h' -newer "$o" -print -quit)" ]; then
+    if [[ $s == *.c ]]; then
+      "${CC_FUZZ:-clang}" "${flags[@]/-std=c++20/-std=c11}" -fsanitize=fuzzer-no-link -c "$s" -o "$o"
+    else
+      "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$s" -o "$o"
+    fi
   fi
 }
 pids=()
-for s in "$root"/engine/playback/*.cpp "$root"/platform/core/*.cpp "$root"/platform/window/*.cpp; do
+for s in "$root"/engine/playback/*.cpp "$root"/platform/core/*.cpp "$root"/platform/window/*.cpp \
+         "$root"/platform/gfx/*.cpp "$root"/platform/gfx/*.c; do
   o=$out/obj/$(echo "${s#$root/}" | tr / _).o
   objs+=("$o")
   build_one "$s" "$o" &
@@ -41,8 +46,13 @@ for s in "$root"/engine/playback/*.cpp "$root"/platform/core/*.cpp "$root"/platf
 done
 for p in "${pids[@]}"; do wait "$p"; done
 
+# An archive, so a target links only the objects it reaches.
+lib=$out/libzelfuzz_$target.a
+rm -f "$lib"
+ar rcs "$lib" "${objs[@]}"
 bin=$out/fuzz_$target
-"$cxx" "${flags[@]}" -fsanitize=fuzzer "$src" "${objs[@]}" -lz -lpthread -o "$bin"
+"$cxx" "${flags[@]}" -fsanitize=fuzzer "$src" "$lib" $(pkg-config --libs Qt6Gui libpng) -lz -lpthread \
+  -o "$bin"
 
 work=$out/corpus/$target
 crashes=$root/fuzz/crashes/$target

@@ -15,6 +15,12 @@ inline v4 load(const float* p) {
 inline void store(float* p, v4 v) { std::memcpy(p, &v, sizeof v); }
 inline v4 splat(float x) { return v4{x, x, x, x}; }
 // Lanes in reverse order: for walking a spectrum's mirrored half.
-inline v4 reversed(v4 v) { return __builtin_shuffle(v, i4{3, 2, 1, 0}); }
+inline v4 reversed(v4 v) {
+#if defined(__clang__)
+  return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+#else
+  return __builtin_shuffle(v, i4{3, 2, 1, 0});
+#endif
+}
 
 }  // namespace zel::simd
