@@ -122,4 +122,60 @@ TEST(LineZelcli, ReportsABrokenSongOnceAndRefusesWhatItCannotUse) {
   EXPECT_TRUE(has(r.out, "play: 0.5 seconds passed at 0:00.")) << r.out;
 }
 
+TEST(LineZelcli, PlaysAVideosSoundOnALine) {
+  TempDir dir;
+  zeltest::media::makeVideo(dir.file("clip.mp4"), 2.0);
+  Result r = play(dir, "clip.mp4 --device wav:out.wav");
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_EQ(count(r.out, "ZM_LINE_READY 0 0"), 1u) << r.out;
+  EXPECT_TRUE(has(r.out, "play: ready: video, 0:02.0")) << r.out;
+  EXPECT_TRUE(has(r.out, "play: end of song at 0:0")) << r.out;
+  int rate = 0;
+  const std::vector<int16_t> l = leftOf(dir.file("out.wav"), &rate);
+  ASSERT_GT(rate, 0);
+  size_t first = 0, last = 0;
+  for (size_t i = 0; i < l.size(); ++i)
+    if (std::abs(l[i]) > 1000) {
+      if (!first) first = i;
+      last = i;
+    }
+  EXPECT_LT(first, static_cast<size_t>(rate / 10));
+  EXPECT_NEAR(static_cast<double>(last - first) / rate, 2.0, 0.1) << "the whole sound, once";
+  // The end comes on the picture's clock, a little after the sound has run out.
+  EXPECT_LT(static_cast<double>(l.size()) / rate, 3.0);
+}
+
+// A line admits the song types only; --slot plays whatever the media player reads.
+TEST(LineZelcli, PlaysThroughASlotAloneWhatALineDoesNotAdmit) {
+  TempDir dir;
+  zeltest::media::makeTone(dir.file("song.m4a"), 2.0, 48000, 2, "-c:a aac");
+  Result r = play(dir, "song.m4a --device null");
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(has(r.out, "Invalid or Unsupported File Type [1]")) << r.out;
+
+  r = play(dir, "--slot song.m4a --device wav:out.wav");
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_TRUE(has(r.out, "play: song.m4a: audio, 48000 Hz, 2 channels")) << r.out;
+  EXPECT_TRUE(has(r.out, "play: end of song at 0:02.0")) << r.out;
+  int rate = 0;
+  const std::vector<int16_t> l = leftOf(dir.file("out.wav"), &rate);
+  EXPECT_EQ(rate, 48000);
+  EXPECT_NEAR(static_cast<double>(l.size()) / 48000, 2.0, 0.05);
+
+  zeltest::media::makeTone(dir.file("long.m4a"), 4.0, 48000, 2, "-c:a aac");
+  r = play(dir, "--slot long.m4a --device null",
+           "sleep 0.4; echo p; sleep 0.3; echo p; echo s 75; sleep 0.3; echo q");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(r.out, "play: paused at")) << r.out;
+  EXPECT_TRUE(has(r.out, "play: playing at")) << r.out;
+  EXPECT_TRUE(has(r.out, "play: seek to 75 % (0:03.0)")) << r.out;
+  EXPECT_TRUE(has(r.out, "play: stopped at 0:03.")) << r.out;
+
+  zeltest::writeFile(dir.file("junk.ogg"), std::string(3000, '\x33'));
+  r = play(dir, "--slot junk.ogg --device null");
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(count(r.err, "An error occurred attempting to open file: junk.ogg"), 1u) << r.err;
+  EXPECT_NE(play(dir, "--slot song.m4a --device default").status, 0) << "null or wav: only";
+}
+
 }  // namespace

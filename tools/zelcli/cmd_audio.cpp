@@ -81,8 +81,10 @@ bool readWav(const std::string& path, Wav* out, std::string* why) {
   return true;
 }
 
-bool writeWav(const std::string& path, int rate, const std::vector<float>& frames) {
-  size_t n = frames.size();
+}  // namespace
+
+bool writeWav16(const std::string& path, int rate, const std::vector<int16_t>& samples) {
+  const size_t n = samples.size();
   std::vector<uint8_t> b(44 + 2 * n);
   auto put16 = [&](size_t at, uint32_t v) { b[at] = uint8_t(v); b[at + 1] = uint8_t(v >> 8); };
   auto put32 = [&](size_t at, uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
@@ -98,12 +100,18 @@ bool writeWav(const std::string& path, int rate, const std::vector<float>& frame
   put16(34, 16);
   std::memcpy(b.data() + 36, "data", 4);
   put32(40, static_cast<uint32_t>(2 * n));
-  for (size_t i = 0; i < n; ++i) {
-    // The compressors' make-up gain may go past full scale: saturate, never wrap.
-    long v = std::lround(std::clamp(frames[i], -1.0f, 1.0f) * 32767.0f);
-    put16(44 + 2 * i, static_cast<uint16_t>(static_cast<int16_t>(v)));
-  }
+  for (size_t i = 0; i < n; ++i) put16(44 + 2 * i, static_cast<uint16_t>(samples[i]));
   return plat::writeFileAtomic(path, b, 0644);
+}
+
+namespace {
+
+bool writeWav(const std::string& path, int rate, const std::vector<float>& frames) {
+  std::vector<int16_t> samples(frames.size());
+  // The compressors' make-up gain may go past full scale: saturate, never wrap.
+  for (size_t i = 0; i < frames.size(); ++i)
+    samples[i] = static_cast<int16_t>(std::lround(std::clamp(frames[i], -1.0f, 1.0f) * 32767.0f));
+  return writeWav16(path, rate, samples);
 }
 
 int cmdPlugins(Context& ctx, const Args& in) {

@@ -24,7 +24,9 @@ namespace {
 
 constexpr const char* kUsage =
     "play FILE [--line N] --device null|default|wav:OUT.wav|NAME [--seek S] [--pause-at S "
-    "--resume-at S] [--stop-at S] [--seconds S]  (stdin: p, s PERCENT, q)";
+    "--resume-at S] [--stop-at S] [--seconds S]  (stdin: p, s PERCENT, q)\n"
+    "      play --slot FILE --device null|wav:OUT.wav [--seconds S]  (a player slot's sound "
+    "alone, for any format the media player reads)";
 constexpr int kBlockFrames = 1024;
 constexpr double kLineRate = 44100.0;
 constexpr int kReadyWaitMs = 15000;
@@ -126,8 +128,125 @@ std::string deviceName(const std::string& arg, std::string* why) {
   return arg;
 }
 
+// --slot: the file through player slot 0 and its sample sink alone, without a line or the mixer,
+// taken at the pace a sound card would take it. Reads whatever the media player decodes, also
+// the formats a line does not admit.
+int playThroughSlot(Context& ctx, Args args) {
+  constexpr int32_t kSlot = 0;
+  constexpr int32_t kClosed = 0, kPlaying = 3, kPaused = 4, kStopped = 5;
+  std::string device, secondsText;
+  const bool haveDevice = takeOption(args, "--device", &device);
+  const bool limited = takeOption(args, "--seconds", &secondsText);
+  if (args.size() != 1 || !haveDevice) return fail(std::string("usage: ") + kUsage);
+  double limit = 0;
+  if (limited && (!parseSeconds(secondsText, &limit) || limit <= 0))
+    return fail("--seconds takes a positive number");
+  std::string wavPath;
+  if (device.rfind("wav:", 0) == 0 && device.size() > 4) wavPath = device.substr(4);
+  else if (device != "null") return fail("--slot plays to null or wav:PATH");
+  const std::string& file = args[0];
+  if (!ctx.startEngine()) return 1;
+  const ZelWindow window = ctx.eventWindow();
+  initMFOnce();
+
+  const std::u16string path = plat::utf8ToUtf16(absolutePath(file));
+  int32_t rate = 0, channels = 0;
+  const int32_t kind = zelOpenPlayerSlot(kSlot, window, path.c_str(), &rate, &channels, 0);
+  if (kind == 0) {
+    zelVidClose(kSlot);
+    return fail("An error occurred attempting to open file: " + file);
+  }
+  const double length = zelGetSlotDurationFrames(kSlot) / kLineRate;
+  std::printf("play: %s: %s, %d Hz, %d channels, %s\n", file.c_str(), kind == 5 ? "video" : "audio",
+              rate, channels, clockText(length).c_str());
+  std::fflush(stdout);
+  const auto readyBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int32_t state = kClosed;
+  for (;;) {
+    ctx.pumpEvents();
+    state = zelGetPlayerState(kSlot);
+    if (state == kStopped || state == kPlaying || state == kPaused || state == kClosed) break;
+    if (std::chrono::steady_clock::now() > readyBy) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (state == kClosed || rate <= 0 || channels <= 0) {
+    zelVidClose(kSlot);
+    return fail(state == kClosed ? "the player did not get ready: " + file : "no sound in " + file);
+  }
+  zelVidPlay(kSlot, 0, 1);
+
+  using Clock = std::chrono::steady_clock;
+  std::vector<int16_t> buf(8192), taken;
+  bool stdinOpen = true, paused = false, ended = false, failed = false;
+  double played = 0;      // seconds taken from the ring since the last seek
+  double base = 0;        // where the last seek landed
+  double wallPlayed = 0;  // seconds the device has played
+  auto last = Clock::now();
+  const auto startedAt = last;
+  while (!ended) {
+    ctx.pumpEvents();
+    if (zelGetPlayerState(kSlot) == kClosed) {
+      failed = true;
+      break;
+    }
+    std::string cmd;
+    if (readCommand(&stdinOpen, &cmd)) {
+      if (cmd == "p" || cmd == "pause") {
+        paused = !paused;
+        zelToggleSlotPause(kSlot);
+        std::printf("play: %s at %s\n", paused ? "paused" : "playing", clockText(base + played).c_str());
+      } else if (cmd.rfind("s ", 0) == 0 || cmd.rfind("seek ", 0) == 0) {
+        if (auto pct = plat::parseLeadingInt(plat::trim(cmd.substr(cmd.find(' ') + 1)))) {
+          const int32_t p = static_cast<int32_t>(std::clamp<int64_t>(*pct, 0, 99));
+          zelVidSetPos(kSlot, p);
+          base = length * p / 100.0;
+          played = 0;
+          std::printf("play: seek to %d %% (%s)\n", p, clockText(base).c_str());
+        }
+      } else if (cmd == "q" || cmd == "quit" || cmd == "stop") {
+        std::printf("play: stopped at %s\n", clockText(base + played).c_str());
+        break;
+      }
+      std::fflush(stdout);
+    }
+    zelBalanceSlotAudio(kSlot);
+    const auto now = Clock::now();
+    if (!paused) wallPlayed += std::chrono::duration<double>(now - last).count();
+    last = now;
+    // What a device playing at the source rate would have taken by now.
+    int64_t want = static_cast<int64_t>(std::llround((wallPlayed - played) * rate)) * 2;
+    while (!paused && want > 0) {
+      const int32_t n = zelReadSlotAudio(kSlot, static_cast<int32_t>(std::min<int64_t>(want, 8192)),
+                                         buf.data());
+      if (n < 0) {
+        ended = n == -1;
+        break;
+      }
+      if (n == 0) break;
+      if (!wavPath.empty()) taken.insert(taken.end(), buf.begin(), buf.begin() + n);
+      played += n / 2.0 / rate;
+      want -= n;
+    }
+    // A device that ran dry waits for the decoder instead of skipping ahead.
+    wallPlayed = std::min(wallPlayed, played + 0.05);
+    if (limited && std::chrono::duration<double>(now - startedAt).count() >= limit) {
+      std::printf("play: %g seconds passed at %s\n", limit, clockText(base + played).c_str());
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended) std::printf("play: end of song at %s\n", clockText(base + played).c_str());
+  std::fflush(stdout);
+  zelVidClose(kSlot);
+  ctx.pumpEvents();
+  if (failed) return fail("the player failed: " + file);
+  if (!wavPath.empty() && !writeWav16(wavPath, rate, taken)) return fail("cannot write " + wavPath);
+  return 0;
+}
+
 int cmdPlay(Context& ctx, const Args& in) {
   Args args = in;
+  if (takeFlag(args, "--slot")) return playThroughSlot(ctx, std::move(args));
   std::string lineText = "0", device, seekText, pauseText, resumeText, stopText, secondsText;
   takeOption(args, "--line", &lineText);
   const bool haveDevice = takeOption(args, "--device", &device);

@@ -32,5 +32,7 @@ int fail(const std::string& message);
 // Value of "--name VALUE" in args (removed from them), or empty.
 bool takeOption(Args& args, const std::string& name, std::string* value);
 bool takeFlag(Args& args, const std::string& name);
+// Interleaved 16-bit stereo as a WAV file, written whole or not at all.
+bool writeWav16(const std::string& path, int rate, const std::vector<int16_t>& samples);
 
 }  // namespace zelcli
