@@ -92,7 +92,9 @@ int zelDecodePngRgb32(const uint8_t* data, size_t size, uint32_t maxSide, uint64
   if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-  if (colour & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
+  /* A palette's tRNS chunk comes out of the expansion as an alpha channel: dropped as well. */
+  if ((colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS))
+    png_set_strip_alpha(png);
   png_set_filler(png, 0xff, PNG_FILLER_AFTER);
   png_set_bgr(png); /* B, G, R, 0xff in memory: 0xffRRGGBB as a little-endian word */
   png_set_interlace_handling(png);

@@ -21,6 +21,8 @@ struct PngShape {
   // Sample of channel c of pixel (x, y), before packing to the depth.
   unsigned (*sample)(int x, int y, int c) = nullptr;
   std::vector<png_color> palette;
+  std::vector<png_byte> transparency;  // a tRNS chunk: palette alphas
+  bool transparentColour = false;      // a tRNS chunk naming the colour of pixel (0, 0)
 };
 
 inline void appendBytes(png_structp png, png_bytep data, png_size_t n) {
@@ -39,6 +41,16 @@ inline std::vector<uint8_t> makePng(const PngShape& s) {
                PNG_FILTER_TYPE_DEFAULT);
   if (s.colourType == PNG_COLOR_TYPE_PALETTE)
     png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
+  if (!s.transparency.empty())
+    png_set_tRNS(png, info, s.transparency.data(), static_cast<int>(s.transparency.size()), nullptr);
+  if (s.transparentColour) {
+    png_color_16 c{};
+    c.red = static_cast<png_uint_16>(s.sample(0, 0, 0));
+    c.green = static_cast<png_uint_16>(s.sample(0, 0, 1));
+    c.blue = static_cast<png_uint_16>(s.sample(0, 0, 2));
+    c.gray = c.red;
+    png_set_tRNS(png, info, nullptr, 0, &c);
+  }
   png_write_info(png, info);
   int channels = png_get_channels(png, info);
   std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(s.height));

@@ -81,6 +81,12 @@ TEST(ImageLoad, PngColourTypesComeBackAs32BitRgbWithoutAlpha) {
       {"grey+alpha", {4, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, greyAlphaSample, {}}, greyAlpha},
       {"palette", {4, 3, PNG_COLOR_TYPE_PALETTE, 8, false, paletteSample, pal}, palette},
       {"palette 2-bit", {4, 3, PNG_COLOR_TYPE_PALETTE, 2, false, paletteSample, pal}, palette},
+      {"palette with alphas",
+       {4, 3, PNG_COLOR_TYPE_PALETTE, 8, false, paletteSample, pal, {0, 128, 255}}, palette},
+      {"rgb8 with a transparent colour",
+       {4, 3, PNG_COLOR_TYPE_RGB, 8, false, rgbSample, {}, {}, true}, rgb8},
+      {"grey16 with a transparent colour",
+       {4, 3, PNG_COLOR_TYPE_GRAY, 16, false, grey16Sample, {}, {}, true}, grey16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,7 +97,12 @@ TEST(ImageLoad, PngColourTypesComeBackAs32BitRgbWithoutAlpha) {
     ASSERT_EQ(img->width(), 4);
     ASSERT_EQ(img->height(), 3);
     for (int y = 0; y < 3; ++y)
-      for (int x = 0; x < 4; ++x) EXPECT_EQ(img->rgbAt(x, y), c.expected(x, y)) << x << "," << y;
+      for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(img->rgbAt(x, y), c.expected(x, y)) << x << "," << y;
+        // The top byte too: 32-bit RGB pixels are opaque, whatever transparency the file held.
+        const auto* row = reinterpret_cast<const uint32_t*>(img->image().constScanLine(y));
+        EXPECT_EQ(row[x], 0xFF000000u | c.expected(x, y)) << x << "," << y;
+      }
   }
 }
 
