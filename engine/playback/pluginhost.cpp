@@ -1,8 +1,5 @@
 #include "engine/playback/pluginhost.h"
 
-#include "engine/playback/errorreport.h"
-#include "engine/playback/messagebox.h"
-
 #include <cerrno>
 #include <chrono>
 #include <climits>

@@ -68,8 +68,8 @@ TEST(Vocoder, IdlePassThroughIsDelayedByTheWindowLessOneHop) {
 
 TEST(Vocoder, KeyShiftMovesTheDominantFrequencyAndKeepsTheLength) {
   // The shift follows the phase of each analysis bin's centre, so a tone between bins lands up to
-  // half a bin times (S - 1) off: 1 kHz sits 0.22 bins below bin 23, which puts -12 about 0.95 %
-  // high. The other shifts are well inside 0.5 %.
+  // half a bin times (S - 1) off: 1 kHz lies 0.22 bins above bin 23's centre, which puts -12
+  // about 0.95 % high and +12 about 0.47 % low; the small shifts land within 0.1 %.
   const auto tone = dsptest::sine(3 * 44100, 1000.0);
   struct Case {
     int key;
