@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/playback/engine.h"
+#include "engine/playback/filetypes.h"
 #include "engine/playback/kscreenhooks.h"
 #include "engine/playback/screensignals.h"
 #include "platform/core/fileio.h"
@@ -56,6 +57,34 @@ std::u16string layoutBackgroundKey(const KScreenLayout& layout) {
   char16_t buf[kBackgroundChars + 1] = {};
   copyTrimmed(buf, layout.background, kBackgroundChars);
   return std::u16string(plat::u16view(buf, kBackgroundChars));
+}
+
+BackgroundSpec readBackgroundSpec(std::u16string_view key, const std::string& dataFolder) {
+  BackgroundSpec out;
+  if (key.empty()) return out;
+  if (key.substr(0, 2) == u"@1") {
+    out.kind = BackgroundKind::Collage;
+    return out;
+  }
+  std::string text = plat::utf16ToUtf8(key);
+  if (key.substr(0, 7) == u"webcam:") {
+    out.kind = BackgroundKind::Camera;
+    out.source = std::move(text);
+    return out;
+  }
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  out.source = text[0] == '/' ? text : plat::joinPath(plat::joinPath(dataFolder, "Backgrounds"), text);
+  constexpr std::string_view kColour = "/COLOR";
+  const bool colourKey = text.size() >= kColour.size() &&
+                         std::string_view(text).substr(text.size() - kColour.size()) == kColour;
+  if (colourKey && !plat::fileExists(out.source)) {
+    out.source.clear();
+    return out;
+  }
+  out.kind = isVideoType(plat::utf8ToUtf16(out.source)) == 1 ? BackgroundKind::Video
+                                                               : BackgroundKind::Picture;
+  return out;
 }
 
 KScreenLayout defaultKScreenLayout() {

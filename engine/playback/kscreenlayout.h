@@ -22,6 +22,18 @@ size_t copyTrimmed(char16_t* dst, const char16_t* src, size_t n);
 // The layout's background key with trailing blanks cut.
 std::u16string layoutBackgroundKey(const KScreenLayout& layout);
 
+// What a layout's background key asks the screen to show. Keys: "" nothing; "@1" a collage of
+// the saved singers' pictures; "webcam:..." a live camera; an absolute path, or a name under the
+// data folder's "Backgrounds" (stored with either separator, e.g. "custom\beach.jpg"), a picture
+// or a video file by its type. "COLOR" names no file: the picture that cannot load leaves the
+// fill colour. A key ending "\COLOR" whose file does not exist shows nothing.
+enum class BackgroundKind { None, Collage, Camera, Video, Picture };
+struct BackgroundSpec {
+  BackgroundKind kind = BackgroundKind::None;
+  std::string source;  // the camera address, or the full path of the picture or video
+};
+BackgroundSpec readBackgroundSpec(std::u16string_view key, const std::string& dataFolder);
+
 // The layout the program ships as assets/kscreenlayout.dat (a test checks that the file is this).
 KScreenLayout defaultKScreenLayout();
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -377,4 +378,37 @@ TEST_F(LayoutStore, AReplacedSaveIsNotReportedAsDone) {
   EXPECT_FALSE(plat::fileExists(layoutFile("First.dat")));
   EXPECT_EQ(bytesOf(live()), bytesOf(second));
   layouts().detachScreenThread();
+}
+
+TEST(LayoutBackgrounds, KeysNameWhatTheScreenShows) {
+  zeltest::TempDir dir;
+  const std::string data = dir.file("data");
+  const std::string bg = data + "/Backgrounds";
+  std::filesystem::create_directories(bg + "/custom");
+  ASSERT_TRUE(plat::writeFileAtomic(bg + "/custom/COLOR", std::string("x"), 0644));
+  using K = zel::BackgroundKind;
+  struct Case {
+    const char16_t* key;
+    K kind;
+    std::string source;
+  } cases[] = {
+      {u"", K::None, ""},
+      {u"@1", K::Collage, ""},
+      {u"@12", K::Collage, ""},
+      {u"webcam://cam0.avi", K::Camera, "webcam://cam0.avi"},
+      {u"COLOR", K::Picture, bg + "/COLOR"},  // no such file: the fill colour
+      {u"beach.jpg", K::Picture, bg + "/beach.jpg"},
+      {u"custom\\beach.jpg", K::Picture, bg + "/custom/beach.jpg"},
+      {u"custom\\loop.MP4", K::Video, bg + "/custom/loop.MP4"},
+      {u"/home/kj/Pictures/stage.png", K::Picture, "/home/kj/Pictures/stage.png"},
+      {u"/home/kj/Videos/stage.mkv", K::Video, "/home/kj/Videos/stage.mkv"},
+      {u"old\\COLOR", K::None, ""},  // a colour key whose file is gone shows nothing
+      {u"custom\\COLOR", K::Picture, bg + "/custom/COLOR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::utf16ToUtf8(c.key));
+    const zel::BackgroundSpec s = zel::readBackgroundSpec(c.key, data);
+    EXPECT_EQ(s.kind, c.kind);
+    EXPECT_EQ(s.source, c.source);
+  }
 }
