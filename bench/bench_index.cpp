@@ -2,9 +2,10 @@
 // of a full index run (files per second), an unchanged re-run, and the latency of typical
 // searches, ours (ranked) beside the bare full-text query, so that the cost of the ranking shows.
 //
-// The song file reader here is a stand-in: it classifies by extension (with the existence
-// checks a real one makes) and reads each file's first 4 KiB, as the tag reader does, without
-// parsing tags.
+// The songs are small but real: MP3s whose frame headers give a length of about three minutes,
+// stored zips of such an MP3 and its graphics, and short FLAC and MP4 files made by ffmpeg. The
+// engine's own song-file reader reads them; ZEL_BENCH_STANDIN=1 puts a stand-in in its place that
+// classifies by extension and reads each file's first 4 KiB without parsing anything.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 #include "engine/playback/atomics.h"
 #include "engine/playback/engine.h"
@@ -69,14 +71,15 @@ int32_t benchDuration(const char16_t* path, TagRecord* tags) {
   unsigned char head[4096];
   ssize_t n = ::read(fd, head, sizeof head);
   ::close(fd);
-  if (n < 20 || std::memcmp(head, "ID3", 3) != 0) return 0;
+  if (n < 78 || std::memcmp(head, "ID3", 3) != 0) return 0;
   if (tags) {
     static const char* kGenres[] = {"Pop", "Rock", "Country", "Soul", "Dance",
                                     "Oldies", "Show Tunes", "Rap", "Latin", "Blues"};
-    std::strcpy(tags->genreText, kGenres[head[7] % 10]);
-    tags->year = 1960 + head[6] % 60;
+    // The low bytes of the Xing frame count stand in for tags.
+    std::strcpy(tags->genreText, kGenres[head[77] % 10]);
+    tags->year = 1960 + head[76] % 60;
   }
-  return 180 + head[7];
+  return 180 + head[77];
 }
 
 // Pronounceable words with the frequencies of natural text: the word of rank r is drawn with
@@ -130,20 +133,123 @@ Collection& collection() {
 
 IndexStatus g_status{};
 
-void writeSong(const std::string& path, uint32_t seed) {
+// An MP3 of about three minutes as its frame headers tell it: an ID3v2 header with an empty
+// body, an MPEG-1 layer III frame holding a Xing frame count, and the next frame's header.
+std::vector<unsigned char> mp3Bytes(uint32_t seed) {
+  constexpr size_t kTag = 30, kFrame = 417;  // 128 kbit/s at 44.1 kHz
+  std::vector<unsigned char> b(kTag + kFrame + 4, 0);
+  const unsigned char id3[10] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
+  std::memcpy(b.data(), id3, sizeof id3);
+  const unsigned char header[4] = {0xFF, 0xFB, 0x90, 0x64};
+  std::memcpy(&b[kTag], header, 4);
+  std::memcpy(&b[kTag + 36], "Xing", 4);
+  b[kTag + 43] = 1;  // frame count present
+  const uint32_t frames = 6000 + seed % 3000;
+  for (int i = 0; i < 4; ++i) b[kTag + 44 + i] = static_cast<unsigned char>(frames >> (24 - 8 * i));
+  std::memcpy(&b[kTag + kFrame], header, 4);
+  b.resize(4096);  // the song-file loader wants room for a frame after the first header
+  return b;
+}
+
+std::vector<unsigned char> rawDeflate(const std::vector<unsigned char>& in) {
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) std::abort();
+  std::vector<unsigned char> out(deflateBound(&z, static_cast<uLong>(in.size())));
+  z.next_in = const_cast<unsigned char*>(in.data());
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// A deflated zip of a song pair, as the indexer meets them in karaoke collections.
+std::vector<unsigned char> zipBytes(uint32_t seed) {
+  std::vector<unsigned char> mp3 = mp3Bytes(seed);
+  mp3.resize(8192);  // the in-archive reader looks at 4 KiB of audio after the tag
+  // The graphics are stored as they are, which also takes the file past the indexer's minimum
+  // size for a song.
+  struct Member {
+    std::string name;
+    std::vector<unsigned char> data;
+    bool deflated;
+  } members[] = {{"song.mp3", mp3, true}, {"song.cdg", std::vector<unsigned char>(4800, 0), false}};
+  std::vector<unsigned char> out, dir;
+  auto put = [](std::vector<unsigned char>& v, uint32_t x, int bytes) {
+    for (int i = 0; i < bytes; ++i) v.push_back(static_cast<unsigned char>(x >> (8 * i)));
+  };
+  int count = 0;
+  for (const Member& m : members) {
+    const uint32_t crc = static_cast<uint32_t>(::crc32(0, m.data.data(), static_cast<uInt>(m.data.size())));
+    const uint32_t size = static_cast<uint32_t>(m.data.size());
+    const std::vector<unsigned char> packed = m.deflated ? rawDeflate(m.data) : m.data;
+    const uint32_t method = m.deflated ? 8 : 0;
+    const uint32_t packedSize = static_cast<uint32_t>(packed.size());
+    const uint32_t offset = static_cast<uint32_t>(out.size());
+    put(out, 0x04034b50, 4);
+    put(out, 20, 2);
+    put(out, 0, 2);
+    put(out, method, 2);
+    put(out, 0, 4);
+    put(out, crc, 4);
+    put(out, packedSize, 4);
+    put(out, size, 4);
+    put(out, static_cast<uint32_t>(m.name.size()), 2);
+    put(out, 0, 2);
+    out.insert(out.end(), m.name.begin(), m.name.end());
+    out.insert(out.end(), packed.begin(), packed.end());
+    put(dir, 0x02014b50, 4);
+    put(dir, 20, 2);
+    put(dir, 20, 2);
+    put(dir, 0, 2);
+    put(dir, method, 2);
+    put(dir, 0, 4);
+    put(dir, crc, 4);
+    put(dir, packedSize, 4);
+    put(dir, size, 4);
+    put(dir, static_cast<uint32_t>(m.name.size()), 2);
+    put(dir, 0, 2);
+    put(dir, 0, 2);
+    put(dir, 0, 2);
+    put(dir, 0, 2);
+    put(dir, 0, 4);
+    put(dir, offset, 4);
+    dir.insert(dir.end(), m.name.begin(), m.name.end());
+    ++count;
+  }
+  const uint32_t dirAt = static_cast<uint32_t>(out.size());
+  out.insert(out.end(), dir.begin(), dir.end());
+  put(out, 0x06054b50, 4);
+  put(out, 0, 4);
+  put(out, static_cast<uint32_t>(count), 2);
+  put(out, static_cast<uint32_t>(count), 2);
+  put(out, static_cast<uint32_t>(dir.size()), 4);
+  put(out, dirAt, 4);
+  put(out, 0, 2);
+  return out;
+}
+
+// A short real file of another kind made once by ffmpeg (and copied for every song of that
+// kind), so the media probe reads a length; empty when ffmpeg is not there.
+std::vector<unsigned char> mediaTemplate(const std::string& folder, const char* ext,
+                                         const char* inputs) {
+  const std::string path = folder + "/template" + ext;
+  const std::string cmd = std::string("ffmpeg -nostdin -v error -y ") + inputs + " '" + path +
+                          "' > /dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return {};
+  auto bytes = plat::readFile(path, size_t{1} << 20);
+  ::unlink(path.c_str());
+  return bytes ? std::vector<unsigned char>(bytes->begin(), bytes->end()) : std::vector<unsigned char>{};
+}
+
+void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes, size_t padTo) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return;
-  // An ID3v2 header with an empty tag body, then an MPEG-1 layer III frame header.
-  unsigned char head[64] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
-  head[6] = static_cast<unsigned char>(seed);
-  head[7] = static_cast<unsigned char>(seed >> 8);
-  head[30] = 0xFF;
-  head[31] = 0xFB;
-  head[32] = 0x90;
-  head[33] = 0x64;
-  ssize_t w = ::write(fd, head, sizeof head);
+  ssize_t w = ::write(fd, bytes.data(), bytes.size());
   (void)w;
-  ::ftruncate(fd, 4096);
+  if (bytes.size() < padTo) ::ftruncate(fd, static_cast<off_t>(padTo));
   ::close(fd);
 }
 
@@ -187,6 +293,14 @@ void build() {
   for (int i = 0; i < 6000; ++i) artists.push_back(words.capitalised() + " " + words.capitalised());
   const char* genres[] = {"Pop", "Rock", "Country", "Karaoke Hits", "Soul", "Dance", "Oldies",
                           "Musicals", "Rap", "Latin"};
+  const std::vector<unsigned char> flac = mediaTemplate(
+      c.root, ".flac", "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=2 -ac 1");
+  const std::vector<unsigned char> mp4 = mediaTemplate(
+      c.root, ".mp4",
+      "-f lavfi -i color=c=black:size=16x16:rate=1:duration=2 -f lavfi -i "
+      "sine=frequency=440:sample_rate=8000:duration=2 -ac 1 -c:v mpeg4 -c:a aac -shortest");
+  if (flac.empty() || mp4.empty())
+    std::printf("no ffmpeg: the .flac and .mp4 songs are left without a readable length\n");
   std::vector<std::pair<std::string, std::string>> named;  // artist, title
   int folder = 0;
   auto t0 = Clock::now();
@@ -204,8 +318,11 @@ void build() {
       int kind = static_cast<int>(rng() % 10);
       std::string base = dir + "/" + (kind < 6 ? std::string(disc) + " - " : "") + artist +
                          " - " + title;
-      const char* ext = kind < 3 ? ".zip" : kind < 6 ? ".mp3" : kind < 8 ? ".mp3" : kind < 9 ? ".flac" : ".mp4";
-      writeSong(base + ext, static_cast<uint32_t>(rng()));
+      const uint32_t seed = static_cast<uint32_t>(rng());
+      if (kind < 3) writeBytes(base + ".zip", zipBytes(seed), 0);
+      else if (kind < 8) writeBytes(base + ".mp3", mp3Bytes(seed), 4096);
+      else if (kind < 9) writeBytes(base + ".flac", flac.empty() ? mp3Bytes(seed) : flac, 4096);
+      else writeBytes(base + ".mp4", mp4.empty() ? mp3Bytes(seed) : mp4, 4096);
       if (kind >= 3 && kind < 6) {
         int fd = ::open((base + ".cdg").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::close(fd);
@@ -255,6 +372,11 @@ void BM_IndexFullRun(benchmark::State& state) {
   Collection& c = collection();
   for (auto _ : state) indexRun(&c.stage1Ms, &c.stage2Ms);
   state.counters["rows"] = static_cast<double>(zel::SongIndex::global().countAllSongs());
+  {
+    auto lease = zel::SongIndex::global().lease();
+    zel::SqlStatement st(lease.db(), "SELECT COUNT(*) FROM songs WHERE len > 0;");
+    state.counters["with_length"] = st.stepRow() ? static_cast<double>(st.columnInt(0)) : 0;
+  }
   state.counters["stage1_files_per_s"] = c.files / (c.stage1Ms / 1000);
   state.counters["stage2_files_per_s"] = c.files / (c.stage2Ms / 1000);
 }
@@ -352,7 +474,7 @@ int main(int argc, char** argv) {
                 g_rawRanked.p(0.5), g_rawRanked.p(0.99), g_ours.p(0.5) / g_rawRanked.p(0.5),
                 g_ours.p(0.99) / g_rawRanked.p(0.99));
     zel::Indexer::global().closeIndex();
-    std::system(("rm -rf '" + c.root + "'").c_str());
+    if (!std::getenv("ZEL_BENCH_KEEP")) std::system(("rm -rf '" + c.root + "'").c_str());
   }
   return 0;
 }
