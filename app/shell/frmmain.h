@@ -1,7 +1,15 @@
 #pragma once
 #include <QMainWindow>
+#include <memory>
+#include <string>
 
+#include "app/panel/requestintake.h"
+#include "app/shell/programoptions.h"
 #include "engine/zel.h"
+
+namespace plat {
+struct WindowEvent;
+}
 
 namespace zel::app {
 
@@ -12,10 +20,13 @@ class frmMain : public QMainWindow {
   explicit frmMain(QWidget* parent = nullptr);
   ~frmMain() override;
   ZelWindow messageWindow() const { return handle_; }
+  // Guests' requests are taken from here on, with these options.
+  void startRequestIntake(const ProgramOptions& options, const std::string& dataFolder);
 
  private:
-  intptr_t onEngineMessage(uint32_t msg, intptr_t wParam, intptr_t lParam);
+  intptr_t onEngineMessage(const plat::WindowEvent& ev);
   ZelWindow handle_ = 0;
+  std::unique_ptr<RequestIntake> intake_;
 };
 
 }  // namespace zel::app

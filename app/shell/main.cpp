@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   char16_t deviceId[260];
   while (zelGetWaveOutInfo(waveOutDevices, nullptr, 0, deviceId, 260) == 0) ++waveOutDevices;
   zel::app::loadOptionsAtStart(options, w.messageWindow(), width, waveOutDevices);
+  w.startRequestIntake(options, dataFolder);
   w.show();
   return app.exec();
 }

@@ -1,0 +1,201 @@
+#include "app/panel/requestintake.h"
+
+#include <charconv>
+#include <optional>
+#include <vector>
+
+#include "engine/zel.h"
+#include "platform/core/text.h"
+
+namespace zel::app {
+
+namespace {
+
+constexpr size_t kFields = 11;
+constexpr int32_t kRequestList = 1;
+constexpr int32_t kHexOutUnits = 261;
+constexpr int32_t kEncodedUnits = 8192;
+
+std::vector<std::string_view> splitAtTabs(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t from = 0;
+  for (;;) {
+    const size_t tab = line.find('\t', from);
+    fields.push_back(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
+    if (tab == std::string_view::npos) return fields;
+    from = tab + 1;
+  }
+}
+
+// Two hex digits per byte of UTF-8.
+std::u16string fromHex(std::string_view field) {
+  const std::u16string hex = plat::utf8ToUtf16(std::string(field));
+  char16_t out[kHexOutUnits] = {};
+  zelHEXtoWCS(hex.c_str(), out);
+  return std::u16string(plat::u16view(out, kHexOutUnits));
+}
+
+std::optional<int32_t> decimal(std::string_view field) {
+  const std::string_view t = plat::trim(field);
+  int32_t v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+std::u16string trimmed(const std::u16string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && s[a] == u' ') ++a;
+  while (b > a && s[b - 1] == u' ') --b;
+  return s.substr(a, b - a);
+}
+
+std::u16string urlEncoded(const std::u16string& text) {
+  std::u16string out(kEncodedUnits, u'\0');
+  if (zelURLEncode(text.c_str(), out.data(), kEncodedUnits) < 0) return {};
+  return std::u16string(plat::u16view(out.data(), kEncodedUnits));
+}
+
+// The song's name as a guest knows it: no folders, no extension.
+std::u16string songName(const std::u16string& path) {
+  std::u16string name = path;
+  if (size_t dot = name.rfind(u'.'); dot != std::u16string::npos) name.resize(dot);
+  if (size_t sep = name.find_last_of(u"/\\"); sep != std::u16string::npos) name.erase(0, sep + 1);
+  return name;
+}
+
+// A singer's name names a file in the pictures' folder only when it cannot name another folder.
+bool plainFileName(const std::u16string& name) {
+  return !name.empty() && name != u"." && name != u".." &&
+         name.find_first_of(u"/\\") == std::u16string::npos &&
+         name.find(u'\0') == std::u16string::npos;
+}
+
+}  // namespace
+
+RequestIntake::RequestIntake(const ProgramOptions& options, std::string dataFolder, Hooks hooks)
+    : options_(options), dataFolder_(std::move(dataFolder)), hooks_(std::move(hooks)) {
+  if (!hooks_.sendAction) hooks_.sendAction = [](const std::string& a) { return zelSendAction(a.c_str()); };
+}
+
+void RequestIntake::log(const std::string& line) const {
+  if (hooks_.log) hooks_.log(line);
+}
+
+void RequestIntake::addWebRequest(std::string_view line) {
+  const std::vector<std::string_view> f = splitAtTabs(line);
+  if (f.size() != kFields) {
+    log("Invaid Request (" + std::string(line) + ")");
+    log(std::to_string(f.size() - 1));
+    return;
+  }
+  const std::u16string terms = fromHex(f[5]), file = fromHex(f[7]), singer = fromHex(f[8]),
+                       note = fromHex(f[10]);
+  const std::u16string uid = plat::utf8ToUtf16(std::string(f[2]));
+  const std::optional<int32_t> time = decimal(f[1]);
+
+  if (!file.empty() && file.compare(0, 5, u"https") != 0) {
+    const std::optional<int32_t> key = decimal(f[9]);
+    if (!time || !key) {
+      log("AddWebRequest Error: the time or the key is not a number");
+      return;
+    }
+    if (isAlreadyRequested(file)) {
+      reply(u"The requested song:<br><br><b>" + songName(file) +
+                u"</b><br><br>is already in the list, or has recently been played.<br><br>Please "
+                u"choose another song!",
+            uid);
+      return;
+    }
+    addRequest(singer, note, file, *key, terms, *time, uid, -1);
+    log("Search Terms: |" + plat::utf16ToUtf8(terms) + "|");
+    if (hooks_.flashNewRequest) hooks_.flashNewRequest();
+    return;
+  }
+  if (!file.empty()) {
+    takePicture(singer, note);
+    return;
+  }
+  if (singer == u"Server Message") {
+    const std::string domain = hooks_.serviceDomain ? hooks_.serviceDomain() : std::string();
+    const std::string footer = "Message from " + (domain.empty() ? std::string("the request service") : domain);
+    zelMessage(0, plat::utf16ToUtf8(trimmed(note)).c_str(), "Server Message", 0, "", "", 0,
+               footer.c_str(), 0);
+    return;
+  }
+  if (!time) {
+    log("AddWebRequest Error: the time is not a number");
+    return;
+  }
+  addRequest(singer, note, plat::utf8ToUtf16(std::string(kMessageEntry)), 0, u"", *time, uid, -1);
+  if (hooks_.flashNewRequest) hooks_.flashNewRequest();
+}
+
+void RequestIntake::takePicture(const std::u16string& singer, const std::u16string& note) {
+  if (note != u"FROMDJ" && options_.RequestAppNoVerify != 1) {
+    if (hooks_.reviewPicture) hooks_.reviewPicture(singer);
+    if (hooks_.flashNewRequest) hooks_.flashNewRequest();
+    return;
+  }
+  // The link fetched the picture only for a name that is a plain file name; any other names no
+  // file of ours.
+  if (!plainFileName(singer)) return;
+  const int32_t index = sngAddSinger(trimmed(singer).c_str());
+  const std::u16string path =
+      plat::utf8ToUtf16(dataFolder_ + "/Profiles/WebTemp/") + singer + u".jpg";
+  if (index >= 0) zelCreateProfilePic(index, path.c_str());
+  zelDeleteFile(path.c_str());
+  if (hooks_.singersChanged) hooks_.singersChanged();
+}
+
+void RequestIntake::reply(const std::u16string& html, const std::u16string& uid) {
+  const std::u16string action = u"reply&msg=" + urlEncoded(html) + u"&uid=" + urlEncoded(uid);
+  hooks_.sendAction(plat::utf16ToUtf8(action));
+}
+
+int32_t RequestIntake::addRequest(const std::u16string& name, const std::u16string& note,
+                                  const std::u16string& file, int32_t key,
+                                  const std::u16string& searchTerms, int32_t timeStamp,
+                                  const std::u16string& uid, int32_t firstLast) {
+  int32_t position = -1;
+  bool lookUp = false;
+  if (firstLast == -1) {
+    position = options_.NewRequestsOnTop - 1;
+    lookUp = true;
+  } else if (firstLast == 0) {
+    position = 0;
+  }
+  std::u16string singer = trimmed(name);
+  if (singer == u"Server Message") singer = u"[Server Message]";
+  if (file.empty()) return 0;
+  int32_t added = 0;
+  const int16_t key16 = static_cast<int16_t>(key);
+  if (file[0] == u'/') {
+    const int32_t existing = lookUp ? queSongByFilename(kRequestList, file.c_str()) : -1;
+    if (existing >= 0) {
+      // Asked again: only the key changes.
+      queEditSong(kRequestList, existing, nullptr, nullptr, nullptr, key16, 0);
+      queSave(kRequestList);
+      return 0;
+    }
+    if (queAddSong(kRequestList, file.c_str(), singer.c_str(), note.c_str(), key16, timeStamp,
+                   position, uid.c_str(), searchTerms.c_str()) < 0) {
+      log("AddRequest: queAddSong() Failed!");
+      return 0;
+    }
+    added = 1;
+  } else {
+    queAddSong(kRequestList, file.c_str(), singer.c_str(), note.c_str(), 0, timeStamp, position,
+               uid.c_str(), nullptr);
+  }
+  if (hooks_.requestRowAdded) hooks_.requestRowAdded();
+  queSave(kRequestList);
+  if (hooks_.updateButtons) hooks_.updateButtons();
+  return added;
+}
+
+bool RequestIntake::isAlreadyRequested(const std::u16string& song) const {
+  return queSongByFilename(kRequestList, song.c_str()) >= 0;
+}
+
+}  // namespace zel::app

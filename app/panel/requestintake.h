@@ -1,0 +1,56 @@
+#pragma once
+// The program's intake of the request service's lines (ZM_WEB_REQUEST): songs guests ask for go
+// into the request list, guests' messages become message entries, guests' pictures are applied or
+// offered for review, and notices of the service are shown. The list panel supplies the views.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/shell/programoptions.h"
+
+namespace zel::app {
+
+class RequestIntake {
+ public:
+  // What the list panel and the rest of the program do around the intake; each may be empty.
+  struct Hooks {
+    std::function<void(const std::string&)> log;
+    std::function<void()> flashNewRequest;                     // the tab strip's new-request arrow
+    std::function<void(const std::u16string&)> reviewPicture;  // a guest's picture waits for review
+    std::function<void()> singersChanged;                      // a saved singer got a picture
+    std::function<void()> requestRowAdded;                     // one more row in the request view
+    std::function<void()> updateButtons;
+    // The reply to a guest goes out with the link's next request; zelSendAction by default.
+    std::function<int32_t(const std::string&)> sendAction;
+    // The request service's domain, named in the footer of its notices.
+    std::function<std::string()> serviceDomain;
+  };
+
+  RequestIntake(const ProgramOptions& options, std::string dataFolder, Hooks hooks);
+
+  // One request line: 11 tab-separated fields.
+  void addWebRequest(std::string_view line);
+
+  // Adds to the request list (list 1): 1 when a new song entry was added, else 0. firstLast -1
+  // places the entry by the "new requests on top" option and first looks for the same file; 0
+  // puts it at the top, any other value at the end, both without the look-up.
+  int32_t addRequest(const std::u16string& name, const std::u16string& note,
+                     const std::u16string& file, int32_t key, const std::u16string& searchTerms,
+                     int32_t timeStamp, const std::u16string& uid, int32_t firstLast);
+
+  bool isAlreadyRequested(const std::u16string& song) const;
+
+  static constexpr std::string_view kMessageEntry = "[Message]";
+
+ private:
+  void log(const std::string& line) const;
+  void reply(const std::u16string& html, const std::u16string& uid);
+  void takePicture(const std::u16string& singer, const std::u16string& note);
+
+  const ProgramOptions& options_;
+  std::string dataFolder_;
+  Hooks hooks_;
+};
+
+}  // namespace zel::app

@@ -1,0 +1,167 @@
+// The program's intake of request lines: song requests into the request list, repeats answered,
+// guests' messages, pictures and malformed lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/panel/requestintake.h"
+#include "engine/playback/engine.h"
+#include "engine/zel.h"
+#include "platform/core/fileio.h"
+#include "platform/core/text.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+std::string hex(const std::string& s) {
+  static const char* d = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    out += d[c >> 4];
+    out += d[c & 15];
+  }
+  return out;
+}
+
+// A line as the link forwards it: id, time, uid, -, -, terms, -, file, singer, key, note.
+std::string line(const std::string& file, const std::string& singer, const std::string& note = "",
+                 const std::string& key = "2", const std::string& uid = "u7",
+                 const std::string& time = "1700000000") {
+  return "101\t" + time + "\t" + uid + "\t\t\t" + hex("terms") + "\t\t" + hex(file) + "\t" +
+         hex(singer) + "\t" + key + "\t" + hex(note);
+}
+
+class RequestIntakeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static zeltest::TempDir* dir = new zeltest::TempDir;
+    std::u16string prog = u"/nonexistent", data = plat::utf8ToUtf16(dir->file("data"));
+    zelInitLine(nullptr, 0, prog.c_str(), data.c_str());  // kept when another suite came first
+    music() = dir->file("music");
+    plat::makeDirectories(music());
+    zeltest::writeFile(music() + "/Artist - Song.mp3", std::string(5000, 'x'));
+    const std::u16string folders = plat::utf8ToUtf16(music()) + u"\n";
+    zelSetReg(u"Files", u"Search Folders", folders.data(),
+              static_cast<int32_t>(folders.size() * sizeof(char16_t)));
+  }
+  void SetUp() override {
+    queDeleteAll(1);
+    options = {};
+    RequestIntake::Hooks h;
+    h.log = [this](const std::string& l) { logged.push_back(l); };
+    h.flashNewRequest = [this] { ++flashes; };
+    h.reviewPicture = [this](const std::u16string& s) { reviews.push_back(plat::utf16ToUtf8(s)); };
+    h.requestRowAdded = [this] { ++rows; };
+    h.sendAction = [this](const std::string& a) {
+      actions.push_back(a);
+      return 0;
+    };
+    intake = std::make_unique<RequestIntake>(options, zel::engine().dataFolder(), h);
+  }
+  static std::string& music() {
+    static std::string m;
+    return m;
+  }
+  std::string entryPath(int i) {
+    char16_t path[kZelQueuePathUnits] = {};
+    queGetSong(1, i, path, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return plat::utf16ToUtf8(plat::u16view(path, kZelQueuePathUnits));
+  }
+
+  using RequestIntake = zel::app::RequestIntake;
+  zel::app::ProgramOptions options{};
+  std::unique_ptr<RequestIntake> intake;
+  std::vector<std::string> logged, reviews, actions;
+  int flashes = 0, rows = 0;
+};
+
+TEST_F(RequestIntakeTest, ASongRequestIsAddedOnceAndAskingAgainIsAnswered) {
+  const std::string song = music() + "/Artist - Song.mp3";
+  intake->addWebRequest(line(song, " Ann ", "for my sister"));
+  ASSERT_EQ(queGetCount(1), 1);
+  EXPECT_EQ(entryPath(0), song);
+  char16_t singer[kZelQueueSingerUnits] = {}, message[kZelQueueMessageUnits] = {},
+           uid[kZelQueueUidUnits] = {}, note[kZelQueueNoteUnits] = {};
+  int16_t key = 0;
+  int32_t added = 0;
+  queGetSong(1, 0, nullptr, nullptr, singer, message, nullptr, &key, nullptr, &added, uid, note);
+  EXPECT_EQ(plat::u16view(singer, kZelQueueSingerUnits), u"Ann");
+  EXPECT_EQ(plat::u16view(message, kZelQueueMessageUnits), u"for my sister");
+  EXPECT_EQ(plat::u16view(uid, kZelQueueUidUnits), u"u7");
+  EXPECT_EQ(plat::u16view(note, kZelQueueNoteUnits), u"terms");
+  EXPECT_EQ(key, 2);
+  EXPECT_EQ(added, 1700000000);
+  EXPECT_EQ(flashes, 1);
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(logged, std::vector<std::string>{"Search Terms: |terms|"});
+  EXPECT_TRUE(actions.empty());
+  EXPECT_TRUE(plat::fileExists(zel::engine().dataFolder() + "/requests.dat")) << "saved at once";
+
+  // The same song again, from a guest whose id would add form fields if it were not encoded.
+  intake->addWebRequest(line(song, "Bob", "", "0", "u8&action=x"));
+  EXPECT_EQ(queGetCount(1), 1);
+  EXPECT_EQ(flashes, 1);
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions[0].rfind("reply&msg=", 0), 0u) << actions[0];
+  EXPECT_NE(actions[0].find("%3Cb%3EArtist+%2D+Song%3C%2Fb%3E"), std::string::npos) << actions[0];
+  EXPECT_NE(actions[0].find("&uid=u8%26action%3Dx"), std::string::npos) << actions[0];
+  EXPECT_EQ(actions[0].find("&action="), std::string::npos);
+}
+
+TEST_F(RequestIntakeTest, PlacementMessagesAndMalformedLines) {
+  const std::string song = music() + "/Artist - Song.mp3";
+  intake->addWebRequest(line("", "Cat", "Happy birthday!"));  // a guest's message
+  options.NewRequestsOnTop = 1;
+  intake->addWebRequest(line(song, "Ann"));
+  ASSERT_EQ(queGetCount(1), 2);
+  EXPECT_EQ(entryPath(0), song) << "newest first";
+  EXPECT_EQ(entryPath(1), "[Message]");
+  EXPECT_EQ(queIsMessage(1, 1), 2) << "a guest's message without a song";
+  EXPECT_EQ(flashes, 2);
+
+  struct Case {
+    std::string line, why;
+  } bad[] = {
+      {line(song, "Dan") + "\textra", "twelve fields"},
+      {line(song, "Dan").substr(0, line(song, "Dan").rfind('\t')), "ten fields"},
+      {line(music() + "/Other.mp3", "Dan", "", "two"), "a key that is no number"},
+      {line("", "Dan", "", "0", "u7", "soon"), "a time that is no number"},
+  };
+  for (const Case& c : bad) {
+    logged.clear();
+    intake->addWebRequest(c.line);
+    EXPECT_EQ(queGetCount(1), 2) << c.why;
+    EXPECT_FALSE(logged.empty()) << c.why;
+  }
+  logged.clear();
+  intake->addWebRequest(line(song, "Dan") + "\textra");
+  EXPECT_EQ(logged, (std::vector<std::string>{"Invaid Request (" + line(song, "Dan") + "\textra)", "11"}));
+  EXPECT_TRUE(actions.empty());
+}
+
+TEST_F(RequestIntakeTest, PicturesAreReviewedOrAppliedAndNeverNameAnotherFolder) {
+  const std::string temp = zel::engine().dataFolder() + "/Profiles/WebTemp";
+  plat::makeDirectories(temp);
+  intake->addWebRequest(line("https://pics.svc.test/ann.jpg", "Ann"));
+  EXPECT_EQ(reviews, std::vector<std::string>{"Ann"});
+  EXPECT_EQ(flashes, 1);
+  EXPECT_EQ(queGetCount(1), 0);
+
+  // From the host: applied at once, and the fetched file is gone afterwards.
+  zeltest::writeFile(temp + "/Eve.jpg", "not really a picture");
+  intake->addWebRequest(line("https://pics.svc.test/eve.jpg", "Eve", "FROMDJ"));
+  EXPECT_GE(sngGetSingerID(u"Eve"), 0);
+  EXPECT_FALSE(plat::fileExists(temp + "/Eve.jpg"));
+  EXPECT_EQ(reviews.size(), 1u);
+
+  // A name that would reach outside the folder touches no file.
+  const std::string outside = zel::engine().dataFolder() + "/Profiles/keep.jpg";
+  zeltest::writeFile(outside, "x");
+  options.RequestAppNoVerify = 1;
+  intake->addWebRequest(line("https://pics.svc.test/x.jpg", "../keep"));
+  EXPECT_TRUE(plat::fileExists(outside));
+  EXPECT_LT(sngGetSingerID(u"../keep"), 0);
+}
+
+}  // namespace
