@@ -14,22 +14,10 @@
 
 namespace {
 
-std::string hex(const std::string& s) {
-  static const char* d = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    out += d[c >> 4];
-    out += d[c & 15];
-  }
-  return out;
-}
-
-// A line as the link forwards it: id, time, uid, -, -, terms, -, file, singer, key, note.
 std::string line(const std::string& file, const std::string& singer, const std::string& note = "",
                  const std::string& key = "2", const std::string& uid = "u7",
                  const std::string& time = "1700000000") {
-  return "101\t" + time + "\t" + uid + "\t\t\t" + hex("terms") + "\t\t" + hex(file) + "\t" +
-         hex(singer) + "\t" + key + "\t" + hex(note);
+  return zeltest::requestLine("101", time, uid, "terms", file, singer, key, note);
 }
 
 class RequestIntakeTest : public ::testing::Test {

@@ -10,22 +10,12 @@
 #include <string>
 
 #include "tests/engine/requestservice_double.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
-std::string hex(const std::string& s) {
-  static const char* d = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    out += d[c >> 4];
-    out += d[c & 15];
-  }
-  return out;
-}
-
 std::string line(const std::string& id, const std::string& song, const std::string& singer) {
-  return id + "\t0\tu" + id + "\t\t\t" + hex("search") + "\t\t" + hex(song) + "\t" + hex(singer) +
-         "\t0\t" + hex("hello");
+  return zeltest::requestLine(id, "0", "u" + id, "search", song, singer, "0", "hello");
 }
 
 }  // namespace

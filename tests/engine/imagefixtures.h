@@ -21,8 +21,12 @@ struct PngShape {
   // Sample of channel c of pixel (x, y), before packing to the depth.
   unsigned (*sample)(int x, int y, int c) = nullptr;
   std::vector<png_color> palette;
-  std::vector<png_byte> transparency;  // a tRNS chunk: palette alphas
-  bool transparentColour = false;      // a tRNS chunk naming the colour of pixel (0, 0)
+};
+
+// A tRNS chunk: alphas of the palette's entries, or the colour of pixel (0, 0) as transparent.
+struct PngTransparency {
+  std::vector<png_byte> alphas;
+  bool firstPixelsColour = false;
 };
 
 inline void appendBytes(png_structp png, png_bytep data, png_size_t n) {
@@ -31,7 +35,7 @@ inline void appendBytes(png_structp png, png_bytep data, png_size_t n) {
 }
 inline void noFlush(png_structp) {}
 
-inline std::vector<uint8_t> makePng(const PngShape& s) {
+inline std::vector<uint8_t> makePng(const PngShape& s, const PngTransparency& t = {}) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -41,9 +45,9 @@ inline std::vector<uint8_t> makePng(const PngShape& s) {
                PNG_FILTER_TYPE_DEFAULT);
   if (s.colourType == PNG_COLOR_TYPE_PALETTE)
     png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
-  if (!s.transparency.empty())
-    png_set_tRNS(png, info, s.transparency.data(), static_cast<int>(s.transparency.size()), nullptr);
-  if (s.transparentColour) {
+  if (!t.alphas.empty())
+    png_set_tRNS(png, info, t.alphas.data(), static_cast<int>(t.alphas.size()), nullptr);
+  if (t.firstPixelsColour) {
     png_color_16 c{};
     c.red = static_cast<png_uint_16>(s.sample(0, 0, 0));
     c.green = static_cast<png_uint_16>(s.sample(0, 0, 1));

@@ -10,19 +10,10 @@ using zeltest::TempDir;
 
 namespace {
 
+using zeltest::zelcli;
+using Result = zeltest::ToolRun;
+
 std::string q(const std::string& s) { return "'" + s + "'"; }
-
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-Result zelcli(const TempDir& dir, const std::string& args) {
-  std::string cmd = "cd " + q(dir.path()) + " && " + q(std::string(ZEL_BIN_DIR) + "/zelcli") +
-                    " --data " + q(dir.file("data")) + " " + args + " > out.txt 2> err.txt < /dev/null";
-  int rc = zeltest::run(cmd);
-  return {rc, zeltest::readFile(dir.file("out.txt")), zeltest::readFile(dir.file("err.txt"))};
-}
 
 TEST(CoreZelcli, VersionSettingsAndOptions) {
   TempDir dir;

@@ -81,17 +81,19 @@ TEST(ImageLoad, PngColourTypesComeBackAs32BitRgbWithoutAlpha) {
       {"grey+alpha", {4, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, greyAlphaSample, {}}, greyAlpha},
       {"palette", {4, 3, PNG_COLOR_TYPE_PALETTE, 8, false, paletteSample, pal}, palette},
       {"palette 2-bit", {4, 3, PNG_COLOR_TYPE_PALETTE, 2, false, paletteSample, pal}, palette},
-      {"palette with alphas",
-       {4, 3, PNG_COLOR_TYPE_PALETTE, 8, false, paletteSample, pal, {0, 128, 255}}, palette},
-      {"rgb8 with a transparent colour",
-       {4, 3, PNG_COLOR_TYPE_RGB, 8, false, rgbSample, {}, {}, true}, rgb8},
+      {"palette with alphas", {4, 3, PNG_COLOR_TYPE_PALETTE, 8, false, paletteSample, pal}, palette},
+      {"rgb8 with a transparent colour", {4, 3, PNG_COLOR_TYPE_RGB, 8, false, rgbSample, {}}, rgb8},
       {"grey16 with a transparent colour",
-       {4, 3, PNG_COLOR_TYPE_GRAY, 16, false, grey16Sample, {}, {}, true}, grey16},
+       {4, 3, PNG_COLOR_TYPE_GRAY, 16, false, grey16Sample, {}}, grey16},
   };
-  for (const Case& c : cases) {
+  // The last three carry a transparency chunk.
+  const imagefix::PngTransparency transparency[] = {{{0, 128, 255}, false}, {{}, true}, {{}, true}};
+  const size_t plain = std::size(cases) - std::size(transparency);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     std::string why;
-    Image img = decode(makePng(c.shape), &why);
+    Image img = decode(i < plain ? makePng(c.shape) : makePng(c.shape, transparency[i - plain]), &why);
     ASSERT_TRUE(img) << why;
     EXPECT_EQ(img->image().format(), QImage::Format_RGB32);
     ASSERT_EQ(img->width(), 4);

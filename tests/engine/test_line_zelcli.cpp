@@ -13,19 +13,10 @@ namespace {
 using linetest::Song;
 using zeltest::TempDir;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
+using Result = zeltest::ToolRun;
 
 Result play(const TempDir& dir, const std::string& args, const std::string& input = "") {
-  std::string cmd = "cd " + linetest::q(dir.path()) + " && ";
-  if (!input.empty()) cmd += "(" + input + ") | ";
-  cmd += linetest::q(std::string(ZEL_BIN_DIR) + "/zelcli") + " --data " +
-         linetest::q(dir.file("data")) + " play " + args + " > out.txt 2> err.txt" +
-         (input.empty() ? " < /dev/null" : "");
-  const int rc = zeltest::run(cmd);
-  return {rc, zeltest::readFile(dir.file("out.txt")), zeltest::readFile(dir.file("err.txt"))};
+  return zeltest::zelcli(dir, "play " + args, input);
 }
 
 size_t count(const std::string& text, const std::string& what) {
@@ -43,6 +34,17 @@ std::vector<int16_t> leftOf(const std::string& path, int* rate) {
   return l;
 }
 
+// The first and the last sample of the tone.
+std::pair<size_t, size_t> soundSpan(const std::vector<int16_t>& l) {
+  size_t first = 0, last = 0;
+  for (size_t i = 0; i < l.size(); ++i)
+    if (std::abs(l[i]) > 1000) {
+      if (!first) first = i;
+      last = i;
+    }
+  return {first, last};
+}
+
 TEST(LineZelcli, PlaysAnMp3ToAFileFromWhereTheAudioStartsToWhereTheSongEnds) {
   TempDir dir;
   linetest::writeMp3(dir.file("song.mp3"), Song().level(2.0, 0.0f).tone(4.0, 0.5f));
@@ -58,12 +60,7 @@ TEST(LineZelcli, PlaysAnMp3ToAFileFromWhereTheAudioStartsToWhereTheSongEnds) {
   ASSERT_GT(rate, 0);
   ASSERT_FALSE(l.empty());
   // The two silent seconds were skipped: the tone starts at once and lasts its 4 s.
-  size_t first = 0, last = 0;
-  for (size_t i = 0; i < l.size(); ++i)
-    if (std::abs(l[i]) > 1000) {
-      if (!first) first = i;
-      last = i;
-    }
+  const auto [first, last] = soundSpan(l);
   EXPECT_LT(first, static_cast<size_t>(rate / 10)) << "starts where the audio starts";
   EXPECT_NEAR(static_cast<double>(last - first) / rate, 4.0, 0.1);
   EXPECT_NEAR(static_cast<double>(l.size()) / rate, 4.0, 0.25) << "ends where the song ends";
@@ -133,12 +130,7 @@ TEST(LineZelcli, PlaysAVideosSoundOnALine) {
   int rate = 0;
   const std::vector<int16_t> l = leftOf(dir.file("out.wav"), &rate);
   ASSERT_GT(rate, 0);
-  size_t first = 0, last = 0;
-  for (size_t i = 0; i < l.size(); ++i)
-    if (std::abs(l[i]) > 1000) {
-      if (!first) first = i;
-      last = i;
-    }
+  const auto [first, last] = soundSpan(l);
   EXPECT_LT(first, static_cast<size_t>(rate / 10));
   EXPECT_NEAR(static_cast<double>(last - first) / rate, 2.0, 0.1) << "the whole sound, once";
   // The end comes on the picture's clock, a little after the sound has run out.

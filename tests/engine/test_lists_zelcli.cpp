@@ -14,18 +14,8 @@ namespace {
 
 std::string q(const std::string& s) { return "'" + s + "'"; }
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-Result zelcli(const TempDir& dir, const std::string& args) {
-  std::string cmd = "cd " + q(dir.path()) + " && " + q(std::string(ZEL_BIN_DIR) + "/zelcli") +
-                    " --data " + q(dir.file("data")) + " " + args +
-                    " > out.txt 2> err.txt < /dev/null";
-  int rc = zeltest::run(cmd);
-  return {rc, zeltest::readFile(dir.file("out.txt")), zeltest::readFile(dir.file("err.txt"))};
-}
+using zeltest::zelcli;
+using Result = zeltest::ToolRun;
 
 // Two songs in "old/Karaoke" of the folder; returns the first one's path.
 std::string songs(const TempDir& dir) {

@@ -26,23 +26,10 @@
 
 namespace linktest {
 
-inline std::string hex(std::string_view s) {
-  static const char* d = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    out += d[c >> 4];
-    out += d[c & 15];
-  }
-  return out;
-}
-
-// One request line of 11 fields: id, time, submitter, -, -, search terms, -, song path or picture
-// address, singer, key, note (the hex-coded ones given plain here).
 inline std::string requestLine(const std::string& id, const std::string& link,
                                const std::string& singer, const std::string& note = "hi",
                                const std::string& submitter = "u1") {
-  return id + "\t1700000000\t" + submitter + "\t\t\t" + hex("terms") + "\t\t" + hex(link) + "\t" +
-         hex(singer) + "\t0\t" + hex(note);
+  return zeltest::requestLine(id, "1700000000", submitter, "terms", link, singer, "0", note);
 }
 
 inline std::string pollReply(const std::vector<std::string>& lines) {

@@ -77,6 +77,32 @@ size_t RecordingWindow::count() const {
   return got_.size();
 }
 
+std::string requestLine(const std::string& id, const std::string& time, const std::string& submitter,
+                        const std::string& terms, const std::string& link, const std::string& singer,
+                        const std::string& key, const std::string& note) {
+  auto hex = [](const std::string& s) {
+    static const char* d = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+      out += d[c >> 4];
+      out += d[c & 15];
+    }
+    return out;
+  };
+  return id + "\t" + time + "\t" + submitter + "\t\t\t" + hex(terms) + "\t\t" + hex(link) + "\t" +
+         hex(singer) + "\t" + key + "\t" + hex(note);
+}
+
+ToolRun zelcli(const TempDir& dir, const std::string& args, const std::string& input) {
+  auto q = [](const std::string& s) { return "'" + s + "'"; };
+  std::string cmd = "cd " + q(dir.path()) + " && ";
+  if (!input.empty()) cmd += "(" + input + ") | ";
+  cmd += q(std::string(ZEL_BIN_DIR) + "/zelcli") + " --data " + q(dir.file("data")) + " " + args +
+         " > out.txt 2> err.txt" + (input.empty() ? " < /dev/null" : "");
+  const int rc = run(cmd);
+  return {rc, readFile(dir.file("out.txt")), readFile(dir.file("err.txt"))};
+}
+
 int run(const std::string& command) {
   int r = std::system(command.c_str());
   return WIFEXITED(r) ? WEXITSTATUS(r) : -1;

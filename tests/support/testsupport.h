@@ -58,6 +58,21 @@ class RecordingWindow {
   intptr_t result_ = 0;
 };
 
+// One line as the request service sends it: 11 tab-separated fields (id, time, submitter, -, -,
+// search terms, -, song path or picture address, singer, key, note), the texts given plain and
+// hex-coded here.
+std::string requestLine(const std::string& id, const std::string& time, const std::string& submitter,
+                        const std::string& terms, const std::string& link, const std::string& singer,
+                        const std::string& key, const std::string& note);
+
+// The developer tool run in `dir` on the data folder dir/data, with `input` (shell commands whose
+// output it reads; none: /dev/null) on its standard input.
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+ToolRun zelcli(const TempDir& dir, const std::string& args, const std::string& input = "");
+
 // Runs a command through /bin/sh, returning its exit status; output goes to the test log.
 int run(const std::string& command);
 bool haveTool(const std::string& name);
