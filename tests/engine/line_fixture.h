@@ -173,9 +173,27 @@ class LineTest : public ::testing::Test {
   void play(int64_t frames) {
     while (frames > 0) {
       const int blocks = static_cast<int>(std::min<int64_t>(kStepBlocks, (frames + kBlock - 1) / kBlock));
+      waitForFeeds(int64_t{blocks} * kBlock);
       h->step(blocks);
       h->window.pump();
       frames -= int64_t{blocks} * kBlock;
+    }
+  }
+  // The test clock runs the mixer far faster than real time: before it takes `frames`, every
+  // line still being fed gets the time to have them in its ring, as it would at a card's pace.
+  void waitForFeeds(int64_t frames) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (const auto& r : recs) {
+      LineSlot* s = r->slot;
+      if (!s) continue;
+      auto fed = [&] {
+        const int32_t size = s->ringSize.load();
+        const int64_t want = std::min<int64_t>(frames, size - 2 * 4096);
+        return s->playing.load() == 0 || s->feedRunning.load() == 0 || s->endOfStream.load() != 0 ||
+               s->flush.load() != 0 || size <= 0 || zel::LineBufferFill(s) >= want;
+      };
+      while (!fed() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   }
   // Plays until `done` or until `maxFrames` were played.
