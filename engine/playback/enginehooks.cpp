@@ -10,6 +10,7 @@
 #include "engine/playback/linetransport.h"
 #include "engine/playback/importprevious.h"
 #include "engine/playback/mediahooks.h"
+#include "engine/playback/messagebox.h"
 #include "engine/playback/playerslots.h"
 #include "engine/playback/reindexhook.h"
 #include "engine/playback/mp4title.h"
@@ -113,7 +114,15 @@ void installEngineHooks() {
   // The song index classifies and measures files through the song-file code and shows its
   // notices through the engine's message box.
   setSongFileProbe(SongFileProbe{&zelWhatIsIt, &zelGetDurationFromFname});
-  IndexReport::setMessageBox(&zelMessage);
+  // The index notice needs no answer: the indexer thread only queues it, so a UI thread that
+  // waits for the indexer never waits on the notice it cannot show meanwhile.
+  IndexReport::setMessageBox([](ZelWindow owner, const char* text, const char* title, int32_t warning,
+                                const char* kind, const char* key, int32_t question,
+                                const char* footer, int32_t buttons) {
+    return zelMessageBox(
+        messageArgsOf(owner, text, title, warning, kind, key, question, footer, buttons),
+        BoxWait::No);
+  });
   // The lists clean titles by the transport's rule; an import reloads the saved singers with
   // its progress counters.
   QueueStore::setTitleCleaner(&zelCleanUpSongTitle);

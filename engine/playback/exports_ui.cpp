@@ -21,7 +21,6 @@
 namespace {
 constexpr size_t kMaxText = 1 << 20;
 constexpr size_t kMaxPath = 4096;
-std::string_view narrow(const char* s) { return s ? std::string_view(s, strnlen(s, kMaxText)) : std::string_view(); }
 std::string path8(const char16_t* p) { return plat::utf16ToUtf8(plat::u16view(p, kMaxPath)); }
 std::atomic<ZelWindow> g_startupWindow{0};
 }  // namespace
@@ -35,17 +34,8 @@ ZEL_API int32_t zelMessage(ZelWindow owner, const char* text, const char* title,
                            const char* kind, const char* key, int32_t question, const char* footer,
                            int32_t buttons) {
   try {
-    zel::MessageArgs a;
-    a.owner = owner;
-    a.text = narrow(text);
-    a.title = narrow(title);
-    a.kind = narrow(kind);
-    a.key = narrow(key);
-    a.footer = narrow(footer);
-    a.warning = warning != 0;
-    a.question = question != 0;
-    a.buttons = buttons;
-    return zel::zelMessageBox(a);
+    return zel::zelMessageBox(
+        zel::messageArgsOf(owner, text, title, warning, kind, key, question, footer, buttons));
   } catch (...) {
     return 0;
   }

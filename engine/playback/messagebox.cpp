@@ -1,5 +1,7 @@
 #include "engine/playback/messagebox.h"
 
+#include <cstring>
+
 #include "engine/playback/settingsstore.h"
 #include "engine/playback/uiservices.h"
 #include "platform/window/window.h"
@@ -36,12 +38,14 @@ intptr_t present(const BoxContent& box, int32_t* checkedOut) {
 
 }  // namespace
 
-std::optional<BoxAnswer> showBox(const BoxContent& box, BoxWait wait, std::function<bool()> giveUp) {
+std::optional<BoxAnswer> showBox(const BoxContent& box, BoxWait wait, std::function<bool()> giveUp,
+                                 std::function<void(const BoxAnswer&)> later) {
   if (!uiServices().messageBox) return std::nullopt;
   if (wait == BoxWait::No && !plat::onUiThread() && plat::uiQueue()) {
-    postToUiThread([box] {
+    postToUiThread([box, later = std::move(later)] {
       int32_t checked = 0;
-      present(box, &checked);
+      const int32_t button = static_cast<int32_t>(present(box, &checked));
+      if (later) later(BoxAnswer{button, checked != 0});
     });
     return std::nullopt;
   }
@@ -50,6 +54,24 @@ std::optional<BoxAnswer> showBox(const BoxContent& box, BoxWait wait, std::funct
       runOnUiThread([box, checked] { return present(box, checked.get()); }, std::move(giveUp));
   if (!r) return std::nullopt;
   return BoxAnswer{static_cast<int32_t>(*r), *checked != 0};
+}
+
+MessageArgs messageArgsOf(ZelWindow owner, const char* text, const char* title, int32_t warning,
+                          const char* kind, const char* key, int32_t question, const char* footer,
+                          int32_t buttons) {
+  constexpr size_t kMaxText = size_t{1} << 20;
+  auto view = [](const char* s) { return s ? std::string_view(s, strnlen(s, kMaxText)) : std::string_view(); };
+  MessageArgs a;
+  a.owner = owner;
+  a.text = view(text);
+  a.title = view(title);
+  a.kind = view(kind);
+  a.key = view(key);
+  a.footer = view(footer);
+  a.warning = warning != 0;
+  a.question = question != 0;
+  a.buttons = buttons;
+  return a;
 }
 
 int32_t zelMessageBox(const MessageArgs& a, BoxWait wait, std::function<bool()> giveUp) {
@@ -89,14 +111,17 @@ int32_t zelMessageBox(const MessageArgs& a, BoxWait wait, std::function<bool()> 
   // The dialog can always be cancelled (Escape, its close button): as Cancel when offered.
   box.escapeButton = cancel ? int32_t{kZelIdCancel} : int32_t{kZelBoxClosed};
 
-  std::optional<BoxAnswer> ans = showBox(box, wait, std::move(giveUp));
+  // A "0" key shows the check box but names no setting: nothing is stored for it.
+  auto remember = [plainKey, memory, withCheck = !box.checkText.empty()](const BoxAnswer& ans) {
+    const bool yes = ans.button == kZelIdYes || ans.button == kZelIdOk;
+    if (yes && ans.checked && withCheck && plainKey) SettingsStore::global().setRegInt(memory, 1);
+  };
+  // A box queued without waiting still remembers "Don't Show This Again" when it is answered.
+  std::optional<BoxAnswer> ans = showBox(box, wait, std::move(giveUp), remember);
   if (!ans || ans->button == kZelBoxFailed) return 0;
   if (ans->button == kZelIdYes || ans->button == kZelIdOk) {
-    if (ans->checked && !box.checkText.empty()) {
-      if (labelKey) return 9;
-      // A "0" key shows the check box but names no setting: nothing is stored for it.
-      if (plainKey) SettingsStore::global().setRegInt(memory, 1);
-    }
+    if (ans->checked && labelKey && !box.checkText.empty()) return 9;
+    remember(*ans);
     return 1;
   }
   if (ans->button == kZelIdNo) return 0;

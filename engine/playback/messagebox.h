@@ -36,9 +36,11 @@ struct BoxAnswer {
 enum class BoxWait { ForAnswer, No };
 
 // The box through the program's dialog. nullopt when no answer is known: no dialog installed,
-// the wait gave up, or a box queued from another thread without waiting.
+// the wait gave up, or a box queued from another thread without waiting; such a box hands its
+// answer to `later` on the UI thread once the user gave it.
 std::optional<BoxAnswer> showBox(const BoxContent& box, BoxWait wait = BoxWait::ForAnswer,
-                                 std::function<bool()> giveUp = {});
+                                 std::function<bool()> giveUp = {},
+                                 std::function<void(const BoxAnswer&)> later = {});
 
 // What zelMessage does (see engine/zel_ui.h for the arguments and results).
 struct MessageArgs {
@@ -50,6 +52,10 @@ struct MessageArgs {
 };
 int32_t zelMessageBox(const MessageArgs& a, BoxWait wait = BoxWait::ForAnswer,
                       std::function<bool()> giveUp = {});
+// zelMessage's arguments (null texts as empty ones, texts cut at 1 MiB).
+MessageArgs messageArgsOf(ZelWindow owner, const char* text, const char* title, int32_t warning,
+                          const char* kind, const char* key, int32_t question, const char* footer,
+                          int32_t buttons);
 
 constexpr std::string_view kNoAskPrefix = "noask: ";
 constexpr std::string_view kAskAgainQuestion = "Don't Ask Again (Always Yes)";

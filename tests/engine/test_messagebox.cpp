@@ -193,6 +193,21 @@ TEST_F(MessageBoxTest, AnEngineThreadThatNeedsTheAnswerGetsItFromTheUiThread) {
   EXPECT_EQ(last().thread, std::this_thread::get_id());  // shown on the UI thread
 }
 
+TEST_F(MessageBoxTest, ABoxQueuedWithoutWaitingStillRemembersItsAnswer) {
+  zeltest::RecordingWindow ui;
+  script(kZelIdOk, true);
+  const zel::MessageArgs a =
+      zel::messageArgsOf(0, "Index Completed", "Indexer", 0, "", "index notice", 0, "", 0);
+  std::thread worker([&] { EXPECT_EQ(zel::zelMessageBox(a, zel::BoxWait::No), 0); });
+  worker.join();  // the worker never waited for the box
+  ASSERT_TRUE(ui.pumpUntil([&] { return shown() == 1; }));
+  EXPECT_EQ(zelGetRegInt("noask: index notice", 0), 1);
+  std::thread again([&] { EXPECT_EQ(zel::zelMessageBox(a, zel::BoxWait::No), 1); });
+  again.join();
+  ui.pump();
+  EXPECT_EQ(shown(), 1u) << "not shown again";
+}
+
 TEST_F(MessageBoxTest, ErrorBoxFromAnEngineThreadNeverWaitsForTheUiThread) {
   zeltest::RecordingWindow ui;
   zel::setMessageWindow(ui.handle());
