@@ -127,7 +127,7 @@ void RequestIntake::addWebRequest(std::string_view line) {
     log("AddWebRequest Error: the time is not a number");
     return;
   }
-  addRequest(singer, note, plat::utf8ToUtf16(std::string(kMessageEntry)), 0, u"", *time, uid, -1);
+  addRequest(singer, note, std::u16string(kMessageEntry), 0, u"", *time, uid, -1);
   if (hooks_.flashNewRequest) hooks_.flashNewRequest();
 }
 

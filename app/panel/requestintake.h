@@ -41,7 +41,7 @@ class RequestIntake {
 
   bool isAlreadyRequested(const std::u16string& song) const;
 
-  static constexpr std::string_view kMessageEntry = "[Message]";
+  static constexpr std::u16string_view kMessageEntry = u"[Message]";
 
  private:
   void log(const std::string& line) const;
