@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "engine/playback/cdgdecoder.h"
-#include "engine/playback/cdgpicture.h"
+#include "engine/kscreen/cdgdecoder.h"
+#include "engine/kscreen/cdgpicture.h"
 #include "tests/support/cdgstream.h"
 
 namespace {

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/playback/fft.h"
-#include "engine/playback/keyvocoder.h"
-#include "engine/playback/lineequaliser.h"
-#include "engine/playback/lineprocessor.h"
-#include "engine/playback/lineslot.h"
-#include "engine/playback/masterequaliser.h"
-#include "engine/playback/resampler.h"
-#include "engine/playback/ringbuffer.h"
-#include "tests/engine/dsp_measure.h"
+#include "engine/core/lineslot.h"
+#include "engine/dsp/fft.h"
+#include "engine/dsp/keyvocoder.h"
+#include "engine/dsp/lineequaliser.h"
+#include "engine/dsp/masterequaliser.h"
+#include "engine/dsp/resampler.h"
+#include "engine/mixer/lineprocessor.h"
+#include "engine/mixer/ringbuffer.h"
+#include "tests/engine/dsp/dsp_measure.h"
 
 #ifdef ZEL_HAVE_RUBBERBAND
 #include <rubberband/RubberBandStretcher.h>

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <vector>
 
-#include "engine/playback/imageload.h"
-#include "engine/playback/imagestretch.h"
+#include "engine/picture/imageload.h"
+#include "engine/picture/imagestretch.h"
 #include "platform/gfx/imagedecode.h"
 
 namespace {

@@ -22,14 +22,14 @@
 #include <vector>
 #include <zlib.h>
 
-#include "engine/playback/atomics.h"
-#include "engine/playback/engine.h"
-#include "engine/showdata/indexer.h"
-#include "engine/showdata/songfileprobe.h"
-#include "engine/showdata/songindex.h"
-#include "engine/showdata/songnames.h"
-#include "engine/showdata/songsearch.h"
-#include "engine/showdata/sqlstatement.h"
+#include "engine/core/atomics.h"
+#include "engine/core/engine.h"
+#include "engine/index/indexer.h"
+#include "engine/index/songfileprobe.h"
+#include "engine/index/songindex.h"
+#include "engine/index/songnames.h"
+#include "engine/index/songsearch.h"
+#include "engine/index/sqlstatement.h"
 #include "engine/zel.h"
 #include "platform/core/fileio.h"
 #include "platform/core/text.h"

@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/playback/linefeed.h"
-#include "engine/playback/lineslot.h"
-#include "engine/playback/resampler.h"
+#include "engine/core/lineslot.h"
+#include "engine/dsp/resampler.h"
+#include "engine/line/linefeed.h"
 
 namespace {
 

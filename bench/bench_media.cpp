@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/playback/samplegrabber.h"
+#include "engine/media/samplegrabber.h"
 #include "platform/core/fileio.h"
 #include "platform/media/pipeline.h"
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/playback/blockmixer.h"
-#include "engine/playback/engine.h"
-#include "engine/playback/lineequaliser.h"
-#include "engine/playback/lineslot.h"
-#include "engine/playback/pluginhost.h"
-#include "engine/playback/ringbuffer.h"
+#include "engine/core/engine.h"
+#include "engine/core/lineslot.h"
+#include "engine/dsp/lineequaliser.h"
+#include "engine/mixer/blockmixer.h"
+#include "engine/mixer/pluginhost.h"
+#include "engine/mixer/ringbuffer.h"
 #include "engine/zel.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"

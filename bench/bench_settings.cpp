@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/playback/settingsstore.h"
+#include "engine/core/settingsstore.h"
 
 static void BM_GetRegInt(benchmark::State& state) {
   char tmpl[] = "/tmp/zelbench.XXXXXX";

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/playback/bytesource.h"
-#include "engine/playback/zipreader.h"
+#include "engine/songfile/bytesource.h"
+#include "engine/songfile/zipreader.h"
 
 namespace {
 

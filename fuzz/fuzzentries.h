@@ -7,14 +7,14 @@
 #include <vector>
 #include <zlib.h>
 
-#include "engine/playback/imageload.h"
-#include "engine/playback/bytesource.h"
-#include "engine/playback/deflate64.h"
-#include "engine/playback/id3tag.h"
-#include "engine/playback/mp3length.h"
-#include "engine/playback/tagreader.h"
-#include "engine/playback/zipentryreader.h"
-#include "engine/playback/zipreader.h"
+#include "engine/picture/imageload.h"
+#include "engine/songfile/bytesource.h"
+#include "engine/songfile/deflate64.h"
+#include "engine/songfile/id3tag.h"
+#include "engine/songfile/mp3length.h"
+#include "engine/songfile/tagreader.h"
+#include "engine/songfile/zipentryreader.h"
+#include "engine/songfile/zipreader.h"
 
 namespace zelfuzz {
 

@@ -21,7 +21,7 @@ cxx=${CXX_FUZZ:-clang++}
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
        -fno-sanitize-recover=undefined -fPIC -I"$root" $(pkg-config --cflags Qt6Gui))
 
-# The engine's sources, built once with fuzzer coverage (rebuilt when a source is newer).
+# The engine areas the song-file readers reach, built once with fuzzer coverage (rebuilt when a source is newer).
 mkdir -p "$out/obj"
 objs=()
 build_one() {
@@ -36,7 +36,7 @@ build_one() {
   fi
 }
 pids=()
-for s in "$root"/engine/playback/*.cpp "$root"/platform/core/*.cpp "$root"/platform/window/*.cpp \
+for s in "$root"/engine/core/*.cpp "$root"/engine/picture/*.cpp "$root"/engine/songfile/*.cpp "$root"/platform/core/*.cpp "$root"/platform/window/*.cpp \
          "$root"/platform/gfx/*.cpp "$root"/platform/gfx/*.c; do
   o=$out/obj/$(echo "${s#$root/}" | tr / _).o
   objs+=("$o")

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/panel/requestintake.h"
-#include "engine/playback/engine.h"
+#include "engine/core/engine.h"
 #include "engine/zel.h"
 #include "platform/core/fileio.h"
 #include "platform/core/text.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/engine/requestservice_double.h"
+#include "tests/engine/weblink/requestservice_double.h"
 #include "tests/support/testsupport.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/playback/engine.h"
-#include "engine/playback/messages.h"
-#include "engine/playback/videorouting.h"
+#include "engine/core/engine.h"
+#include "engine/core/messages.h"
+#include "engine/media/videorouting.h"
 #include "engine/zel.h"
 #include "platform/core/text.h"
 #include "platform/gfx/handover.h"

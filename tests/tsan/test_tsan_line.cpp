@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "tests/engine/line_fixture.h"
+#include "tests/engine/line/line_fixture.h"
 
 namespace linetest {
 namespace {

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/playback/atomics.h"
-#include "engine/playback/lineprocessor.h"
-#include "tests/engine/mixer_harness.h"
+#include "engine/core/atomics.h"
+#include "engine/mixer/lineprocessor.h"
+#include "tests/engine/mixer/mixer_harness.h"
 
 namespace {
 

@@ -1,0 +1,186 @@
+#include "engine/dsp/masterequaliser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/options.h"
+
+namespace zel {
+
+namespace {
+
+// One-pole factors of the band cascades, lowest band first.
+constexpr float kCoefficients[kMasterEqBands] = {0.01421f,  0.028715f, 0.055472f, 0.115772f,
+                                                 0.199592f, 0.356858f, 0.554702f, 0.754692f,
+                                                 0.910413f, 1.0f};
+constexpr float kFloor = 1e-8f;
+constexpr float kGainStep = 0.001f;  // per frame
+constexpr float kMaxGainUnits = 24.0f;
+
+}  // namespace
+
+MasterEqSettings MasterEqSettings::fromOptions() {
+  MasterEqSettings s;
+  s.stages = option(&EngineOptions::EqDbRange) ? 8 : 4;
+  s.analyzerStyle = option(&EngineOptions::AnalyzerStyle);
+  s.peakHold = option(&EngineOptions::AnalyzerPeakHold) != 0;
+  return s;
+}
+
+MasterEqualiser& MasterEqualiser::global() {
+  static MasterEqualiser* eq = new MasterEqualiser;  // outlives the mixer thread at exit
+  return *eq;
+}
+
+MasterEqualiser::MasterEqualiser() {
+  // Unity until the program sets its bands: a program that sets none still hears the mix.
+  for (auto& t : target_) t.store(1.0f, std::memory_order_relaxed);
+  for (auto& c : currentShown_) c.store(0.0f, std::memory_order_relaxed);
+  resetMeters();
+  setStages(4);
+}
+
+void MasterEqualiser::setStages(int32_t stages) {
+  stages_ = stages;
+  for (int32_t j = 0; j < kMasterEqBands; ++j)
+    coeff_[j] = stages == 8 ? std::pow(kCoefficients[j], 0.8f) : kCoefficients[j];
+}
+
+void MasterEqualiser::reset() {
+  for (auto& st : filter_)
+    for (auto& b : st) b[0] = b[1] = 0.0f;
+  for (int32_t j = 0; j < kMasterEqBands; ++j) {
+    current_[j] = 0.0f;
+    currentShown_[j].store(0.0f, std::memory_order_relaxed);
+  }
+}
+
+void MasterEqualiser::resetMeters() {
+  for (int32_t r = 0; r < kMasterMeterRows; ++r)
+    for (int32_t j = 0; j < kMasterEqBands; ++j) {
+      level_[r][j].store(0.0f, std::memory_order_relaxed);
+      hold_[r][j].store(0.0f, std::memory_order_relaxed);
+    }
+}
+
+int32_t MasterEqualiser::setGain(int32_t band, float gain) {
+  if (band < 0 || band >= kMasterEqBands || std::isnan(gain)) return -1;
+  gain = std::clamp(gain, -kMaxGainUnits, kMaxGainUnits);
+  static const float kSixthRootOfTwo = std::pow(2.0f, 1.0f / 6.0f);
+  target_[band].store(std::pow(kSixthRootOfTwo, gain), std::memory_order_relaxed);
+  return 0;
+}
+
+float MasterEqualiser::targetGain(int32_t band) const {
+  return band >= 0 && band < kMasterEqBands ? target_[band].load(std::memory_order_relaxed) : 0.0f;
+}
+
+float MasterEqualiser::currentGain(int32_t band) const {
+  return band >= 0 && band < kMasterEqBands ? currentShown_[band].load(std::memory_order_relaxed)
+                                            : 0.0f;
+}
+
+template <int Stages>
+void MasterEqualiser::run(float* frames, int32_t count, const float* target, float* gain,
+                          float* peak) {
+  // All twenty cascades (10 bands x 2 channels) run side by side, kept in registers: lane
+  // ch * 10 + band of five 4-wide vectors. Each lane does exactly the one-pole arithmetic.
+  typedef float v4 __attribute__((vector_size(16)));
+  constexpr int32_t kLanes = 2 * kMasterEqBands;
+  constexpr int32_t kVecs = kLanes / 4;
+  v4 c[kVecs], st[Stages][kVecs];
+  for (int32_t l = 0; l < kLanes; ++l) {
+    c[l / 4][l % 4] = coeff_[l % kMasterEqBands];
+    for (int32_t k = 0; k < Stages; ++k)
+      st[k][l / 4][l % 4] = filter_[k][l % kMasterEqBands][l / kMasterEqBands];
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    for (int32_t j = 0; j < kMasterEqBands; ++j) {
+      // Moves by the step while farther away than that; it does not snap.
+      if (target[j] > gain[j] + kGainStep) gain[j] += kGainStep;
+      else if (target[j] < gain[j] - kGainStep) gain[j] -= kGainStep;
+    }
+    float* f = frames + 2 * i;
+    for (int32_t ch = 0; ch < 2; ++ch)
+      if (std::fabs(f[ch]) < kFloor) f[ch] = kFloor;
+    const float L = f[0], R = f[1];
+    const v4 x[kVecs] = {{L, L, L, L}, {L, L, L, L}, {L, L, R, R}, {R, R, R, R}, {R, R, R, R}};
+#pragma GCC unroll 5
+    for (int32_t q = 0; q < kVecs; ++q) {
+      v4 v = st[0][q] += (x[q] - st[0][q]) * c[q];
+#pragma GCC unroll 8
+      for (int32_t k = 1; k < Stages; ++k) v = st[k][q] += (v - st[k][q]) * c[q];
+    }
+    float last[kLanes];
+    std::memcpy(last, st[Stages - 1], sizeof last);
+    for (int32_t ch = 0; ch < 2; ++ch) {
+      const float* l = last + ch * kMasterEqBands;
+      float below = 0.0f, sum = 0.0f;
+      for (int32_t j = 0; j < kMasterEqBands; ++j) {
+        const float band = l[j] - below;
+        below = l[j];
+        peak[j] = std::max(peak[j], std::fabs(band));
+        sum += gain[j] * band;
+      }
+      f[ch] = kFloor + sum;
+    }
+  }
+  for (int32_t k = 0; k < Stages; ++k)
+    for (int32_t l = 0; l < kLanes; ++l) filter_[k][l % kMasterEqBands][l / kMasterEqBands] = st[k][l / 4][l % 4];
+}
+
+void MasterEqualiser::process(float* frames, int32_t count, const MasterEqSettings& settings) {
+  if (!frames || count <= 0) {
+    reset();
+    return;
+  }
+  const int32_t stages = settings.stages == 8 ? 8 : 4;
+  if (stages != stages_) setStages(stages);
+
+  float target[kMasterEqBands], gain[kMasterEqBands], peak[kMasterEqBands] = {};
+  for (int32_t j = 0; j < kMasterEqBands; ++j) {
+    target[j] = target_[j].load(std::memory_order_relaxed);
+    gain[j] = current_[j];
+  }
+  if (stages == 8) run<8>(frames, count, target, gain, peak);
+  else run<4>(frames, count, target, gain, peak);
+  for (int32_t j = 0; j < kMasterEqBands; ++j) {
+    current_[j] = gain[j];
+    currentShown_[j].store(gain[j], std::memory_order_relaxed);
+  }
+
+  if (settings.analyzerStyle >= 1 && settings.analyzerStyle <= 3) {
+    const float fall = settings.peakHold ? 0.92f : 0.95f;
+    for (int32_t j = 0; j < kMasterEqBands; ++j) {
+      const float prevLevel = level_[kMasterMeterRows - 1][j].load(std::memory_order_relaxed);
+      const float prevHold = hold_[kMasterMeterRows - 1][j].load(std::memory_order_relaxed);
+      for (int32_t r = 0; r + 1 < kMasterMeterRows; ++r) {
+        level_[r][j].store(level_[r + 1][j].load(std::memory_order_relaxed),
+                           std::memory_order_relaxed);
+        hold_[r][j].store(hold_[r + 1][j].load(std::memory_order_relaxed),
+                          std::memory_order_relaxed);
+      }
+      const float level = (gain[j] * 0.4f + 0.5f) * peak[j];
+      level_[kMasterMeterRows - 1][j].store(std::max(level, prevLevel * fall),
+                                            std::memory_order_relaxed);
+      hold_[kMasterMeterRows - 1][j].store(std::max(level, prevHold * 0.98f),
+                                           std::memory_order_relaxed);
+    }
+  }
+}
+
+void MasterEqualiser::readMeters(float level[kMasterMeterRows][kMasterEqBands],
+                                 float hold[kMasterMeterRows][kMasterEqBands]) const {
+  for (int32_t r = 0; r < kMasterMeterRows; ++r)
+    for (int32_t j = 0; j < kMasterEqBands; ++j) {
+      level[r][j] = level_[r][j].load(std::memory_order_relaxed);
+      hold[r][j] = hold_[r][j].load(std::memory_order_relaxed);
+    }
+}
+
+void MasterEq(float* frames, int32_t count) {
+  MasterEqualiser::global().process(frames, count, MasterEqSettings::fromOptions());
+}
+
+}  // namespace zel

@@ -1,0 +1,420 @@
+#include "engine/index/songsearch.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "engine/core/atomics.h"
+#include "engine/core/settingsstore.h"
+#include "engine/index/indexer.h"
+#include "engine/index/songindex.h"
+#include "engine/index/songnames.h"
+#include "engine/index/sqlstatement.h"
+#include "platform/core/text.h"
+
+namespace zel {
+
+namespace {
+
+constexpr size_t kMaxNameUnits = 259;
+constexpr size_t kResultPathUnits = 520;
+constexpr std::u16string_view kStopWords[] = {u"is", u"and", u"of", u"the",
+                                              u"by", u"on",  u"an", u"in"};
+constexpr int kFirstYear = 1801, kLastYear = 2049;
+
+std::atomic<SearchListHook> g_listHook{nullptr};
+
+void listView(SearchListAction a) {
+  if (SearchListHook h = g_listHook.load()) h(a);
+}
+
+struct Word {
+  size_t start;
+  std::u16string_view text;
+};
+
+std::vector<Word> wordsOf(std::u16string_view q, size_t from) {
+  std::vector<Word> words;
+  size_t i = from;
+  while (i < q.size()) {
+    while (i < q.size() && q[i] == u' ') ++i;
+    size_t s = i;
+    while (i < q.size() && q[i] != u' ') ++i;
+    if (i > s) words.push_back({s, q.substr(s, i - s)});
+  }
+  return words;
+}
+
+// Words of a related query that say nothing about the song: stop words, one letter, and numbers
+// other than years (track numbers).
+bool relatedWordUsable(std::u16string_view w) {
+  if (w.size() < 2) return false;
+  for (std::u16string_view s : kStopWords)
+    if (w == s) return false;
+  if (w[0] >= u'0' && w[0] <= u'9') {
+    int64_t v = 0;
+    for (size_t i = 0; i < w.size() && i < 9 && w[i] >= u'0' && w[i] <= u'9'; ++i)
+      v = v * 10 + (w[i] - u'0');
+    if (v < kFirstYear || v > kLastYear) return false;
+  }
+  return true;
+}
+
+// `q` with words dropped from its end until `q` plus `extra` characters fit the expression.
+std::u16string_view fitWords(std::u16string_view q, size_t extra) {
+  while (q.size() + extra > SongSearch::kMaxExpressionChars) {
+    size_t blank = q.find_last_of(u' ', q.size() > 1 ? q.size() - 2 : 0);
+    if (blank == std::u16string_view::npos || blank == 0) return q.substr(0, 0);
+    q = q.substr(0, blank + 1);
+  }
+  return q;
+}
+
+}  // namespace
+
+SongSearch& SongSearch::global() {
+  static SongSearch* s = new SongSearch;
+  return *s;
+}
+
+void SongSearch::setSearchListHook(SearchListHook hook) { g_listHook.store(hook); }
+
+std::u16string SongSearch::matchExpression(std::u16string_view q, bool partialWords) {
+  std::u16string e;
+  if (q.empty()) return e;
+  if (q[0] == u':') {
+    // Songs related to a file: any of its name's words, without its extension word.
+    e = u"(";
+    bool first = true;
+    for (const Word& w : wordsOf(q, 1)) {
+      if (q.size() < 5 || w.start >= q.size() - 5) break;
+      if (!relatedWordUsable(w.text)) continue;
+      size_t add = w.text.size() + (first ? 0 : 4);
+      if (e.size() + add + 1 > kMaxExpressionChars) break;
+      if (!first) e += u" OR ";
+      e += w.text;
+      first = false;
+    }
+    e += u")";
+    return e;
+  }
+  if (q[0] == u'"') {
+    // A phrase whose last word is a prefix.
+    e = fitWords(q, 2);
+    e += u"\"*";
+    return e;
+  }
+  if (q[0] == u'/') {
+    // A phrase that starts at a file or folder name.
+    e = u"\"/ ";
+    e += fitWords(q.substr(1), 5);
+    e += u"\"*";
+    return e;
+  }
+  if (partialWords) {
+    for (const Word& w : wordsOf(q, 0)) {
+      if (e.size() + w.text.size() + 2 > kMaxExpressionChars) break;
+      e += w.text;
+      e += u"* ";
+    }
+    return e;
+  }
+  // Only the last word is a prefix, unless a trailing blank says it is complete.
+  bool complete = q.back() == u' ';
+  e = fitWords(q, complete ? 0 : 1);
+  if (!complete && !e.empty()) e += u"*";
+  return e;
+}
+
+std::string SongSearch::statementText(bool ranked, int32_t typeFilter, int32_t order,
+                                      bool descending, int32_t maximum) {
+  std::string sql = "SELECT s.id, s.raw_path, s.raw_file, s.ftype, s.len ";
+  if (ranked) sql += ", early_match_bonus(songs_search) as raw_score ";
+  // Unreadable files (length 0) are never listed; pending ones (-1) are.
+  sql += "FROM songs s JOIN songs_search f ON s.id = f.rowid WHERE songs_search MATCH :query AND "
+         "s.len != 0";
+  const char* filter = "";
+  switch (typeFilter) {
+    case 1: filter = "AND (ftype = 1 or ftype = 2)"; break;
+    case 2: filter = "AND (ftype = 3 or ftype = 4)"; break;
+    case 3: filter = "AND ftype = 5"; break;
+    case 4: filter = "AND ftype > 2"; break;
+    default: break;
+  }
+  // Paths compare exactly in the index; the list still sorts them as people read them.
+  std::string by = ranked ? "ORDER BY raw_score DESC, " : "ORDER BY ";
+  std::string d = descending ? "DESC" : "ASC";
+  if (order == 0)
+    by += "s.raw_path COLLATE NOCASE " + d + ", s.raw_file COLLATE NOCASE " + d;
+  else if (order == 1)
+    by += "s.raw_file COLLATE NOCASE " + d + ", s.raw_path COLLATE NOCASE " + d;
+  else
+    by += "len " + d + ", raw_path COLLATE NOCASE ASC, raw_file COLLATE NOCASE ASC";
+  return sql + " " + filter + " " + by + " LIMIT " + std::to_string(maximum) + ";";
+}
+
+void SongSearch::resetSearchResults() {
+  std::lock_guard<std::recursive_mutex> lk(m_);
+  if (results_.capacity() < kMaxResults) results_.reserve(kMaxResults);
+  results_.clear();
+}
+
+// A name cut to its first kMaxNameUnits characters (UTF-16 units, as the program's buffers count).
+static std::string cutName(std::string s) {
+  if (s.size() <= kMaxNameUnits) return s;
+  std::u16string w = plat::utf8ToUtf16(s);
+  if (w.size() <= kMaxNameUnits) return s;
+  w.resize(kMaxNameUnits);
+  return plat::utf16ToUtf8(w);
+}
+
+void SongSearch::appendSearchResult(int32_t id, std::string folder, std::string file,
+                                    int32_t fileType, int32_t length, double score) {
+  std::lock_guard<std::recursive_mutex> lk(m_);
+  if (results_.size() >= kMaxResults) return;
+  SearchResult r;
+  r.id = id;
+  r.folder = cutName(std::move(folder));
+  r.file = cutName(std::move(file));
+  r.fileType = fileType;
+  r.length = length;
+  r.score = score;
+  results_.push_back(std::move(r));
+}
+
+size_t SongSearch::resultCount() const {
+  std::lock_guard<std::recursive_mutex> lk(m_);
+  return results_.size();
+}
+
+namespace {
+
+struct Hit {
+  int64_t id = 0;
+  std::string folder, file;
+  std::string key;  // for the order within a run of equal scores
+  int32_t fileType = 0, length = 0;
+  double score = 0;
+};
+
+bool passesFilter(int32_t typeFilter, int32_t ftype) {
+  switch (typeFilter) {
+    case 1: return ftype == 1 || ftype == 2;
+    case 2: return ftype == 3 || ftype == 4;
+    case 3: return ftype == 5;
+    case 4: return ftype > 2;
+    default: return true;
+  }
+}
+
+// Sort key of a hit for the index's NOCASE order (ASCII letters compare without case, every other
+// byte as it is): both names lowered, the first of the order's two before a NUL byte, which sorts
+// below any character, so that comparing keys compares the names one after the other.
+std::string orderKey(const Hit& h, int32_t order) {
+  const std::string& first = order == 1 ? h.file : h.folder;
+  const std::string& second = order == 1 ? h.folder : h.file;
+  std::string k;
+  k.reserve(first.size() + second.size() + 1);
+  for (const std::string* part : {&first, &second}) {
+    if (part == &second) k.push_back('\0');
+    for (char c : *part) k.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+  }
+  return k;
+}
+
+// The order of hits of equal score, as the statement's ORDER BY gives it.
+bool hitBefore(const Hit& a, const Hit& b, int32_t order, bool descending) {
+  if (order != 0 && order != 1 && a.length != b.length)
+    return descending ? a.length > b.length : a.length < b.length;
+  int c = a.key.compare(b.key);
+  return (order == 0 || order == 1) && descending ? c > 0 : c < 0;
+}
+
+// The ranked search, with the result of the one statement that orders every match by score and
+// then by `order` (statementText with ranking), but faster for a broad query: the score of every
+// match comes from the full-text table alone, and only the rows that can reach the list, by score
+// and then within the run of equal scores at the cut, are read from the songs table.
+std::optional<std::vector<Hit>> rankedHits(sqlite3* db, std::u16string_view expression,
+                                           int32_t typeFilter, int32_t order, bool descending,
+                                           int32_t max) {
+  SqlStatement match(db,
+                     "SELECT rowid, early_match_bonus(songs_search) FROM songs_search WHERE "
+                     "songs_search MATCH ?;");
+  SqlStatement row(db, "SELECT raw_path, raw_file, ftype, len FROM songs WHERE id = ?;");
+  if (!match.ok() || !row.ok()) return std::nullopt;
+  match.bindText(1, expression);
+  std::vector<std::pair<double, int64_t>> scored;
+  int rc;
+  while ((rc = match.step()) == SQLITE_ROW) scored.emplace_back(match.columnDouble(1), match.columnInt(0));
+  if (rc != SQLITE_DONE) return std::nullopt;  // an expression the full-text engine refuses
+  auto higher = [](const auto& a, const auto& b) { return a.first > b.first; };
+  // Only the best scores are put in order at first: every match scoring at least as well as the
+  // one at place 2 x max (ties included, so no run of equal scores is split). The rest is sorted
+  // only when the filter turned away so many that the list is not full yet.
+  size_t sorted = scored.size();
+  size_t first = static_cast<size_t>(max) * 2;
+  if (first < scored.size()) {
+    std::nth_element(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(first - 1),
+                     scored.end(), higher);
+    double cut = scored[first - 1].first;
+    sorted = static_cast<size_t>(
+        std::partition(scored.begin(), scored.end(), [&](const auto& e) { return e.first >= cut; }) -
+        scored.begin());
+  }
+  std::sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(sorted), higher);
+  std::vector<Hit> hits;
+  std::vector<Hit> run;
+  for (size_t i = 0; i < scored.size() && hits.size() < static_cast<size_t>(max);) {
+    if (i == sorted) {
+      std::sort(scored.begin() + static_cast<std::ptrdiff_t>(sorted), scored.end(), higher);
+      sorted = scored.size();
+    }
+    size_t j = i;
+    while (j < scored.size() && scored[j].first == scored[i].first) ++j;
+    // Rows of one score are read in id order, which is close to their order on disk.
+    std::sort(scored.begin() + static_cast<std::ptrdiff_t>(i),
+              scored.begin() + static_cast<std::ptrdiff_t>(j),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    run.clear();
+    for (size_t k = i; k < j; ++k) {
+      row.bind(1, scored[k].second);
+      if (row.stepRow()) {
+        Hit h;
+        h.id = scored[k].second;
+        h.fileType = static_cast<int32_t>(row.columnInt(2));
+        h.length = static_cast<int32_t>(row.columnInt(3));
+        h.score = scored[k].first;
+        if (h.length != 0 && passesFilter(typeFilter, h.fileType)) {
+          h.folder = row.columnText(0);
+          h.file = row.columnText(1);
+          h.key = orderKey(h, order);
+          run.push_back(std::move(h));
+        }
+      }
+      row.reset();
+    }
+    // Only as many of the run as the list still takes need their place.
+    size_t need = std::min(run.size(), static_cast<size_t>(max) - hits.size());
+    auto before = [&](const Hit& a, const Hit& b) { return hitBefore(a, b, order, descending); };
+    if (need == run.size()) std::sort(run.begin(), run.end(), before);
+    else std::partial_sort(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(need), run.end(), before);
+    for (size_t k = 0; k < need; ++k) hits.push_back(std::move(run[k]));
+    i = j;
+  }
+  return hits;
+}
+
+// Without ranking: the one statement.
+std::optional<std::vector<Hit>> sortedHits(sqlite3* db, std::u16string_view expression,
+                                           int32_t typeFilter, int32_t order, bool descending,
+                                           int32_t max) {
+  SqlStatement st(db, SongSearch::statementText(false, typeFilter, order, descending, max));
+  if (!st.ok()) return std::nullopt;
+  st.bindText(st.bindIndex(":query"), expression);
+  std::vector<Hit> hits;
+  int rc;
+  while (hits.size() < static_cast<size_t>(max) && (rc = st.step()) == SQLITE_ROW) {
+    Hit h;
+    h.id = st.columnInt(0);
+    h.folder = st.columnText(1);
+    h.file = st.columnText(2);
+    h.fileType = static_cast<int32_t>(st.columnInt(3));
+    h.length = static_cast<int32_t>(st.columnInt(4));
+    hits.push_back(std::move(h));
+  }
+  return hits;
+}
+
+}  // namespace
+
+int32_t SongSearch::findSong(std::u16string_view query, int32_t maximum, int32_t typeFilter,
+                             ZelResultCallback callback, int32_t order, int32_t descending) {
+  SongIndex& idx = SongIndex::global();
+  IndexStatus* status = Indexer::global().status();
+  // While stage 1 writes names the index is not searched; stage 2 leaves searching on.
+  if (!idx.isOpen() || !status || ald(status->active) == 1) return 0;
+  SongIndex::Lease lease = idx.lease();
+  if (!lease) return 0;
+  running_.store(true);
+  struct Done {
+    std::atomic<bool>& f;
+    ~Done() { f.store(false); }
+  } done{running_};
+
+  int32_t max = maximum < 0 ? 0 : (maximum > kMaxResults ? kMaxResults : maximum);
+  bool partial = SettingsStore::global().getRegInt("Partial Word Search", 1) != 0;
+  resetSearchResults();
+  std::u16string q;
+  FoldKeywords(query, q, FoldMode::Query);
+  std::vector<Hit> hits;
+  // A query without a searchable character (only blanks and punctuation) finds nothing: it must
+  // not list the whole index.
+  if (q.find_first_not_of(u' ') != std::u16string::npos && max > 0) {
+    std::u16string expression = matchExpression(q, partial);
+    // One read transaction: both steps of a ranked search see the same rows, and the many row
+    // reads do not each take the database's read lock anew.
+    bool own = sqlite3_get_autocommit(lease.db()) && execSql(lease.db(), "BEGIN;");
+    auto found = bestMatch_.load()
+                     ? rankedHits(lease.db(), expression, typeFilter, order, descending != 0, max)
+                     : sortedHits(lease.db(), expression, typeFilter, order, descending != 0, max);
+    if (own) execSql(lease.db(), "COMMIT;");
+    if (found) hits = std::move(*found);
+  }
+  int32_t count = 0;
+  for (Hit& h : hits) {
+    if (count == 0) {
+      listView(SearchListAction::RedrawOff);
+      listView(SearchListAction::DeleteAllItems);
+    }
+    int32_t id = static_cast<int32_t>(h.id);
+    appendSearchResult(id, std::move(h.folder), std::move(h.file), h.fileType, h.length, h.score);
+    if (callback) callback(id, h.fileType);
+    ++count;
+  }
+  if (count > 0) {
+    if (callback) callback(-1, 0);
+    listView(SearchListAction::Invalidate);
+  } else {
+    listView(SearchListAction::RedrawOff);
+    listView(SearchListAction::DeleteAllItems);
+    listView(SearchListAction::RedrawOn);
+    listView(SearchListAction::Invalidate);
+  }
+  return count;
+}
+
+int32_t SongSearch::resultByIndex(int32_t position, char16_t* path, int32_t* fileType,
+                                  int32_t* length) {
+  std::lock_guard<std::recursive_mutex> lk(m_);
+  if (position < 0 || static_cast<size_t>(position) >= results_.size()) return -1;
+  const SearchResult& r = results_[static_cast<size_t>(position)];
+  if (path) plat::copyToField(path, kResultPathUnits, plat::utf8ToUtf16(r.folder + "/" + r.file));
+  if (fileType) *fileType = r.fileType;
+  if (length) *length = r.length;
+  return r.id;
+}
+
+int32_t SongSearch::resultScore(int32_t position, double* score) {
+  std::lock_guard<std::recursive_mutex> lk(m_);
+  if (position < 0 || static_cast<size_t>(position) >= results_.size()) return -1;
+  if (score) *score = results_[static_cast<size_t>(position)].score;
+  return 0;
+}
+
+int32_t SongSearch::setBestMatch(int32_t on) {
+  bestMatch_.store(on != 0);
+  return 0;
+}
+
+int32_t SongSearch::setFuzzy(int32_t on) {
+  return SettingsStore::global().setRegInt("Partial Word Search", on);
+}
+
+void SongSearch::resetForTesting() {
+  resetSearchResults();
+  bestMatch_.store(false);
+  running_.store(false);
+}
+
+}  // namespace zel

@@ -1,0 +1,85 @@
+#pragma once
+// The karaoke picture: a decoder's screen turned into pixels with the layout's picture options
+// (colour override, transparent background with outline, enhanced colours) and scaled into the
+// screen's layer, with optional smoothing; and the preview monitor's plainer picture.
+#include <cstdint>
+#include <vector>
+
+#include "engine/kscreen/cdgdecoder.h"
+#include "engine/kscreen/cdgscaler.h"
+#include "engine/kscreen/pixelbuffer.h"
+#include "engine/zel_kscreen.h"
+
+namespace zel {
+
+// Fixed colour tables offered for discs whose own tables are broken (override 2 and 3).
+extern const uint32_t kAlternateColourTable1[kCdgColours];
+extern const uint32_t kAlternateColourTable2[kCdgColours];
+
+struct CdgPictureOptions {
+  int32_t colourOverride = 0;    // 0 as decoded, 1 first good table, 2 and 3 the fixed tables
+  int32_t lyricsBackground = 0;  // 0 opaque, 1 transparent with outline, other transparent
+  bool enhanceColours = false;
+  bool smooth = false;
+  // The CD+G area moves right to make room for singer pictures in karaoke mode.
+  bool shiftForPictures = false;
+  // The whole CD+G screen fills the whole frame (no overlays over karaoke).
+  bool wholeFrame = false;
+  // The overscan test pattern owns the layer: the picture is prepared but not scaled into it.
+  bool testPattern = false;
+
+  // The layout's CD+G options, read field by field from a record another thread may write.
+  // The area shifts when the layout shows pictures in karaoke mode and there is a first singer.
+  static CdgPictureOptions fromLayout(const KScreenLayout& layout, bool firstSingerNamed);
+};
+
+class CdgPicture {
+ public:
+  static constexpr int kWidth = kCdgWidth;
+  static constexpr int kHeight = kCdgHeight + 4;  // margin rows below, read by the smoothing
+  static constexpr int kGridWidth = 480;          // the screen's grid; a frame is 480s x 270s
+  static constexpr int kGridHeight = 270;
+
+  CdgPicture();
+
+  // Draws the karaoke picture of `decoder` into `layer` (480s x 270s or taller for a scale s):
+  // only the destination rectangle of the CD+G area is written. True when a pixel there changed.
+  // Between two draws into the same layer with the same options only the part of the layer that
+  // shows changed picture pixels is drawn again, so the caller must call invalidate() whenever
+  // anything else clears or draws over the CD+G area of the layer.
+  bool drawKaraoke(const CdgDecoder& decoder, const CdgPictureOptions& options,
+                   const PixelView& layer);
+  // The layer no longer shows the last picture: the next draw draws the whole CD+G area.
+  void invalidate() { drawn_.valid = false; }
+  // The preview monitor's picture: border colour, visible area, copied into (53, 3)-(337, 214) of
+  // the preview bitmap (390 x 224) by the nearest pixel. True when a pixel there changed.
+  bool drawPreview(const CdgDecoder& decoder, const PixelView& preview);
+
+  // The 300 x 216 screen exactly as decoded, each 4-bit colour component c as c x 17.
+  static void drawRaw(const CdgDecoder& decoder, const PixelView& out);
+
+  // The CD+G picture as last prepared (300 x 220).
+  const PixelBuffer& picture() const { return picture_; }
+
+ private:
+  void paintPicture(const CdgDecoder& decoder, const CdgPictureOptions& options);
+  // Swaps in a fresh picture and paints it; the one the layer shows stays in shown_.
+  void nextPicture(const CdgDecoder& decoder, const CdgPictureOptions& options);
+  // Where the new picture differs from the one shown, band by band.
+  std::vector<PixelRect> changedBands() const;
+
+  PixelBuffer picture_, shown_;
+  PixelBuffer rings_;  // the outline each visible pixel gives its neighbours
+  CdgScaler scaler_;
+  struct Drawn {
+    bool valid = false;
+    uint32_t* pixels = nullptr;
+    int width = 0, height = 0;
+    ptrdiff_t stride = 0;
+    PixelRect from{}, to{};
+    bool smooth = false, opaque = false;
+    bool operator==(const Drawn&) const = default;
+  } drawn_;
+};
+
+}  // namespace zel

@@ -1,0 +1,150 @@
+#include "engine/songfile/tagreader.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/core/options.h"
+#include "engine/songfile/id3tag.h"
+#include "engine/songfile/mp3length.h"
+#include "engine/songfile/mp4title.h"
+#include "engine/songfile/sharedfiles.h"
+#include "engine/songfile/zipentryreader.h"
+#include "platform/core/text.h"
+
+namespace zel {
+
+namespace {
+
+constexpr size_t kAudioLook = 4096;
+constexpr size_t kLastFrameOffset = 2650;
+constexpr size_t kDisplayUnits = 80;
+constexpr size_t kArtistUnits = 59;
+
+// The song's bytes in order: a plain file (short reads are accepted where any bytes came) or
+// an archive member (every read must be whole).
+class SongBytes {
+ public:
+  SongBytes(ByteSource& src, ZipEntryReader* member) : src_(src), member_(member) {}
+  uint64_t size() const { return member_ ? member_->uncompressedSize() : src_.size(); }
+  // Reads up to n bytes; `whole` demands all n from a plain file too.
+  size_t read(uint8_t* dst, size_t n, bool whole) {
+    if (member_) return member_->read(dst, n) ? n : 0;
+    size_t got = src_.readAt(pos_, dst, n);
+    pos_ += got;
+    return whole && got != n ? 0 : got;
+  }
+  bool skip(uint64_t n) {
+    if (member_) return member_->skip(n);
+    pos_ += n;
+    return pos_ <= src_.size();
+  }
+
+ private:
+  ByteSource& src_;
+  ZipEntryReader* member_;
+  uint64_t pos_ = 0;
+};
+
+std::u16string extensionLower(std::u16string_view path) {
+  size_t dot = path.rfind(u'.');
+  if (dot == std::u16string_view::npos) return {};
+  std::u16string e(path.substr(dot));
+  for (char16_t& c : e) c = plat::asciiLower(c);
+  return e;
+}
+
+bool isArchiveExt(const std::u16string& e) { return e == u".zip" || e == u".7z" || e == u".kz"; }
+
+}  // namespace
+
+uint32_t readSongTagsFrom(ByteSource& source, bool archive, TagRecord* record, bool parseTags) {
+  std::unique_ptr<ZipEntryReader> member;
+  if (archive) {
+    member = ZipEntryReader::openFirstMp3(source);
+    if (!member) return 0;
+  }
+  SongBytes song(source, member.get());
+  uint64_t size = song.size();
+  uint8_t buf[kAudioLook];
+  uint64_t tagBytes = 0;
+  bool first = true;
+  for (;;) {
+    if (song.read(buf, 10, true) != 10) return 0;
+    uint32_t block = id3v2TagSize(buf);
+    if (block == 0) break;
+    uint64_t body = block - 10;
+    if (first && parseTags && record) {
+      // Never more than the song holds, whatever the header claims.
+      uint64_t room = size > tagBytes + 10 ? size - tagBytes - 10 : 0;
+      std::vector<uint8_t> tag(10 + size_t(body < room ? body : room));
+      std::memcpy(tag.data(), buf, 10);
+      size_t got = tag.size() > 10 ? song.read(tag.data() + 10, tag.size() - 10, false) : 0;
+      if (tag.size() > 10 && got == 0) return 0;
+      ParseId3Tag(record, tag.data(), 10 + got, true);
+      if (got < body && !song.skip(body - got)) return 0;
+    } else if (!song.skip(body)) {
+      return 0;
+    }
+    first = false;
+    tagBytes += block;
+  }
+  size_t have = 10 + song.read(buf + 10, kAudioLook - 10, false);
+  if (archive && have != kAudioLook) return 0;
+  uint64_t audio = size > tagBytes + 10 ? size - tagBytes - 10 : 0;
+  return scanForMp3Frame(buf, have, kLastFrameOffset + 1, audio).seconds;
+}
+
+uint32_t readSongTags(std::u16string_view path, TagRecord* record, bool honourZipOption) {
+  if (path.empty()) return 0;
+  std::u16string ext = extensionLower(path);
+  bool archive = isArchiveExt(ext);
+  if (!archive && ext != u".mp3") return 0;
+  int fd = -1;
+  int mode = 0;
+  if (!openSharedFile(path, &fd, &mode)) return 0;
+  bool parse = !(archive && honourZipOption && skipZipTags());
+  uint32_t seconds = 0;
+  {
+    FdSource src(fd);
+    if (src.valid()) seconds = readSongTagsFrom(src, archive, record, parse);
+  }
+  closeSharedFile(path, &fd);
+  return seconds;
+}
+
+int32_t songDisplayTitle(std::u16string_view path, char16_t* out) {
+  if (!out) return 0;
+  std::memset(out, 0, kDisplayUnits * sizeof(char16_t));
+  if (path.find(u'.') == std::u16string_view::npos) return 0;
+  std::u16string ext = extensionLower(path);
+  std::u16string title;
+  if (ext == u".mp3" || isArchiveExt(ext)) {
+    TagRecord rec;
+    clearTagRecord(&rec);
+    uint32_t length = readSongTags(path, &rec, true);
+    std::u16string display = plat::utf8ToUtf16(plat::fieldView(rec.displayTitle, sizeof rec.displayTitle));
+    std::u16string t = plat::utf8ToUtf16(plat::fieldView(rec.title, sizeof rec.title));
+    if (length > 0 && !display.empty()) {
+      title = display;
+    } else if (!t.empty()) {
+      std::u16string artist = plat::utf8ToUtf16(plat::fieldView(rec.artist, sizeof rec.artist));
+      if (!artist.empty()) {
+        char16_t cut[kArtistUnits + 1];
+        plat::copyToField(cut, kArtistUnits + 1, artist);
+        title = plat::u16view(cut, kArtistUnits + 1);
+        title += u" - ";
+      }
+      title += t;
+    }
+  } else if (ext == u".mp4") {
+    char buf[80] = {};
+    readMp4Title(path, buf, int32_t(sizeof buf));
+    title = plat::utf8ToUtf16(plat::fieldView(buf, sizeof buf));
+  }
+  if (title.empty()) return 0;
+  plat::copyToField(out, kDisplayUnits, title);
+  return int32_t(plat::u16nlen(out, kDisplayUnits));
+}
+
+}  // namespace zel

@@ -1,0 +1,28 @@
+#pragma once
+// A song's tags and length read straight from its file, without loading it: an .mp3, or the
+// first .mp3 inside a karaoke archive. Only the tag blocks and 4096 bytes of audio are read.
+#include <cstdint>
+#include <string_view>
+
+#include "engine/songfile/bytesource.h"
+#include "engine/zel_types.h"
+
+namespace zel {
+
+// Length in seconds from the song's first MPEG frame (0 when none was found or the file cannot
+// be read). `path` must end ".mp3", ".zip", ".7z" or ".kz" (any case). When `record` is given
+// it is filled from the first ID3v2 tag block (pictures skipped); without one it is left as it
+// was. With `honourZipOption`, an archive's tags are not parsed while the options say not to
+// index ID3 tags in zip files (the length is still read).
+uint32_t readSongTags(std::u16string_view path, TagRecord* record, bool honourZipOption);
+
+// The same over bytes at hand: `source` holds an .mp3, or an archive when `archive`.
+uint32_t readSongTagsFrom(ByteSource& source, bool archive, TagRecord* record, bool parseTags);
+
+// The title shown for a song in the queue and the saved singers' lists: the tag's display
+// title, else "artist - title" (artist cut to 59 characters, all within 79), or for an .mp4 the
+// title its box holds. Writes at most 80 units with the NUL into `out`; returns the units
+// produced, 0 when none.
+int32_t songDisplayTitle(std::u16string_view path, char16_t* out);
+
+}  // namespace zel

@@ -1,0 +1,128 @@
+#pragma once
+// Reading karaoke archives (".zip", ".7z" and ".kz" are all read as zip): the central directory,
+// the MP3 and CD+G members of a song, and whole members decoded into memory. Members may be
+// stored (method 0), deflated (8, through zlib) or Deflate64 (9, our own inflater). Sizes and
+// offsets are 32-bit: zip64 archives are not read.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/songfile/bytesource.h"
+
+namespace zel {
+
+// Largest member decoded into memory; a directory that declares more is not believed.
+constexpr uint32_t kMaxZipMemberBytes = 512u << 20;
+// The end record is looked for only in this many bytes at the end of the file.
+constexpr size_t kZipEndSearch = 65535;
+
+constexpr uint16_t kZipStored = 0;
+constexpr uint16_t kZipDeflated = 8;
+constexpr uint16_t kZipDeflate64 = 9;
+constexpr uint16_t kZipFlagEncrypted = 0x0001;
+constexpr uint16_t kZipFlagUtf8 = 0x0800;
+
+// One member as the central directory describes it.
+struct ZipMemberInfo {
+  std::string rawName;    // as stored, cut at its first NUL
+  std::u16string name;    // UTF-8 when flag bit 11 is set, else Windows-1252
+  uint16_t flags = 0;
+  uint16_t method = 0;
+  uint32_t crc32 = 0;
+  uint32_t compressedSize = 0;
+  uint32_t uncompressedSize = 0;
+  uint32_t localHeaderOffset = 0;  // as stored; ZipReader adds its shift
+  uint64_t centralOffset = 0;      // where its central record lies in the archive
+  uint32_t centralSize = 0;        // that record with its name, extra field and comment
+  bool isMp3 = false;              // lowerCaseExtension is ".mp3"
+  bool isCdg = false;              // lowerCaseExtension is ".cdg"
+};
+
+enum class ZipError {
+  None,
+  Unreadable,   // the local header or the data cannot be read
+  TooLarge,     // larger than kMaxZipMemberBytes, or more than its compressed size can hold
+  Encrypted,
+  Method,       // not stored, deflate or Deflate64
+  Corrupt,      // the data does not decode to the declared size
+  BadCrc,
+};
+
+// How the end-of-directory record is found.
+enum class ZipDirectoryRule {
+  // The loader's: the directory must end exactly where the end record begins (searching back
+  // from the end), so data in front of the archive or a zip64 record makes it unreadable.
+  Exact,
+  // The in-place tag reader's: the first end record searching back; data in front of the
+  // archive shifts every offset by the same amount.
+  Shifted,
+};
+
+class ZipReader {
+ public:
+  explicit ZipReader(ByteSource& source) : src_(source) {}
+
+  // Finds the end record and the directory; false when there is none by the rule.
+  bool locateDirectory(ZipDirectoryRule rule);
+  // Each member in directory order until `visit` returns false; a header or name cut short
+  // ends the walk (what was visited stands).
+  void walk(const std::function<bool(const ZipMemberInfo&)>& visit);
+  std::vector<ZipMemberInfo> members();
+  // Where the member's data begins, after its local header; false when that header is
+  // missing or cut short.
+  bool dataOffset(const ZipMemberInfo& member, uint64_t* offset);
+  // The whole member decoded, checked against its declared size and CRC-32.
+  ZipError extract(const ZipMemberInfo& member, std::vector<uint8_t>* out);
+
+  int64_t shift() const { return shift_; }
+  // Where the end record begins (valid once the directory is located).
+  uint64_t endRecordOffset() const { return endOffset_; }
+  ByteSource& source() { return src_; }
+
+ private:
+  ByteSource& src_;
+  uint64_t dirOffset_ = 0;
+  uint64_t endOffset_ = 0;
+  int64_t shift_ = 0;
+  bool located_ = false;
+};
+
+// The text from the last '.' of `name` to its end in ASCII lower case; empty without a '.'.
+std::string lowerCaseExtension(std::string_view name);
+
+// Decodes one member's bytes into exactly `outSize` bytes: stored members must have equal
+// sizes, 8 goes through inflateRawBuffer, 9 through inflate64Buffer, anything else fails.
+bool zipDecompressMember(uint16_t method, const uint8_t* data, size_t size, uint8_t* out,
+                         size_t outSize);
+// zlib raw inflate of a whole stream; true when it ends having produced exactly outSize bytes.
+bool inflateRawBuffer(const uint8_t* data, size_t size, uint8_t* out, size_t outSize);
+// Our Deflate64 inflater over a whole stream; true when it ends having produced exactly outSize.
+bool inflate64Buffer(const uint8_t* data, size_t size, uint8_t* out, size_t outSize);
+
+// What zipFindSongPair gives back.
+struct ZipSongPair {
+  std::u16string mp3Name, cdgName;
+  std::vector<uint8_t> mp3Data, cdgData;  // filled only when asked for
+  uint32_t mp3Size = 0, cdgSize = 0;
+  int fd = -1;    // the archive, open in the shared file table, on success
+  int mode = 0;   // its open mode (kSharedReadWrite or 0)
+};
+
+// Finds the first MP3 and the first CD+G member of the archive at `path` by the exact rule and
+// decodes those asked for. True when both were found (and decoded); the archive then stays open
+// in the shared file table (close it with closeSharedFile under `path`). On failure it is closed
+// and `out` is left empty. `openMode` is passed to openSharedFile.
+bool zipFindSongPair(std::u16string_view path, ZipSongPair* out, bool wantMp3Data,
+                     bool wantCdgData, int openMode = 0);
+
+// 0 when the archive's directory names an MP3 and a CD+G member, 1 when not or unreadable.
+int checkZip(std::u16string_view path);
+
+// A member of the archive at `path` by its decoded name (exact), decoded whole.
+ZipError extractZipMember(std::u16string_view path, std::u16string_view member,
+                          std::vector<uint8_t>* out);
+
+}  // namespace zel

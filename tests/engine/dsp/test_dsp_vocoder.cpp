@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/dsp/keyvocoder.h"
+#include "engine/dsp/tempovocoder.h"
+#include "engine/mixer/linerenderer.h"
+#include "tests/engine/dsp/dsp_line.h"
+#include "tests/engine/dsp/dsp_measure.h"
+
+namespace {
+
+using dsptest::TestLine;
+
+std::vector<float> noise(int64_t frames, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+  std::vector<float> v(2 * frames);
+  for (auto& x : v) x = d(rng);
+  return v;
+}
+
+std::vector<float> render(const std::vector<float>& in, int mode, int pitch, int key, int overlap = 16) {
+  zel::RenderSettings s;
+  s.processingMode = mode;
+  s.pitch = pitch;
+  s.keyShift = key;
+  s.overlap = overlap;
+  std::vector<float> out;
+  int32_t latency = 0;
+  std::string error;
+  EXPECT_TRUE(zel::LineRenderer::render(in, s, &out, &latency, &error)) << error;
+  return out;
+}
+
+bool allFinite(const std::vector<float>& v, float bound) {
+  for (float x : v)
+    if (!std::isfinite(x) || std::fabs(x) > bound) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(Vocoder, IdlePassThroughIsDelayedByTheWindowLessOneHop) {
+  const auto in = noise(8 * 1024, 11);
+  for (int b : {4, 8, 16, 32, 64}) {
+    const int delay = 1024 - 1024 / b;  // 960 at overlap 16
+    for (int which = 0; which < 2; ++which) {
+      TestLine line;
+      std::vector<float> out(in.size());
+      for (int blk = 0; blk < 8; ++blk) {
+        const float* src = in.data() + 2 * 1024 * blk;
+        float* dst = out.data() + 2 * 1024 * blk;
+        if (which == 0) ASSERT_EQ(zel::PhaseVocoderB(line.slot.get(), src, dst, 1024, b), 1024);
+        else ASSERT_EQ(zel::PhaseVocoderA(line.slot.get(), src, dst, b), 1024);
+      }
+      for (int i = 0; i < delay; ++i) ASSERT_EQ(out[2 * i], 0.0f);
+      for (int i = delay; i < 8 * 1024; ++i) {
+        ASSERT_EQ(out[2 * i], in[2 * (i - delay)]) << (which ? "key" : "tempo") << " b " << b << " at " << i;
+        ASSERT_EQ(out[2 * i + 1], in[2 * (i - delay) + 1]);
+      }
+    }
+  }
+}
+
+TEST(Vocoder, KeyShiftMovesTheDominantFrequencyAndKeepsTheLength) {
+  // The shift follows the phase of each analysis bin's centre, so a tone between bins lands up to
+  // half a bin times (S - 1) off: 1 kHz lies 0.22 bins above bin 23's centre, which puts -12
+  // about 0.95 % high and +12 about 0.47 % low; the small shifts land within 0.1 %.
+  const auto tone = dsptest::sine(3 * 44100, 1000.0);
+  struct Case {
+    int key;
+    double tolerancePercent;
+  } cases[] = {{12, 0.5}, {2, 0.5}, {-2, 0.5}, {-12, 1.0}};
+  for (const Case& c : cases) {
+    const auto out = render(tone, 2, 1000, c.key);
+    ASSERT_EQ(out.size(), tone.size()) << c.key;
+    const double want = 1000.0 * std::pow(2.0, c.key / 12.0);
+    const double got = dsptest::dominantFrequency(out, 22050, 65536);
+    EXPECT_NEAR(got, want, want * c.tolerancePercent / 100) << "key " << c.key;
+  }
+}
+
+TEST(Vocoder, DownwardShiftsTakeNoMirroredBins) {
+  // Only the positive-frequency bins are shifted: the upper half of the transform mirrors them
+  // and would come back near the top of the band.
+  const auto tone = dsptest::sine(3 * 44100, 1000.0);
+  for (int key : {-12, -5}) {
+    const auto out = render(tone, 2, 1000, key);
+    EXPECT_LT(dsptest::energyAbove(out, 22050, 65536, 4000.0), 1e-3) << key;
+  }
+}
+
+TEST(Vocoder, TempoKeepsThePitchAndTakesTheStretchedInput) {
+  TestLine line(1 << 16, 1);
+  line.setPitch(1100);
+  const auto tone = dsptest::sine(60000, 1000.0);
+  line.feed(tone, 0, 60000);
+  std::vector<float> block(2 * 1024);
+  for (int b = 0; b < 4; ++b) {
+    const int32_t before = zel::LineBufferFill(line.slot.get());
+    EXPECT_EQ(zel::processLineBlock(*line.slot, zel::LineBlock{16, line.work.data()}, block.data()), 1120);
+    EXPECT_EQ(before - zel::LineBufferFill(line.slot.get()), 1120) << "1,126 rounded down to 16s";
+  }
+  const auto in = dsptest::sine(3 * 44100, 1000.0);
+  const auto out = render(in, 1, 1100, 0);
+  EXPECT_EQ(out.size() / 2, (in.size() / 2 * 1024 + 1119) / 1120);
+  EXPECT_NEAR(dsptest::dominantFrequency(out, 22050, 65536), 1000.0, 5.0);
+}
+
+TEST(Vocoder, ChangingTheOverlapMidStreamStaysFinite) {
+  const int overlaps[] = {4, 64, 16, 8, 32, 64, 4, 16};
+  const auto music = noise(200000, 5);
+  struct Case {
+    int mode, pitch, key;
+  } cases[] = {{1, 1100, 0}, {1, 900, 0}, {2, 1000, 3}, {2, 1200, -4}, {2, 1000, 100000},
+               {2, 1000, -100000}};  // absurd shifts are held to two octaves
+  for (const Case& c : cases) {
+    TestLine line(1 << 16, c.mode);
+    line.setPitch(c.pitch);
+    line.rec->keyShift = c.key;
+    std::vector<float> block(2 * 1024);
+    int64_t fed = 0;
+    for (int b = 0; b < 64; ++b) {
+      fed += line.feed(music, fed, 4096);
+      zel::processLineBlock(*line.slot, zel::LineBlock{overlaps[b % 8], line.work.data()}, block.data());
+      ASSERT_TRUE(allFinite(block, 8.0f)) << "mode " << c.mode << " block " << b;
+    }
+  }
+}
+
+TEST(Vocoder, EngageAndReleaseStayWithinTheCrossFade) {
+  // A 440 Hz tone: plain for 12 blocks, processed for 16, plain again for 12. Every step between
+  // neighbouring frames stays within what a linear cross-fade between the two signals can add to
+  // their own steps. The dry signal heard while the tempo vocoder engages stays continuous.
+  const auto tone = dsptest::sine(60 * 1024 * 2, 440.0, 0.5);
+  struct Case {
+    int mode, pitch, key;
+  } cases[] = {{2, 1000, 3}, {2, 1000, -5}, {1, 1100, 0}, {1, 900, 0}, {1, 2000, 0}};
+  for (int overlap : {16, 64}) {
+    const int hop = 1024 / overlap;
+    for (const Case& c : cases) {
+      TestLine line(1 << 17, c.mode);
+      std::vector<float> out;
+      std::vector<float> block(2 * 1024);
+      int64_t fed = 0;
+      for (int b = 0; b < 40; ++b) {
+        const bool on = b >= 12 && b < 28;
+        line.setPitch(on ? c.pitch : 1000);
+        line.rec->keyShift = on ? c.key : 0;
+        while (zel::LineBufferFill(line.slot.get()) < 4096) fed += line.feed(tone, fed, 8192);
+        zel::processLineBlock(*line.slot, zel::LineBlock{overlap, line.work.data()}, block.data());
+        out.insert(out.end(), block.begin(), block.end());
+      }
+      const double dryStep = dsptest::maxStep(out, 4 * 1024, 7 * 1024);
+      const double procStep = dsptest::maxStep(out, 20 * 1024, 7 * 1024);
+      double peak = 0;
+      for (float v : out) peak = std::max(peak, double(std::fabs(v)));
+      const double bound = dryStep + procStep + 2 * peak / hop;
+      const std::string what = "mode " + std::to_string(c.mode) + " pitch " + std::to_string(c.pitch) +
+                               " key " + std::to_string(c.key) + " overlap " + std::to_string(overlap);
+      EXPECT_LT(dsptest::maxStep(out, 1024, 39 * 1024), bound) << what;
+      EXPECT_LT(peak, 1.0) << what;
+    }
+  }
+}
+
+TEST(Vocoder, ReleasedKeyShiftPassesTheInputAgain) {
+  // After the shift is taken away the vocoder releases within a block and then passes the input
+  // through with its window delay.
+  TestLine line(1 << 17, 2);
+  const auto in = noise(40 * 1024, 9);
+  std::vector<float> out, block(2 * 1024);
+  int64_t fed = 0;
+  for (int b = 0; b < 30; ++b) {
+    line.rec->keyShift = b >= 5 && b < 15 ? 4 : 0;
+    fed += line.feed(in, fed, 1024);
+    zel::processLineBlock(*line.slot, zel::LineBlock{16, line.work.data()}, block.data());
+    out.insert(out.end(), block.begin(), block.end());
+  }
+  EXPECT_EQ(line.slot->keyVocoder.counter, 0);
+  const int delay = 960 + 1;  // the window, and the speed resampler's one frame
+  for (int i = 17 * 1024; i < 30 * 1024; ++i)
+    ASSERT_NEAR(out[2 * i], in[2 * (i - delay)], 1e-5) << i;  // the line equaliser's rounding only
+}
+
+TEST(Vocoder, AModeChangeNeverReplaysAnOldWindow) {
+  // Tempo mode hears a tone, speed mode runs for a while, then tempo mode again on silence: the
+  // tempo vocoder must start afresh, not play its old window.
+  TestLine line(1 << 16, 1);
+  line.setPitch(1100);
+  const auto tone = dsptest::sine(8 * 1120, 440.0, 0.5);
+  std::vector<float> block(2 * 1024);
+  line.feed(tone, 0, 8 * 1120);
+  for (int b = 0; b < 8; ++b)
+    zel::processLineBlock(*line.slot, zel::LineBlock{16, line.work.data()}, block.data());
+  line.setMode(0);
+  const std::vector<float> silence(2 * 8192, 0.0f);
+  for (int b = 0; b < 3; ++b) {
+    line.feed(silence, 0, 1100);
+    zel::processLineBlock(*line.slot, zel::LineBlock{16, line.work.data()}, block.data());
+  }
+  line.setMode(1);
+  for (int b = 0; b < 4; ++b) {
+    line.feed(silence, 0, 1120);
+    zel::processLineBlock(*line.slot, zel::LineBlock{16, line.work.data()}, block.data());
+    for (float v : block) ASSERT_LT(std::fabs(v), 1e-6f) << "block " << b;
+  }
+}
+
+TEST(Vocoder, TornDownLinesAreRefused) {
+  TestLine line;
+  std::vector<float> in(2 * 2048), out(2 * 1024);
+  line.rec->state = kZelLineTornDown;
+  EXPECT_EQ(zel::PhaseVocoderB(line.slot.get(), in.data(), out.data(), 1024, 16), -1);
+  EXPECT_EQ(zel::PhaseVocoderA(line.slot.get(), in.data(), out.data(), 16), -1);
+  EXPECT_EQ(zel::processLineBlock(*line.slot, zel::LineBlock{16, line.work.data()}, out.data()), -1);
+}

@@ -1,0 +1,249 @@
+// The list files and M3U playlists: byte-exact round trips of files written from the layout
+// table, what a load changes, damaged and hostile files, a save killed half way, and M3U import
+// and export with relative, absolute and UTF-8 paths.
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/lists/listfile.h"
+#include "tests/engine/lists/test_lists_fixture.h"
+
+using namespace liststest;
+using zel::ListFile;
+using zel::QueueStore;
+
+namespace {
+
+std::string fixture(const std::string& name) {
+  return zeltest::readFile(std::string(ZEL_TEST_DATA_DIR) + "/lists/" + name);
+}
+
+class ListFilesTest : public ListsTest {
+ protected:
+  void install(int list, const std::string& bytes) {
+    zeltest::writeFile(QueueStore::listFilePath(list), bytes);
+  }
+  std::string stored(int list) { return zeltest::readFile(QueueStore::listFilePath(list)); }
+};
+
+TEST_F(ListFilesTest, FilesFromTheLayoutTableRoundTripByteForByte) {
+  for (auto [list, name] : {std::pair{0, "queue.dat"}, std::pair{1, "requests.dat"}}) {
+    SCOPED_TRACE(name);
+    std::string bytes = fixture(name);
+    install(list, bytes);
+    ASSERT_EQ(q.load(list), 0);
+    ASSERT_EQ(q.save(list), 0);
+    EXPECT_EQ(stored(list), bytes);
+  }
+  // What the queue's entries hold.
+  ASSERT_EQ(q.count(0), 3);
+  const zel::QueueEntry* e = q.entry(0, 1);
+  EXPECT_EQ(e->singer, u"Ann");
+  EXPECT_EQ(e->title, u"SC8125-05: Artist - Song");
+  ASSERT_TRUE(e->message);
+  EXPECT_EQ(*e->message, u"Happy birthday!");
+  EXPECT_EQ(e->note, u"two words");
+  EXPECT_EQ(std::string(e->raw.uid), "u-1234567890abc");
+  EXPECT_EQ(e->raw.key, 3);
+  EXPECT_EQ(e->raw.trigger, 2);
+  EXPECT_EQ(e->raw.flags, zel::kQueueMissing | zel::kQueueStopAfter | zel::kQueueSingerMarked);
+  EXPECT_EQ(e->timeAdded(), 1600000100);
+  EXPECT_EQ(q.entry(0, 0)->raw.reserved30, 0x5A);
+  EXPECT_EQ(q.entry(0, 0)->position, 0) << "a '-' singer is not numbered";
+  EXPECT_EQ(q.entry(0, 1)->position, 1);
+  EXPECT_EQ(q.entry(0, 2)->position, 2);
+  EXPECT_EQ(q.isMessage(0, 2), 1);
+  EXPECT_EQ(*q.entry(1, 0)->message, u"für dich");
+  EXPECT_EQ(q.entry(1, 0)->path, u"/zel-fixture/music/Ünïcödé – Sóng.mp3");
+  EXPECT_EQ(std::string(q.entry(1, 0)->raw.uid), "gäst-7");
+}
+
+TEST_F(ListFilesTest, PlaylistComesBackWithPlayCountsCleared) {
+  install(2, fixture("playlist.dat"));
+  ASSERT_EQ(q.load(2), 0);
+  EXPECT_EQ(q.entry(2, 0)->raw.playCount, 0);
+  EXPECT_EQ(q.entry(2, 0)->raw.trigger, 99);
+  ASSERT_EQ(q.save(2), 0);
+  EXPECT_EQ(stored(2), fixture("playlist-saved.dat"));
+}
+
+TEST_F(ListFilesTest, LoadChecksEachFile) {
+  std::u16string here = song("here.mp3"), gone = song("gone.mp3");
+  q.addSong(0, here, u"Ann", {}, 0, 0, -1, {}, {});
+  q.addSong(0, gone, u"Bob", {}, 0, 0, -1, {}, {});
+  q.entry(0, 0)->raw.length = 0;
+  q.entry(0, 0)->raw.flags = zel::kQueueMissing | zel::kQueueStopAfter;
+  ASSERT_EQ(q.save(0), 0);
+  ASSERT_TRUE(plat::removeFile(n(gone)));
+  ASSERT_EQ(q.load(0), 0);
+  EXPECT_EQ(q.entry(0, 0)->raw.length, -1) << "measured again";
+  EXPECT_EQ(q.entry(0, 0)->raw.flags, zel::kQueueStopAfter);
+  EXPECT_EQ(q.entry(0, 1)->raw.length, 0);
+  EXPECT_EQ(q.entry(0, 1)->raw.flags, zel::kQueueMissing);
+
+  install(1, "LSTv8.00\1\0\0\0");
+  EXPECT_EQ(q.load(1), -1);
+  EXPECT_EQ(q.count(1), 0);
+  EXPECT_EQ(q.load(2), -1) << "no file";
+  install(2, std::string("LSTv9.00\0\0\0\0", 12));
+  EXPECT_EQ(q.load(2), 0);
+  EXPECT_EQ(q.count(2), 0);
+}
+
+TEST_F(ListFilesTest, TruncatedFilesLoadWhatIsWhole) {
+  for (const char* name : {"queue.dat", "requests.dat", "playlist.dat"}) {
+    std::string bytes = fixture(name);
+    install(2, bytes);
+    ASSERT_EQ(q.load(2), 0);
+    std::vector<std::u16string> whole;
+    for (int i = 0; i < q.count(2); ++i) whole.push_back(q.entry(2, i)->path);
+    for (size_t cut = 0; cut < bytes.size(); cut += 64) {
+      SCOPED_TRACE(testing::Message() << name << " cut at " << cut);
+      install(2, bytes.substr(0, cut));
+      int32_t r = q.load(2);
+      EXPECT_EQ(r, cut < 8 ? -1 : 0);
+      ASSERT_LE(q.count(2), static_cast<int>(whole.size()));
+      for (int i = 0; i < q.count(2); ++i) EXPECT_EQ(q.entry(2, i)->path, whole[static_cast<size_t>(i)]);
+      if (cut >= 12) {
+        EXPECT_TRUE(plat::fileExists(QueueStore::listFilePath(2) + ".damaged"));
+      }
+    }
+  }
+  window.pump();
+  auto got = window.received();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.front().msg, ZM_ERROR_TEXT) << "a damaged file is reported";
+}
+
+TEST_F(ListFilesTest, HostileLengthsAreCutOrRefused) {
+  zel::QueueEntry e;
+  e.path = u"/x/a.mp3";
+  e.title = std::u16string(400, u't');
+  e.singer = std::u16string(60, u's');
+  e.note = std::u16string(99, u'n');
+  std::vector<uint8_t> bytes = ListFile::serialize({e, e});
+  // The uid's last byte set, as a damaged file might have it.
+  size_t uidLast = 12 + 16 + 2 * (e.path.size() + 400 + 60) + 18 + 15;
+  bytes[uidLast] = 'X';
+  ListFile::Parsed p = ListFile::parse(bytes);
+  ASSERT_EQ(p.status, ListFile::Status::Ok);
+  ASSERT_EQ(p.entries.size(), 2u);
+  EXPECT_EQ(p.entries[0].title.size(), 260u);
+  EXPECT_EQ(p.entries[0].singer.size(), 39u);
+  EXPECT_EQ(p.entries[0].note.size(), 30u);
+  EXPECT_EQ(p.entries[0].raw.noteLength, 30);
+  EXPECT_EQ(p.entries[0].raw.uid[15], 0);
+  EXPECT_EQ(p.entries[1].path, u"/x/a.mp3") << "the second entry starts where the first ended";
+
+  // A count beyond the file, a text length beyond it, and a negative note length.
+  std::vector<uint8_t> more = bytes;
+  more[8] = 0xFF;
+  more[9] = 0xFF;
+  p = ListFile::parse(more);
+  EXPECT_EQ(p.status, ListFile::Status::Damaged);
+  EXPECT_EQ(p.entries.size(), 2u);
+  std::vector<uint8_t> longText = bytes;
+  longText[12 + 3] = 0x7F;
+  p = ListFile::parse(longText);
+  EXPECT_EQ(p.status, ListFile::Status::Damaged);
+  EXPECT_TRUE(p.entries.empty());
+  std::vector<uint8_t> badNote = bytes;
+  size_t noteLength = 12 + 16 + 2 * (e.path.size() + 400 + 60) + 44;
+  std::memset(&badNote[noteLength], 0xFF, 4);
+  p = ListFile::parse(badNote);
+  EXPECT_EQ(p.status, ListFile::Status::Damaged);
+  EXPECT_TRUE(p.entries.empty());
+}
+
+// A save that is killed half way leaves the previous file whole.
+TEST_F(ListFilesTest, KilledSaveLeavesThePreviousFileWhole) {
+  constexpr int kEntries = 20000;
+  auto fill = [&](const char16_t* version) {
+    q.freeList(0);
+    for (int i = 0; i < kEntries; ++i)
+      q.addSong(0, u"[Message]", u"Singer", version, 0, 1, -1, {}, std::u16string(30, u'x'));
+  };
+  auto writing = [&] {
+    for (const std::string& f : zeltest::listFolder(data.path()))
+      if (f.rfind("queue.dat.tmp", 0) == 0) return true;
+    return false;
+  };
+  fill(u"v0");
+  ASSERT_EQ(q.save(0), 0);
+  fill(u"v1");
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& f : zeltest::listFolder(data.path()))
+      if (f.rfind("queue.dat.tmp", 0) == 0) plat::removeFile(data.file(f));
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) q.save(0);  // until it is killed
+    }
+    // Killed while its temporary file is there, that is in the middle of a save.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!writing() && std::chrono::steady_clock::now() < deadline) ::usleep(50);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(q.load(0), 0);
+    ASSERT_EQ(q.count(0), kEntries);
+    std::u16string version = *q.entry(0, 0)->message;
+    EXPECT_TRUE(version == u"v0" || version == u"v1");
+    EXPECT_EQ(*q.entry(0, kEntries - 1)->message, version) << "one version, whole";
+    fill(u"v1");
+  }
+}
+
+// --- M3U ---
+
+TEST_F(ListFilesTest, M3uImportSkipsCommentsAndAddressesAndJoinsRelativePaths) {
+  std::u16string bare = song("lists/Söng Ünï.mp3");
+  std::u16string deeper = song("lists/sub/deeper.mp3");
+  std::u16string elsewhere = song("elsewhere/abs.mp3");
+  std::u16string first = song("lists/first.mp3");
+  std::string m3u = music.file("lists/party.m3u");
+  zeltest::writeFile(m3u, "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:123,Artist - Song\r\n"
+                          "http://example.invalid/stream.mp3\r\nSöng Ünï.mp3\r\n" +
+                              n(elsewhere) + "\nshort\nsub/deeper.mp3\n");
+  q.addSong(2, first, {}, {}, 0, 0, -1, {}, {});
+  q.addSong(2, first, {}, {}, 0, 0, -1, {}, {});
+  EXPECT_EQ(q.loadM3U(w(m3u), 1), 3);
+  ASSERT_EQ(q.count(2), 5);
+  EXPECT_EQ(q.entry(2, 1)->path, bare);
+  EXPECT_EQ(q.entry(2, 2)->path, elsewhere);
+  EXPECT_EQ(q.entry(2, 3)->path, deeper);
+  EXPECT_EQ(q.entry(2, 1)->raw.flags, 0);
+  EXPECT_TRUE(plat::fileExists(QueueStore::listFilePath(2)));
+  EXPECT_EQ(q.loadM3U(w(music.file("none.m3u")), -1), -1);
+
+  // A playlist file given as a song is loaded into the playlist; the queue takes none.
+  std::string m3u8 = music.file("lists/more.m3u8");
+  zeltest::writeFile(m3u8, "first.mp3\n");
+  EXPECT_EQ(queAddSong(2, w(m3u8).c_str(), nullptr, nullptr, 0, 0, -1, nullptr, nullptr), 1);
+  EXPECT_EQ(queAddSong(0, w(m3u).c_str(), nullptr, nullptr, 0, 0, -1, nullptr, nullptr), 0);
+  EXPECT_EQ(q.count(0), 0);
+}
+
+TEST_F(ListFilesTest, M3uExportWritesRelativePathsInsideItsFolder) {
+  q.addSong(2, song("lists/a.mp3"), {}, {}, 0, 0, -1, {}, {});
+  q.addSong(2, song("lists/sub/b.mp3"), {}, {}, 0, 0, -1, {}, {});
+  q.addSong(2, song("other/c.mp3"), {}, {}, 0, 0, -1, {}, {});
+  q.addSong(2, song("listsx/d.mp3"), {}, {}, 0, 0, -1, {}, {});
+  std::string m3u = music.file("lists/out.m3u");
+  ASSERT_EQ(q.saveToM3U(2, w(m3u)), 0);
+  // "a.mp3" alone would be too short for a reader to take for a path.
+  EXPECT_EQ(zeltest::readFile(m3u), music.file("lists/a.mp3") + "\nsub/b.mp3\n" +
+                                        music.file("other/c.mp3") + "\n" +
+                                        music.file("listsx/d.mp3") + "\n");
+  // And back: the same songs.
+  q.freeList(2);
+  EXPECT_EQ(q.loadM3U(w(m3u), -1), 4);
+  EXPECT_EQ(q.entry(2, 1)->path, w(music.file("lists/sub/b.mp3")));
+  std::string empty = music.file("lists/empty.m3u");
+  EXPECT_EQ(q.saveToM3U(1, w(empty)), -1);
+  EXPECT_FALSE(plat::fileExists(empty));
+}
+
+}  // namespace

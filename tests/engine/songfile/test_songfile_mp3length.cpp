@@ -1,0 +1,170 @@
+// MP3 length from frame headers: synthetic headers for each rule, real encoders' files against
+// ffprobe.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/songfile/mp3length.h"
+#include "engine/songfile/tagreader.h"
+#include "tests/engine/songfile/test_songfile_support.h"
+
+using namespace songtest;
+
+namespace {
+
+enum Version { V25 = 0, VReserved = 1, V2 = 2, V1 = 3 };
+enum Layer { LReserved = 0, L3 = 1, L2 = 2, L1 = 3 };
+
+uint32_t header(int version, int layer, int bitrateIndex, int rateIndex = 0, bool padding = false,
+                bool mono = false, bool crc = false) {
+  return 0xFFE00000u | uint32_t(version) << 19 | uint32_t(layer) << 17 | (crc ? 0u : 1u) << 16 |
+         uint32_t(bitrateIndex) << 12 | uint32_t(rateIndex) << 10 | (padding ? 1u : 0u) << 9 |
+         (mono ? 3u : 0u) << 6;
+}
+
+void putHeader(std::vector<uint8_t>& b, size_t at, uint32_t h) {
+  b[at] = uint8_t(h >> 24);
+  b[at + 1] = uint8_t(h >> 16);
+  b[at + 2] = uint8_t(h >> 8);
+  b[at + 3] = uint8_t(h);
+}
+void putBe32(std::vector<uint8_t>& b, size_t at, uint32_t v) { putHeader(b, at, v); }
+
+// A buffer holding a frame header at 0 and, when `next` is not 0, the same header at `next`.
+std::vector<uint8_t> twoFrames(uint32_t h, size_t next, size_t size = 4096) {
+  std::vector<uint8_t> b(size, 0);
+  putHeader(b, 0, h);
+  if (next) putHeader(b, next, h);
+  return b;
+}
+
+std::vector<uint8_t> withXing(uint32_t h, size_t at, const char* tag, uint32_t flags,
+                              uint32_t frames, uint32_t bytes) {
+  std::vector<uint8_t> b(4096, 0);
+  putHeader(b, 0, h);
+  std::memcpy(&b[at], tag, 4);
+  putBe32(b, at + 4, flags);
+  size_t p = at + 8;
+  if (flags & 1) putBe32(b, p, frames), p += 4;
+  if (flags & 2) putBe32(b, p, bytes);
+  return b;
+}
+
+}  // namespace
+
+TEST(Mp3Length, FrameInfoGivesRatesAndRefusesInvalidHeaders) {
+  struct Case {
+    uint32_t h;
+    uint32_t kbps, spf;
+  } cases[] = {
+      {header(V1, L3, 9), 128, 1152},
+      {header(V1, L2, 14), 384, 1152},
+      {header(V1, L1, 14), 448, 384},
+      {header(V2, L3, 8), 64, 576},
+      {header(V25, L3, 1), 8, 576},
+      {header(V2, L1, 14), 256, 384},
+      {header(V2, L2, 14), 160, 1152},
+      {header(V1, L3, 15), 0, 0},         // bit rate index 15
+      {header(V1, L3, 0), 0, 0},          // free format
+      {header(VReserved, L3, 9), 0, 0},   // reserved version
+      {header(V1, LReserved, 9), 0, 0},   // reserved layer
+      {header(V1, L3, 9) & ~0x00200000u, 0, 0},  // a sync bit missing
+  };
+  for (const Case& c : cases) {
+    uint32_t spf = 99;
+    EXPECT_EQ(zel::mp3FrameInfo(c.h, &spf), c.kbps) << std::hex << c.h;
+    EXPECT_EQ(spf, c.spf) << std::hex << c.h;
+  }
+}
+
+TEST(Mp3Length, Id3TagSizeReadsSyncsafeSizesAndRefusesImplausibleOnes) {
+  struct Case {
+    const char* head;  // 10 bytes
+    uint32_t size;
+  } cases[] = {
+      {"ID3\x03\x00\x00\x00\x00\x02\x01", 257 + 10},
+      {"ID3\x04\x00\x00\x00\x00\x00\x00", 10},
+      {"MP3\x03\x00\x00\x00\x00\x00\x05", 15},
+      {"TAG\x03\x00\x00\x00\x00\x00\x05", 15},
+      {"ID3\x03\x00\x00\x07\x7f\x7f\x7f", (1u << 24) - 1 + 10},
+      {"ID3\x03\x00\x00\x08\x00\x00\x00", 0},  // bit 3 of the first size byte: 2^24
+      {"ID3\x03\x00\x00\x40\x00\x00\x00", 0},  // bit 6
+      {"ID3\x03\x00\x00\x80\x00\x00\x01", 11}, // the eighth bit of each byte is not counted
+      {"XYZ\x03\x00\x00\x00\x00\x00\x05", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(zel::id3v2TagSize(reinterpret_cast<const uint8_t*>(c.head)), c.size) << c.head;
+}
+
+TEST(Mp3Length, DurationByXingHeaderOrConfirmedConstantBitRate) {
+  uint32_t cbr = header(V1, L3, 9);  // 128 kbit/s, 44.1 kHz: frames of 417 bytes
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> buf;
+    uint64_t audioBytes;
+    uint32_t seconds;
+  } cases[] = {
+      {"constant rate confirmed by the next frame", twoFrames(cbr, 417), 4800000, 300},
+      {"no second frame", twoFrames(cbr, 0), 4800000, 0},
+      {"second frame one byte off", twoFrames(cbr, 418), 4800000, 0},
+      {"padding moves the next frame", twoFrames(header(V1, L3, 9, 0, true), 418), 4800000, 300},
+      {"layer I pads by 4 bytes", twoFrames(header(V1, L1, 4, 0, true), 48 * 128000 / 44100 + 4), 160000, 10},
+      {"a short stream still lasts a second", twoFrames(cbr, 417), 1000, 1},
+      {"Xing frame count", withXing(cbr, 36, "Xing", 1, 9000, 0), 4800000, 235},
+      {"Info is read like Xing", withXing(cbr, 36, "Info", 3, 9000, 123456), 4800000, 235},
+      {"Xing with a byte count of 0 is not used", withXing(cbr, 36, "Xing", 3, 9000, 0), 4800000, 0},
+      {"CRC moves the Xing header by 2", withXing(header(V1, L3, 9, 0, false, false, true), 38, "Xing", 1, 9000, 0), 1, 235},
+      {"MPEG-1 mono: side information of 17", withXing(header(V1, L3, 9, 0, false, true), 21, "Xing", 1, 441, 0), 1, 11},
+      {"MPEG-2 stereo: 17", withXing(header(V2, L3, 8), 21, "Xing", 1, 3829, 0), 1, 100},
+      {"MPEG-2 mono: 9", withXing(header(V2, L3, 8, 0, false, true), 13, "Xing", 1, 3829, 0), 1, 100},
+      {"MPEG-2.5 at 8 kHz", withXing(header(V25, L3, 2, 2, false, true), 13, "Xing", 1, 1389, 0), 1, 100},
+      {"reserved sample rate", twoFrames(header(V1, L3, 9, 3), 417), 4800000, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(zel::mp3XingDuration(c.buf.data(), c.audioBytes, c.buf.size()), c.seconds) << c.what;
+}
+
+// The frame check looks up to 1,728 bytes ahead (MPEG-1 layer II, 384 kbit/s at 32 kHz); a
+// candidate whose next frame or Xing fields lie outside the bytes at hand is not confirmed, and
+// nothing outside them is read (the buffers are exactly as long as given).
+TEST(Mp3Length, NothingBeyondTheBufferIsRead) {
+  uint32_t mp2 = header(V1, L2, 14, 2);
+  std::vector<uint8_t> b(4096, 0);
+  putHeader(b, 2600, mp2);
+  EXPECT_EQ(zel::scanForMp3Frame(b.data(), b.size(), 2651, 1 << 20).seconds, 0u);
+  std::vector<uint8_t> two(1728 + 4, 0);
+  putHeader(two, 0, mp2);
+  putHeader(two, 1728, mp2);
+  EXPECT_EQ(zel::mp3XingDuration(two.data(), 1 << 20, two.size()), 21u);
+  EXPECT_EQ(zel::mp3XingDuration(two.data(), 1 << 20, two.size() - 1), 0u);
+  std::vector<uint8_t> xing(40, 0);  // "Xing" fits, its frame count does not
+  putHeader(xing, 0, header(V1, L3, 9));
+  std::memcpy(&xing[36], "Xing", 4);
+  EXPECT_EQ(zel::mp3XingDuration(xing.data(), 1 << 20, xing.size()), 0u);
+  std::vector<uint8_t> three(3, 0xFF);
+  EXPECT_EQ(zel::scanForMp3Frame(three.data(), three.size(), 2651, 3).seconds, 0u);
+}
+
+TEST(Mp3Length, ScanFindsTheFirstFrameWithinItsRange) {
+  uint32_t cbr = header(V1, L3, 9);
+  std::vector<uint8_t> b(4096, 0);
+  putHeader(b, 100, cbr);
+  putHeader(b, 517, cbr);
+  auto s = zel::scanForMp3Frame(b.data(), b.size(), 2651, 4800100);
+  EXPECT_EQ(s.seconds, 300u);
+  EXPECT_EQ(s.offset, 100u);
+  EXPECT_EQ(zel::scanForMp3Frame(b.data(), b.size(), 100, 4800100).seconds, 0u);
+}
+
+// Files made by lame and ffmpeg: the length read from the first frame agrees with ffprobe up to
+// the whole-second cut.
+TEST(Mp3Length, RealEncodersAgreeWithFfprobe) {
+  for (const char* name : {"cbr64_info.mp3", "cbr64_plain.mp3", "vbr_xing.mp3", "mpeg2_mono.mp3",
+                           "mpeg25_mono.mp3", "mp2_384k_32k.mp3"}) {
+    std::string path = fixture(name);
+    double probe = ffprobeSeconds(path);
+    ASSERT_GT(probe, 0) << name;
+    uint32_t ours = zel::readSongTags(w(path), nullptr, false);
+    EXPECT_EQ(ours, uint32_t(std::floor(probe + 0.05))) << name << " ffprobe " << probe;
+  }
+}
