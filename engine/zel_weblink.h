@@ -8,7 +8,7 @@
 // (5, 0) when the upload is over.
 typedef void (*ZelUploadCallback)(int32_t code, int32_t value);
 
-// The HTTP library's one-time set-up for the process; returns 21.
+// The HTTP library's one-time set-up for the process; returns 21 when it set itself up, else -1.
 ZEL_API int32_t zelInitCurl(void);
 // Starts the link with the request address: the service's request endpoint, "?", and the login
 // fields (username, password, VER; URL-encoded). The address is kept in memory only; the login

@@ -1,66 +1,129 @@
-// The program: starts the engine, loads the options and shows the main window.
+// The program's start (Main): refuses root, hands over to a copy already running, settles the
+// data folder, starts the engine, then loads the main window, which does the rest.
 #include <QApplication>
-#include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
 #include <unistd.h>
 
 #include "app/shell/frmmain.h"
+#include "app/shell/frmwizard.h"
+#include "app/shell/mdlapi.h"
+#include "app/shell/shellseams.h"
 #include "app/shell/startup.h"
 #include "engine/zel.h"
 #include "platform/core/paths.h"
 #include "platform/ui/engineui.h"
 #include "platform/ui/qtuiqueue.h"
 
+namespace {
+
+namespace m = zel::app::mdlAPI;
+
+bool haveDisplay() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+void box(const QString& title, const QString& text, bool warning) {
+  zelMessage(0, text.toUtf8().constData(), title.toUtf8().constData(), warning ? 1 : 0, "", "", 0,
+             "", 0);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  zel::app::CommandLine cl = zel::app::parseCommandLine(argc, argv);
-  if (::geteuid() == 0 && !cl.allowRoot) {
-    std::fprintf(stderr,
-                 "Quintaro Studio will not run as root. Start it as your own user "
-                 "(or pass --allow-root if you really mean it).\n");
+  const zel::app::CommandLine cl = zel::app::parseCommandLine(argc, argv);
+  const bool root = ::geteuid() == 0;
+
+  // 1. Only the question whether we run as root.
+  if (cl.probeOnly) return root ? 1 : 0;
+
+  // 2. Not as root, unless asked for on purpose.
+  if (root && !cl.allowRoot) {
+    const zel::app::StartBox refusal = zel::app::rootRefusal(cl);
+    std::fprintf(stderr, "%s\n(pass --allow-root if you really mean it)\n",
+                 refusal.text.toUtf8().replace("\r\n\r\n", "\n").constData());
+    if (!haveDisplay()) return 1;
+    QApplication app(argc, argv);
+    plat::installQtUiQueue();
+    plat::ui::installEngineUiServices();
+    box(refusal.title, refusal.text, true);
     return 1;
   }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quintaro Studio 9"));
   plat::installQtUiQueue();
   plat::ui::installEngineUiServices();
+  // 5. The dark look (the theme's seam).
+  zel::app::PreferDarkMode();
 
-  // One running copy per user: a second start brings the first to the front and ends before it
+  // 6. One running copy per user: a second start brings the first to the front and ends before it
   // touches the data folder or any setting.
   if (zelClaimInstance() == 0) {
     zelActivatePrevInst();
     return 0;
   }
 
-  std::string dataFolder = plat::chooseDataFolder(cl.dataFolder);
+  // 7 to 9.
+  zel::app::setInitialState();
+
+  // 10. The data folder.
+  const std::string dataFolder = plat::chooseDataFolder(cl.dataFolder);
   if (!plat::ensurePrivateFolder(dataFolder)) {
-    QMessageBox::critical(nullptr, QStringLiteral("Zel Fatal Error"),
-                          QStringLiteral("Can't create the data folder %1")
-                              .arg(QString::fromStdString(dataFolder)));
+    box(QStringLiteral("Critical Installation Error"),
+        QStringLiteral("Installation Issue: Cannot create the data folder \"%1\"!\r\n\r\n"
+                       "Please check that your user may create and write this folder.")
+            .arg(QString::fromStdString(dataFolder)),
+        true);
     return 1;
   }
-  std::string why = zel::app::startEngine(plat::programFolder(), dataFolder);
-  if (!why.empty()) {
-    QMessageBox::critical(nullptr, QStringLiteral("Zel Fatal Error"), QString::fromStdString(why));
+  m::DataFolder = QString::fromStdString(dataFolder);
+  while (m::DataFolder.size() > 1 && m::DataFolder.endsWith(u'/')) m::DataFolder.chop(1);
+
+  // 12. The engine.
+  const QString problem = zel::app::startEngine(plat::programFolder(), dataFolder);
+  if (!problem.isEmpty()) {
+    box(QStringLiteral("Zel Critical Error"), problem, true);
     return 1;
   }
 
+  // 13 to 15.
+  zel::app::recordStart();
+
+  // 16. The engine's version.
+  const int32_t version = zelGetDLLVersion();
+  m::LogInfo(QStringLiteral("Got DLL Version: ") + QString::number(version));
+  if (auto refusal = zel::app::versionRefusal(version)) {
+    box(refusal->title, refusal->text, true);
+    return 1;
+  }
+
+  // 17.
+  zel::app::buildFilePatterns();
+
+  // 18. The main window.
   zel::app::frmMain w;
   plat::ui::setBringToFront([&w] {
-    if (w.isMinimized()) w.showNormal();
-    w.show();
-    w.raise();
-    w.activateWindow();
+    // What is shown comes forward: a dialog of the start-up before the main window.
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front && w.isVisible()) front = &w;
+    if (!front) return;
+    if (front->isMinimized()) front->showNormal();
+    front->raise();
+    front->activateWindow();
   });
-  static zel::app::ProgramOptions options{};
   QScreen* screen = QGuiApplication::primaryScreen();
-  int width = screen ? screen->geometry().width() : 0;
-  // The sound devices, counted for the fix that turns the preview off on a one-device system.
-  int waveOutDevices = 0;
-  char16_t deviceId[260];
-  while (zelGetWaveOutInfo(waveOutDevices, nullptr, 0, deviceId, 260) == 0) ++waveOutDevices;
-  zel::app::loadOptionsAtStart(options, w.messageWindow(), width, waveOutDevices);
-  w.startRequestIntake(options, dataFolder);
+  const int width = screen ? screen->geometry().width() : 0;
+  zel::app::OptionsLoadHooks hooks;
+  hooks.showWizard = [&w] {
+    zel::app::frmWizard wizard(&w);
+    wizard.exec();
+  };
+  hooks.showResetNotice = [&w] { zel::app::showOptionsResetNotice(w.messageWindow()); };
+  zel::app::loadOptionsAtStart(m::Options, w.messageWindow(), width, m::CountSoundDevices(),
+                               hooks);
+  w.startRequestIntake(m::Options, dataFolder);
   w.show();
   return app.exec();
 }

@@ -1,7 +1,13 @@
 #include "app/shell/startup.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
+#include <cstdlib>
 #include <cstring>
 
+#include "app/shell/mdlapi.h"
 #include "platform/core/text.h"
 
 namespace zel::app {
@@ -9,37 +15,134 @@ namespace zel::app {
 CommandLine parseCommandLine(int argc, char** argv) {
   CommandLine c;
   for (int i = 1; i < argc; ++i) {
+    if (!c.text.empty()) c.text += ' ';
+    c.text += argv[i];
     if (std::strcmp(argv[i], "--allow-root") == 0) c.allowRoot = true;
-    else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) c.dataFolder = argv[++i];
+    else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
+      c.dataFolder = argv[++i];
+      c.text += ' ';
+      c.text += argv[i];
+    }
   }
+  c.probeOnly = plat::trim(c.text) == "/probeoriginaluser";
+  c.fromSetup = plat::toLowerAscii(c.text).find("/fromsetup") != std::string::npos;
   return c;
 }
 
-std::string startEngine(const std::string& programFolder, const std::string& dataFolder) {
-  std::u16string prog = plat::utf8ToUtf16(programFolder);
-  std::u16string data = plat::utf8ToUtf16(dataFolder);
-  if (zelInitLine(nullptr, 0, prog.c_str(), data.c_str()) != 1)
-    return "The engine library did not start.";
-  if (zelGetDLLVersion() != kZelEngineVersion)
-    return "The engine library has the wrong version (" + std::to_string(zelGetDLLVersion()) + ").";
-  return "";
+StartBox rootRefusal(const CommandLine& cl) {
+  const QString hint = QStringLiteral("Please start Quintaro Studio as your own user, not as root.");
+  if (cl.fromSetup)
+    return {QStringLiteral("Setup was Run as Administrator"),
+            QStringLiteral("The Setup program launched Quintaro Studio as Administrator.\r\n\r\n") +
+                hint};
+  return {QStringLiteral("Attempt to Run as Administrator"),
+          QStringLiteral("You are attempting to run Quintaro Studio as Administrator. This can cause "
+                         "problems, and is not supported.\r\n\r\n") +
+              hint};
+}
+
+QString engineStartProblem(int32_t initLineResult, int32_t initCurlResult) {
+  if (initLineResult != 1)
+    return QStringLiteral("The engine library did not start (zelInitLine gave %1).").arg(initLineResult);
+  if (initCurlResult != 21)
+    return QStringLiteral("The engine's web library did not start (zelInitCurl gave %1).")
+        .arg(initCurlResult);
+  return {};
+}
+
+QString startEngine(const std::string& programFolder, const std::string& dataFolder) {
+  const std::u16string prog = plat::utf8ToUtf16(programFolder);
+  const std::u16string data = plat::utf8ToUtf16(dataFolder);
+  const int32_t line = zelInitLine(nullptr, 0, prog.c_str(), data.c_str());
+  const int32_t curl = line == 1 ? zelInitCurl() : 0;
+  QString problem = engineStartProblem(line, curl);
+  if (problem.isEmpty()) initMFOnce();
+  return problem;
+}
+
+std::optional<StartBox> versionRefusal(int32_t version) {
+  if (version == kZelEngineVersion) return std::nullopt;
+  return StartBox{QStringLiteral("Zel Critical Error"),
+                  QStringLiteral("Zel Critical DLL Error\r\n\r\nzel.dll is missing, corrupted, or is "
+                                 "the wrong version, or one of its required support DLL's could "
+                                 "not be loaded.\r\n\r\nPlease re-run Zel's Setup Utility, or "
+                                 "contact support for assistance.")};
+}
+
+void setInitialState() {
+  namespace m = mdlAPI;
+  m::UploadFormOpen = 0;
+  m::XFaderLeftLine = -1;
+  m::XFaderRightLine = -1;
+  QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  while (pictures.size() > 1 && pictures.endsWith(u'/')) pictures.chop(1);
+  // Without a pictures folder the home folder stands in.
+  m::PicturesFolder = pictures.isEmpty() ? QDir::homePath() : pictures;
+  m::ItemPadding = QString(200, u' ') + u'_';
+  m::ResetDragState();
+}
+
+void buildFilePatterns() {
+  namespace m = mdlAPI;
+  std::u16string buffer(8192, u' ');  // a text beginning with a blank asks for the list
+  zelIsVideoType(buffer.data());
+  QString video = QString::fromStdU16String(buffer);
+  m::TrimBuffer(video);
+  m::VideoPatterns = video;
+  m::AudioPatterns = QStringLiteral("*.mp3;*.wma;*.ac3;*.aac;*.flac;*.wav;");
+  m::KaraokePatterns = QStringLiteral("*.cdg;*.zip;*.kz;*.7z;");
+}
+
+void recordStart() {
+  namespace m = mdlAPI;
+  const QString settings = QStringLiteral("Settings");
+  bool ok = false;
+  const int runs =
+      m::TrimBlanks(m::GetSetting(settings, QStringLiteral("Run Count"), QStringLiteral("0"))).toInt(&ok);
+  m::SaveSetting(settings, QStringLiteral("Run Count"), QString::number(ok ? runs : 0));
+  const QDateTime now = QDateTime::currentDateTime();
+  m::LogInfo(QStringLiteral("==> Logging Started in sub Main(): ") +
+             QLocale().toString(now.date(), QLocale::ShortFormat) + QStringLiteral(" - ") +
+             QLocale().toString(now.time(), QLocale::ShortFormat));
+  if (m::VirtualisedStart == 1) {
+    const QString stars(76, u'*');
+    m::LogInfo(stars);
+    m::LogInfo(QStringLiteral(
+        "*** VIRTUALIZATION IS DETECTED but APP PATH IS STILL CORRECT, CONTINUING ***"));
+    m::LogInfo(stars);
+    m::LogInfo(QStringLiteral("App Path: |") + m::DataFolder + u'|');
+  }
+  m::DragSourceLine = -1;
+  std::srand(static_cast<unsigned>(QTime::currentTime().msecsSinceStartOfDay() / 1000));
 }
 
 int32_t loadOptionsAtStart(ProgramOptions& o, ZelWindow window, int monitorWidth,
-                           int waveOutDevices) {
+                           int waveOutDevices, const OptionsLoadHooks& hooks) {
   int32_t r = loadProgramOptions(o, window);
-  int maxLines = maxVisibleLinesForWidth(monitorWidth, o.PlaylistPlayerShown != 0);
   if (r != 0) {
     resetToDefaults(o, maxVisibleLinesForWidth(monitorWidth, true));
     saveProgramOptions(o);
-    maxLines = maxVisibleLinesForWidth(monitorWidth, true);
+    if (r == -1) {
+      mdlAPI::FirstRun = 1;
+      if (hooks.showWizard) hooks.showWizard();
+    } else if (hooks.showResetNotice) {
+      hooks.showResetNotice();
+    }
   }
   StartFixInputs in;
   in.waveOutDevices = waveOutDevices;
-  in.maxVisibleLines = maxLines;
+  in.maxVisibleLines = maxVisibleLinesForWidth(monitorWidth, o.PlaylistPlayerShown == 1);
   applyStartFixes(o, in, nullptr);
   saveProgramOptions(o);
   return r;
+}
+
+void showOptionsResetNotice(ZelWindow owner) {
+  zelMessage(owner,
+             "As the options have changed in this version, your Program Options have been reset "
+             "to the Default Settings.\r\n\r\nPlease click the Options button to change them if "
+             "desired.",
+             "Options Reset to Defaults", 0, "", "", 0, "", 0);
 }
 
 }  // namespace zel::app

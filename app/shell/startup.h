@@ -1,5 +1,8 @@
 #pragma once
-// The program's start, step by step.
+// The program's start, step by step: what Main does before the main window loads, and the
+// options load with its first-run wizard and reset notice.
+#include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -10,15 +13,48 @@ namespace zel::app {
 struct CommandLine {
   bool allowRoot = false;
   std::optional<std::string> dataFolder;
+  std::string text;        // the arguments as one line
+  bool probeOnly = false;  // exactly "/probeoriginaluser": only report whether we are root
+  bool fromSetup = false;  // "/fromsetup" anywhere, in any case
 };
 CommandLine parseCommandLine(int argc, char** argv);
 
-// Starts the engine with the program and data folders; an empty string on success, else the
-// reason the program cannot start.
-std::string startEngine(const std::string& programFolder, const std::string& dataFolder);
+struct StartBox {
+  QString title;
+  QString text;
+};
+// The box that refuses a start as root.
+StartBox rootRefusal(const CommandLine& cl);
 
+// Starts the engine with the program and data folders: the engine's one-time start, its HTTP
+// library and its media library. Empty on success, else what failed, naming the step.
+QString startEngine(const std::string& programFolder, const std::string& dataFolder);
+// The reason a start cannot go on from the results of the engine's start and its HTTP library.
+QString engineStartProblem(int32_t initLineResult, int32_t initCurlResult);
+// The box for an engine of another version than the one the program is built for.
+std::optional<StartBox> versionRefusal(int32_t version);
+
+// The module state Main sets before the engine starts: pictures folder, padding, drag and
+// crossfader state, the upload flag.
+void setInitialState();
+// After the engine started: the run count read and written back, the log's first lines, the
+// random numbers' seed and the file patterns.
+void recordStart();
+// The engine's video patterns, and the fixed audio and karaoke patterns.
+void buildFilePatterns();
+
+// What the options load shows: the first-run wizard when none are stored (-1), the reset notice
+// when the stored record has another size (-2).
+struct OptionsLoadHooks {
+  std::function<void()> showWizard;
+  std::function<void()> showResetNotice;
+};
 // Loads the options with the message window; resets them to their defaults when none (or another
-// size) were stored, then applies the fixes of every start and saves. Returns the load result.
-int32_t loadOptionsAtStart(ProgramOptions& o, ZelWindow window, int monitorWidth, int waveOutDevices);
+// size) were stored, shows the wizard or the notice, then applies the fixes of every start and
+// saves. Returns the load result.
+int32_t loadOptionsAtStart(ProgramOptions& o, ZelWindow window, int monitorWidth, int waveOutDevices,
+                           const OptionsLoadHooks& hooks = {});
+// The "Options Reset to Defaults" notice, owned by the window.
+void showOptionsResetNotice(ZelWindow owner);
 
 }  // namespace zel::app

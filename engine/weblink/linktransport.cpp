@@ -35,8 +35,9 @@ std::optional<std::string> urlPart(CURLU* u, CURLUPart part) {
 
 int32_t LinkTransport::initLibrary() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
-  return kInitResult;
+  static int32_t result = -1;
+  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK ? kInitResult : -1; });
+  return result;
 }
 
 void LinkTransport::setOverrides(std::string caFile, std::vector<std::string> resolve) {

@@ -26,7 +26,8 @@ class LinkTransport {
   static constexpr const char* kUserAgent = "Mozilla/5.0 (Compatible; Quintaro Studio 9.1.0)";
   static constexpr int32_t kInitResult = 21;
 
-  // The library's global set-up, once for the process (later calls do nothing): kInitResult.
+  // The library's global set-up, once for the process (later calls give the first result):
+  // kInitResult when the library set itself up, -1 when it could not.
   static int32_t initLibrary();
 
   // A CA bundle trusted in place of the system's (empty: the system's) and "HOST:PORT:ADDRESS"
