@@ -37,9 +37,12 @@ class frmCrash : public QDialog {
   QPushButton* cmdCancel = nullptr;
   QTimer tmrOnScreen;
 
+ public:
+  // Escape is the Cancel button
+  void reject() override;
+
  protected:
   void closeEvent(QCloseEvent* e) override;
-  void reject() override;  // Escape is the Cancel button
   void showEvent(QShowEvent* e) override;
 
  private:

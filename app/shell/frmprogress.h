@@ -42,9 +42,11 @@ class frmProgress : public QDialog {
   QTimer tmrPoll;
   QTimer tmrOnScreen;
 
+ public:
+  void reject() override;
+
  protected:
   void closeEvent(QCloseEvent* e) override;
-  void reject() override;
   void showEvent(QShowEvent* e) override;
 
  private:

@@ -88,9 +88,11 @@ class frmWizard : public QDialog {
   QPushButton* cmdNext = nullptr;
   QTimer tmrOnScreen;
 
+ public:
+  void reject() override;
+
  protected:
   void closeEvent(QCloseEvent* e) override;
-  void reject() override;
   void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 

@@ -20,6 +20,7 @@
 #include "platform/ui/engineui.h"
 #include "platform/ui/qtuiqueue.h"
 #include "platform/ui/surfacewidget.h"
+#include "tests/app/shell_fixture.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -93,9 +94,7 @@ TEST(DarkTaskDialog, CustomButtonsCheckBoxAndDarkColours) {
 
 TEST(DarkTaskDialog, ZelMessageThroughTheRealDialogRemembersTheAnswer) {
   ensureApp();
-  zeltest::TempDir dir;
-  std::u16string prog = plat::utf8ToUtf16(dir.path()), data = plat::utf8ToUtf16(dir.file("data"));
-  ASSERT_EQ(zelInitLine(nullptr, 0, prog.c_str(), data.c_str()), 1);
+  shelltest::ensureEngine();  // a data folder that outlives the test, as the engine keeps it
   plat::ui::installEngineUiServices();
 
   int boxes = 0;

@@ -5,6 +5,7 @@
 #include "app/shell/programoptions.h"
 #include "app/shell/startup.h"
 #include "platform/core/fileio.h"
+#include "tests/app/shell_fixture.h"
 #include "tests/support/testsupport.h"
 
 using zel::app::ProgramOptions;
@@ -85,12 +86,14 @@ TEST(ProgramOptions, FixesOfEveryStart) {
 }
 
 TEST(ProgramOptions, FirstStartThenRestartThroughTheEngine) {
-  zeltest::TempDir dir;
-  ASSERT_EQ(zel::app::startEngine("/opt/zel", dir.path()), "");
+  // The engine keeps the data folder of its first start in this process.
+  const std::string data = shelltest::ensureEngine();
+  ASSERT_EQ(zel::app::startEngine("/opt/zel", data), "");
+  plat::removeFile(data + "/Settings/Data/zelpopt.dat");
   ProgramOptions first{};
   EXPECT_EQ(zel::app::loadOptionsAtStart(first, 0, 1920, 2), -1);
   EXPECT_EQ(first.VisibleLines, 7);
-  EXPECT_EQ(zeltest::readFile(dir.file("Settings/Data/zelpopt.dat")).size(), 884u);
+  EXPECT_EQ(zeltest::readFile(data + "/Settings/Data/zelpopt.dat").size(), 884u);
 
   first.CueMode = 1;
   std::memset(first.Reserve884, 'r', sizeof first.Reserve884);
@@ -104,7 +107,7 @@ TEST(ProgramOptions, FirstStartThenRestartThroughTheEngine) {
   EXPECT_EQ(std::string(second.Reserve884 + 240, 784), std::string(784, '\0'));
 
   // A stored record of another size: the defaults again, and the load says so.
-  zeltest::writeFile(dir.file("Settings/Data/zelpopt.dat"), std::string(700, '\1'));
+  zeltest::writeFile(data + "/Settings/Data/zelpopt.dat", std::string(700, '\1'));
   ProgramOptions third{};
   EXPECT_EQ(zel::app::loadOptionsAtStart(third, 0, 1920, 2), -2);
   EXPECT_EQ(third.CueMode, 0);
