@@ -1,20 +1,23 @@
 #include "app/shell/frmmain.h"
 
+#include "app/shell/formwindow.h"
 #include "platform/core/text.h"
-#include "platform/ui/widgetwindows.h"
 #include "platform/window/window.h"
 
 namespace zel::app {
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Quintaro Studio 9"));
   resize(1024, 640);
-  handle_ = plat::registerWindow(
-      [this](const plat::WindowEvent& ev) { return onEngineMessage(ev); });
-  plat::ui::bindWidget(handle_, this);  // boxes owned by the message window sit on this window
+  // Boxes owned by the message window sit on this window.
+  handle_ = std::make_unique<FormHandle>(
+      this, [this](const plat::WindowEvent& ev) { return onEngineMessage(ev); });
 }
 
-frmMain::~frmMain() { plat::unregisterWindow(handle_); }
+frmMain::~frmMain() = default;
+
+ZelWindow frmMain::messageWindow() const { return handle_->handle(); }
 
 void frmMain::startRequestIntake(const ProgramOptions& options, const std::string& dataFolder) {
   RequestIntake::Hooks hooks;

@@ -13,19 +13,21 @@ struct WindowEvent;
 
 namespace zel::app {
 
+class FormHandle;
+
 // The main window. It receives every engine message through its window handle.
 class frmMain : public QMainWindow {
   Q_OBJECT
  public:
   explicit frmMain(QWidget* parent = nullptr);
   ~frmMain() override;
-  ZelWindow messageWindow() const { return handle_; }
+  ZelWindow messageWindow() const;
   // Guests' requests are taken from here on, with these options.
   void startRequestIntake(const ProgramOptions& options, const std::string& dataFolder);
 
  private:
   intptr_t onEngineMessage(const plat::WindowEvent& ev);
-  ZelWindow handle_ = 0;
+  std::unique_ptr<FormHandle> handle_;
   std::unique_ptr<RequestIntake> intake_;
 };
 
