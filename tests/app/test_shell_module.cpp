@@ -82,6 +82,16 @@ TEST_F(ShellModule, SingerFromAQueueEntryByItsKind) {
     EXPECT_EQ(m::CurrentSinger.message, u("hello"));
     EXPECT_EQ(m::CurrentSinger.valid, 1);
   }
+  // A saved singer: the name (and the key kept with the song, none here).
+  const int singer = sngAddSinger(u"Frida Store");
+  ASSERT_GE(singer, 0);
+  m::LoadSingerFromStore(singer, 0);
+  EXPECT_EQ(m::CurrentSinger.name, u("Frida Store"));
+  EXPECT_EQ(m::CurrentSinger.key, 0);
+  EXPECT_TRUE(m::CurrentSinger.message.isEmpty());
+  EXPECT_EQ(m::CurrentSinger.valid, 1);
+  sngDeleteSinger(singer);
+
   // An entry that cannot be read leaves the record cleared.
   m::SetCurrentSinger(u("Eve"), 4);
   EXPECT_EQ(m::LoadSingerFromQueue(0, 99, nullptr), 0);
@@ -126,6 +136,20 @@ TEST_F(ShellModule, TextsAndPaths) {
   EXPECT_EQ(m::StripExtension(u("song")), u("song"));
   EXPECT_EQ(m::UrlEncode({}), QString());
   EXPECT_EQ(m::UrlEncode(u("a b&c")), u("a+b%26c"));
+
+  // The last answer is kept for the same path.
+  zeltest::TempDir songs;
+  const QString song = QString::fromStdString(songs.file("a.mp3"));
+  EXPECT_EQ(m::IsPlayableCached({}), 0);
+  zeltest::writeFile(song.toStdString(), std::string(4096, 'x'));
+  EXPECT_GT(m::GetFileKind(song), 0);
+  EXPECT_EQ(m::IsPlayableCached(song), -1);
+  plat::removeFile(song.toStdString());
+  EXPECT_EQ(m::IsPlayableCached(song), -1);
+  EXPECT_EQ(m::IsPlayableCached(song + u("x")), 0);
+  EXPECT_EQ(m::GetFileKind(u("/") + QString(300, u'a') + u(".mp3")), 0);
+  EXPECT_EQ(m::IsVideoFile(u("/v/clip.MP4")), 1);
+  EXPECT_EQ(m::IsVideoFile(u(" clip.mp4")), 0);  // never the engine's pattern request
 
   m::FillGenreTable();
   EXPECT_EQ(m::GenreTable[0], u("Blues"));
