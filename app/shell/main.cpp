@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 #include "app/shell/frmmain.h"
@@ -18,6 +19,11 @@
 namespace {
 
 namespace m = zel::app::mdlAPI;
+
+// A step of Main that fails is logged, and the start goes on.
+void step(const std::function<void()>& fn) {
+  m::GuardedStep(QStringLiteral(">>>>>>>>>>>>>>>>>>>> Sub Main: "), fn);
+}
 
 bool haveDisplay() {
   return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -66,7 +72,7 @@ int main(int argc, char** argv) {
   }
 
   // 7 to 9.
-  zel::app::setInitialState();
+  step(zel::app::setInitialState);
 
   // 10. The data folder.
   const std::string dataFolder = plat::chooseDataFolder(cl.dataFolder);
@@ -89,7 +95,7 @@ int main(int argc, char** argv) {
   }
 
   // 13 to 15.
-  zel::app::recordStart();
+  step(zel::app::recordStart);
 
   // 16. The engine's version.
   const int32_t version = zelGetDLLVersion();
@@ -100,7 +106,7 @@ int main(int argc, char** argv) {
   }
 
   // 17.
-  zel::app::buildFilePatterns();
+  step(zel::app::buildFilePatterns);
 
   // 18. The main window.
   zel::app::frmMain w;

@@ -151,6 +151,11 @@ TEST_F(ShellModule, TextsAndPaths) {
   EXPECT_EQ(m::IsVideoFile(u("/v/clip.MP4")), 1);
   EXPECT_EQ(m::IsVideoFile(u(" clip.mp4")), 0);  // never the engine's pattern request
 
+  int ran = 0;
+  m::GuardedStep(u("step: "), [] { throw std::runtime_error("boom"); });  // logged, not thrown
+  m::GuardedStep(u("step: "), [&] { ++ran; });
+  EXPECT_EQ(ran, 1);
+
   m::FillGenreTable();
   EXPECT_EQ(m::GenreTable[0], u("Blues"));
   EXPECT_EQ(m::GenreTable[126], u("-Undefined-"));
