@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "app/common/visualstyles.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/startup.h"
 #include "engine/zel.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quintaro Studio 9"));
+  zel::app::VisualStyles::installApplicationTheme();  // every window in the dark look
   plat::installQtUiQueue();
   plat::ui::installEngineUiServices();
 

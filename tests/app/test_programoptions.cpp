@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/shell/programoptions.h"
 #include "app/shell/startup.h"
+#include "engine/core/engine.h"
 #include "platform/core/fileio.h"
 #include "tests/support/testsupport.h"
 
@@ -87,10 +89,13 @@ TEST(ProgramOptions, FixesOfEveryStart) {
 TEST(ProgramOptions, FirstStartThenRestartThroughTheEngine) {
   zeltest::TempDir dir;
   ASSERT_EQ(zel::app::startEngine("/opt/zel", dir.path()), "");
+  // In a run of the whole suite the engine keeps the data folder of the test that started it first.
+  const std::string stored = zel::engine().dataFolder() + "/Settings/Data/zelpopt.dat";
+  std::remove(stored.c_str());
   ProgramOptions first{};
   EXPECT_EQ(zel::app::loadOptionsAtStart(first, 0, 1920, 2), -1);
   EXPECT_EQ(first.VisibleLines, 7);
-  EXPECT_EQ(zeltest::readFile(dir.file("Settings/Data/zelpopt.dat")).size(), 884u);
+  EXPECT_EQ(zeltest::readFile(stored).size(), 884u);
 
   first.CueMode = 1;
   std::memset(first.Reserve884, 'r', sizeof first.Reserve884);
@@ -104,7 +109,7 @@ TEST(ProgramOptions, FirstStartThenRestartThroughTheEngine) {
   EXPECT_EQ(std::string(second.Reserve884 + 240, 784), std::string(784, '\0'));
 
   // A stored record of another size: the defaults again, and the load says so.
-  zeltest::writeFile(dir.file("Settings/Data/zelpopt.dat"), std::string(700, '\1'));
+  zeltest::writeFile(stored, std::string(700, '\1'));
   ProgramOptions third{};
   EXPECT_EQ(zel::app::loadOptionsAtStart(third, 0, 1920, 2), -2);
   EXPECT_EQ(third.CueMode, 0);
