@@ -9,8 +9,10 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "app/common/cmndialogex.h"
 #include "app/common/cmnfiledialog.h"
@@ -415,7 +417,8 @@ TEST(CmnFileDialog, CustomControlsBuiltAndReadBack) {
         EXPECT_EQ(edit->text(), QStringLiteral("from the handler"));
         edit->setText(QStringLiteral("typed"));
         dlg.findChild<QCheckBox*>("dlgControl_9")->setChecked(true);
-        EXPECT_TRUE(dlg.findChild<QPushButton*>()->parent());
+        EXPECT_EQ(dlg.labelText(QFileDialog::Reject), QStringLiteral("&Stop"));
+        EXPECT_EQ(dlg.labelText(QFileDialog::FileName), QStringLiteral("Song:"));
         select(dlg, {"a.mp3"});
         ok(dlg);
       },
@@ -527,4 +530,27 @@ TEST(CmnFileDialog, BrowseForFolder) {
   EXPECT_EQ(seen, (QStringList{"init", "invalid Nowhere"}));
   EXPECT_EQ(d.FileName(), f / "Music/Rock");
   EXPECT_EQ(d.FileTitle(), QStringLiteral("Rock"));
+}
+
+TEST(CmnFileDialog, TheOpenButtonsDropDownOpensWithTheChoice) {
+  Folder f{"a.mp3"};
+  CmnDialogEx d;
+  d.setInitDir(f.path);
+  ASSERT_TRUE(d.Controls_AddReadOnlyOption(9, false));
+  QList<int> items;
+  QObject::connect(&d, &CmnDialogEx::DialogSubItemClicked, [&](int id, int item) { items << id << item; });
+  commontest::whenShown<CmnFileDialog>(
+      [&](CmnFileDialog& dlg) {
+        auto* drop = dlg.findChild<QToolButton*>("dlgControl_9");
+        ASSERT_TRUE(drop);
+        ASSERT_EQ(drop->menu()->actions().size(), 2);
+        EXPECT_EQ(drop->menu()->actions()[1]->text(), QStringLiteral("Open as &read-only"));
+        select(dlg, {"a.mp3"});
+        drop->menu()->actions()[1]->trigger();
+      },
+      listing(f.path, 1));
+  ASSERT_TRUE(d.ShowOpen(nullptr, 2));
+  EXPECT_EQ(items, (QList<int>{9, 1}));
+  EXPECT_EQ(d.FileName(), f / "a.mp3");
+  EXPECT_EQ(d.FlagsDialog() & CmnDialogEx::kReadOnly, CmnDialogEx::kReadOnly);
 }
