@@ -554,3 +554,27 @@ TEST(CmnFileDialog, TheOpenButtonsDropDownOpensWithTheChoice) {
   EXPECT_EQ(d.FileName(), f / "a.mp3");
   EXPECT_EQ(d.FlagsDialog() & CmnDialogEx::kReadOnly, CmnDialogEx::kReadOnly);
 }
+
+TEST(CmnFileDialog, TheOverwriteEventAnswersTheQuestion) {
+  Folder f{"old.m3u"};
+  for (int response : {1, 2}) {
+    CmnDialogEx d;
+    d.setFileName(f / "old.m3u");
+    QStringList asked;
+    QObject::connect(&d, &CmnDialogEx::DialogOnOverwrite, [&](const QString& path, int& r) {
+      asked << path;
+      r = response;
+    });
+    bool stayed = false;
+    commontest::whenShown<CmnFileDialog>(
+        [&](CmnFileDialog& dlg) {
+          pressReturn(dlg);  // no question box either way
+          stayed = dlg.isVisible();
+          if (stayed) dlg.reject();
+        },
+        listing(f.path, 1));
+    EXPECT_EQ(d.ShowSave(nullptr, 1), response == 1) << response;
+    EXPECT_EQ(asked, QStringList{f / "old.m3u"}) << response;
+    EXPECT_EQ(stayed, response == 2) << "refused: the dialog stays";
+  }
+}
