@@ -61,7 +61,8 @@ struct ControlRecord {
   bool has(uint32_t bit) const { return (type & bit) != 0; }
   void set(uint32_t bit, bool on) { type = on ? (type | bit) : (type & ~bit); }
   bool isModeRecord() const { return (uint32_t(id) & 0x70000000u) == 0; }
-  int controlId() const { return -id; }
+  // The caller's id; a mode record's id (INT32_MIN among them) wraps instead of overflowing.
+  int controlId() const { return int(0u - uint32_t(id)); }
   bool itemEnabled(int i) const { return !has(ctl::kItemStates) || i >= itemStates.size() || (itemStates[i] & 1); }
   bool itemVisible(int i) const { return !has(ctl::kItemStates) || i >= itemStates.size() || (itemStates[i] & 2); }
 };
