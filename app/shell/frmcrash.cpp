@@ -10,7 +10,7 @@
 
 #include "app/shell/formwindow.h"
 #include "app/shell/mdlapi.h"
-#include "app/shell/shellseams.h"
+#include "app/common/visualstyles.h"
 
 namespace zel::app {
 
@@ -71,7 +71,7 @@ frmCrash::frmCrash(QWidget* parent)
 
   // Load: the default pointer, the theme, a heading that stands out.
   while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-  ApplyFormTheme(this);
+  VisualStyles::ApplyFormTheme(this);
   QPalette hp = lblHeading->palette();
   hp.setColor(QPalette::WindowText, QColor(0xFF, 0xC0, 0x60));
   lblHeading->setPalette(hp);
@@ -79,7 +79,7 @@ frmCrash::frmCrash(QWidget* parent)
     move(s->geometry().center() - QPoint(width() / 2, height() / 2));
 }
 
-frmCrash::~frmCrash() { RemoveFormTheme(this); }
+frmCrash::~frmCrash() { VisualStyles::RemoveFormTheme(this); }
 
 QStringList frmCrash::IndexFiles(const QString& dataFolder) {
   const QString db = dataFolder + QStringLiteral("/songlist.db");

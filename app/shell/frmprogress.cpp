@@ -9,7 +9,7 @@
 
 #include "app/shell/formwindow.h"
 #include "app/shell/mdlapi.h"
-#include "app/shell/shellseams.h"
+#include "app/common/visualstyles.h"
 
 namespace zel::app {
 
@@ -72,7 +72,7 @@ frmProgress::frmProgress(QWidget* parent)
     move(s->geometry().center() - QPoint(width() / 2, height() / 2));
 }
 
-frmProgress::~frmProgress() { RemoveFormTheme(this); }
+frmProgress::~frmProgress() { VisualStyles::RemoveFormTheme(this); }
 
 int32_t frmProgress::percent() const { return readCounter(counters().percent); }
 int32_t frmProgress::singers() const { return readCounter(counters().singers); }
@@ -82,7 +82,7 @@ void frmProgress::Form_Load() {
   if (loaded_) return;
   loaded_ = true;
   busy_ = true;
-  ApplyFormTheme(this);
+  VisualStyles::ApplyFormTheme(this);
   QCoreApplication::processEvents();
   ImportCounters& c = counters();
   for (int32_t* v : {&c.percent, &c.singers, &c.songs})

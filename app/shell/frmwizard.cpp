@@ -15,7 +15,7 @@
 #include <algorithm>
 
 #include "app/shell/formwindow.h"
-#include "app/shell/shellseams.h"
+#include "app/common/visualstyles.h"
 
 namespace zel::app {
 
@@ -107,7 +107,7 @@ frmWizard::frmWizard(QWidget* parent, DeviceSource devices)
     move(s->geometry().center() - QPoint(width() / 2, height() / 2));
 }
 
-frmWizard::~frmWizard() { RemoveFormTheme(this); }
+frmWizard::~frmWizard() { VisualStyles::RemoveFormTheme(this); }
 
 void frmWizard::step(const char* procedure, const std::function<void()>& fn) {
   // Each statement's error is logged and the procedure goes on.
@@ -261,7 +261,7 @@ void frmWizard::buildPages() {
 }
 
 void frmWizard::Form_Load() {
-  ApplyFormTheme(this);
+  VisualStyles::ApplyFormTheme(this);
   step("Form_Load", [&] {
     copy_ = mdlAPI::Options;
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -6,10 +6,10 @@
 #include <functional>
 #include <unistd.h>
 
+#include "app/common/visualstyles.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/frmwizard.h"
 #include "app/shell/mdlapi.h"
-#include "app/shell/shellseams.h"
 #include "app/shell/startup.h"
 #include "engine/zel.h"
 #include "platform/core/paths.h"
@@ -59,10 +59,10 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quintaro Studio 9"));
+  // 5. Every window in the dark look.
+  zel::app::VisualStyles::installApplicationTheme();
   plat::installQtUiQueue();
   plat::ui::installEngineUiServices();
-  // 5. The dark look (the theme's seam).
-  zel::app::PreferDarkMode();
 
   // 6. One running copy per user: a second start brings the first to the front and ends before it
   // touches the data folder or any setting.

@@ -17,7 +17,7 @@
 #include "app/shell/formwindow.h"
 #include "app/shell/frmstartup.h"
 #include "app/shell/mounts.h"
-#include "app/shell/shellseams.h"
+#include "app/common/filedialogs.h"
 #include "platform/core/paths.h"
 
 namespace zel::app::mdlAPI {
@@ -254,27 +254,6 @@ QString UrlEncode(const QString& text) {
   return QString::fromUtf16(out.data(), n);
 }
 
-namespace {
-std::function<void(const QString&)>& shellOpenLauncher() {
-  static std::function<void(const QString&)> f;
-  return f;
-}
-}  // namespace
-
-void SetShellOpenLauncher(std::function<void(const QString&)> launcher) {
-  shellOpenLauncher() = std::move(launcher);
-}
-
-void ShellOpen(const QString& fileOrAddress) {
-  if (fileOrAddress.isEmpty()) return;
-  if (shellOpenLauncher()) {
-    shellOpenLauncher()(fileOrAddress);
-    return;
-  }
-  // One argument, no shell: nothing in the text is ever read as a command.
-  QProcess::startDetached(QStringLiteral("xdg-open"), {fileOrAddress});
-}
-
 int16_t WebPictureExists(const QString& userName) {
   const QString name = TrimBlanks(userName);
   if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') ||
@@ -406,45 +385,14 @@ void LaunchHelp() {
   ShellOpen(site + QStringLiteral("/support"));
 }
 
-QString ExpandFilter(const QString& filter) {
-  if (filter != QStringLiteral("All Supported")) return filter;
-  return QStringLiteral("All Supported File Types|") + AudioPatterns + KaraokePatterns +
-         VideoPatterns;
-}
-
 QString OpenFileDialog(QWidget* owner, const QString& filter, const QString& title, int32_t,
                        const QString& initialFolder, bool multiSelect, bool chooseFolder) {
-  FileDialogRequest r;
-  r.kind = chooseFolder ? FileDialogRequest::Kind::Folder : FileDialogRequest::Kind::Open;
-  r.owner = owner;
-  r.title = title;
-  r.initialDir = initialFolder;
-  if (!chooseFolder) {
-    r.filter = ExpandFilter(filter);
-    r.multiSelect = multiSelect;
-  }
-  try {
-    if (const auto& show = shellSeams().fileDialog) return show(r);
-  } catch (...) {
-  }
-  return {};
+  return zel::app::OpenFileDialog(owner, filter, title, initialFolder, multiSelect, chooseFolder);
 }
 
 QString SaveFileDialog(QWidget* owner, const QString& filter, const QString& title, int32_t,
                        const QString& initialName, const QString& defaultExt) {
-  FileDialogRequest r;
-  r.kind = FileDialogRequest::Kind::Save;
-  r.owner = owner;
-  r.title = title;
-  r.initialDir = initialName;
-  r.fileName = initialName;
-  r.defaultExt = defaultExt;
-  r.filter = ExpandFilter(filter);
-  try {
-    if (const auto& show = shellSeams().fileDialog) return show(r);
-  } catch (...) {
-  }
-  return {};
+  return zel::app::SaveFileDialog(owner, filter, title, initialName, defaultExt);
 }
 
 void ClearAllFilesAndSettings() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/commonservices.h"
 #include "app/shell/mounts.h"
 #include "app/shell/programoptions.h"
 #include "engine/zel.h"
@@ -119,7 +120,6 @@ inline int32_t fixPathsSinger = -1;       // saved singer selected when the path
 inline QString PickedSingerName;          // hint into the singer picker, its choice out
 inline int16_t OptionsStartPage = 0;      // the options dialog's page at its next opening
 inline QString OldSingerName, NewSingerName;  // 30 characters each
-inline std::array<int32_t, 4> HelpLinkRect{};
 inline ErrorNotice ErrorNoticeCopy{};
 inline int32_t templatesAccepted = 0;
 inline TemplateWorkCopyRecord templateWorkCopy{};
@@ -187,9 +187,9 @@ QString TrimBlanks(const QString& text);  // spaces off both ends, as the toolki
 QString FileNameOfPath(const QString& path);
 QString StripExtension(const QString& name);
 QString UrlEncode(const QString& text);
-void ShellOpen(const QString& fileOrAddress);
-// Tests catch what would be opened (null: xdg-open again).
-void SetShellOpenLauncher(std::function<void(const QString&)> launcher);
+// The desktop's "open" and keeping a window on its screen are the common dialogs' (one of each
+// for the whole program).
+using zel::app::ShellOpen;
 int16_t WebPictureExists(const QString& userName);
 int16_t ShouldReopenFile(const QString& path);
 int16_t ShouldReopenFile(const QString& path, const std::vector<MountPoint>& mounts,
@@ -207,9 +207,7 @@ void LoadCompressorPlugins();
 
 void SetTopmost(QWidget* window, bool on);
 int16_t IsFormLoaded(const QString& formName);
-void KeepFormOnScreen(QWidget* form);
-// Where a frame of this size and place ends inside the work area (size unchanged).
-QPoint KeepRectOnScreen(const QRect& frame, const QRect& workArea);
+using zel::app::KeepFormOnScreen;
 void PumpIfInputPending();
 void RefreshMonitorList();
 int32_t PrimaryMonitorHeight();
@@ -233,8 +231,6 @@ QString OpenFileDialog(QWidget* owner, const QString& filter, const QString& tit
                        bool chooseFolder);
 QString SaveFileDialog(QWidget* owner, const QString& filter, const QString& title,
                        int32_t ignored, const QString& initialName, const QString& defaultExt);
-// "All Supported" as a filter becomes the description and the three pattern lists.
-QString ExpandFilter(const QString& filter);
 void ClearAllFilesAndSettings();
 int32_t ValidateSingerName(const QString& name, int32_t checkDuplicates, int32_t editedSinger);
 void ApplySkin(const QString& skinName);

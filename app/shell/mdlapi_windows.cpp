@@ -78,37 +78,6 @@ int32_t maxPossibleLinesForWidth(int monitorWidth) {
 
 int32_t MaxPossibleLines() { return maxPossibleLinesForWidth(PrimaryMonitorWidth()); }
 
-QPoint KeepRectOnScreen(const QRect& frame, const QRect& workArea) {
-  int left = frame.x(), top = frame.y();
-  const int right = workArea.x() + workArea.width(), bottom = workArea.y() + workArea.height();
-  if (left + frame.width() > right) left = right - frame.width();
-  if (left < workArea.x()) left = workArea.x();
-  if (top + frame.height() > bottom) top = bottom - frame.height();
-  if (top < workArea.y()) top = workArea.y();
-  return {left, top};
-}
-
-void KeepFormOnScreen(QWidget* form) {
-  if (!form) return;
-  const QRect frame = form->frameGeometry();
-  QScreen* screen = QGuiApplication::screenAt(frame.center());
-  if (!screen) {
-    // Off every screen: the nearest one.
-    long best = -1;
-    for (QScreen* s : QGuiApplication::screens()) {
-      const QPoint d = s->geometry().center() - frame.center();
-      const long dist = static_cast<long>(d.x()) * d.x() + static_cast<long>(d.y()) * d.y();
-      if (best < 0 || dist < best) {
-        best = dist;
-        screen = s;
-      }
-    }
-  }
-  if (!screen) return;
-  const QPoint p = KeepRectOnScreen(frame, screen->availableGeometry());
-  if (p != frame.topLeft()) form->move(p);
-}
-
 void SetTopmost(QWidget* window, bool on) {
   if (!window) return;
   if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;

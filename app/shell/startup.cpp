@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/common/filedialogs.h"
 #include "app/shell/mdlapi.h"
 #include "platform/core/text.h"
 
@@ -84,13 +85,11 @@ void setInitialState() {
 
 void buildFilePatterns() {
   namespace m = mdlAPI;
-  std::u16string buffer(8192, u' ');  // a text beginning with a blank asks for the list
-  zelIsVideoType(buffer.data());
-  QString video = QString::fromStdU16String(buffer);
-  m::TrimBuffer(video);
-  m::VideoPatterns = video;
-  m::AudioPatterns = QStringLiteral("*.mp3;*.wma;*.ac3;*.aac;*.flac;*.wav;");
-  m::KaraokePatterns = QStringLiteral("*.cdg;*.zip;*.kz;*.7z;");
+  const FilePatterns p = defaultFilePatterns();
+  m::AudioPatterns = p.audio;
+  m::KaraokePatterns = p.karaoke;
+  m::VideoPatterns = p.video;
+  setFilePatterns(p);  // what the file dialogs' "All Supported" lists
 }
 
 void recordStart() {

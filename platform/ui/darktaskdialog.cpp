@@ -8,28 +8,13 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "platform/ui/darkpalette.h"
+
 namespace plat::ui {
 
 namespace {
 
 QColor rgb(unsigned v) { return QColor::fromRgb(v | 0xFF000000u); }
-
-QPalette darkPalette(unsigned back) {
-  QPalette p;
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    p.setColor(group, QPalette::Window, rgb(back));
-    p.setColor(group, QPalette::WindowText, Qt::white);
-    p.setColor(group, QPalette::Base, rgb(0x404040));
-    p.setColor(group, QPalette::Text, Qt::white);
-    p.setColor(group, QPalette::Button, rgb(0x404040));
-    p.setColor(group, QPalette::ButtonText, Qt::white);
-    p.setColor(group, QPalette::Highlight, rgb(0x3A6EA5));
-    p.setColor(group, QPalette::HighlightedText, Qt::white);
-  }
-  p.setColor(QPalette::Disabled, QPalette::WindowText, rgb(0x808080));
-  p.setColor(QPalette::Disabled, QPalette::ButtonText, rgb(0x808080));
-  return p;
-}
 
 QLabel* wrappedLabel(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);

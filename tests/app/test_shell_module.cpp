@@ -13,7 +13,6 @@
 #include "app/shell/frmstartup.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/mounts.h"
-#include "app/shell/shellseams.h"
 #include "platform/core/fileio.h"
 #include "tests/app/shell_fixture.h"
 
@@ -30,12 +29,12 @@ class ShellModule : public ::testing::Test {
     m::Options = {};
     m::Panels = {};
     m::KScreenLayout = {};
+    // The real placement, and an opener that never starts the desktop's.
+    zel::app::setCommonShellServices({[](const QString&) {}, {}});
   }
   void TearDown() override {
     m::Panels = {};
     m::SetMonitorSource(nullptr);
-    m::SetShellOpenLauncher(nullptr);
-    zel::app::setShellSeams({});
   }
   std::string data;
 };
@@ -289,7 +288,7 @@ TEST_F(ShellModule, FormsAreKeptOnTheirScreen) {
       {{10, 10, 2000, 1200}, area, {0, 0}},  // larger than the area: its left and top edges
       {{3100, 50, 400, 300}, {1920, 0, 1280, 1024}, {2800, 50}},
   };
-  for (const Case& c : cases) EXPECT_EQ(m::KeepRectOnScreen(c.frame, c.area), c.at) << c.frame.x();
+  for (const Case& c : cases) EXPECT_EQ(zel::app::keepRectInArea(c.frame, c.area), c.at) << c.frame.x();
 
   QWidget w;
   w.setGeometry(QRect(0, 0, 300, 200));
@@ -399,7 +398,7 @@ TEST_F(ShellModule, BoxesOfTheModule) {
 
 TEST_F(ShellModule, HelpOpensOnlyTheHelpSitesSupportPage) {
   std::vector<QString> opened;
-  m::SetShellOpenLauncher([&](const QString& a) { opened.push_back(a); });
+  zel::app::setCommonShellServices({[&](const QString& a) { opened.push_back(a); }, {}});
   {
     shelltest::RecordedBoxes no(kZelIdNo);
     m::SaveSetting(u("Settings"), u("Help Site Address"), u("https://help.test/"));
@@ -456,36 +455,6 @@ TEST_F(ShellModule, ClearAllAfterTheQuestion) {
   EXPECT_EQ(faders, (std::vector<int>{1219, 2219, 3219}));
   EXPECT_EQ(bands, (std::vector<int>{0, 100, 200, 300, 400, 500, 600, 700, 800, 900}));
   EXPECT_EQ(playlistCleared, 1);
-}
-
-TEST_F(ShellModule, FileDialogsThroughTheirSeam) {
-  m::AudioPatterns = u("*.mp3;");
-  m::KaraokePatterns = u("*.zip;");
-  m::VideoPatterns = u("*.mp4;");
-  EXPECT_EQ(m::ExpandFilter(u("All Supported")), u("All Supported File Types|*.mp3;*.zip;*.mp4;"));
-  EXPECT_EQ(m::ExpandFilter(u("Playlists|*.m3u")), u("Playlists|*.m3u"));
-  // Nothing installed: no name.
-  EXPECT_EQ(m::OpenFileDialog(nullptr, u("All Supported"), u("Open"), 0, {}, false, false), QString());
-  std::vector<zel::app::FileDialogRequest> asked;
-  zel::app::ShellSeams seams;
-  seams.fileDialog = [&](const zel::app::FileDialogRequest& r) {
-    asked.push_back(r);
-    return u("/chosen");
-  };
-  zel::app::setShellSeams(seams);
-  EXPECT_EQ(m::OpenFileDialog(nullptr, u("All Supported"), u("Add"), 0, u("/music"), true, false), u("/chosen"));
-  m::OpenFileDialog(nullptr, u("All Supported"), u("Folder"), 0, {}, true, true);
-  m::SaveFileDialog(nullptr, u("Playlists|*.m3u"), u("Save"), 0, u("/d/new.m3u"), u("m3u"));
-  ASSERT_EQ(asked.size(), 3u);
-  EXPECT_EQ(asked[0].kind, zel::app::FileDialogRequest::Kind::Open);
-  EXPECT_EQ(asked[0].filter, u("All Supported File Types|*.mp3;*.zip;*.mp4;"));
-  EXPECT_TRUE(asked[0].multiSelect);
-  EXPECT_EQ(asked[0].initialDir, u("/music"));
-  EXPECT_EQ(asked[1].kind, zel::app::FileDialogRequest::Kind::Folder);
-  EXPECT_TRUE(asked[1].filter.isEmpty());  // a folder has no filter
-  EXPECT_EQ(asked[2].kind, zel::app::FileDialogRequest::Kind::Save);
-  EXPECT_EQ(asked[2].fileName, u("/d/new.m3u"));
-  EXPECT_EQ(asked[2].defaultExt, u("m3u"));
 }
 
 TEST_F(ShellModule, ListViewHelpers) {

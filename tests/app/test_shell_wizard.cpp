@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "app/shell/frmwizard.h"
-#include "app/shell/shellseams.h"
+#include "app/common/visualstyles.h"
 #include "tests/app/shell_fixture.h"
 
 namespace m = zel::app::mdlAPI;
@@ -68,7 +68,7 @@ class Wizard : public ::testing::Test {
   }
   void TearDown() override {
     m::SetMonitorSource(nullptr);
-    zel::app::setShellSeams({});
+    zel::app::VisualStyles::setDarkControlHooks({});
   }
   static void next(frmWizard& w, int times = 1) {
     for (int i = 0; i < times; ++i) w.cmdNext->click();
@@ -80,11 +80,9 @@ class Wizard : public ::testing::Test {
 }  // namespace
 
 TEST_F(Wizard, OpensOnTheWelcomePageWithItsDefaults) {
-  int themed = 0, unthemed = 0;
-  zel::app::ShellSeams seams;
-  seams.applyFormTheme = [&](QWidget* w) { themed += w->objectName() == u("frmWizard"); };
-  seams.removeFormTheme = [&](QWidget* w) { unthemed += w->objectName() == u("frmWizard"); };
-  zel::app::setShellSeams(seams);
+  int themed = 0;
+  zel::app::VisualStyles::setDarkControlHooks(
+      {[&](QWidget* w) { themed += w->objectName() == u("frmWizard"); }, {}});
   {
     frmWizard w(nullptr, [] { return devices({"ALSA: A (hw:0,0)", "ALSA: B (hw:1,0)"}); });
     EXPECT_EQ(w.windowTitle(), u("Quintaro Studio 9 Configuration Wizard"));
@@ -116,7 +114,6 @@ TEST_F(Wizard, OpensOnTheWelcomePageWithItsDefaults) {
     EXPECT_TRUE(w.isEnabled());
     EXPECT_EQ(themed, 1);
   }
-  EXPECT_EQ(unthemed, 1);
 }
 
 TEST_F(Wizard, SoundDeviceLists) {

@@ -1,0 +1,146 @@
+#include "app/common/visualstyles.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QRadioButton>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QWidget>
+
+#include "app/common/picturebutton.h"
+#include "platform/ui/darkpalette.h"
+
+namespace zel::app::VisualStyles {
+
+namespace {
+
+constexpr const char* kUserControl = "zelUserControl";
+
+QColor rgb(unsigned v) { return QColor::fromRgb(v | 0xFF000000u); }
+
+DarkControlHooks& hooks() {
+  static DarkControlHooks h;
+  return h;
+}
+
+// Fusion, with the borders of frames and group boxes in grey rather than shaded.
+class DarkFrameStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p,
+                     const QWidget* w) const override {
+    if (pe == PE_FrameGroupBox) {
+      drawBorder(opt->rect, 1, p);
+      return;
+    }
+    QProxyStyle::drawPrimitive(pe, opt, p, w);
+  }
+
+  void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p,
+                   const QWidget* w) const override {
+    if (ce == CE_ShapedFrame) {
+      if (const auto* f = qstyleoption_cast<const QStyleOptionFrame*>(opt)) {
+        switch (f->frameShape) {
+          case QFrame::Box:
+          case QFrame::Panel:
+          case QFrame::StyledPanel:
+          case QFrame::WinPanel:
+            drawBorder(f->rect, qMax(1, f->lineWidth), p);
+            return;
+          default:
+            break;
+        }
+      }
+    }
+    QProxyStyle::drawControl(ce, opt, p, w);
+  }
+
+ private:
+  static void drawBorder(const QRect& r, int width, QPainter* p) {
+    p->save();
+    p->setPen(Qt::NoPen);
+    p->setBrush(rgb(kFrameBorderColor));
+    const QRect inner = r.adjusted(width, width, -width, -width);
+    p->drawRect(QRect(r.left(), r.top(), r.width(), width));
+    p->drawRect(QRect(r.left(), r.bottom() - width + 1, r.width(), width));
+    p->drawRect(QRect(r.left(), inner.top(), width, inner.height()));
+    p->drawRect(QRect(r.right() - width + 1, inner.top(), width, inner.height()));
+    p->restore();
+  }
+};
+
+void darkColours(QWidget* w) {
+  QPalette p = w->palette();
+  const QPalette dark = plat::ui::darkPalette(kBackColor);
+  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+    for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      p.setColor(g, role, dark.color(g, role));
+  }
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      p.setColor(g, role, dark.color(g, role));
+  }
+  w->setPalette(p);
+}
+
+bool insideUserControl(const QWidget* w, const QWidget* form) {
+  for (const QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())
+    if (p->property(kUserControl).toBool()) return true;
+  return false;
+}
+
+template <typename Fn>
+void forEachControl(QWidget* form, Fn fn) {
+  for (QWidget* c : form->findChildren<QWidget*>()) {
+    if (c->isWindow() || insideUserControl(c, form)) continue;
+    fn(c);
+  }
+}
+
+}  // namespace
+
+void installApplicationTheme() {
+  QApplication::setStyle(new DarkFrameStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+  QApplication::setPalette(plat::ui::darkPalette(kBackColor));
+}
+
+void markUserControl(QWidget* w) {
+  if (w) w->setProperty(kUserControl, true);
+}
+
+void setDarkControlHooks(DarkControlHooks h) { hooks() = std::move(h); }
+
+void ApplyFormTheme(QWidget* form) {
+  if (!form) return;
+  darkColours(form);
+  form->setAutoFillBackground(true);
+  if (hooks().setDarkMode) hooks().setDarkMode(form);
+  forEachControl(form, [](QWidget* c) { ApplyControlTheme(c); });
+}
+
+void ApplyControlTheme(QWidget* control) {
+  if (!control) return;
+  if (hooks().setDarkMode) hooks().setDarkMode(control);
+  darkColours(control);
+  // Graphical buttons paint themselves; standard option and check boxes get their caption painted
+  // by the dark controls' hook.
+  if (!qobject_cast<PictureButton*>(control) &&
+      (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control))) {
+    if (hooks().subclassOption) hooks().subclassOption(control);
+  }
+}
+
+void RemoveFormTheme(QWidget* form) {
+  if (!form) return;
+  forEachControl(form, [](QWidget* c) {
+    if (auto* b = qobject_cast<PictureButton*>(c)) b->resetThemeState();
+  });
+}
+
+}  // namespace zel::app::VisualStyles
