@@ -11,6 +11,7 @@
 #include "engine/index/songfileprobe.h"
 #include "engine/kscreen/kscreenhooks.h"
 #include "engine/line/linetransport.h"
+#include "engine/line/transporthooks.h"
 #include "engine/lists/queuestore.h"
 #include "engine/media/mediahooks.h"
 #include "engine/media/playerslots.h"
@@ -133,6 +134,8 @@ void installEngineHooks() {
       });
   // A song whose tags or title were rewritten is read into the index again.
   setSongReindexer([](std::u16string_view path) { reindexSongFile(path); });
+  // A line that starts pauses the outside music app.
+  transportHooks().stopExtProg.store(&zelStopExtProg);
 }
 
 }  // namespace zel

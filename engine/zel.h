@@ -6,6 +6,7 @@
 #include "engine/zel_core.h"
 #include "engine/zel_plugins.h"
 #include "engine/zel_devices.h"
+#include "engine/zel_devicesctl.h"
 #include "engine/zel_dsp.h"
 #include "engine/zel_kscreen.h"
 #include "engine/zel_ui.h"

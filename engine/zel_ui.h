@@ -48,6 +48,13 @@ typedef struct ZelUiServices {
   int32_t (*cursorPos)(int32_t point[2]);
   // Another copy of the program was started: show the main window in front.
   void (*bringToFront)(void);
+  // A child of `parent` that shows surfaces presented to it, at (x, y) with the given size,
+  // shown; `id` is its control number, `name` its accessible name (UTF-8). Its drawing target,
+  // or 0 when it cannot be made.
+  ZelDC (*createSurfaceChild)(ZelWindow parent, int32_t x, int32_t y, int32_t width,
+                              int32_t height, int32_t id, const char* name);
+  // Destroys a child made by createSurfaceChild.
+  void (*destroySurfaceChild)(ZelDC child);
 } ZelUiServices;
 
 // Copies the table (null removes it). Returns 0.

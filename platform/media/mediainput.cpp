@@ -118,6 +118,7 @@ std::unique_ptr<MediaInput> MediaInput::open(const OpenRequest& req, Status* sta
     in->fmt_->flags |= AVFMT_FLAG_CUSTOM_IO;
   }
   AVDictionary* opts = nullptr;
+  for (const auto& [key, value] : req.options) av_dict_set(&opts, key.c_str(), value.c_str(), 0);
   const char* url = req.bytes ? "" : req.url.c_str();
   // avformat_open_input frees the context on failure.
   int r = avformat_open_input(&in->fmt_, url, format, &opts);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/media/mediatypes.h"
 
@@ -33,6 +35,8 @@ struct OpenRequest {
   std::shared_ptr<ByteSource> bytes;   // when set, read instead of `url`
   std::string format;                  // demuxer to use ("mp3"), empty to probe the content
   bool camera = false;                 // `url` is a V4L2 capture device
+  // Options of the demuxer or device ("framerate" of a camera).
+  std::vector<std::pair<std::string, std::string>> options;
 
   static OpenRequest file(std::string path) {
     OpenRequest r;

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "platform/gfx/surface.h"
+#include "platform/ui/surfacewidget.h"
 #include "platform/ui/widgetwindows.h"
 
 namespace plat::ui {
@@ -45,6 +46,27 @@ int32_t cursorPos(int32_t point[2]) {
 void bringToFront() {
   if (auto& f = bringToFrontFn()) f();
 }
+
+}  // namespace
+
+ZelDC createSurfaceChild(ZelWindow parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                         int32_t id, const char* name) {
+  QWidget* p = widgetFor(parent);
+  if (!p || width <= 0 || height <= 0) return 0;
+  auto* child = new SurfaceWidget(p);
+  child->setObjectName(QStringLiteral("child%1").arg(id));
+  child->setAccessibleName(text(name));
+  child->setGeometry(x, y, width, height);
+  child->show();
+  return child->drawTarget();
+}
+
+void destroySurfaceChild(ZelDC child) {
+  // Only a surface widget that this service made: its parent owns it otherwise.
+  if (auto* w = qobject_cast<SurfaceWidget*>(widgetFor(child))) delete w;
+}
+
+namespace {
 
 }  // namespace
 
@@ -110,6 +132,8 @@ void installEngineUiServices() {
   s.windowScreenRect = windowScreenRect;
   s.cursorPos = cursorPos;
   s.bringToFront = bringToFront;
+  s.createSurfaceChild = createSurfaceChild;
+  s.destroySurfaceChild = destroySurfaceChild;
   zelSetUiServices(&s);
 }
 

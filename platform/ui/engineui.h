@@ -17,5 +17,9 @@ void setBringToFront(std::function<void()> fn);
 int32_t showMessageBox(const ZelMessageBoxRequest* request, int32_t* checked);
 int32_t pickColor(ZelWindow owner, uint32_t* colour, uint32_t customColours[16]);
 TaskDialogContent contentFromRequest(const ZelMessageBoxRequest& r);
+// A surface widget in `parent` (the camera preview's child) and its end.
+ZelDC createSurfaceChild(ZelWindow parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                         int32_t id, const char* name);
+void destroySurfaceChild(ZelDC child);
 
 }  // namespace plat::ui
