@@ -30,6 +30,7 @@ header_row() {
     zel_mixer.h | zel_plugins.h | zel_devices.h | zel_media.h | zel_index.h | zel_lists.h) echo 4 ;;
     zel_line.h | zel_weblink.h) echo 5 ;;
     zel_kscreen.h) echo 6 ;;
+    zel_displays.h) echo 7 ;;
     zel.h) echo 99 ;;
     *) echo "" ;;
   esac
