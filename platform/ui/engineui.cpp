@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "platform/gfx/surface.h"
+#include "platform/ui/deckscrollhooks.h"
 #include "platform/ui/widgetwindows.h"
 
 namespace plat::ui {
@@ -111,6 +112,7 @@ void installEngineUiServices() {
   s.cursorPos = cursorPos;
   s.bringToFront = bringToFront;
   zelSetUiServices(&s);
+  installDeckScrollHooks();
 }
 
 }  // namespace plat::ui
