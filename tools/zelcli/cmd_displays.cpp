@@ -29,6 +29,8 @@ constexpr const char* kUsage =
     "displays SONG --line N --at SECONDS --out FOLDER [--device null|wav:OUT.wav]";
 constexpr int kReadyWaitMs = 15000;
 constexpr int kFrameWaitMs = 2000;
+constexpr int kBlockFrames = 1024;
+constexpr double kLineRate = 44100.0;
 
 template <class T>
 T field(const T& f) {
@@ -147,12 +149,20 @@ int cmdDisplays(Context& ctx, const Args& in) {
 
   ensureGuiApplication();
   if (!ctx.startEngine()) return 1;
-  const ZelWindow window = ctx.eventWindow();
+  // Only the pictures go to standard output; engine errors go to standard error.
+  auto queue = std::make_shared<plat::ManualUiQueue>();
+  plat::setUiQueue(queue);
+  const ZelWindow window = plat::registerWindow([](const plat::WindowEvent& ev) -> intptr_t {
+    if (ev.msg == ZM_ERROR_TEXT && ev.payload.size() >= sizeof(ErrorNotice))
+      std::fprintf(stderr, "zelcli: %s\n", reinterpret_cast<const ErrorNotice*>(ev.payload.data())->text);
+    return 0;
+  });
+  auto pump = [&] { queue->pump(); };
   zel::app::ProgramOptions options{};
   if (zel::app::loadProgramOptions(options, window) != 0) {
     zel::app::resetToDefaults(options, 12);
     if (zel::app::saveProgramOptions(options) != 0) return fail("cannot store the options");
-    std::printf("displays: no stored options: the defaults were stored\n");
+    std::fprintf(stderr, "displays: no stored options: the defaults were stored\n");
   }
   DeviceChoice devices(mixerDevice);
   zelSetMainVol(1.0f, 1.0f, 1.0f);
@@ -172,15 +182,15 @@ int cmdDisplays(Context& ctx, const Args& in) {
     zelClose(rec.get());
     zelCleanUp(rec.get());
     zelStopDisplays();
-    ctx.pumpEvents();
+    pump();
   };
   auto waitUntil = [&](auto done, int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done() && std::chrono::steady_clock::now() < end) {
-      ctx.pumpEvents();
+      pump();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ctx.pumpEvents();
+    pump();
     return done();
   };
 
@@ -198,14 +208,15 @@ int cmdDisplays(Context& ctx, const Args& in) {
     finish();
     return fail("the line did not start: " + song);
   }
-  const int32_t total100 = field(rec->timeLeft);
+  // The mixer starts with the song, so what it has taken from the line is what it has mixed.
   if (zelStartAudio() != 0 || zelCheckAudio() != 1) {
     finish();
     return fail("the mixer did not start");
   }
   auto played = [&] {
-    zelUpdatePos(rec.get());
-    return (total100 - field(rec->timeLeft)) / 100.0;
+    ZelMixerStats st{};
+    zelGetMixerStats(&st);
+    return static_cast<double>(st.blocksMixed) * kBlockFrames / kLineRate;
   };
   const bool reached = waitUntil([&] { return played() >= at || field(rec->stopRequest) != 0; },
                                  static_cast<int>(at * 1000) + kReadyWaitMs);
