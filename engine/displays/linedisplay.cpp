@@ -32,7 +32,7 @@ int32_t LineDisplayFrame::draw(LineRecord& record) {
   // A playing video line without captured sound takes its position from the player.
   if (slot && v.fileType == 5 && v.state == 2) {
     int32_t position = 0;
-    if (GetVideoOnlyPosition(v.lineNumber, &position) == 0) slot->played.store(position);
+    if (GetVideoOnlyPosition(v.lineNumber, &position) == 0 && position >= 0) slot->played.store(position);
   }
   const bool busy = v.state == 2 || v.levelLeft > kMeterQuiet || v.levelRight > kMeterQuiet;
   return busy ? kDisplayBusyMs : kDisplayIdleMs;
