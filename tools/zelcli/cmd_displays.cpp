@@ -270,3 +270,7 @@ Register r2("display-assets", "display-assets FOLDER  (the LED atlas and dot fon
 }  // namespace
 
 }  // namespace zelcli
+
+// The title box's text makes fontconfig keep its configuration to the end of the process; a
+// sanitizer build is not to count that as a leak of the tool's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -117,3 +117,6 @@ TEST(ColourText, RedGreenBlue) {
 }
 
 }  // namespace
+
+// Text makes fontconfig keep its configuration to the end of the process; not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
