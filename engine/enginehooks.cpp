@@ -3,9 +3,12 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/core/engine.h"
 #include "engine/core/errorreport.h"
 #include "engine/core/importprevious.h"
 #include "engine/core/messagebox.h"
+#include "engine/displays/linedisplay.h"
+#include "engine/displays/mastermeter.h"
 #include "engine/index/indexer.h"
 #include "engine/index/indexreport.h"
 #include "engine/index/songfileprobe.h"
@@ -108,6 +111,9 @@ void installEngineHooks() {
   // The CD+G upload for the request service takes the line the karaoke screen shows.
   kscreenHooks().karaokeUploadHandOver.store(
       [](LineRecord* line) { KaraokeUpload::global().handOver(line); });
+  // A line bound with drawing targets gets its display thread; zelMainInit starts the master meter.
+  Engine::setLineDisplayStarter([](LineRecord* record) { LineDisplays::global().start(record); });
+  Engine::setMasterMeterStarter([](ZelDC target) { MasterMeter::global().start(target); });
   // Lines that play a video's sound follow its clock.
   setPlayerRateFunction(&SetPlayerRate);
   setDefaultVideoFrameSink(std::make_shared<SurfaceVideoSink>());

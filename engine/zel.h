@@ -18,3 +18,4 @@
 #include "engine/zel_lists.h"
 #include "engine/zel_line.h"
 #include "engine/zel_weblink.h"
+#include "engine/zel_displays.h"

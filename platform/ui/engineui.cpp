@@ -7,6 +7,7 @@
 
 #include "platform/gfx/surface.h"
 #include "platform/ui/surfacewidget.h"
+#include "platform/ui/deckscrollhooks.h"
 #include "platform/ui/widgetwindows.h"
 
 namespace plat::ui {
@@ -135,6 +136,7 @@ void installEngineUiServices() {
   s.createSurfaceChild = createSurfaceChild;
   s.destroySurfaceChild = destroySurfaceChild;
   zelSetUiServices(&s);
+  installDeckScrollHooks();
 }
 
 }  // namespace plat::ui

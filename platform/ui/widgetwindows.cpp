@@ -1,6 +1,7 @@
 #include "platform/ui/widgetwindows.h"
 
 #include <QPointer>
+#include <QVariant>
 #include <unordered_map>
 
 namespace plat::ui {
@@ -27,6 +28,21 @@ QWidget* widgetFor(WindowHandle h) {
     return nullptr;
   }
   return it->second.data();
+}
+
+WindowHandle windowOf(QWidget* w) {
+  if (!w) return 0;
+  static const char* const kProperty = "zelWindowHandle";
+  const QVariant known = w->property(kProperty);
+  if (known.isValid()) return known.value<WindowHandle>();
+  const WindowHandle h = registerWindow([](const WindowEvent&) -> intptr_t { return 0; });
+  bindWidget(h, w);
+  w->setProperty(kProperty, QVariant::fromValue(h));
+  QObject::connect(w, &QObject::destroyed, [h] {
+    unbindWidget(h);
+    unregisterWindow(h);
+  });
+  return h;
 }
 
 }  // namespace plat::ui

@@ -11,5 +11,8 @@ namespace plat::ui {
 void bindWidget(WindowHandle h, QWidget* w);
 void unbindWidget(WindowHandle h);
 QWidget* widgetFor(WindowHandle h);
+// The handle that stands for the widget in engine calls: made and bound on first use (its
+// procedure answers every message with 0), dropped when the widget is destroyed.
+WindowHandle windowOf(QWidget* w);
 
 }  // namespace plat::ui
