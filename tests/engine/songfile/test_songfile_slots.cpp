@@ -30,16 +30,6 @@ int openDescriptors() {
   return n;
 }
 
-// MPEG-1 layer III, 128 kbit/s, 44.1 kHz: frames of 417 bytes.
-constexpr uint8_t kFrame[4] = {0xFF, 0xFB, 0x90, 0x00};
-
-std::vector<uint8_t> audioWithFrameAt(size_t at, size_t size) {
-  std::vector<uint8_t> a(size, 0);
-  std::memcpy(&a[at], kFrame, 4);
-  std::memcpy(&a[at + 417], kFrame, 4);
-  return a;
-}
-
 class SongSlots : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -270,7 +260,9 @@ TEST_F(SongSlots, LoaderAndTagReaderFindTheFirstFrameInOneWindow) {
     TagRecord tags;
     zel::clearTagRecord(&tags);
     EXPECT_EQ(zel::readSongTags(p("junk.mp3"), &tags, false), c.found ? 3u : 0u);
-    if (c.tagged) EXPECT_EQ(field(tags.title, 80), "Behind Junk");
+    if (c.tagged) {
+      EXPECT_EQ(field(tags.title, 80), "Behind Junk");
+    }
   }
 
   ZipBuilder z;

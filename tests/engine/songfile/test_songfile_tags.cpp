@@ -307,7 +307,9 @@ TEST_F(TagFiles, AgreeWithMutagenInEveryVersion) {
     EXPECT_EQ(r.year, 1997);
     EXPECT_EQ(r.track, 4);
     EXPECT_EQ(field(r.genreText, 40), "Rock") << "a tail's genre number by its name";
-    if (!v.v1only) EXPECT_EQ(r.trackTotal, 10);
+    if (!v.v1only) {
+      EXPECT_EQ(r.trackTotal, 10);
+    }
   }
   // mutagen writes no 2.2 tags; it reads them. A hand-made one reads the same for both.
   Id3Builder b;
