@@ -32,7 +32,9 @@ Mp3Scan scanForMp3Frame(const uint8_t* buf, size_t size, size_t maxOffset, uint6
 // 0 .. kFirstFrameSearch - 1 of its audio (what follows the leading tag blocks), each judged on at
 // most kFrameLookahead bytes from it, so the answer never depends on how much a caller read.
 constexpr size_t kFirstFrameSearch = 65536;
-constexpr size_t kFrameLookahead = 4096;
+// More than any check looks ahead: the next frame of MPEG-2.5 layer II at 160 kbit/s and 8 kHz
+// begins 2,881 bytes on.
+constexpr size_t kFrameLookahead = 3072;
 // What a caller must have read of `audioBytes` for a final answer.
 inline uint64_t firstFrameBytes(uint64_t audioBytes) {
   return audioBytes < kFirstFrameSearch + kFrameLookahead ? audioBytes

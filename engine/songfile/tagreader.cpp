@@ -16,7 +16,7 @@ namespace zel {
 
 namespace {
 
-constexpr size_t kAudioLook = 4096;
+constexpr size_t kAudioLook = 8192;  // the first look: decides for nearly every song
 constexpr size_t kId3v1Bytes = 128;
 constexpr size_t kDisplayUnits = 80;
 constexpr size_t kArtistUnits = 59;
@@ -92,7 +92,7 @@ uint32_t readSongTagsFrom(ByteSource& source, bool archive, TagRecord* record, b
     tagBytes += block;
   }
 
-  // The first frame, searched as the loader searches it: mostly decided in the first 4096 bytes,
+  // The first frame, searched as the loader searches it: mostly decided in the first look,
   // otherwise on as much more as the search window needs.
   uint64_t audio = size > tagBytes ? size - tagBytes : 0;
   size_t want = size_t(firstFrameBytes(audio));

@@ -1,7 +1,7 @@
 #pragma once
 // A song's tags and length read straight from its file, without loading it: an .mp3, or the
 // first .mp3 inside a karaoke archive. Only the tag blocks, the audio up to its first frame (mostly
-// 4096 bytes; at most the search window the loader uses too) and an ID3v1 tail are read.
+// 8 KiB; at most the search window the loader uses too) and an ID3v1 tail are read.
 #include <cstdint>
 #include <string_view>
 

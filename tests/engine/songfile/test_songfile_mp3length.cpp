@@ -164,6 +164,34 @@ TEST(Mp3Length, ScanFindsTheFirstFrameWithinItsRange) {
   EXPECT_EQ(zel::scanForMp3Frame(b.data(), b.size(), 100, 4800100).seconds, 0u);
 }
 
+// The first-frame search judges each offset on the same bytes however many a caller has read:
+// a reader that reads in steps finds what one that read everything finds.
+TEST(Mp3Length, FirstFrameSearchGivesOneAnswerHoweverTheBytesCome) {
+  uint32_t cbr = header(V1, L3, 9);
+  for (size_t at : {size_t(0), size_t(1000), size_t(6000), size_t(65535), size_t(65536)}) {
+    SCOPED_TRACE(at);
+    std::vector<uint8_t> b(at + 417 + 3072, 0x33);
+    putHeader(b, at, cbr);
+    putHeader(b, at + 417, cbr);
+    const uint64_t audio = 4800000 + at;  // 300 s behind the junk
+    auto whole = zel::findFirstMp3Frame(b.data(), b.size(), audio);
+    EXPECT_EQ(whole.seconds, at < 65536 ? 300u : 0u);
+    if (whole.seconds) {
+      EXPECT_EQ(whole.offset, at);
+    }
+    auto part = zel::findFirstMp3Frame(b.data(), std::min<size_t>(b.size(), 8192), audio, 0, false);
+    if (at + 3072 <= 8192) {
+      EXPECT_EQ(part.seconds, 300u) << "decided in the first bytes";
+    } else {
+      EXPECT_EQ(part.seconds, 0u) << "not judged before its look-ahead is there";
+      EXPECT_EQ(part.next, 8192u - 3072u + 1);
+      part = zel::findFirstMp3Frame(b.data(), b.size(), audio, part.next, true);
+    }
+    EXPECT_EQ(part.seconds, whole.seconds);
+    EXPECT_EQ(part.offset, whole.offset);
+  }
+}
+
 // Files made by lame and ffmpeg: the length read from the first frame agrees with ffprobe up to
 // the whole-second cut.
 TEST(Mp3Length, RealEncodersAgreeWithFfprobe) {
