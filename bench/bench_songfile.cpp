@@ -37,7 +37,7 @@ Member memberOf(const std::string& zipPath) {
   std::vector<uint8_t> zip = readAll(zipPath);
   zel::MemorySource src(zip.data(), zip.size());
   zel::ZipReader reader(src);
-  if (!reader.locateDirectory(zel::ZipDirectoryRule::Exact)) return m;
+  if (!reader.locateDirectory()) return m;
   auto members = reader.members();
   uint64_t at;
   if (members.size() != 1 || !reader.dataOffset(members[0], &at)) return m;

@@ -4,8 +4,8 @@
 
 // The file-type code of `path` (NUL-terminated): 0 not recognised, too short (under 5) or too
 // long (over 259) or missing; 1 other audio; 2 MP3; 3 MP3 with a CD+G file of the same name
-// beside it; 4 karaoke archive (".zip", ".7z", ".kz"); 5 video; 256 ".pls"; 512 ".m3u" or
-// ".zel". A ".cdg" path whose ".mp3" lies beside it is rewritten in place to that ".mp3".
+// beside it; 4 karaoke archive (".zip", ".7z", ".kz"); 5 video; 256 ".pls"; 512 ".m3u",
+// ".m3u8" or ".zel". A ".cdg" path whose ".mp3" lies beside it is rewritten in place to that ".mp3".
 ZEL_API int32_t zelWhatIsIt(char16_t* path);
 
 // 1 when the path's extension is a video type, 0 when not, -1 for a null or empty path. A path
@@ -17,14 +17,19 @@ ZEL_API int32_t zelIsVideoType(char16_t* path);
 // cannot be read, -1 for a path of 260 units or more.
 ZEL_API int32_t zelCheckZip(const char16_t* path);
 
-// For the developer tool: the song at `path` read as a player line reads it. `tags` receives the
-// tags the song-file table parses (an archive or .mp3 that cannot be loaded as a song gives the
-// tags of its first tag block instead), `lengthSeconds` the length from the first MPEG frame,
-// `cdgPackets` the CD+G packets loaded with it. A genre given only by number gets the genre
-// list's name in genreText. Each output is optional. 0 when anything was read, -1 when nothing
-// was.
+// For the developer tool: the song at `path` read as the song index reads it, so that both tell
+// the same. `tags` receives the tags that reader finds (ID3v2, else an ID3v1 tail; a genre given
+// only by number gets the genre list's name), with title and artist as the index holds them
+// (from the file name where the tags name none); `lengthSeconds` the length the index stores;
+// `cdgPackets` the CD+G packets a player line loads with the song. Each output is optional. 0
+// when anything was read, -1 when nothing was.
 ZEL_API int32_t zelReadSongInfo(const char16_t* path, TagRecord* tags, int32_t* lengthSeconds,
                                 int32_t* cdgPackets);
+
+// For the developer tool: whether the song at `path` opens on a player line: 0 when it does, -1
+// when not, with the reason in words in `why` (UTF-8, cut to `capacity` bytes with the NUL):
+// an archive's "not a zip archive", a member's unsupported compression method or encryption.
+ZEL_API int32_t zelSongLoadError(const char16_t* path, char* why, int32_t capacity);
 
 // For the developer tool: one member of a zip archive, by its name, decoded whole and checked.
 // Returns the member's size and copies it into `buffer` when `size` is enough (call with a null

@@ -33,17 +33,16 @@ inline void checkRecord(const TagRecord& r) {
   check(r.genreNumber >= -1 && r.genreNumber < zel::kId3GenreCount && r.genreNumber != 126);
 }
 
-// Zip reader: both directory rules, every member extracted, the in-place MP3 reader and the
-// tag reader on the archive.
+// Zip reader: every member extracted, the in-place MP3 reader and the tag reader on the archive.
 inline int fuzzZip(const uint8_t* data, size_t size) {
   zel::MemorySource src(data, size);
-  for (auto rule : {zel::ZipDirectoryRule::Exact, zel::ZipDirectoryRule::Shifted}) {
-    zel::ZipReader zip(src);
-    if (!zip.locateDirectory(rule)) continue;
+  zel::ZipReader zip(src);
+  if (zip.locateDirectory()) {
     int visited = 0;
     zip.walk([&](const zel::ZipMemberInfo& m) {
       std::vector<uint8_t> out;
-      if (zip.extract(m, &out) == zel::ZipError::None) check(out.size() == m.uncompressedSize);
+      zel::ZipError e = zip.extract(m, &out);
+      if (e == zel::ZipError::None || e == zel::ZipError::BadCrc) check(out.size() == m.uncompressedSize);
       else check(out.empty());
       return ++visited < 64;
     });
@@ -162,15 +161,17 @@ inline int fuzzId3(const uint8_t* data, size_t size) {
   return 0;
 }
 
-// MP3 header scan: the tag reader's window and the loader's, over exactly the bytes given.
+// MP3 header scan: the first-frame search, whole and in two steps, over exactly the bytes given.
 inline int fuzzMp3Scan(const uint8_t* data, size_t size) {
   std::vector<uint8_t> exact(data, data + size);  // no slack behind the bytes
   if (size >= 10) zel::id3v2TagSize(exact.data());
   if (size >= 4) zel::mp3FrameInfo(uint32_t(exact[0]) << 24 | exact[1] << 16 | exact[2] << 8 | exact[3], nullptr);
-  for (size_t limit : {size_t(2651), size_t(6747)}) {
-    auto s = zel::scanForMp3Frame(exact.data(), exact.size(), limit, exact.size() * 3u);
-    check(s.seconds == 0 || s.offset < limit);
-  }
+  auto whole = zel::findFirstMp3Frame(exact.data(), exact.size(), exact.size() * 3u);
+  check(whole.seconds == 0 || whole.offset < zel::kFirstFrameSearch);
+  size_t part = size / 2;
+  auto first = zel::findFirstMp3Frame(exact.data(), part, exact.size() * 3u, 0, false);
+  if (first.seconds == 0) first = zel::findFirstMp3Frame(exact.data(), exact.size(), exact.size() * 3u, first.next, true);
+  check(first.seconds == whole.seconds && first.offset == whole.offset);
   return 0;
 }
 

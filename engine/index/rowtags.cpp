@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/index/songnames.h"
+#include "engine/index/songrowwriter.h"
 #include "platform/core/text.h"
 
 namespace zel {
@@ -12,6 +13,7 @@ namespace {
 constexpr size_t kMaxKeywordChars = 79;
 constexpr size_t kMaxFoldedChars = 199;
 constexpr size_t kRowNameChars = 80;
+constexpr size_t kProbePathUnits = 260;
 
 bool startsHttp(std::string_view s) {
   return s.size() >= 4 && plat::iequalsAscii(s.substr(0, 4), std::string_view("http"));
@@ -25,11 +27,28 @@ std::string_view trimTagText(std::string_view s, size_t bytes) {
   return s;
 }
 
-void readRowTags(IndexRow& row, const SongFileProbe& probe) {
+IndexRow songRowForPath(std::u16string_view path, const SongFileProbe& probe) {
+  IndexRow row;
+  row.path.assign(path);
+  std::u16string buf(path.substr(0, kProbePathUnits - 1));
+  buf.resize(kProbePathUnits, u'\0');
+  row.fileType = probe.whatIsIt(buf.data());
+  SongKeywords kw = songKeywords(path);
+  row.kwFile = kw.file;
+  row.kwPath = kw.path;
+  ParsedSong names = parseSong(path);
+  row.artist = names.artist;
+  row.title = names.title;
+  row.track = names.track;
+  return row;
+}
+
+void readRowTags(IndexRow& row, const SongFileProbe& probe, TagRecord* tagsOut) {
   if (row.path.empty()) return;
   TagRecord tags{};
   std::u16string path = row.path;
   int32_t length = probe.durationFromFname(path.c_str(), &tags);
+  if (tagsOut) *tagsOut = tags;
   row.length = length;
   row.kwXtra.clear();
   if (length <= 0) {

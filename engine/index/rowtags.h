@@ -24,8 +24,13 @@ constexpr size_t kTagOtherBytes = 30;  // genre, comment
 constexpr size_t kMaxExtraKeywords = 299;
 
 // Reads length and tags of the row's file and fills length, artist, title, track and kwXtra; a
-// file that cannot be read leaves the row invalid (length, type and track 0, no names).
-void readRowTags(IndexRow& row, const SongFileProbe& probe);
+// file that cannot be read leaves the row invalid (length, type and track 0, no names). The tags
+// as read go to `tags` when given.
+void readRowTags(IndexRow& row, const SongFileProbe& probe, TagRecord* tags = nullptr);
+
+// The row the first stage writes for `path`: names, track and keywords from the path alone,
+// length not yet read. With readRowTags after it, it is what the index holds for the file.
+IndexRow songRowForPath(std::u16string_view path, const SongFileProbe& probe);
 
 // Adds the words of `utf8` (folded as the index folds) that occur nowhere in the row's keywords.
 void AddExtraKeywords(IndexRow& row, std::string_view utf8);

@@ -18,7 +18,7 @@ enum SongFileType : int32_t {
   kFileTypeZip = 4,        // zip, 7z or kz karaoke archive
   kFileTypeVideo = 5,      // video
   kFileTypePls = 256,      // .pls playlist
-  kFileTypeList = 512,     // .m3u or .zel list file
+  kFileTypeList = 512,     // .m3u, .m3u8 or .zel list file
 };
 
 struct SongFileProbe {

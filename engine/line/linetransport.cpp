@@ -244,8 +244,13 @@ int32_t LineTransport::open(LineRecord* rec, const char16_t* pathIn, int32_t rea
   ast(rec->songFileSlot, 0);
   // 5. Songs the song-file table holds.
   if (type == kFileMp3 || type == kFileMp3Cdg || type == kFileArchive) {
-    const int32_t n = loadSongFile(path, &rec->tags, line);
-    if (n < 1) return failOpen(rec, kUnableText);
+    std::string why;
+    const int32_t n = loadSongFile(path, &rec->tags, line, &why);
+    if (n < 1) {
+      // The host hears why: not a zip, a compression method we do not read, encryption.
+      const std::string text = why.empty() ? kUnableText : std::string(kUnableText) + ":\n\n" + why;
+      return failOpen(rec, text.c_str());
+    }
     ast(rec->songFileSlot, n);
   }
   // 6.

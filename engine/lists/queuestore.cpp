@@ -148,12 +148,7 @@ int32_t QueueStore::addSong(int list, std::u16string_view path, std::u16string_v
     // A guest's path is checked before anything looks at the file it names.
     if (guest && !guestPathAccepted(path)) return -1;
     std::u16string probe(path);
-    bool listFile = whatIsIt(probe) == kFileList;
-    // ".m3u8" is a playlist as well, whatever the file-type table says of it.
-    if (!listFile && path.size() > 5 && iequal(path.substr(path.size() - 5), u".m3u8") &&
-        plat::isRegularFile(plat::utf16ToUtf8(path)))
-      listFile = true;
-    if (listFile) return list == kPlaylist ? loadM3U(path, position) : 0;
+    if (whatIsIt(probe) == kFileList) return list == kPlaylist ? loadM3U(path, position) : 0;
   }
 
   QueueEntry e;

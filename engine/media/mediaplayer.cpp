@@ -401,7 +401,8 @@ int32_t MediaPlayer::position() {
 int32_t MediaPlayer::durationFrames() {
   std::lock_guard<std::mutex> lk(m_);
   if (!pipeline_ || duration_ <= 0) return 0;
-  return static_cast<int32_t>(duration_ * 441 / 100000);
+  // A length beyond what the 32-bit frame count holds (13 hours) is not believed in full.
+  return static_cast<int32_t>(std::min<int64_t>(duration_ * 441 / 100000, INT32_MAX));
 }
 
 int32_t MediaPlayer::setVideoWindow(ZelWindow window) {

@@ -1,6 +1,8 @@
 #include "engine/picture/imageload.h"
 
+#include <cstring>
 #include <span>
+#include <vector>
 #include <sys/stat.h>
 
 #include "platform/core/fileio.h"
@@ -15,12 +17,48 @@ namespace {
 void setWhy(std::string* why, std::string text) {
   if (why) *why = std::move(text);
 }
+
+uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// Many programs write BMPs top-down (a negative height), which the picture reader refuses. Such a
+// picture is turned into the usual bottom-up one: rows in the other order, the height positive.
+// Empty when the bytes are no uncompressed top-down BMP whose rows are all there.
+std::vector<uint8_t> bottomUpBmp(const uint8_t* data, size_t size) {
+  constexpr size_t kFileHeader = 14;
+  if (size < kFileHeader + 40 || data[0] != 'B' || data[1] != 'M') return {};
+  uint32_t infoSize = le32(data + 14);
+  if (infoSize < 40) return {};  // the old core header has no sign to its height
+  int64_t width = int32_t(le32(data + 18));
+  int64_t height = int32_t(le32(data + 22));
+  uint32_t bits = uint32_t(data[28] | (data[29] << 8));
+  uint32_t compression = le32(data + 30);
+  uint64_t pixels = le32(data + 10);
+  // Only uncompressed rows (with or without bit fields) can be in either order.
+  if (height >= 0 || width <= 0 || bits == 0 || (compression != 0 && compression != 3 && compression != 6))
+    return {};
+  uint64_t rows = uint64_t(-height);
+  uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
+  if (pixels < kFileHeader + infoSize || pixels + stride * rows > size) return {};
+  std::vector<uint8_t> out(data, data + size);
+  for (uint64_t y = 0; y < rows; ++y)
+    std::memcpy(out.data() + pixels + y * stride, data + pixels + (rows - 1 - y) * stride, size_t(stride));
+  uint32_t h = uint32_t(rows);
+  for (int i = 0; i < 4; ++i) out[22 + i] = uint8_t(h >> (8 * i));
+  return out;
+}
 }  // namespace
 
 ZelImage* decodeImage(const uint8_t* data, size_t size, std::string* why) {
   if (!data || size < 4) {
     setWhy(why, "too few bytes for a picture");
     return nullptr;
+  }
+  std::vector<uint8_t> flipped = bottomUpBmp(data, size);
+  if (!flipped.empty()) {
+    data = flipped.data();
+    size = flipped.size();
   }
   std::span<const uint8_t> bytes(data, size);
   // Bytes 1-3 "PNG" pick libpng; everything else goes to the picture reader.

@@ -3,10 +3,8 @@
 #include <vector>
 
 #include "engine/songfile/filetypes.h"
-#include "engine/songfile/id3tag.h"
 #include "engine/songfile/sharedfiles.h"
 #include "engine/songfile/songfiles.h"
-#include "engine/songfile/tagreader.h"
 #include "engine/songfile/zipreader.h"
 #include "engine/zel_songfile.h"
 #include "platform/core/text.h"
@@ -57,32 +55,19 @@ ZEL_API int32_t zelCheckZip(const char16_t* path) {
   }
 }
 
-ZEL_API int32_t zelReadSongInfo(const char16_t* path, TagRecord* tags, int32_t* lengthSeconds,
-                                int32_t* cdgPackets) {
-  if (tags) zel::clearTagRecord(tags);
-  if (lengthSeconds) *lengthSeconds = 0;
-  if (cdgPackets) *cdgPackets = 0;
+ZEL_API int32_t zelSongLoadError(const char16_t* path, char* why, int32_t capacity) {
+  if (why && capacity > 0) why[0] = 0;
   if (!path) return -1;
   try {
-    std::u16string_view p = plat::u16view(path, kPathUnits);
-    bool any = false;
-    int32_t slot = zel::loadSongFile(p, tags, kToolOwner);
+    std::string reason;
+    int32_t slot = zel::loadSongFile(plat::u16view(path, kPathUnits + 1), nullptr, kToolOwner, &reason);
     if (slot > 0) {
-      any = true;
-      uint32_t cdgBytes = 0;
-      if (zel::getSongFileCdg(slot, nullptr, &cdgBytes) == 0 && cdgPackets)
-        *cdgPackets = int32_t(cdgBytes / 24);
       zel::freeSongFileSlot(slot, kToolOwner);
-    } else if (tags) {
-      zel::readSongTags(p, tags, false);
+      return 0;
     }
-    // A tag that names its genre only by number shows the list's name.
-    if (tags && !tags->genreText[0])
-      if (const char* g = zel::id3GenreName(tags->genreNumber))
-        plat::copyToField(tags->genreText, sizeof tags->genreText, g);
-    uint32_t seconds = zel::readSongTags(p, nullptr, false);
-    if (lengthSeconds) *lengthSeconds = int32_t(seconds);
-    return any || seconds > 0 ? 0 : -1;
+    if (reason.empty()) reason = "it cannot be read";
+    if (why && capacity > 0) plat::copyToField(why, size_t(capacity), plat::utf8Prefix(reason, size_t(capacity) - 1));
+    return -1;
   } catch (...) {
     return -1;
   }

@@ -121,7 +121,7 @@ int32_t whatIsIt(std::u16string& path) {
     return kFileMp3Cdg;
   }
   if (endsNoCase(p, u".pls")) return kFilePls;
-  if (endsNoCase(p, u".m3u") || endsNoCase(p, u".zel")) return kFileList;
+  if (endsNoCase(p, u".m3u") || endsNoCase(p, u".m3u8") || endsNoCase(p, u".zel")) return kFileList;
   if (endsNoCase(p, u".kz") || endsNoCase(p, u".7z") || endsNoCase(p, u".zip")) return kFileArchive;
   for (std::u16string_view e : {u"flac", u".wav", u".wma", u".aac", u".ac3"})
     if (endsNoCase(p, e)) return kFileOtherAudio;

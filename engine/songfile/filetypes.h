@@ -15,7 +15,7 @@ constexpr int32_t kFileMp3Cdg = 3;      // an .mp3 with a .cdg of the same name 
 constexpr int32_t kFileArchive = 4;     // ".zip", ".7z", ".kz"
 constexpr int32_t kFileVideo = 5;
 constexpr int32_t kFilePls = 0x100;
-constexpr int32_t kFileList = 0x200;    // ".m3u", ".zel"
+constexpr int32_t kFileList = 0x200;    // ".m3u", ".m3u8", ".zel"
 
 // The video name patterns, 60 characters.
 constexpr std::u16string_view kVideoPatterns = u"*.mp4;*.mpg;*.mpeg;*.m4v;*.vob;*.mkv;*.avi;*.wmv;*.ts;*.flv;";

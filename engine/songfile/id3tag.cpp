@@ -69,9 +69,60 @@ int32_t leadingNumber(std::string_view s) {
   return int32_t(*v);
 }
 
+// A genre number written as text ("17"), 0..999; -1 when the text is not one.
+long genreDigits(std::string_view s) {
+  if (s.empty() || s.size() > 3) return -1;
+  long n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// The name a genre reference stands for: a number of the genre list, or RX and CR; null when
+// it stands for none.
+const char* genreReference(std::string_view ref) {
+  if (ref == "RX") return "Remix";
+  if (ref == "CR") return "Cover";
+  long n = genreDigits(ref);
+  return n < 0 ? nullptr : id3GenreName(int(n));
+}
+
+// The genre text as tag readers show it: references to the genre list ("(17)", or "17" as
+// version 2.4 writes it) by their names, followed by any text behind them ("(4)Eurodisco" gives
+// "Disco, Eurodisco"; "(17)Rock" names Rock once). "((" stands for a plain "(". A reference that
+// names nothing is left as written.
+std::string resolveGenreText(std::string_view raw) {
+  if (const char* whole = genreReference(raw)) return whole;
+  std::vector<std::string> names;
+  size_t i = 0;
+  while (i + 1 < raw.size() && raw[i] == '(' && raw[i + 1] != '(') {
+    size_t close = raw.find(')', i);
+    if (close == std::string_view::npos) break;
+    const char* name = genreReference(raw.substr(i + 1, close - i - 1));
+    if (!name) break;
+    names.emplace_back(name);
+    i = close + 1;
+  }
+  std::string rest(raw.substr(i));
+  if (rest.size() >= 2 && rest[0] == '(' && rest[1] == '(') rest.erase(0, 1);
+  if (names.empty()) return rest;
+  while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+  if (!rest.empty() && !plat::iequalsAscii(std::string_view(rest), std::string_view(names.back())))
+    names.push_back(rest);
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
 void setGenre(TagRecord* r) {
   r->genreNumber = kNoGenre;
   std::string_view text = plat::fieldView(r->genreText, sizeof r->genreText);
+  if (long n = genreDigits(text); n >= 0) {
+    if (acceptedGenre(n)) r->genreNumber = int32_t(n);
+    return;
+  }
   if (text.find('(') != std::string_view::npos) {
     // Only "(n)" at the start names a genre by number.
     if (text.size() < 3 || text[0] != '(') return;
@@ -125,6 +176,8 @@ void handleFrame(TagRecord* r, std::string_view id, const uint8_t* d, size_t n, 
   } else if (is("TCO", "TCON")) {
     decodeTextFrame(d, n, r->genreText, sizeof r->genreText);
     setGenre(r);
+    std::string shown = resolveGenreText(plat::fieldView(r->genreText, sizeof r->genreText));
+    plat::copyToField(r->genreText, sizeof r->genreText, plat::utf8Prefix(shown, sizeof r->genreText - 1));
   } else if (is("TYE", "TYER") || id == "TDRC") {
     char buf[20] = {};
     decodeTextFrame(d, n, buf, sizeof buf);

@@ -1,6 +1,7 @@
 #include "engine/songfile/mp3length.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace zel {
 
@@ -21,6 +22,12 @@ constexpr uint16_t kBitRates[5][16] = {
 // Sample rates by version bits (0 MPEG-2.5, 2 MPEG-2, 3 MPEG-1) and rate index.
 constexpr uint32_t kSampleRates[4][4] = {
     {11025, 12000, 8000, 0}, {0, 0, 0, 0}, {22050, 24000, 16000, 0}, {44100, 48000, 32000, 0}};
+
+// The lowest bit rate in kbit/s that a stream of this version and layer can have.
+uint32_t lowestBitRate(uint32_t version, uint32_t header) {
+  uint32_t layer = (header >> 17) & 3;
+  return version == 3 || layer == 3 ? 32 : 8;
+}
 
 uint32_t be32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
@@ -66,11 +73,15 @@ uint32_t mp3XingDuration(const uint8_t* frame, uint64_t audioBytes, size_t avail
   uint64_t cbr = audioBytes / (uint64_t(bitRate) * 125);
   uint32_t cbrSeconds = cbr < 1 ? 1 : cbr > UINT32_MAX ? UINT32_MAX : uint32_t(cbr);
 
+  // Encoders write the Xing/Info header right behind the side information, also in frames that
+  // carry a CRC (lame -p); the two bytes further that a CRC would suggest are looked at second.
   bool mono = ((header >> 6) & 3) == 3;
-  size_t at = 4 + (((header >> 16) & 1) == 0 ? 2 : 0);
-  at += version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-  if (at + 8 <= available &&
-      (std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0)) {
+  bool crc = ((header >> 16) & 1) == 0;
+  size_t side = 4 + (version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+  for (size_t at : {side, crc ? side + 2 : side}) {
+    if (at + 8 > available ||
+        (std::memcmp(frame + at, "Xing", 4) != 0 && std::memcmp(frame + at, "Info", 4) != 0))
+      continue;
     uint32_t flags = be32(frame + at + 4) & 0xFF;
     size_t p = at + 8;
     uint64_t frames = 0, bytes = audioBytes;
@@ -84,10 +95,13 @@ uint32_t mp3XingDuration(const uint8_t* frame, uint64_t audioBytes, size_t avail
       if (p + 4 <= available) bytes = be32(frame + p);
       else fieldsFit = false;
     }
-    if (fieldsFit && bytes != 0 && frames > 0) {
-      uint64_t seconds = frames * spf / sampleRate;
-      return seconds < 1 ? 1 : uint32_t(seconds);
-    }
+    if (!fieldsFit || bytes == 0 || frames == 0) break;
+    uint64_t seconds = frames * spf / sampleRate;
+    // A frame count the audio cannot hold at the lowest bit rate of its kind is damaged (a
+    // flipped bit): the size tells the length better.
+    if (seconds > audioBytes * 8 / (uint64_t(lowestBitRate(version, header)) * 1000) + 1)
+      return cbrSeconds;
+    return seconds < 1 ? 1 : uint32_t(seconds);
   }
 
   // No usable Xing header: trust the frame only when the next one follows where it should. A
@@ -112,6 +126,30 @@ Mp3Scan scanForMp3Frame(const uint8_t* buf, size_t size, size_t maxOffset, uint6
       return out;
     }
   }
+  return out;
+}
+
+FirstFrame findFirstMp3Frame(const uint8_t* buf, size_t size, uint64_t audioBytes, size_t from,
+                             bool complete) {
+  FirstFrame out;
+  size_t end = size < kFirstFrameSearch ? size : kFirstFrameSearch;
+  if (!complete) {
+    size_t judged = size > kFrameLookahead ? size - kFrameLookahead + 1 : 0;
+    if (judged < end) end = judged;
+  }
+  size_t off = from;
+  for (; off < end; ++off) {
+    if (buf[off] != 0xFF) continue;  // every header starts with eight sync bits
+    uint64_t bytes = audioBytes > off ? audioBytes - off : 0;
+    size_t available = size - off < kFrameLookahead ? size - off : kFrameLookahead;
+    if (uint32_t s = mp3XingDuration(buf + off, bytes, available)) {
+      out.seconds = s;
+      out.offset = off;
+      out.next = off;
+      return out;
+    }
+  }
+  out.next = off > from ? off : from;
   return out;
 }
 

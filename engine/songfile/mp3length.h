@@ -28,4 +28,27 @@ struct Mp3Scan {
 };
 Mp3Scan scanForMp3Frame(const uint8_t* buf, size_t size, size_t maxOffset, uint64_t audioBytes);
 
+// Where a song's first frame is looked for, by the loader and the tag reader alike: the offsets
+// 0 .. kFirstFrameSearch - 1 of its audio (what follows the leading tag blocks), each judged on at
+// most kFrameLookahead bytes from it, so the answer never depends on how much a caller read.
+constexpr size_t kFirstFrameSearch = 65536;
+// More than any check looks ahead: the next frame of MPEG-2.5 layer II at 160 kbit/s and 8 kHz
+// begins 2,881 bytes on.
+constexpr size_t kFrameLookahead = 3072;
+// What a caller must have read of `audioBytes` for a final answer.
+inline uint64_t firstFrameBytes(uint64_t audioBytes) {
+  return audioBytes < kFirstFrameSearch + kFrameLookahead ? audioBytes
+                                                          : kFirstFrameSearch + kFrameLookahead;
+}
+// The first frame in `buf`, which holds the first `size` bytes of the audio. With `complete`
+// false more bytes may follow: offsets whose look-ahead is not all at hand are not judged, and
+// `next` tells where a later call (with more bytes) goes on.
+struct FirstFrame {
+  uint32_t seconds = 0;  // 0: none found (yet)
+  size_t offset = 0;
+  size_t next = 0;
+};
+FirstFrame findFirstMp3Frame(const uint8_t* buf, size_t size, uint64_t audioBytes, size_t from = 0,
+                             bool complete = true);
+
 }  // namespace zel

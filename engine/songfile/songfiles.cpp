@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 
+#include "engine/core/errorreport.h"
 #include "engine/picture/imageload.h"
 #include "engine/songfile/bytesource.h"
 #include "engine/songfile/filetypes.h"
@@ -75,27 +76,35 @@ void clearSlot(SongFileSlot& s) {
 
 }  // namespace
 
-int32_t loadSongFile(std::u16string_view path, TagRecord* tagsOut, int32_t owner) {
-  if (path.size() < kMinSongPath || path.size() > kMaxPathUnits) return 0;
+int32_t loadSongFile(std::u16string_view path, TagRecord* tagsOut, int32_t owner, std::string* why) {
+  std::string reason;
+  auto refuse = [&](std::string text) {
+    if (why) *why = std::move(text);
+    return 0;
+  };
+  if (why) why->clear();
+  if (path.size() < kMinSongPath || path.size() > kMaxPathUnits) return refuse("the path is too short or too long");
   size_t dot = path.rfind(u'.');
-  if (dot == std::u16string_view::npos) return 0;
+  if (dot == std::u16string_view::npos) return refuse("the file name has no extension");
   std::u16string_view ext = path.substr(dot);
   bool archive = startsNoCase(ext, u".zip") || startsNoCase(ext, u".7z") || startsNoCase(ext, u".kz");
-  if (!archive && !startsNoCase(ext, u".mp3")) return 0;
+  if (!archive && !startsNoCase(ext, u".mp3")) return refuse("it is not an MP3 file or a karaoke archive");
 
   try {
     Loading L;
     L.songPath.assign(path);
+    std::vector<std::u16string> damaged;
     if (archive) {
       ZipSongPair pair;
-      if (!zipFindSongPair(path, &pair, true, true, 0)) return 0;
+      if (!zipFindSongPair(path, &pair, true, true, 0)) return refuse(pair.why);
       L.audioFd = pair.fd;
       L.audio = std::move(pair.mp3Data);
       L.cdg = std::move(pair.cdgData);
       L.audioName = std::move(pair.mp3Name);
       L.cdgName = std::move(pair.cdgName);
+      damaged = std::move(pair.damaged);
     } else {
-      if (!readWhole(path, &L.audioFd, &L.audio)) return 0;
+      if (!readWhole(path, &L.audioFd, &L.audio)) return refuse("the file cannot be read (or it is empty)");
       L.audioName.assign(path);
       // A .cdg that is there but cannot be read leaves the song without graphics.
       if (auto cdg = findPartnerFile(path, 4, u".cdg")) {
@@ -124,10 +133,9 @@ int32_t loadSongFile(std::u16string_view path, TagRecord* tagsOut, int32_t owner
     if (L.audio.size() > kId3v1Size && std::memcmp(L.audio.data() + L.audio.size() - kId3v1Size, "TAG", 3) == 0)
       tail = L.audio.data() + L.audio.size() - kId3v1Size;
 
-    size_t span = L.audio.size() < kFrameCheckSpan ? L.audio.size() : kFrameCheckSpan;
-    if (span <= kMinFrameMargin) return 0;
-    if (scanForMp3Frame(L.audio.data(), L.audio.size(), span - kMinFrameMargin, L.audio.size()).seconds == 0)
-      return 0;
+    // The same search the tag reader makes: what is indexed with a length also plays.
+    if (findFirstMp3Frame(L.audio.data(), L.audio.size(), L.audio.size()).seconds == 0)
+      return refuse("no MPEG audio was found at its start");
 
     auto tags = std::make_unique<TagRecord>();
     clearTagRecord(tags.get());
@@ -139,34 +147,45 @@ int32_t loadSongFile(std::u16string_view path, TagRecord* tagsOut, int32_t owner
       unpackId3v1(tags.get(), tail);
     }
 
-    SlotTable& t = slotTable();
-    std::lock_guard<std::mutex> lk(t.lock);
     int32_t n = 1;
-    while (n < kSongFileSlots && !t.slots[n].songPath.empty()) ++n;
-    if (n == kSongFileSlots) return 0;
-    SongFileSlot& s = t.slots[n];
-    s = SongFileSlot{};
-    s.owner = owner;
-    s.songPath = L.songPath;
-    s.audioFd = L.audioFd;
-    s.cdgFd = L.cdgFd;
-    L.audioFd = L.cdgFd = -1;  // the slot holds the files now
-    s.audioName = L.audioName;
-    s.cdgName = L.cdgName;
-    s.cdgSize = uint32_t(L.cdg.size());
-    s.cdgData = std::move(L.cdg);
-    s.audioSize = uint32_t(L.audio.size());
-    s.audioData = std::move(L.audio);
-    s.firstTagSize = L.firstTagSize;
-    s.tagBlocksSize = uint32_t(L.tagBlocks.size());
-    s.tagBlocks = std::move(L.tagBlocks);
-    if (tail) s.id3v1Tail = s.audioData.data() + s.audioData.size() - kId3v1Size;
-    s.cover = std::move(cover);
-    s.tags = std::move(tags);
-    if (tagsOut) *tagsOut = *s.tags;
+    {
+      SlotTable& t = slotTable();
+      std::lock_guard<std::mutex> lk(t.lock);
+      while (n < kSongFileSlots && !t.slots[n].songPath.empty()) ++n;
+      if (n == kSongFileSlots) return refuse("too many songs are open");
+      SongFileSlot& s = t.slots[n];
+      s = SongFileSlot{};
+      s.owner = owner;
+      s.songPath = L.songPath;
+      s.audioFd = L.audioFd;
+      s.cdgFd = L.cdgFd;
+      L.audioFd = L.cdgFd = -1;  // the slot holds the files now
+      s.audioName = L.audioName;
+      s.cdgName = L.cdgName;
+      s.cdgSize = uint32_t(L.cdg.size());
+      s.cdgData = std::move(L.cdg);
+      s.audioSize = uint32_t(L.audio.size());
+      s.audioData = std::move(L.audio);
+      s.firstTagSize = L.firstTagSize;
+      s.tagBlocksSize = uint32_t(L.tagBlocks.size());
+      s.tagBlocks = std::move(L.tagBlocks);
+      if (tail) s.id3v1Tail = s.audioData.data() + s.audioData.size() - kId3v1Size;
+      s.cover = std::move(cover);
+      s.tags = std::move(tags);
+      s.damaged = damaged;
+      if (tagsOut) *tagsOut = *s.tags;
+    }
+    if (!damaged.empty()) {
+      // A flipped byte in an old rip still plays; the host hears of it once per load.
+      std::string names;
+      for (const std::u16string& d : damaged) names += (names.empty() ? "" : ", ") + plat::utf16ToUtf8(d);
+      ReportError("%s in %s is damaged (its checksum does not match): it plays as it is, but "
+                  "its tags cannot be saved into this archive.",
+                  names.c_str(), plat::utf16ToUtf8(path).c_str());
+    }
     return n;
   } catch (const std::bad_alloc&) {
-    return 0;
+    return refuse("out of memory");
   }
 }
 

@@ -18,8 +18,6 @@ namespace zel {
 
 constexpr int32_t kSongFileSlots = 64;  // slot 0 is never used: numbers 1..63, 0 = none
 constexpr uint32_t kMaxSongFileBytes = 1u << 30;  // a loose .mp3 or .cdg read into memory
-constexpr size_t kMinFrameMargin = 1445;         // the audio must show a frame header within
-constexpr size_t kFrameCheckSpan = 8192;         // its first 8192 - 1445 bytes
 
 struct SongFileSlot {
   int32_t audioFd = -1;   // the .mp3, or the archive, open in the shared file table
@@ -38,12 +36,18 @@ struct SongFileSlot {
   const uint8_t* id3v1Tail = nullptr;  // the 128-byte ID3v1 tail inside audioData, or null
   std::unique_ptr<TagRecord> tags;     // owns coverBitmap and newCoverData (malloc'd)
   Id3Picture cover;  // the picture of the first tag block, from which coverBitmap is made
+  // Archive members that decoded but failed their CRC-32: the song plays as it decoded, but
+  // nothing is written back into its archive.
+  std::vector<std::u16string> damaged;
 };
 
 // Loads the song at `path` into a free slot for line `owner`: 1..63, or 0 on failure (nothing
-// is then left open or held). `tagsOut` (optional) receives a copy of the song's tags; it shares
-// the cover bitmap with the slot, which keeps ownership.
-int32_t loadSongFile(std::u16string_view path, TagRecord* tagsOut, int32_t owner);
+// is then left open or held), with the reason in `why` (when given) in words for the host.
+// `tagsOut` (optional) receives a copy of the song's tags; it shares the cover bitmap with the
+// slot, which keeps ownership. An archive member with a wrong CRC-32 still loads, with one
+// error notice naming the file and the member.
+int32_t loadSongFile(std::u16string_view path, TagRecord* tagsOut, int32_t owner,
+                     std::string* why = nullptr);
 
 // The slot's MP3 data: 0 with pointer and size; 0 without touching them for n outside 1..63;
 // -1 when the slot holds no audio. The pointer stays valid until the slot is freed.

@@ -57,6 +57,8 @@ bool saveSongFile(int32_t n, bool dropExtraTags, const TagRecord& edited) {
   std::u16string ext = lowerExtension(path);
   bool archive = ext == u".zip" || ext == u".7z" || ext == u".kz";
   if (!archive && ext != u".mp3") return false;
+  // Nothing damaged is copied into a new archive.
+  if (archive && !s->damaged.empty()) return false;
   std::string full = fullSongPath(path);
   if (full.empty()) return false;
 

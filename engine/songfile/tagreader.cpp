@@ -16,8 +16,8 @@ namespace zel {
 
 namespace {
 
-constexpr size_t kAudioLook = 4096;
-constexpr size_t kLastFrameOffset = 2650;
+constexpr size_t kAudioLook = 8192;  // the first look: decides for nearly every song
+constexpr size_t kId3v1Bytes = 128;
 constexpr size_t kDisplayUnits = 80;
 constexpr size_t kArtistUnits = 59;
 
@@ -66,22 +66,24 @@ uint32_t readSongTagsFrom(ByteSource& source, bool archive, TagRecord* record, b
   }
   SongBytes song(source, member.get());
   uint64_t size = song.size();
-  uint8_t buf[kAudioLook];
+  std::vector<uint8_t> buf(kAudioLook);
   uint64_t tagBytes = 0;
   bool first = true;
+  bool parsed = false;
   for (;;) {
-    if (song.read(buf, 10, true) != 10) return 0;
-    uint32_t block = id3v2TagSize(buf);
+    if (song.read(buf.data(), 10, true) != 10) return 0;
+    uint32_t block = id3v2TagSize(buf.data());
     if (block == 0) break;
     uint64_t body = block - 10;
     if (first && parseTags && record) {
       // Never more than the song holds, whatever the header claims.
       uint64_t room = size > tagBytes + 10 ? size - tagBytes - 10 : 0;
       std::vector<uint8_t> tag(10 + size_t(body < room ? body : room));
-      std::memcpy(tag.data(), buf, 10);
+      std::memcpy(tag.data(), buf.data(), 10);
       size_t got = tag.size() > 10 ? song.read(tag.data() + 10, tag.size() - 10, false) : 0;
       if (tag.size() > 10 && got == 0) return 0;
       ParseId3Tag(record, tag.data(), 10 + got, true);
+      parsed = true;
       if (got < body && !song.skip(body - got)) return 0;
     } else if (!song.skip(body)) {
       return 0;
@@ -89,10 +91,41 @@ uint32_t readSongTagsFrom(ByteSource& source, bool archive, TagRecord* record, b
     first = false;
     tagBytes += block;
   }
-  size_t have = 10 + song.read(buf + 10, kAudioLook - 10, false);
-  if (archive && have != kAudioLook) return 0;
-  uint64_t audio = size > tagBytes + 10 ? size - tagBytes - 10 : 0;
-  return scanForMp3Frame(buf, have, kLastFrameOffset + 1, audio).seconds;
+
+  // The first frame, searched as the loader searches it: mostly decided in the first look,
+  // otherwise on as much more as the search window needs.
+  uint64_t audio = size > tagBytes ? size - tagBytes : 0;
+  size_t want = size_t(firstFrameBytes(audio));
+  size_t look = want < kAudioLook ? want : kAudioLook;
+  size_t have = 10;
+  if (look > have) {
+    size_t got = song.read(buf.data() + have, look - have, false);
+    if (archive && got != look - have) return 0;
+    have += got;
+  }
+  FirstFrame frame = findFirstMp3Frame(buf.data(), have, audio, 0, have >= want);
+  if (frame.seconds == 0 && have < want) {
+    buf.resize(want);
+    have += song.read(buf.data() + have, want - have, false);
+    frame = findFirstMp3Frame(buf.data(), have, audio, frame.next, true);
+  }
+
+  if (record && parseTags) {
+    // An ID3v1 tail names the song when no ID3v2 block does, and its genre byte counts beside
+    // one, as when the song is loaded.
+    uint8_t tail[kId3v1Bytes];
+    bool haveTail = audio >= kId3v1Bytes &&
+                    (member ? member->tail(tail, kId3v1Bytes)
+                            : source.readExact(source.size() - kId3v1Bytes, tail, kId3v1Bytes)) &&
+                    std::memcmp(tail, "TAG", 3) == 0;
+    if (haveTail && !parsed) unpackId3v1(record, tail);
+    else if (haveTail && tail[127] < kId3GenreCount && tail[127] != 126) record->genreNumber = tail[127];
+    // A genre given only by its number is shown and indexed by its name.
+    if ((parsed || haveTail) && !record->genreText[0])
+      if (const char* g = id3GenreName(record->genreNumber))
+        plat::copyToField(record->genreText, sizeof record->genreText, g);
+  }
+  return frame.seconds;
 }
 
 uint32_t readSongTags(std::u16string_view path, TagRecord* record, bool honourZipOption) {

@@ -1,6 +1,7 @@
 #pragma once
 // A song's tags and length read straight from its file, without loading it: an .mp3, or the
-// first .mp3 inside a karaoke archive. Only the tag blocks and 4096 bytes of audio are read.
+// first .mp3 inside a karaoke archive. Only the tag blocks, the audio up to its first frame (mostly
+// 8 KiB; at most the search window the loader uses too) and an ID3v1 tail are read.
 #include <cstdint>
 #include <string_view>
 
@@ -11,8 +12,9 @@ namespace zel {
 
 // Length in seconds from the song's first MPEG frame (0 when none was found or the file cannot
 // be read). `path` must end ".mp3", ".zip", ".7z" or ".kz" (any case). When `record` is given
-// it is filled from the first ID3v2 tag block (pictures skipped); without one it is left as it
-// was. With `honourZipOption`, an archive's tags are not parsed while the options say not to
+// it is filled from the first ID3v2 tag block (pictures skipped), else from an ID3v1 tail (of a
+// loose file, or of a stored or Deflate64 member); without either it is left as it was. A genre
+// given only by its number gets the genre list's name. With `honourZipOption`, an archive's tags are not parsed while the options say not to
 // index ID3 tags in zip files (the length is still read).
 uint32_t readSongTags(std::u16string_view path, TagRecord* record, bool honourZipOption);
 

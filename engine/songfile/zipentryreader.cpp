@@ -8,9 +8,14 @@
 
 namespace zel {
 
-ZipEntryReader::ZipEntryReader(ByteSource& src, uint64_t dataAt, uint32_t compressed,
+ZipEntryReader::ZipEntryReader(ByteSource& src, uint64_t dataAt, uint64_t compressed,
                                uint32_t uncompressed, uint16_t method)
-    : src_(src), next_(dataAt), left_(compressed), uncompressed_(uncompressed), method_(method) {}
+    : src_(src),
+      dataAt_(dataAt),
+      next_(dataAt),
+      left_(compressed),
+      uncompressed_(uncompressed),
+      method_(method) {}
 
 ZipEntryReader::~ZipEntryReader() {
   if (zlibOn_) inflateEnd(&zs_);
@@ -19,7 +24,7 @@ ZipEntryReader::~ZipEntryReader() {
 
 std::unique_ptr<ZipEntryReader> ZipEntryReader::openFirstMp3(ByteSource& archive) {
   ZipReader zip(archive);
-  if (!zip.locateDirectory(ZipDirectoryRule::Shifted)) return nullptr;
+  if (!zip.locateDirectory()) return nullptr;
   ZipMemberInfo mp3;
   bool found = false;
   zip.walk([&](const ZipMemberInfo& m) {
@@ -29,9 +34,11 @@ std::unique_ptr<ZipEntryReader> ZipEntryReader::openFirstMp3(ByteSource& archive
     return false;
   });
   uint64_t at;
-  if (!found || (mp3.flags & kZipFlagEncrypted) || !zip.dataOffset(mp3, &at)) return nullptr;
-  std::unique_ptr<ZipEntryReader> r(
-      new ZipEntryReader(archive, at, mp3.compressedSize, mp3.uncompressedSize, mp3.method));
+  if (!found || (mp3.flags & kZipFlagEncrypted) || mp3.uncompressedSize > kMaxZipMemberBytes ||
+      !zip.dataOffset(mp3, &at))
+    return nullptr;
+  std::unique_ptr<ZipEntryReader> r(new ZipEntryReader(archive, at, mp3.compressedSize,
+                                                       uint32_t(mp3.uncompressedSize), mp3.method));
   if (!r->start()) return nullptr;
   return r;
 }
@@ -53,10 +60,10 @@ bool ZipEntryReader::start() {
 
 unsigned ZipEntryReader::pullInput(void* self, const uint8_t** p) {
   auto* r = static_cast<ZipEntryReader*>(self);
-  size_t n = std::min<size_t>(r->left_, kPiece);
+  size_t n = size_t(std::min<uint64_t>(r->left_, kPiece));
   n = n ? r->src_.readAt(r->next_, r->in_, n) : 0;
   r->next_ += n;
-  r->left_ -= uint32_t(n);
+  r->left_ -= n;
   *p = r->in_;
   return unsigned(n);
 }
@@ -76,9 +83,9 @@ bool ZipEntryReader::refill() {
   switch (method_) {
     case kZipStored: {
       if (left_ == 0) return false;
-      size_t n = src_.readAt(next_, out_.data(), std::min<size_t>(left_, kPiece));
+      size_t n = src_.readAt(next_, out_.data(), size_t(std::min<uint64_t>(left_, kPiece)));
       next_ += n;
-      left_ -= uint32_t(n);
+      left_ -= n;
       outAvail_ = n;
       return n > 0;
     }
@@ -86,10 +93,10 @@ bool ZipEntryReader::refill() {
       // Feed input until some output comes: a block header alone may use a whole piece.
       for (;;) {
         if (zs_.avail_in == 0 && left_ > 0) {
-          size_t n = src_.readAt(next_, in_, std::min<size_t>(left_, kPiece));
+          size_t n = src_.readAt(next_, in_, size_t(std::min<uint64_t>(left_, kPiece)));
           if (n == 0) return false;
           next_ += n;
-          left_ -= uint32_t(n);
+          left_ -= n;
           zs_.next_in = in_;
           zs_.avail_in = uInt(n);
         }
@@ -107,11 +114,22 @@ bool ZipEntryReader::refill() {
       d64Done_ = true;
       out_.clear();
       deflate64Inflate(&zs_, pullInput, this, pushOutput, this);
+      d64Size_ = outAvail_;
       return outAvail_ > 0;  // what came before an error still counts
     }
     default:
       return false;
   }
+}
+
+bool ZipEntryReader::tail(uint8_t* dest, size_t n) {
+  if (n > uncompressed_) return false;
+  if (method_ == kZipStored) return src_.readExact(dataAt_ + uncompressed_ - n, dest, n);
+  if (method_ == kZipDeflate64 && d64Done_ && d64Size_ == uncompressed_ && out_.size() >= d64Size_) {
+    std::memcpy(dest, out_.data() + d64Size_ - n, n);
+    return true;
+  }
+  return false;
 }
 
 bool ZipEntryReader::read(uint8_t* dest, size_t n) {

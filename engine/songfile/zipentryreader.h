@@ -20,7 +20,7 @@ class ZipEntryReader {
   ZipEntryReader(const ZipEntryReader&) = delete;
   ZipEntryReader& operator=(const ZipEntryReader&) = delete;
 
-  // The first member whose extension is ".mp3", found by the shifted directory rule (data in
+  // The first member whose extension is ".mp3", found as the loader finds it (data in
   // front of the archive is allowed). Null when there is none, its local header is missing, it
   // is encrypted, or its decoder cannot start. A member of an unknown method is accepted here
   // and fails at its first read.
@@ -34,17 +34,22 @@ class ZipEntryReader {
   bool skip(uint64_t n);
   // New decoded bytes into the output buffer; false when none came.
   bool refill();
+  // The member's last `n` bytes (an ID3v1 tail) without decoding up to them: possible for a
+  // stored member, and for a Deflate64 member once decoded (which its first refill does whole).
+  // False otherwise.
+  bool tail(uint8_t* dest, size_t n);
 
  private:
-  ZipEntryReader(ByteSource& src, uint64_t dataAt, uint32_t compressed, uint32_t uncompressed,
+  ZipEntryReader(ByteSource& src, uint64_t dataAt, uint64_t compressed, uint32_t uncompressed,
                  uint16_t method);
   bool start();
   static unsigned pullInput(void* self, const uint8_t** p);
   static int pushOutput(void* self, const uint8_t* p, unsigned n);
 
   ByteSource& src_;
+  uint64_t dataAt_;        // archive offset of the member's data
   uint64_t next_;          // archive offset of the next compressed byte
-  uint32_t left_;          // compressed bytes not yet read
+  uint64_t left_;          // compressed bytes not yet read
   uint32_t uncompressed_;
   uint16_t method_;
   z_stream zs_{};
@@ -57,6 +62,7 @@ class ZipEntryReader {
   size_t outAvail_ = 0;
   size_t outPos_ = 0;
   size_t d64Cap_ = 0;
+  size_t d64Size_ = 0;  // what the Deflate64 decoder gave
 };
 
 }  // namespace zel

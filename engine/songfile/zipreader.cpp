@@ -17,6 +17,13 @@ namespace {
 constexpr uint32_t kEndSignature = 0x06054b50;
 constexpr uint32_t kCentralSignature = 0x02014b50;
 constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr uint16_t kZip64ExtraId = 0x0001;
+constexpr uint32_t kZip64Marker = 0xFFFFFFFF;
+constexpr uint16_t kZipAesMethod = 99;  // WinZip AES: the data is encrypted
+constexpr size_t kZip64Locator = 20;
+constexpr size_t kZip64End = 56;
 constexpr size_t kEndRecord = 22;
 constexpr size_t kCentralHeader = 46;
 constexpr size_t kLocalHeader = 30;
@@ -30,6 +37,28 @@ constexpr uint64_t kDeflate64Ratio = 29200;
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t le32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+uint64_t le64(const uint8_t* p) { return uint64_t(le32(p)) | (uint64_t(le32(p + 4)) << 32); }
+
+// Replaces the 32-bit fields marked 0xFFFFFFFF by their values in a zip64 extra field (which
+// holds, in this order, only the marked ones). False when the field is missing or too short.
+bool readZip64Extra(const uint8_t* extra, size_t n, ZipMemberInfo& m, bool usize, bool csize,
+                    bool offset) {
+  for (size_t p = 0; p + 4 <= n;) {
+    uint16_t id = le16(extra + p), len = le16(extra + p + 2);
+    if (p + 4 + len > n) return false;
+    if (id == kZip64ExtraId) {
+      const uint8_t* v = extra + p + 4;
+      size_t need = 8 * (size_t(usize) + size_t(csize) + size_t(offset));
+      if (len < need) return false;
+      if (usize) m.uncompressedSize = le64(v), v += 8;
+      if (csize) m.compressedSize = le64(v), v += 8;
+      if (offset) m.localHeaderOffset = le64(v);
+      return true;
+    }
+    p += 4 + size_t(len);
+  }
+  return false;
 }
 
 bool plausibleSize(const ZipMemberInfo& m) {
@@ -122,7 +151,13 @@ std::string lowerCaseExtension(std::string_view name) {
   return plat::toLowerAscii(name.substr(dot));
 }
 
-bool ZipReader::locateDirectory(ZipDirectoryRule rule) {
+bool ZipReader::directoryAt(uint64_t offset, uint64_t size) {
+  if (size == 0) return true;  // an archive without members
+  uint8_t sig[4];
+  return src_.readExact(offset, sig, sizeof sig) && le32(sig) == kCentralSignature;
+}
+
+bool ZipReader::locateDirectory() {
   located_ = false;
   uint64_t size = src_.size();
   size_t n = size < kZipEndSearch ? size_t(size) : kZipEndSearch;
@@ -132,20 +167,44 @@ bool ZipReader::locateDirectory(ZipDirectoryRule rule) {
   if (!src_.readExact(base, tail.data(), n)) return false;
   for (size_t pos = n - kEndRecord + 1; pos-- > 0;) {
     if (le32(&tail[pos]) != kEndSignature) continue;
+    uint64_t recordPos = base + pos;
     uint64_t dirSize = le32(&tail[pos + 12]);
     uint64_t dirOffset = le32(&tail[pos + 16]);
-    int64_t recordPos = int64_t(base + pos);
-    if (rule == ZipDirectoryRule::Exact) {
-      if (int64_t(dirSize + dirOffset) != recordPos) continue;
-      dirOffset_ = dirOffset;
-      shift_ = 0;
-    } else {
-      shift_ = recordPos - int64_t(dirSize) - int64_t(dirOffset);
-      int64_t start = int64_t(dirOffset) + shift_;
-      if (start < 0) return false;
-      dirOffset_ = uint64_t(start);
+    uint64_t dirEnd = recordPos;  // the directory ends where the (zip64) end record begins
+    bool z64 = false;
+    uint8_t loc[kZip64Locator];
+    if (recordPos >= kZip64Locator + kZip64End &&
+        src_.readExact(recordPos - kZip64Locator, loc, sizeof loc) &&
+        le32(loc) == kZip64LocatorSignature) {
+      // The zip64 end record: where the locator says, or (with data in front of the archive)
+      // right before the locator.
+      uint8_t rec[kZip64End];
+      uint64_t stated = le64(loc + 8);
+      uint64_t before = recordPos - kZip64Locator - kZip64End;
+      uint64_t at = UINT64_MAX;
+      for (uint64_t c : {stated, before})
+        if (at == UINT64_MAX && c < recordPos && src_.readExact(c, rec, sizeof rec) &&
+            le32(rec) == kZip64EndSignature)
+          at = c;
+      if (at != UINT64_MAX) {
+        dirSize = le64(rec + 40);
+        dirOffset = le64(rec + 48);
+        dirEnd = at;
+        z64 = true;
+      }
     }
-    endOffset_ = uint64_t(recordPos);
+    if (dirSize > dirEnd || dirOffset > dirEnd) continue;
+    // Bytes in front of the archive move everything by the same amount; bytes between the
+    // directory and its end record do not.
+    int64_t shift = int64_t(dirEnd - dirSize) - int64_t(dirOffset);
+    if (shift < 0 || !directoryAt(dirOffset + uint64_t(shift), dirSize)) {
+      if (shift == 0 || !directoryAt(dirOffset, dirSize)) continue;
+      shift = 0;
+    }
+    shift_ = shift;
+    dirOffset_ = dirOffset + uint64_t(shift);
+    endOffset_ = recordPos;
+    zip64_ = z64;
     located_ = true;
     return true;
   }
@@ -157,6 +216,7 @@ void ZipReader::walk(const std::function<bool(const ZipMemberInfo&)>& visit) {
   uint64_t pos = dirOffset_;
   uint8_t h[kCentralHeader];
   std::string name;
+  std::vector<uint8_t> extra;
   for (;;) {
     if (!src_.readExact(pos, h, kCentralHeader) || le32(h) != kCentralSignature) return;
     uint16_t nameLen = le16(h + 28), extraLen = le16(h + 30), commentLen = le16(h + 32);
@@ -173,8 +233,18 @@ void ZipReader::walk(const std::function<bool(const ZipMemberInfo&)>& visit) {
     m.compressedSize = le32(h + 20);
     m.uncompressedSize = le32(h + 24);
     m.localHeaderOffset = le32(h + 42);
+    bool bigU = m.uncompressedSize == kZip64Marker, bigC = m.compressedSize == kZip64Marker;
+    bool bigOff = m.localHeaderOffset == kZip64Marker;
+    if (bigU || bigC || bigOff) {
+      extra.resize(extraLen);
+      if (extraLen && src_.readExact(m.centralOffset + kCentralHeader + nameLen, extra.data(), extraLen))
+        m.zip64 = readZip64Extra(extra.data(), extraLen, m, bigU, bigC, bigOff);
+    }
     m.rawName = name.substr(0, name.find('\0'));
-    m.name = (m.flags & kZipFlagUtf8) ? plat::utf8ToUtf16(m.rawName) : plat::cp1252ToUtf16(m.rawName);
+    // Zip programs on this system write UTF-8 names without the flag; a name that is not valid
+    // UTF-8 comes from the other systems' code page.
+    bool utf8 = (m.flags & kZipFlagUtf8) || plat::isValidUtf8(m.rawName);
+    m.name = utf8 ? plat::utf8ToUtf16(m.rawName) : plat::cp1252ToUtf16(m.rawName);
     std::string ext = lowerCaseExtension(m.rawName);
     m.isMp3 = ext == ".mp3";
     m.isCdg = ext == ".cdg";
@@ -192,6 +262,7 @@ std::vector<ZipMemberInfo> ZipReader::members() {
 }
 
 bool ZipReader::dataOffset(const ZipMemberInfo& member, uint64_t* offset) {
+  if (member.localHeaderOffset > src_.size()) return false;
   int64_t at = int64_t(member.localHeaderOffset) + shift_;
   if (at < 0) return false;
   uint8_t h[kLocalHeader];
@@ -202,18 +273,19 @@ bool ZipReader::dataOffset(const ZipMemberInfo& member, uint64_t* offset) {
 
 ZipError ZipReader::extract(const ZipMemberInfo& m, std::vector<uint8_t>* out) {
   out->clear();
-  if (m.flags & kZipFlagEncrypted) return ZipError::Encrypted;
+  if ((m.flags & kZipFlagEncrypted) || m.method == kZipAesMethod) return ZipError::Encrypted;
   if (m.method != kZipStored && m.method != kZipDeflated && m.method != kZipDeflate64)
     return ZipError::Method;
   if (!plausibleSize(m)) return ZipError::TooLarge;
   if (m.method == kZipStored && m.compressedSize != m.uncompressedSize) return ZipError::Corrupt;
   uint64_t at;
   if (!dataOffset(m, &at)) return ZipError::Unreadable;
-  if (at + m.compressedSize > src_.size()) return ZipError::Unreadable;
+  if (m.compressedSize > src_.size() || at + m.compressedSize > src_.size()) return ZipError::Unreadable;
   try {
-    std::vector<uint8_t> packed(m.compressedSize);
+    std::vector<uint8_t> packed(size_t(m.compressedSize));
     if (!src_.readExact(at, packed.data(), packed.size())) return ZipError::Unreadable;
-    if (m.uncompressedSize > 0 && !decodeGrowing(m.method, packed, m.uncompressedSize, out)) {
+    if (m.uncompressedSize > 0 &&
+        !decodeGrowing(m.method, packed, uint32_t(m.uncompressedSize), out)) {
       out->clear();
       return ZipError::Corrupt;
     }
@@ -228,11 +300,42 @@ ZipError ZipReader::extract(const ZipMemberInfo& m, std::vector<uint8_t>* out) {
     crc = ::crc32(crc, out->data() + done, uInt(n));
     done += n;
   }
-  if (uint32_t(crc) != m.crc32) {
-    out->clear();
-    return ZipError::BadCrc;
+  return uint32_t(crc) == m.crc32 ? ZipError::None : ZipError::BadCrc;
+}
+
+std::string zipMethodName(uint16_t method) {
+  switch (method) {
+    case 0: return "Stored";
+    case 1: return "Shrink";
+    case 6: return "Implode";
+    case 8: return "Deflate";
+    case 9: return "Deflate64";
+    case 10: return "PKWARE DCL Implode";
+    case 12: return "BZip2";
+    case 14: return "LZMA";
+    case 19: return "IBM LZ77";
+    case 93: return "Zstandard";
+    case 95: return "XZ";
+    case 96: return "JPEG";
+    case 97: return "WavPack";
+    case 98: return "PPMd";
+    case kZipAesMethod: return "AES";
+    default: return "method " + std::to_string(method);
   }
-  return ZipError::None;
+}
+
+std::string zipErrorText(ZipError e, const ZipMemberInfo& m) {
+  switch (e) {
+    case ZipError::None: return {};
+    case ZipError::Unreadable: return "it cannot be read (the archive is cut short)";
+    case ZipError::TooLarge: return "it is too large";
+    case ZipError::Encrypted: return "it is encrypted (protected by a password)";
+    case ZipError::Method:
+      return "its compression method (" + zipMethodName(m.method) + ") is not supported";
+    case ZipError::Corrupt: return "its data is damaged";
+    case ZipError::BadCrc: return "its data does not match its checksum";
+  }
+  return {};
 }
 
 bool zipDecompressMember(uint16_t method, const uint8_t* data, size_t size, uint8_t* out,
@@ -304,20 +407,42 @@ bool inflate64Buffer(const uint8_t* data, size_t size, uint8_t* out, size_t outS
   return r == kD64StreamEnd && sink.written == outSize;
 }
 
+namespace {
+
+// Why an archive's directory cannot be found, by what the file is instead.
+std::string notAZipText(ByteSource& src) {
+  uint8_t head[8] = {};
+  size_t n = src.readAt(0, head, sizeof head);
+  if (n >= 6 && std::memcmp(head, "7z\xBC\xAF\x27\x1C", 6) == 0)
+    return "it is a 7-Zip archive, not a zip archive";
+  if (n >= 4 && std::memcmp(head, "Rar!", 4) == 0) return "it is a RAR archive, not a zip archive";
+  return "it is not a zip archive (or it is cut short)";
+}
+
+}  // namespace
+
 bool zipFindSongPair(std::u16string_view path, ZipSongPair* out, bool wantMp3Data,
                      bool wantCdgData, int openMode) {
   if (!out) return false;
   *out = ZipSongPair{};
   int fd = -1;
   int mode = openMode;
-  if (!openSharedFile(path, &fd, &mode)) return false;
+  if (!openSharedFile(path, &fd, &mode)) {
+    out->why = "the file cannot be opened";
+    return false;
+  }
   bool ok = false;
+  std::string why;
   {
     FdSource src(fd);
     ZipReader zip(src);
     ZipMemberInfo mp3, cdg;
     bool haveMp3 = false, haveCdg = false, mp3First = false;
-    if (src.valid() && zip.locateDirectory(ZipDirectoryRule::Exact)) {
+    if (!src.valid()) {
+      why = "the file cannot be read";
+    } else if (!zip.locateDirectory()) {
+      why = notAZipText(src);
+    } else {
       zip.walk([&](const ZipMemberInfo& m) {
         if (m.isMp3 && !haveMp3) {
           mp3 = m;
@@ -329,23 +454,34 @@ bool zipFindSongPair(std::u16string_view path, ZipSongPair* out, bool wantMp3Dat
         }
         return !(haveMp3 && haveCdg);
       });
+      if (!haveMp3) why = "the archive holds no MP3 file";
+      else if (!haveCdg) why = "the archive holds no CD+G file";
     }
     auto take = [&](const ZipMemberInfo& m, bool want, std::u16string* name,
                     std::vector<uint8_t>* data, uint32_t* size) {
       *name = m.name;
-      *size = m.uncompressedSize;
+      *size = uint32_t(std::min<uint64_t>(m.uncompressedSize, UINT32_MAX));
       if (!want) return true;
-      if (m.uncompressedSize == 0) return false;
-      return zip.extract(m, data) == ZipError::None;
+      ZipError e = m.uncompressedSize == 0 ? ZipError::Corrupt : zip.extract(m, data);
+      if (e == ZipError::BadCrc) {
+        out->damaged.push_back(m.name);
+        return true;
+      }
+      if (e != ZipError::None)
+        why = plat::utf16ToUtf8(m.name) + ": " +
+              (m.uncompressedSize == 0 ? std::string("it is empty") : zipErrorText(e, m));
+      return e == ZipError::None;
     };
     ok = haveMp3 && haveCdg;
     // Decoded in directory order.
     if (ok && mp3First) ok = take(mp3, wantMp3Data, &out->mp3Name, &out->mp3Data, &out->mp3Size);
     if (ok) ok = take(cdg, wantCdgData, &out->cdgName, &out->cdgData, &out->cdgSize);
     if (ok && !mp3First) ok = take(mp3, wantMp3Data, &out->mp3Name, &out->mp3Data, &out->mp3Size);
+    out->zip64 = zip.zip64() || mp3.zip64 || cdg.zip64;
   }
   if (!ok) {
     *out = ZipSongPair{};
+    out->why = why;
     closeSharedFile(path, &fd);
     return false;
   }
@@ -362,7 +498,7 @@ int checkZip(std::u16string_view path) {
   {
     FdSource src(fd);
     ZipReader zip(src);
-    if (src.valid() && zip.locateDirectory(ZipDirectoryRule::Exact)) {
+    if (src.valid() && zip.locateDirectory()) {
       zip.walk([&](const ZipMemberInfo& m) {
         haveMp3 |= m.isMp3;
         haveCdg |= m.isCdg;
@@ -384,15 +520,14 @@ ZipError extractZipMember(std::u16string_view path, std::u16string_view member,
   {
     FdSource src(fd);
     ZipReader zip(src);
-    bool located = src.valid() && (zip.locateDirectory(ZipDirectoryRule::Exact) ||
-                                   zip.locateDirectory(ZipDirectoryRule::Shifted));
-    if (located) {
+    if (src.valid() && zip.locateDirectory()) {
       zip.walk([&](const ZipMemberInfo& m) {
         if (m.name != member) return true;
         result = zip.extract(m, out);
         return false;
       });
     }
+    if (result != ZipError::None) out->clear();
   }
   closeSharedFile(path, &fd);
   return result;

@@ -1,8 +1,8 @@
 #pragma once
 // Reading karaoke archives (".zip", ".7z" and ".kz" are all read as zip): the central directory,
 // the MP3 and CD+G members of a song, and whole members decoded into memory. Members may be
-// stored (method 0), deflated (8, through zlib) or Deflate64 (9, our own inflater). Sizes and
-// offsets are 32-bit: zip64 archives are not read.
+// stored (method 0), deflated (8, through zlib) or Deflate64 (9, our own inflater). Zip64 end
+// records and extra fields give sizes and offsets beyond 32 bits; members stay within the caps.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -28,15 +28,18 @@ constexpr uint16_t kZipFlagUtf8 = 0x0800;
 // One member as the central directory describes it.
 struct ZipMemberInfo {
   std::string rawName;    // as stored, cut at its first NUL
-  std::u16string name;    // UTF-8 when flag bit 11 is set, else Windows-1252
+  // UTF-8 when flag bit 11 is set or the name is valid UTF-8 (as zip programs on this system
+  // write it without the flag), else Windows-1252
+  std::u16string name;
   uint16_t flags = 0;
   uint16_t method = 0;
   uint32_t crc32 = 0;
-  uint32_t compressedSize = 0;
-  uint32_t uncompressedSize = 0;
-  uint32_t localHeaderOffset = 0;  // as stored; ZipReader adds its shift
+  uint64_t compressedSize = 0;
+  uint64_t uncompressedSize = 0;
+  uint64_t localHeaderOffset = 0;  // as stored; ZipReader adds its shift
   uint64_t centralOffset = 0;      // where its central record lies in the archive
   uint32_t centralSize = 0;        // that record with its name, extra field and comment
+  bool zip64 = false;              // a size or the offset came from a zip64 extra field
   bool isMp3 = false;              // lowerCaseExtension is ".mp3"
   bool isCdg = false;              // lowerCaseExtension is ".cdg"
 };
@@ -48,25 +51,20 @@ enum class ZipError {
   Encrypted,
   Method,       // not stored, deflate or Deflate64
   Corrupt,      // the data does not decode to the declared size
-  BadCrc,
+  BadCrc,       // decoded whole, but its CRC-32 differs from the directory's
 };
 
-// How the end-of-directory record is found.
-enum class ZipDirectoryRule {
-  // The loader's: the directory must end exactly where the end record begins (searching back
-  // from the end), so data in front of the archive or a zip64 record makes it unreadable.
-  Exact,
-  // The in-place tag reader's: the first end record searching back; data in front of the
-  // archive shifts every offset by the same amount.
-  Shifted,
-};
+// The name of a compression method ("BZip2", "LZMA", "PPMd" ...), or "method N".
+std::string zipMethodName(uint16_t method);
 
 class ZipReader {
  public:
   explicit ZipReader(ByteSource& source) : src_(source) {}
 
-  // Finds the end record and the directory; false when there is none by the rule.
-  bool locateDirectory(ZipDirectoryRule rule);
+  // Finds the end record (searching back from the end of the file) and the directory it names,
+  // also with data in front of the archive (a self-extractor's program, or bytes prepended
+  // later), which shifts every offset by the same amount. False when there is none.
+  bool locateDirectory();
   // Each member in directory order until `visit` returns false; a header or name cut short
   // ends the walk (what was visited stands).
   void walk(const std::function<bool(const ZipMemberInfo&)>& visit);
@@ -74,19 +72,26 @@ class ZipReader {
   // Where the member's data begins, after its local header; false when that header is
   // missing or cut short.
   bool dataOffset(const ZipMemberInfo& member, uint64_t* offset);
-  // The whole member decoded, checked against its declared size and CRC-32.
+  // The whole member decoded, checked against its declared size and CRC-32. With BadCrc the
+  // decoded bytes are left in `out` (a flipped byte in a song still plays); with any other error
+  // `out` is empty.
   ZipError extract(const ZipMemberInfo& member, std::vector<uint8_t>* out);
 
   int64_t shift() const { return shift_; }
   // Where the end record begins (valid once the directory is located).
   uint64_t endRecordOffset() const { return endOffset_; }
+  // The archive has zip64 end records.
+  bool zip64() const { return zip64_; }
   ByteSource& source() { return src_; }
 
  private:
+  bool directoryAt(uint64_t offset, uint64_t size);
+
   ByteSource& src_;
   uint64_t dirOffset_ = 0;
   uint64_t endOffset_ = 0;
   int64_t shift_ = 0;
+  bool zip64_ = false;
   bool located_ = false;
 };
 
@@ -109,17 +114,27 @@ struct ZipSongPair {
   uint32_t mp3Size = 0, cdgSize = 0;
   int fd = -1;    // the archive, open in the shared file table, on success
   int mode = 0;   // its open mode (kSharedReadWrite or 0)
+  // Members whose data did not match their CRC-32 (names as decoded): they are kept as they
+  // decoded, but nothing may be written back from them.
+  std::vector<std::u16string> damaged;
+  bool zip64 = false;  // the archive has zip64 records (our writer keeps 32-bit ones only)
+  // Why the pair could not be had, in words for the host (empty on success).
+  std::string why;
 };
 
-// Finds the first MP3 and the first CD+G member of the archive at `path` by the exact rule and
-// decodes those asked for. True when both were found (and decoded); the archive then stays open
-// in the shared file table (close it with closeSharedFile under `path`). On failure it is closed
-// and `out` is left empty. `openMode` is passed to openSharedFile.
+// Finds the first MP3 and the first CD+G member of the archive at `path` and decodes those asked
+// for. True when both were found (and decoded); the archive then stays open in the shared file
+// table (close it with closeSharedFile under `path`). On failure it is closed and `out` is empty
+// but for `why`. `openMode` is passed to openSharedFile.
 bool zipFindSongPair(std::u16string_view path, ZipSongPair* out, bool wantMp3Data,
                      bool wantCdgData, int openMode = 0);
 
 // 0 when the archive's directory names an MP3 and a CD+G member, 1 when not or unreadable.
 int checkZip(std::u16string_view path);
+
+// Why a member cannot be used, in words for the host ("its compression method (BZip2) is not
+// supported", "it is encrypted" ...).
+std::string zipErrorText(ZipError e, const ZipMemberInfo& m);
 
 // A member of the archive at `path` by its decoded name (exact), decoded whole.
 ZipError extractZipMember(std::u16string_view path, std::u16string_view member,

@@ -271,8 +271,9 @@ bool rewriteZipMember(std::u16string_view path, const std::function<bool(const Z
   {
     FdSource src(fd);
     ZipReader reader(src);
-    // The directory must end where the end record begins: then every offset in it is exact.
-    if (src.valid() && reader.locateDirectory(ZipDirectoryRule::Exact)) {
+    // Only an archive whose offsets are exact and 32-bit is rewritten: the copied records keep
+    // their fields, and this writer writes no zip64 records.
+    if (src.valid() && reader.locateDirectory() && reader.shift() == 0 && !reader.zip64()) {
       std::vector<ZipMemberInfo> all = reader.members();
       uint8_t end[kEndRecord];
       uint64_t endAt = reader.endRecordOffset();
@@ -281,6 +282,7 @@ bool rewriteZipMember(std::u16string_view path, const std::function<bool(const Z
       whole = whole && src.readExact(endAt + kEndRecord, comment.data(), comment.size());
       uint64_t first = endAt;
       for (const ZipMemberInfo& m : all) first = std::min<uint64_t>(first, m.localHeaderOffset);
+      for (const ZipMemberInfo& m : all) whole = whole && !m.zip64;
       size_t chosen = all.size();
       for (size_t i = 0; i < all.size() && chosen == all.size(); ++i)
         if (pick(all[i])) chosen = i;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -27,11 +28,8 @@ constexpr int kMaxDecodeErrors = 50;                  // in a row, with nothing 
 constexpr Time100ns kLateFrame = kTicksPerSecond / 10;  // frames later than this are skipped
 constexpr int kMaxSkippedFrames = 5;                  // ... but never more than this in a row
 constexpr auto kPoll = std::chrono::milliseconds(20);
-// A stream that ends well before the length its container states was cut short: more than 2 %
-// of that length early, counted as at least 250 ms and at most 2 s.
-Time100ns truncationSlack(Time100ns duration) {
-  return std::clamp<Time100ns>(duration / 50, kTicksPerSecond / 4, 2 * kTicksPerSecond);
-}
+constexpr int64_t kLowestMp3BitRate = 8000;  // bit/s: MPEG-2 layer III at its lowest
+constexpr int kBitRatePackets = 8;            // packets looked at for a size-based length
 
 struct QueuedPacket {
   AVPacket* pkt = nullptr;  // null: the end of the stream
@@ -73,6 +71,36 @@ AVCodecContext* openDecoder(const AVStream* st, int threads) {
     return nullptr;
   }
   return ctx;
+}
+
+// An MP3's stated length (its Xing/Info frame count) that its bytes cannot hold even at the
+// lowest MP3 bit rate comes from a damaged count: the length is then estimated from the size
+// and the bit rate of the first frames. Reads a few packets; the stream is rewound after.
+Time100ns plausibleMp3Duration(AVFormatContext* fmt, int audio, Time100ns stated) {
+  int64_t bytes = fmt->pb ? avio_size(fmt->pb) : -1;
+  if (bytes <= 0) return stated;
+  Time100ns most = av_rescale(bytes * 8, kTicksPerSecond, kLowestMp3BitRate);
+  if (stated <= most + kTicksPerSecond) return stated;
+  AVPacket* pkt = av_packet_alloc();
+  if (!pkt) return most;
+  int64_t size = 0, ticks = 0;
+  AVRational tb = fmt->streams[audio]->time_base;
+  for (int got = 0, seen = 0; got < kBitRatePackets && seen < 8 * kBitRatePackets &&
+                              av_read_frame(fmt, pkt) >= 0;
+       ++seen) {
+    if (pkt->stream_index == audio && pkt->duration > 0) {
+      size += pkt->size;
+      ticks += av_rescale_q(pkt->duration, tb, kTick);
+      ++got;
+    }
+    av_packet_unref(pkt);
+  }
+  av_packet_free(&pkt);
+  avformat_seek_file(fmt, -1, INT64_MIN, fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0,
+                     INT64_MAX, 0);
+  if (size <= 0 || ticks <= 0) return most;
+  // bytes / (size / ticks): the whole file at the first frames' rate.
+  return std::min<Time100ns>(most, av_rescale(bytes, ticks, size));
 }
 
 }  // namespace
@@ -226,7 +254,7 @@ void Pipeline::Core::decodeLoop() {
   const int outChannels = static_cast<int>(info.audioChannels);
 
   uint64_t myGen = UINT64_MAX;
-  Time100ns target = 0, nextTime = 0, audioEnd = 0, lastPacketEnd = 0;
+  Time100ns target = 0, nextTime = 0, audioEnd = 0;
   bool eof = false, eosSent = false, audioEndReached = false;
   int decodeErrors = 0;
   std::deque<Chunk> out;
@@ -357,7 +385,6 @@ void Pipeline::Core::decodeLoop() {
         eof = eosSent = audioEndReached = false;
         decodeErrors = 0;
         nextTime = target;
-        lastPacketEnd = 0;
         if (!live) {
           AVFormatContext* fmt = input->context();
           int64_t ts = av_rescale(target, AV_TIME_BASE, kTicksPerSecond);
@@ -408,12 +435,11 @@ void Pipeline::Core::decodeLoop() {
           break;
         }
         if (r < 0) {
+          // Only the source failing to read is an error. A file that ends before the length it
+          // states (cut off, or a damaged frame count) or whose last bytes are damaged plays
+          // what decodes and ends there.
           bool ioError = fmt->pb && fmt->pb->error < 0 && fmt->pb->error != AVERROR_EOF;
-          // A container that states its length and ends well before it was cut short.
-          bool cut = !live && info.duration > 0 &&
-                     fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
-                     std::max(lastPacketEnd, target) + truncationSlack(info.duration) < info.duration;
-          if (r == AVERROR_EOF && !ioError && !cut) {
+          if (!ioError) {
             eof = true;
             if (audioIndex >= 0) decodeAudio(nullptr);
             if (videoIndex >= 0) {
@@ -425,12 +451,6 @@ void Pipeline::Core::decodeLoop() {
             fail(Status::ReadError);
           }
           break;
-        }
-        if (pkt->pts != AV_NOPTS_VALUE && pkt->stream_index >= 0 &&
-            static_cast<unsigned>(pkt->stream_index) < fmt->nb_streams) {
-          AVRational tb = fmt->streams[pkt->stream_index]->time_base;
-          Time100ns end = av_rescale_q(pkt->pts + std::max<int64_t>(pkt->duration, 0), tb, kTick);
-          lastPacketEnd = std::max(lastPacketEnd, end - start0);
         }
         if (pkt->stream_index == audioIndex && audioIndex >= 0) {
           decodeAudio(pkt);
@@ -637,6 +657,8 @@ Status Pipeline::open(const OpenRequest& request, StreamInfo* infoOut) {
   in = StreamInfo{};
   in.live = c.live;
   in.duration = c.live ? 0 : c.input->duration();
+  if (in.duration > 0 && c.audioIndex >= 0 && fmt->iformat && std::strcmp(fmt->iformat->name, "mp3") == 0)
+    in.duration = plausibleMp3Duration(fmt, c.audioIndex, in.duration);
   if (c.audioIndex >= 0) {
     fmt->streams[c.audioIndex]->discard = AVDISCARD_DEFAULT;
     in.hasAudio = true;

@@ -307,3 +307,67 @@ TEST(MediaPipeline, CloseReturnsWithinItsBoundWhenAReadHangs) {
   EXPECT_EQ(rec->bytes, seen);
   EXPECT_FALSE(rec->eos.load());
 }
+
+namespace {
+
+// A song in memory whose reads past `until` bytes end it (a cut file) or fail (a drive error).
+struct CutSource : ByteSource {
+  std::string data;
+  size_t until;
+  bool fail;
+  int64_t pos = 0;
+  CutSource(std::string d, size_t u, bool f) : data(std::move(d)), until(u), fail(f) {}
+  int read(uint8_t* buf, int n) override {
+    if (static_cast<size_t>(pos) >= until) return fail ? -1 : 0;
+    int k = static_cast<int>(std::min<int64_t>(n, static_cast<int64_t>(until) - pos));
+    std::memcpy(buf, data.data() + pos, static_cast<size_t>(k));
+    pos += k;
+    return k;
+  }
+  int64_t seek(int64_t off, int whence) override {
+    int64_t base = whence == 0 ? 0 : whence == 1 ? pos : static_cast<int64_t>(data.size());
+    if (base + off < 0) return -1;
+    return pos = base + off;
+  }
+  int64_t size() override { return static_cast<int64_t>(data.size()); }
+};
+
+}  // namespace
+
+// A stream that ends before the length its header states plays to where it ends; only a
+// source that fails to read fails the presentation.
+TEST(MediaPipeline, AStreamCutShortEndsWhereItEndsAndOnlyAReadErrorFails) {
+  TempDir dir;
+  std::string mp3 = zeltest::readFile(zeltest::media::makeLameMp3(dir.file("a.mp3"), 10.0));
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "read error" : "cut short");
+    auto rec = std::make_shared<Recorder>();
+    Events ev;
+    PipelineOptions o;
+    o.unpaced = true;
+    Pipeline p(o);
+    p.setAudioSink(rec);
+    p.setEventHandler(std::ref(ev));
+    OpenRequest req;
+    req.bytes = std::make_shared<CutSource>(mp3, mp3.size() / 2, fail);
+    req.format = "mp3";
+    StreamInfo info;
+    ASSERT_EQ(p.open(req, &info), Status::Ok);
+    EXPECT_NEAR(info.duration / 1e7, 10.0, 0.2) << "what the Info frame states";
+    ASSERT_EQ(p.start(0), Status::Ok);
+    if (fail) {
+      ASSERT_TRUE(waitFor([&] { return ev.has(EventType::Error); }));
+      std::lock_guard<std::mutex> lk(ev.m);
+      for (const Event& e : ev.got)
+        if (e.type == EventType::Error) EXPECT_EQ(e.status, Status::ReadError);
+    } else {
+      ASSERT_TRUE(waitFor([&] { return rec->eos.load(); }));
+      std::lock_guard<std::mutex> lk(rec->m);
+      ASSERT_FALSE(rec->samples.empty());
+      const auto& last = rec->samples.back();
+      EXPECT_NEAR((last.first + last.second) / 1e7, 5.0, 0.2) << "the audio that is there";
+      EXPECT_FALSE(ev.has(EventType::Error));
+    }
+    p.close();
+  }
+}

@@ -41,7 +41,14 @@ int cmdSongInfo(Context&, const Args& args) {
   std::printf("track: %d\n", tags.track);
   std::printf("length_ms: %lld\n", static_cast<long long>(seconds) * 1000);
   std::printf("cdg_packets: %d\n", packets);
-  if (song && got != 0) return fail("could not read the song: " + args[0]);
+  if (!song) return got == 0 ? 0 : fail("could not read the file: " + args[0]);
+  // What a player line would say of it.
+  char why[256] = {};
+  if (zelSongLoadError(path, why, sizeof why) != 0) {
+    std::printf("refused: %s\n", why);
+    return fail("a player line cannot open the song: " + args[0] + ": " + why);
+  }
+  if (got != 0) return fail("could not read the song: " + args[0]);
   return 0;
 }
 

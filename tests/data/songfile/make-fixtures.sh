@@ -15,6 +15,8 @@ lame --quiet -b 64 "$tmp/st44.wav" cbr64_info.mp3
 lame --quiet -b 64 -t "$tmp/st44.wav" cbr64_plain.mp3
 # variable bit rate with a "Xing" header
 lame --quiet -V 6 "$tmp/st44.wav" vbr_xing.mp3
+# the same with CRC protection: the "Xing" header still stands right behind the side information
+lame --quiet -p -V 6 "$tmp/st44.wav" vbr_crc.mp3
 # MPEG-2 layer III, mono, 22.05 kHz
 lame --quiet -m m -b 24 "$tmp/mono22.wav" mpeg2_mono.mp3
 # MPEG-2.5 layer III, mono, 8 kHz, no header

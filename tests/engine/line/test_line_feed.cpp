@@ -155,21 +155,21 @@ TEST_F(LineTest, ABrokenSongIsReportedFailedOnce) {
   EXPECT_EQ(open(junk, file("junk.mp3")), -1);
   EXPECT_EQ(ald(junk->openStatus), -1);
   EXPECT_EQ(ald(junk->state), 0);
-  // A video cut in half: it opens, and fails once decoding reaches the cut.
+  // A video cut in half is no broken song: it plays to where the file ends.
   const std::string whole = file("whole.mp4");
   zeltest::media::makeVideo(whole, 2.0, 25, true, "160x120", "-movflags +faststart");
   const std::string bytes = zeltest::readFile(whole);
   zeltest::writeFile(file("cut.mp4"), bytes.substr(0, bytes.size() / 2));
   LineRecord* cut = line(1);
-  if (open(cut, file("cut.mp4")) == 0 && ready(cut)) {
-    start();
-    zelPlay(cut, 0);
-    pumpUntil([&] { return countOf(ZM_LINE_FAILED, 1) > 0; }, 8000);
-  }
+  ASSERT_EQ(open(cut, file("cut.mp4")), 0);
+  ASSERT_TRUE(ready(cut));
+  start();
+  zelPlay(cut, 0);
+  EXPECT_TRUE(pumpUntil([&] { return ald(cut->stopRequest) != 0; }, 8000)) << "it ran to its end";
   pumpUntil([] { return false; }, 500);
   h->window.pump();
   EXPECT_EQ(countOf(ZM_LINE_FAILED, 0), 1u);
-  EXPECT_EQ(countOf(ZM_LINE_FAILED, 1), 1u);
+  EXPECT_EQ(countOf(ZM_LINE_FAILED, 1), 0u);
   EXPECT_EQ(countOf(ZM_LINE_READY, 0), 0u);
   bool told = false;
   for (auto& m : h->window.received())

@@ -105,9 +105,11 @@ TEST(LineZelcli, ReportsABrokenSongOnceAndRefusesWhatItCannotUse) {
   zeltest::media::makeVideo(whole, 2.0, 25, true, "160x120", "-movflags +faststart");
   const std::string bytes = zeltest::readFile(whole);
   zeltest::writeFile(dir.file("cut.mp4"), bytes.substr(0, bytes.size() / 2));
+  // A file cut short is no failure: it plays to where it ends.
   r = play(dir, "cut.mp4 --device null --seconds 5");
-  EXPECT_NE(r.status, 0);
-  EXPECT_EQ(count(r.out, "ZM_LINE_FAILED 0 0"), 1u) << r.out;
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(count(r.out, "ZM_LINE_FAILED"), 0u) << r.out;
+  EXPECT_TRUE(has(r.out, "play: end of song at")) << r.out;
 
   linetest::writeWav(dir.file("song.wav"), Song().tone(2.0, 0.5f));
   EXPECT_NE(play(dir, "song.wav").status, 0) << "no device";

@@ -177,35 +177,50 @@ TEST_F(MediaTest, VideoFramesArriveAtTheirRateComposedWithTheOverlay) {
   for (uint32_t px : pic.pixels) ASSERT_EQ(px >> 24, 0u);
 }
 
-TEST_F(MediaTest, ATruncatedFileEndsTheLineWithOneFailureReport) {
+// A file cut short plays what decodes and ends at its real end, and an Info frame whose count
+// its bytes cannot hold gives way to the length the size tells: neither is a failure.
+TEST_F(MediaTest, ACutOrDamagedFilePlaysWhatDecodesAndEndsThere) {
   zel::mediaHooks().reportError = &recordReport;
   g_reports.clear();
-  std::string whole = dir.file("whole.mp4");
-  fx::makeVideo(whole, 3.0, 25, true, "160x120", "-movflags +faststart");
-  std::string bytes = zeltest::readFile(whole);
-  std::string cut = dir.file("cut.mp4");
-  zeltest::writeFile(cut, bytes.substr(0, bytes.size() / 2));
-  ASSERT_EQ(open(2, cut), 5);
-  ASSERT_TRUE(ready(2));
-  ASSERT_EQ(zelVidPlay(2, 0, 0), 0);
-  ASSERT_TRUE(until([&] { return countOf(ZM_LINE_FAILED) > 0; }));
-  until([] { return false; }, 300);
-  EXPECT_EQ(countOf(ZM_LINE_FAILED, 2, 0), 1u);
-  ASSERT_EQ(g_reports.size(), 1u);
-  EXPECT_EQ(g_reports[0], "An Error has Occurred:\n\n" + cut +
-                              ":\n\nAn Unknown Error Has Occurred in the Playback Topology");
-  EXPECT_EQ(zel::GetPlayerState(2), 0) << "the failed player is closed";
-  EXPECT_EQ(zelVidClose(2), 0);
-
-  // An MP3 whose header states a length it does not reach.
   std::string mp3 = fx::makeLameMp3(dir.file("long.mp3"), 6.0);
-  std::string mp3bytes = zeltest::readFile(mp3);
-  zeltest::writeFile(dir.file("cut.mp3"), mp3bytes.substr(0, mp3bytes.size() / 3));
+  std::string bytes = zeltest::readFile(mp3);
+  zeltest::writeFile(dir.file("cut.mp3"), bytes.substr(0, bytes.size() / 2));
   ASSERT_EQ(open(3, dir.file("cut.mp3")), 1);
   ASSERT_TRUE(ready(3));
+  EXPECT_NEAR(zel::GetSlotDurationFrames(3), 6 * 44100, 44100 / 5) << "the length it states";
   ASSERT_EQ(zelVidPlay(3, 0, 1), 0);
-  ASSERT_TRUE(until([&] { return countOf(ZM_LINE_FAILED, 3, 0) == 1; }));
-  EXPECT_EQ(g_reports.size(), 2u);
+  int64_t values = drain(3);
+  EXPECT_NEAR(values / 2.0 / 44100, 3.0, 0.2) << "the half that is there";
+  ASSERT_EQ(zelVidClose(3), 0);
+
+  size_t info = bytes.find("Info");
+  ASSERT_NE(info, std::string::npos);
+  std::string damaged = bytes;
+  damaged.replace(info + 8, 4, "\xFF\xFF\xFF\xFF");  // the frame count
+  zeltest::writeFile(dir.file("count.mp3"), damaged);
+  ASSERT_EQ(open(4, dir.file("count.mp3")), 1);
+  ASSERT_TRUE(ready(4));
+  EXPECT_NEAR(zel::GetSlotDurationFrames(4), 6 * 44100, 44100 / 5) << "from the size";
+  ASSERT_EQ(zelVidPlay(4, 0, 1), 0);
+  values = drain(4);
+  EXPECT_NEAR(values / 2.0 / 44100, 6.0, 0.2);
+  ASSERT_EQ(zelVidClose(4), 0);
+
+  // A video cut in half: its picture and sound run to where the file ends.
+  std::string whole = dir.file("whole.mp4");
+  fx::makeVideo(whole, 3.0, 25, true, "160x120", "-movflags +faststart");
+  std::string video = zeltest::readFile(whole);
+  zeltest::writeFile(dir.file("cut.mp4"), video.substr(0, video.size() / 2));
+  ASSERT_EQ(open(2, dir.file("cut.mp4")), 5);
+  ASSERT_TRUE(ready(2));
+  zel::PlayerSlots::instance().get(2)->grabber()->dropRateServices();
+  ASSERT_EQ(zelVidPlay(2, 0, 0), 0);
+  values = drain(2);
+  EXPECT_GT(values, 0);
+  EXPECT_LT(values / 2.0 / 48000, 2.5);
+  until([] { return false; }, 300);
+  EXPECT_EQ(countOf(ZM_LINE_FAILED), 0u);
+  EXPECT_TRUE(g_reports.empty()) << g_reports.front();
 }
 
 TEST_F(MediaTest, EveryFailureStatusEndsTheLineWithAText) {

@@ -175,6 +175,83 @@ TEST(ImageLoad, BmpJpegAndGifLoadOtherFormatsAreRefused) {
   EXPECT_FALSE(load(dir.file("x.xpm")));
 }
 
+namespace {
+
+void le(std::vector<uint8_t>& v, uint32_t x, int bytes) {
+  for (int i = 0; i < bytes; ++i) v.push_back(uint8_t(x >> (8 * i)));
+}
+
+// A BMP of 5 x 3 whose top row is red and the rest blue, written top-down (negative height) or
+// bottom-up, as 24-bit, 32-bit with bit fields, or 8-bit with a palette.
+std::vector<uint8_t> bmp(int bits, bool topDown) {
+  const int w = 5, h = 3;
+  const bool fields = bits == 32;
+  const uint32_t palette = bits == 8 ? 2 : 0;
+  const uint32_t info = 40;  // the bit fields' masks follow it
+  const uint32_t stride = (w * bits + 31) / 32 * 4;
+  const uint32_t offset = 14 + info + (fields ? 12 : 0) + palette * 4;
+  std::vector<uint8_t> b{'B', 'M'};
+  le(b, offset + stride * h, 4);
+  le(b, 0, 4);
+  le(b, offset, 4);
+  le(b, info, 4);
+  le(b, w, 4);
+  le(b, uint32_t(topDown ? -h : h), 4);
+  le(b, 1, 2);
+  le(b, bits, 2);
+  le(b, fields ? 3 : 0, 4);
+  le(b, stride * h, 4);
+  le(b, 2835, 4);
+  le(b, 2835, 4);
+  le(b, palette, 4);
+  le(b, 0, 4);
+  if (fields) {
+    le(b, 0x00FF0000, 4);
+    le(b, 0x0000FF00, 4);
+    le(b, 0x000000FF, 4);
+  }
+  if (palette) {
+    le(b, 0x00FF0000, 4);  // 0 red (blue, green, red, 0)
+    le(b, 0x000000FF, 4);  // 1 blue
+  }
+  for (int r = 0; r < h; ++r) {
+    int y = topDown ? r : h - 1 - r;  // the picture row this file row holds
+    std::vector<uint8_t> row;
+    for (int x = 0; x < w; ++x) {
+      bool red = y == 0;
+      if (bits == 8) row.push_back(red ? 0 : 1);
+      else row.insert(row.end(), {uint8_t(red ? 0 : 255), 0, uint8_t(red ? 255 : 0)});
+      if (bits == 32) row.push_back(0);
+    }
+    row.resize(stride, 0);
+    b.insert(b.end(), row.begin(), row.end());
+  }
+  return b;
+}
+
+}  // namespace
+
+// Many programs write BMPs top-down (a negative height): they read like the bottom-up ones.
+TEST(ImageLoad, TopDownBmpsReadLikeBottomUpOnes) {
+  for (int bits : {24, 32, 8}) {
+    SCOPED_TRACE(bits);
+    for (bool topDown : {true, false}) {
+      std::string why;
+      Image img = decode(bmp(bits, topDown), &why);
+      ASSERT_TRUE(img) << (topDown ? "top-down: " : "bottom-up: ") << why;
+      ASSERT_TRUE(img->width() == 5 && img->height() == 3);
+      EXPECT_EQ(img->rgbAt(0, 0), 0xFF0000u);
+      EXPECT_EQ(img->rgbAt(4, 0), 0xFF0000u);
+      EXPECT_EQ(img->rgbAt(0, 1), 0x0000FFu);
+      EXPECT_EQ(img->rgbAt(4, 2), 0x0000FFu);
+    }
+  }
+  // Rows missing from a top-down picture: refused, nothing read past the bytes.
+  std::vector<uint8_t> cut = bmp(24, true);
+  cut.resize(cut.size() - 10);
+  EXPECT_FALSE(decode(cut));
+}
+
 TEST(ImageLoad, TheFirstBytesDecideNotTheName) {
   zeltest::TempDir dir;
   writeBytes(dir.file("photo.png"), qtEncode(solid(7, 5, 0xFF000000), "jpeg"));

@@ -51,7 +51,7 @@ inline std::map<std::string, std::pair<std::string, std::string>> zipRecords(con
   zel::MemorySource src(reinterpret_cast<const uint8_t*>(all.data()), all.size());
   zel::ZipReader r(src);
   std::map<std::string, std::pair<std::string, std::string>> out;
-  if (!r.locateDirectory(zel::ZipDirectoryRule::Exact)) return out;
+  if (!r.locateDirectory()) return out;
   std::vector<zel::ZipMemberInfo> members = r.members();
   uint64_t dir = members.empty() ? r.endRecordOffset() : members.front().centralOffset;
   uint64_t first = dir;

@@ -364,7 +364,7 @@ TEST(Deflate64, DecodesWhat7ZipWrites) {
   std::vector<uint8_t> zip = readAll(dir.file("a.zip"));
   zel::MemorySource src(zip.data(), zip.size());
   zel::ZipReader reader(src);
-  ASSERT_TRUE(reader.locateDirectory(zel::ZipDirectoryRule::Exact));
+  ASSERT_TRUE(reader.locateDirectory());
   auto members = reader.members();
   ASSERT_EQ(members.size(), 1u);
   ASSERT_EQ(members[0].method, zel::kZipDeflate64);

@@ -113,11 +113,19 @@ TEST(Mp3Length, DurationByXingHeaderOrConfirmedConstantBitRate) {
       {"Xing frame count", withXing(cbr, 36, "Xing", 1, 9000, 0), 4800000, 235},
       {"Info is read like Xing", withXing(cbr, 36, "Info", 3, 9000, 123456), 4800000, 235},
       {"Xing with a byte count of 0 is not used", withXing(cbr, 36, "Xing", 3, 9000, 0), 4800000, 0},
-      {"CRC moves the Xing header by 2", withXing(header(V1, L3, 9, 0, false, false, true), 38, "Xing", 1, 9000, 0), 1, 235},
-      {"MPEG-1 mono: side information of 17", withXing(header(V1, L3, 9, 0, false, true), 21, "Xing", 1, 441, 0), 1, 11},
-      {"MPEG-2 stereo: 17", withXing(header(V2, L3, 8), 21, "Xing", 1, 3829, 0), 1, 100},
-      {"MPEG-2 mono: 9", withXing(header(V2, L3, 8, 0, false, true), 13, "Xing", 1, 3829, 0), 1, 100},
-      {"MPEG-2.5 at 8 kHz", withXing(header(V25, L3, 2, 2, false, true), 13, "Xing", 1, 1389, 0), 1, 100},
+      {"with a CRC, where encoders put it", withXing(header(V1, L3, 9, 0, false, false, true), 36, "Xing", 1, 9000, 0), 4800000, 235},
+      {"with a CRC, 2 bytes further", withXing(header(V1, L3, 9, 0, false, false, true), 38, "Xing", 1, 9000, 0), 4800000, 235},
+      {"without a CRC, never 2 bytes further", withXing(cbr, 38, "Xing", 1, 9000, 0), 4800000, 0},
+      {"MPEG-1 mono: side information of 17", withXing(header(V1, L3, 9, 0, false, true), 21, "Xing", 1, 441, 0), 200000, 11},
+      {"MPEG-2 stereo: 17", withXing(header(V2, L3, 8), 21, "Xing", 1, 3829, 0), 200000, 100},
+      {"MPEG-2 mono: 9", withXing(header(V2, L3, 8, 0, false, true), 13, "Xing", 1, 3829, 0), 200000, 100},
+      {"MPEG-2.5 at 8 kHz", withXing(header(V25, L3, 2, 2, false, true), 13, "Xing", 1, 1389, 0), 100000, 100},
+      // A frame count the bytes cannot hold even at the lowest bit rate (32 kbit/s for MPEG-1,
+      // 8 for MPEG-2): the length comes from the size and the frame's own bit rate.
+      {"a damaged frame count", withXing(cbr, 36, "Info", 1, 0xFFFFFFFF, 0), 4800000, 300},
+      {"a count just within 32 kbit/s", withXing(cbr, 36, "Xing", 1, 45977, 0), 4800000, 1201},
+      {"a count just beyond it", withXing(cbr, 36, "Xing", 1, 46015, 0), 4800000, 300},
+      {"MPEG-2 may go down to 8 kbit/s", withXing(header(V2, L3, 8), 21, "Xing", 1, 5743, 0), 200000, 150},
       {"reserved sample rate", twoFrames(header(V1, L3, 9, 3), 417), 4800000, 0},
   };
   for (const Case& c : cases)
@@ -156,11 +164,39 @@ TEST(Mp3Length, ScanFindsTheFirstFrameWithinItsRange) {
   EXPECT_EQ(zel::scanForMp3Frame(b.data(), b.size(), 100, 4800100).seconds, 0u);
 }
 
+// The first-frame search judges each offset on the same bytes however many a caller has read:
+// a reader that reads in steps finds what one that read everything finds.
+TEST(Mp3Length, FirstFrameSearchGivesOneAnswerHoweverTheBytesCome) {
+  uint32_t cbr = header(V1, L3, 9);
+  for (size_t at : {size_t(0), size_t(1000), size_t(6000), size_t(65535), size_t(65536)}) {
+    SCOPED_TRACE(at);
+    std::vector<uint8_t> b(at + 417 + 3072, 0x33);
+    putHeader(b, at, cbr);
+    putHeader(b, at + 417, cbr);
+    const uint64_t audio = 4800000 + at;  // 300 s behind the junk
+    auto whole = zel::findFirstMp3Frame(b.data(), b.size(), audio);
+    EXPECT_EQ(whole.seconds, at < 65536 ? 300u : 0u);
+    if (whole.seconds) {
+      EXPECT_EQ(whole.offset, at);
+    }
+    auto part = zel::findFirstMp3Frame(b.data(), std::min<size_t>(b.size(), 8192), audio, 0, false);
+    if (at + 3072 <= 8192) {
+      EXPECT_EQ(part.seconds, 300u) << "decided in the first bytes";
+    } else {
+      EXPECT_EQ(part.seconds, 0u) << "not judged before its look-ahead is there";
+      EXPECT_EQ(part.next, 8192u - 3072u + 1);
+      part = zel::findFirstMp3Frame(b.data(), b.size(), audio, part.next, true);
+    }
+    EXPECT_EQ(part.seconds, whole.seconds);
+    EXPECT_EQ(part.offset, whole.offset);
+  }
+}
+
 // Files made by lame and ffmpeg: the length read from the first frame agrees with ffprobe up to
 // the whole-second cut.
 TEST(Mp3Length, RealEncodersAgreeWithFfprobe) {
-  for (const char* name : {"cbr64_info.mp3", "cbr64_plain.mp3", "vbr_xing.mp3", "mpeg2_mono.mp3",
-                           "mpeg25_mono.mp3", "mp2_384k_32k.mp3"}) {
+  for (const char* name : {"cbr64_info.mp3", "cbr64_plain.mp3", "vbr_xing.mp3", "vbr_crc.mp3",
+                           "mpeg2_mono.mp3", "mpeg25_mono.mp3", "mp2_384k_32k.mp3"}) {
     std::string path = fixture(name);
     double probe = ffprobeSeconds(path);
     ASSERT_GT(probe, 0) << name;

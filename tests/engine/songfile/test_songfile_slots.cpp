@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/core/messages.h"
 #include "engine/songfile/filetypes.h"
 #include "engine/songfile/mp3length.h"
 #include "engine/songfile/sharedfiles.h"
 #include "engine/songfile/songfiles.h"
+#include "engine/songfile/tagreader.h"
 #include "engine/zel.h"
 #include "platform/core/fileio.h"
 #include "tests/engine/songfile/test_songfile_support.h"
@@ -26,16 +28,6 @@ int openDescriptors() {
     ::closedir(d);
   }
   return n;
-}
-
-// MPEG-1 layer III, 128 kbit/s, 44.1 kHz: frames of 417 bytes.
-constexpr uint8_t kFrame[4] = {0xFF, 0xFB, 0x90, 0x00};
-
-std::vector<uint8_t> audioWithFrameAt(size_t at, size_t size) {
-  std::vector<uint8_t> a(size, 0);
-  std::memcpy(&a[at], kFrame, 4);
-  std::memcpy(&a[at + 417], kFrame, 4);
-  return a;
 }
 
 class SongSlots : public ::testing::Test {
@@ -81,7 +73,7 @@ TEST_F(SongSlots, FileTypesByNameAndPartner) {
       {"j.WMA", 1, ""},         {"k.aac", 1, ""},       {"l.ac3", 1, ""},
       {"m.pls", 256, ""},       {"n.m3u", 512, ""},     {"o.ZEL", 512, ""},
       {"p.mkv", 5, ""},         {"q.TS", 5, ""},        {"r.txt", 0, ""},
-      {"s.m3u8", 0, ""},        {"t.Mp3", 3, ""},       {"missing.mp3", 0, ""},
+      {"s.m3u8", 512, ""},        {"t.Mp3", 3, ""},       {"missing.mp3", 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,15 +234,45 @@ TEST_F(SongSlots, TagsFromAnId3v1TailAndUnreadableCdg) {
   EXPECT_EQ(zel::songFileSlot(n)->tagBlocksSize, 0u);
 }
 
-TEST_F(SongSlots, AudioMustShowAFrameHeaderEarly) {
-  // The last offset tried is 8192 - 1445 - 1 = 6746.
-  put("early.mp3", audioWithFrameAt(6746, 9000));
-  put("late.mp3", audioWithFrameAt(6747, 9000));
-  put("tiny.mp3", audioWithFrameAt(0, 1445));
-  int32_t n = zel::loadSongFile(p("early.mp3"), nullptr, kOwner);
-  EXPECT_GE(n, 1);
-  EXPECT_EQ(zel::loadSongFile(p("late.mp3"), nullptr, kOwner), 0);
-  EXPECT_EQ(zel::loadSongFile(p("tiny.mp3"), nullptr, kOwner), 0);
+// The loader and the tag reader look for the first frame in one window, the first 65,536
+// offsets behind the leading tags: a song that shows a length also plays, and one that a line
+// refuses shows none. Archives with data in front of them open on a line as their tags read.
+TEST_F(SongSlots, LoaderAndTagReaderFindTheFirstFrameInOneWindow) {
+  Id3Builder t;
+  t.text("TIT2", 0, "Behind Junk");
+  const std::vector<uint8_t> tag = t.build();
+  struct Case {
+    size_t junk;
+    bool tagged;
+    bool found;
+  } cases[] = {{0, false, true},       {2660, false, true},   {6760, false, true},
+               {30000, true, true},    {65535, false, true},  {65535, true, true},
+               {65536, false, false},  {70000, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.junk << (c.tagged ? " behind a tag" : ""));
+    std::vector<uint8_t> song = c.tagged ? tag : std::vector<uint8_t>();
+    song.insert(song.end(), c.junk, 0x33);
+    song.insert(song.end(), audio.begin(), audio.end());
+    put("junk.mp3", song);
+    int32_t n = zel::loadSongFile(p("junk.mp3"), nullptr, kOwner);
+    EXPECT_EQ(n >= 1, c.found);
+    if (n >= 1) zel::freeSongFileSlot(n, kOwner);
+    TagRecord tags;
+    zel::clearTagRecord(&tags);
+    EXPECT_EQ(zel::readSongTags(p("junk.mp3"), &tags, false), c.found ? 3u : 0u);
+    if (c.tagged) {
+      EXPECT_EQ(field(tags.title, 80), "Behind Junk");
+    }
+  }
+
+  ZipBuilder z;
+  z.add("Song.mp3", audio, 8).add("Song.cdg", cdg, 8);
+  z.prefix = std::vector<uint8_t>(7000, 'x');  // bytes prepended to the archive
+  put("prefixed.zip", z.build());
+  EXPECT_EQ(zel::readSongTags(p("prefixed.zip"), nullptr, false), 3u);
+  int32_t n = zel::loadSongFile(p("prefixed.zip"), nullptr, kOwner);
+  ASSERT_GE(n, 1);
+  EXPECT_TRUE(zel::songFileSlot(n)->cdgData == cdg);
 }
 
 TEST_F(SongSlots, ZippedPairsInEveryMethod) {
@@ -300,13 +322,13 @@ TEST_F(SongSlots, FailedLoadsLeaveNothingBehind) {
   put("broken.zip", bytes("PK\x03\x04 not really a zip"));
   ZipBuilder z;
   z.add("Song.mp3", audio).add("Song.cdg", cdg);
-  z.members[1].crc = 99;
-  put("badcrc.zip", z.build());
+  z.members[1].method = 12;
+  put("bzip2.zip", z.build());
   ZipBuilder noFrame;
   noFrame.add("Song.mp3", std::vector<uint8_t>(9000, 0)).add("Song.cdg", cdg);
   put("noframe.zip", noFrame.build());
   put("song.wav", audio);
-  for (std::string name : {"noframe.mp3", "empty.mp3", "broken.zip", "badcrc.zip", "noframe.zip",
+  for (std::string name : {"noframe.mp3", "empty.mp3", "broken.zip", "bzip2.zip", "noframe.zip",
                                   "song.wav", "missing.mp3", "missing.zip"}) {
     TagRecord tags;
     std::memset(&tags, 0x44, sizeof tags);
@@ -321,7 +343,7 @@ TEST_F(SongSlots, FailedLoadsLeaveNothingBehind) {
   // The loader's extension test compares only the start of the extension.
   put("song.zipx", z.build());
   put("song.mp3x", audio);
-  EXPECT_EQ(zel::loadSongFile(p("song.zipx"), nullptr, kOwner), 0) << "an archive, with a bad CRC";
+  EXPECT_EQ(zel::loadSongFile(p("song.zipx"), nullptr, kOwner), 0) << "an archive, with BZip2";
   EXPECT_GE(zel::loadSongFile(p("song.mp3x"), nullptr, kOwner), 1);
 }
 
@@ -336,7 +358,7 @@ TEST_F(SongSlots, SongInfoForTheTool) {
   int32_t seconds = 0, packets = 0;
   EXPECT_EQ(zelReadSongInfo(p("x.mp3").c_str(), &tags, &seconds, &packets), 0);
   EXPECT_EQ(field(tags.title, 80), "T");
-  EXPECT_EQ(field(tags.genreText, 40), "(13)");
+  EXPECT_EQ(field(tags.genreText, 40), "Pop");
   EXPECT_EQ(seconds, 3);
   EXPECT_EQ(packets, 500);
   EXPECT_EQ(zelReadSongInfo(p("nothing.mp3").c_str(), &tags, &seconds, &packets), -1);
@@ -348,4 +370,93 @@ TEST_F(SongSlots, SongInfoForTheTool) {
   EXPECT_EQ(zelZipExtract(p("x.zip").c_str(), u"x.cdg", out.data(), n), n);
   EXPECT_TRUE(out == cdg);
   EXPECT_EQ(zelZipExtract(p("x.zip").c_str(), u"y.cdg", nullptr, 0), -1);
+}
+
+// One flipped byte in a member of an old rip: the song still loads, plays and shows its tags,
+// with one error notice naming the file and the member; its tags are never saved back into the
+// archive, so nothing damaged is copied into a new one.
+TEST_F(SongSlots, AMemberWithAWrongCrcPlaysButIsNeverWrittenBack) {
+  zeltest::RecordingWindow window;
+  zel::setMessageWindow(window.handle());
+  Id3Builder t;
+  t.text("TIT2", 0, "Old Rip");
+  std::vector<uint8_t> tagged = t.build();
+  tagged.insert(tagged.end(), audio.begin(), audio.end());
+  ZipBuilder z;
+  z.add("Song.mp3", tagged).add("Song.cdg", cdg);
+  put("good.zip", z.build());
+  std::vector<uint8_t> zip = z.build();
+  size_t flipped = z.localHeaderAt(1) + 30 + 8 + 100;  // a byte of the stored CD+G data
+  zip[flipped] ^= 0x10;
+  put("rip.zip", zip);
+
+  TagRecord tags;
+  int32_t n = zel::loadSongFile(p("rip.zip"), &tags, kOwner);
+  ASSERT_GE(n, 1);
+  EXPECT_EQ(field(tags.title, 80), "Old Rip");
+  std::vector<uint8_t> damaged = cdg;
+  damaged[100] ^= 0x10;
+  EXPECT_TRUE(zel::songFileSlot(n)->cdgData == damaged) << "kept as it decoded";
+  EXPECT_TRUE(zel::songFileSlot(n)->audioData == audio);
+  TagRecord read;
+  zel::clearTagRecord(&read);
+  EXPECT_EQ(zel::readSongTags(p("rip.zip"), &read, false), 3u);
+  EXPECT_EQ(field(read.title, 80), "Old Rip");
+
+  window.pump();
+  std::vector<std::string> notices;
+  for (const auto& m : window.received())
+    if (m.msg == ZM_ERROR_TEXT) notices.push_back(reinterpret_cast<const ErrorNotice*>(m.payload.data())->text);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("Song.cdg in " + dir.file("rip.zip")), std::string::npos) << notices[0];
+
+  TagRecord edited = tags;
+  plat::copyToField(edited.title, sizeof edited.title, "New Title");
+  EXPECT_EQ(zelZipSave(n, 0, &edited), 0);
+  EXPECT_TRUE(readAll(dir.file("rip.zip")) == zip) << "the archive is untouched";
+  EXPECT_EQ(zel::freeSongFileSlot(n, kOwner), 0);
+  // The same archive undamaged saves.
+  n = zel::loadSongFile(p("good.zip"), &tags, kOwner);
+  ASSERT_GE(n, 1);
+  EXPECT_EQ(zelZipSave(n, 0, &edited), 1);
+  zel::setMessageWindow(0);
+}
+
+// An archive a line cannot open says why: not a zip at all, or a member compressed in a way we
+// do not read, or encrypted.
+TEST_F(SongSlots, ARefusedArchiveSaysWhy) {
+  put("Song.mp3", audio);
+  put("Song.cdg", cdg);
+  auto sh = [&](const std::string& cmd) { return zeltest::run("cd " + dir.path() + " && " + cmd + " >/dev/null"); };
+  ASSERT_EQ(sh("7z a -tzip -mm=BZip2 bzip2.zip Song.mp3 Song.cdg"), 0);
+  ASSERT_EQ(sh("7z a -tzip -mm=LZMA lzma.zip Song.mp3 Song.cdg"), 0);
+  ASSERT_EQ(sh("7z a -tzip -mm=PPMd ppmd.zip Song.mp3 Song.cdg"), 0);
+  ASSERT_EQ(sh("7z a -tzip -pSecret locked.zip Song.mp3 Song.cdg"), 0);
+  ASSERT_EQ(sh("7z a -t7z real.7z Song.mp3 Song.cdg"), 0);
+  ZipBuilder noCdg;
+  noCdg.add("Song.mp3", audio);
+  put("nocdg.zip", noCdg.build());
+  struct Case {
+    const char* file;
+    const char* why;
+  } cases[] = {  // 7-Zip puts Song.cdg first, and the first member decoded speaks
+      {"bzip2.zip", "Song.cdg: its compression method (BZip2) is not supported"},
+      {"lzma.zip", "Song.cdg: its compression method (LZMA) is not supported"},
+      {"ppmd.zip", "Song.cdg: its compression method (PPMd) is not supported"},
+      {"locked.zip", "Song.cdg: it is encrypted (protected by a password)"},
+      {"real.7z", "it is a 7-Zip archive, not a zip archive"},
+      {"nocdg.zip", "the archive holds no CD+G file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string why;
+    EXPECT_EQ(zel::loadSongFile(p(c.file), nullptr, kOwner, &why), 0);
+    EXPECT_EQ(why, c.why);
+    char buf[256];
+    EXPECT_EQ(zelSongLoadError(p(c.file).c_str(), buf, sizeof buf), -1);
+    EXPECT_EQ(std::string(buf), c.why);
+  }
+  char buf[8];
+  EXPECT_EQ(zelSongLoadError(p("Song.mp3").c_str(), buf, sizeof buf), 0);
+  EXPECT_EQ(buf[0], 0);
 }

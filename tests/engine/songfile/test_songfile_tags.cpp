@@ -59,7 +59,9 @@ TEST(Id3Tags, FramesFillTheirFields) {
       {"unknown encoding gives nothing", v(3).text("TIT2", 7, "abc").build(),
        [](const TagRecord& r) { EXPECT_EQ(field(r.title, 80), ""); }},
       {"genre (17)", v(3).text("TCON", 0, "(17)").build(),
-       [](const TagRecord& r) { EXPECT_EQ(r.genreNumber, 17); EXPECT_EQ(field(r.genreText, 40), "(17)"); }},
+       [](const TagRecord& r) { EXPECT_EQ(r.genreNumber, 17); EXPECT_EQ(field(r.genreText, 40), "Rock"); }},
+      {"genre 17 as version 2.4 writes it", v(4).text("TCON", 3, "17").build(),
+       [](const TagRecord& r) { EXPECT_EQ(r.genreNumber, 17); EXPECT_EQ(field(r.genreText, 40), "Rock"); }},
       {"genre (126)", v(3).text("TCON", 0, "(126)").build(), [](const TagRecord& r) { EXPECT_EQ(r.genreNumber, -1); }},
       {"genre (17)Rock", v(3).text("TCON", 0, "(17)Rock").build(), [](const TagRecord& r) { EXPECT_EQ(r.genreNumber, 17); }},
       {"genre with ( not at its start", v(3).text("TCON", 0, "Rock (live)").build(),
@@ -294,13 +296,8 @@ TEST_F(TagFiles, AgreeWithMutagenInEveryVersion) {
     ASSERT_TRUE(mutagen(program));
     TagRecord r;
     zel::clearTagRecord(&r);
+    // Without an ID3v2 block the tail names the song, as when it is loaded.
     EXPECT_EQ(zel::readSongTags(w(p), &r, false), 3u);
-    if (v.v1only) {
-      EXPECT_EQ(field(r.title, 80), "") << "ID3v1 tails are not read without loading";
-      // The song-file table reads the tail (tested with the slots); unpack it here.
-      std::vector<uint8_t> file = readAll(p);
-      zel::unpackId3v1(&r, file.data() + file.size() - 128);
-    }
     EXPECT_EQ(field(r.title, 80), "Caf\xc3\xa9 Song");
     EXPECT_EQ(field(r.artist, 80), "The \xc3\x85rtist");
     EXPECT_EQ(field(r.album, 80), "Album");
@@ -309,8 +306,8 @@ TEST_F(TagFiles, AgreeWithMutagenInEveryVersion) {
     EXPECT_EQ(r.genreNumber, 17);
     EXPECT_EQ(r.year, 1997);
     EXPECT_EQ(r.track, 4);
+    EXPECT_EQ(field(r.genreText, 40), "Rock") << "a tail's genre number by its name";
     if (!v.v1only) {
-      EXPECT_EQ(field(r.genreText, 40), "Rock");
       EXPECT_EQ(r.trackTotal, 10);
     }
   }
@@ -329,6 +326,27 @@ TEST_F(TagFiles, AgreeWithMutagenInEveryVersion) {
   EXPECT_EQ(field(r.title, 80) + "|" + field(r.artist, 80) + "|" + zel::id3GenreName(r.genreNumber) + "|" +
                 std::to_string(r.track),
             theirs);
+}
+
+// Genres given by their number in the genre list read as every tag reader shows them (mutagen
+// here), with any text that follows the reference kept.
+TEST_F(TagFiles, NumericGenresReadAsTheirNames) {
+  for (const char* tcon : {"(17)", "17", "(17)Rock", "(4)Eurodisco", "(17)(18)", "(RX)", "((foo)",
+                           "Rock (live)", "Classic Rock"}) {
+    SCOPED_TRACE(tcon);
+    std::string p = dir.file("g.mp3");
+    writeBytes(p, audio);
+    std::string theirs;
+    ASSERT_TRUE(mutagen("from mutagen.id3 import ID3, TCON\nimport sys\n"
+                        "t = ID3()\nt.add(TCON(encoding=0, text='" + std::string(tcon) + "'))\n"
+                        "t.save('" + p + "', v2_version=3)\n"
+                        "sys.stdout.buffer.write(', '.join(ID3('" + p + "')['TCON'].genres).encode())",
+                        &theirs));
+    TagRecord r;
+    zel::clearTagRecord(&r);
+    EXPECT_EQ(zel::readSongTags(w(p), &r, false), 3u);
+    EXPECT_EQ(field(r.genreText, 40), theirs);
+  }
 }
 
 TEST_F(TagFiles, StackedTagsAndTagsPastTheEnd) {

@@ -6,7 +6,11 @@
 #include <map>
 #include <sstream>
 
+#include <sqlite3.h>
+
+#include "tests/engine/mixer/mixer_harness.h"
 #include "tests/engine/songfile/test_songfile_support.h"
+#include "tests/platform/media_fixtures.h"
 
 using namespace songtest;
 
@@ -73,4 +77,116 @@ TEST(SongFileTool, SongInfoAndZipExtractAgreeWithTheOutsideTools) {
                          " Missing.cdg " + out + " 2>/dev/null"),
             0);
   EXPECT_NE(zeltest::run(std::string(ZEL_BIN_DIR) + "/zelcli song-info " + dir.file("nothing.mp3") + " 2>/dev/null"), 0);
+}
+
+namespace {
+
+struct Row {
+  std::string artist, title;
+  int length = -2;
+};
+
+// The song index's rows by file name, read straight from its database.
+std::map<std::string, Row> indexRows(const std::string& db) {
+  std::map<std::string, Row> rows;
+  sqlite3* h = nullptr;
+  if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(h);
+    return rows;
+  }
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(h, "SELECT raw_file, artist, title, len FROM songs", -1, &st, nullptr);
+  auto text = [&](int c) {
+    const unsigned char* t = sqlite3_column_text(st, c);
+    return std::string(t ? reinterpret_cast<const char*>(t) : "");
+  };
+  while (st && sqlite3_step(st) == SQLITE_ROW) rows[text(0)] = Row{text(1), text(2), sqlite3_column_int(st, 3)};
+  sqlite3_finalize(st);
+  sqlite3_close(h);
+  return rows;
+}
+
+}  // namespace
+
+// One reader of names, tags and lengths serves the song index and song-info: tags of an ID3v1
+// tail are indexed (and searched), files without tags are named by their file name whatever
+// their format, and every format the index measures has its length in song-info too.
+TEST(SongFileTool, TheIndexAndSongInfoTellTheSameNamesTagsAndLengths) {
+  zeltest::TempDir dir;
+  std::string lib = dir.file("lib");
+  ASSERT_EQ(zeltest::run("mkdir -p " + quote(lib)), 0);
+  std::string wav = zeltest::media::makeTone(dir.file("tone.wav"), 4.0);
+  struct Made {
+    std::string name, codec;
+  } made[] = {{"Joe Bloggs - Flac Song.flac", "-c:a flac"}, {"Joe Bloggs - Wma Song.wma", "-c:a wmav2"},
+              {"Joe Bloggs - Aac Song.aac", "-c:a aac"},    {"Joe Bloggs - Ac3 Song.ac3", "-c:a ac3"},
+              {"Joe Bloggs - Mp4 Song.mp4", "-c:a aac"},    {"Joe Bloggs - Wav Song.wav", "-c:a pcm_s16le"}};
+  for (const Made& m : made)
+    ASSERT_EQ(zeltest::run("ffmpeg -nostdin -v error -y -i " + quote(wav) + " -map_metadata -1 " + m.codec +
+                           " " + quote(lib + "/" + m.name)),
+              0);
+  ASSERT_EQ(zeltest::run("lame --quiet " + quote(wav) + " " + quote(lib + "/Joe Bloggs - Mp3 Song.mp3")), 0);
+  ASSERT_EQ(zeltest::run("lame --quiet --id3v1-only --tt 'Blue Train' --ta 'Jazz Quartet' --tg Jazz " + quote(wav) +
+                         " " + quote(lib + "/track01.mp3")),
+            0);
+
+  zeltest::ToolRun r = zeltest::zelcli(dir, "index " + quote(lib));
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = zeltest::zelcli(dir, "search quartet");
+  EXPECT_NE(r.out.find("track01.mp3"), std::string::npos) << "the ID3v1 artist is a search word: " << r.out;
+  std::map<std::string, Row> rows = indexRows(dir.file("data/songlist.db"));
+  ASSERT_EQ(rows.size(), 8u);
+  for (const auto& [name, row] : rows) {
+    SCOPED_TRACE(name);
+    auto v = songInfo(lib + "/" + name);
+    EXPECT_EQ(v["title"], row.title);
+    EXPECT_EQ(v["artist"], row.artist);
+    EXPECT_EQ(v["length_ms"], std::to_string(row.length * 1000));
+    EXPECT_EQ(row.length, 4);
+    if (name == "track01.mp3") {
+      EXPECT_EQ(row.title, "Blue Train");
+      EXPECT_EQ(v["genre"], "Jazz");
+    } else {
+      EXPECT_EQ(row.artist, "Joe Bloggs") << "named by the file";
+    }
+  }
+}
+
+// Damaged MP3s: one cut off plays to where it ends; one whose Info frame counts more frames
+// than its bytes can hold has the length its size tells; an archive a line refuses says why,
+// in the line's error notice and in song-info.
+TEST(SongFileTool, DamagedSongsPlayWhatTheyHoldOrSayWhyNot) {
+  zeltest::TempDir dir;
+  std::string mp3 = zeltest::media::makeLameMp3(dir.file("whole.mp3"), 4.0);
+  std::string bytes = zeltest::readFile(mp3);
+  zeltest::writeFile(dir.file("cut.mp3"), bytes.substr(0, bytes.size() / 2));
+  zeltest::ToolRun r = zeltest::zelcli(dir, "play cut.mp3 --device wav:out.wav");
+  EXPECT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_EQ(r.out.find("ZM_LINE_FAILED"), std::string::npos) << r.out;
+  int rate = 0;
+  std::vector<int16_t> out = mixtest::readWav16(dir.file("out.wav"), &rate);
+  ASSERT_GT(rate, 0);
+  EXPECT_NEAR(double(out.size()) / 2 / rate, 2.0, 0.3) << "the half that is there, once";
+
+  size_t info = bytes.find("Info");
+  ASSERT_NE(info, std::string::npos);
+  std::string damaged = bytes;
+  damaged.replace(info + 8, 4, "\xFF\xFF\xFF\xFF");  // the frame count: 112,195,064 s
+  zeltest::writeFile(dir.file("count.mp3"), damaged);
+  EXPECT_EQ(songInfo(dir.file("count.mp3"))["length_ms"], "4000");
+
+  writeBytes(dir.file("Song.mp3"), readAll(fixture("cbr64_info.mp3")));
+  writeBytes(dir.file("Song.cdg"), std::vector<uint8_t>(24 * 100, 0));
+  ASSERT_EQ(zeltest::run("cd " + dir.path() + " && 7z a -tzip -mm=BZip2 bz.zip Song.mp3 Song.cdg >/dev/null"), 0);
+  r = zeltest::zelcli(dir, "play bz.zip --device null");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("Zel was Unable to Open this File:\n\nSong.cdg: its compression method (BZip2) is not "
+                       "supported"),
+            std::string::npos)
+      << r.out;
+  r = zeltest::zelcli(dir, "song-info bz.zip");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("refused: Song.cdg: its compression method (BZip2) is not supported"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("its compression method (BZip2) is not supported"), std::string::npos) << r.err;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/songfile/bytesource.h"
 #include "engine/songfile/sharedfiles.h"
+#include "engine/songfile/songfiles.h"
 #include "engine/songfile/tagreader.h"
 #include "engine/songfile/zipentryreader.h"
 #include "engine/songfile/zipreader.h"
@@ -83,7 +84,7 @@ TEST_F(ZipFiles, MembersComeOutAs7ZipExtractsThem) {
     std::vector<uint8_t> bytes = readAll(dir.file(m.zip));
     zel::MemorySource src(bytes.data(), bytes.size());
     zel::ZipReader reader(src);
-    ASSERT_TRUE(reader.locateDirectory(zel::ZipDirectoryRule::Exact));
+    ASSERT_TRUE(reader.locateDirectory());
     for (const auto& info : reader.members()) EXPECT_TRUE(!info.isCdg || info.method == m.method);
 
     // The in-place reader gives the same bytes in 4096-byte steps.
@@ -112,14 +113,16 @@ TEST_F(ZipFiles, EndRecordAndDirectoryRules) {
   EXPECT_TRUE(findPair(path("comment.zip"), &pair));
   EXPECT_FALSE(findPair(path("longcomment.zip"), &pair));
   EXPECT_EQ(zelCheckZip(path("longcomment.zip").c_str()), 1);
-  EXPECT_FALSE(findPair(path("sfx.zip"), &pair)) << "the loader wants the directory where it says";
-  // ...but the tags' in-place reader allows for the shift.
+  // Data in front of the archive shifts every offset alike: the loader and the tags' in-place
+  // reader find it the same way, so what shows its tags also plays.
+  EXPECT_TRUE(findPair(path("sfx.zip"), &pair));
+  EXPECT_TRUE(pair.cdgData == cdg);
   TagRecord rec;
   EXPECT_EQ(zel::readSongTags(path("sfx.zip"), &rec, false), 3u);
   std::vector<uint8_t> sfx = readAll(dir.file("sfx.zip"));
   zel::MemorySource src(sfx.data(), sfx.size());
   zel::ZipReader shifted(src);
-  ASSERT_TRUE(shifted.locateDirectory(zel::ZipDirectoryRule::Shifted));
+  ASSERT_TRUE(shifted.locateDirectory());
   EXPECT_EQ(shifted.shift(), 5000);
   auto members = shifted.members();
   ASSERT_EQ(members.size(), 2u);
@@ -168,7 +171,20 @@ TEST_F(ZipFiles, MemberNamesAreDecodedByTheirFlag) {
   zel::ZipSongPair pair;
   ASSERT_TRUE(findPair(path("names.zip"), &pair));
   EXPECT_EQ(pair.mp3Name, u"Caf\u00e9 \u266b.mp3");
-  EXPECT_EQ(pair.cdgName, u"Caf\u00e9.cdg") << "without the flag: Windows-1252";
+  EXPECT_EQ(pair.cdgName, u"Caf\u00e9.cdg") << "not UTF-8, without the flag: Windows-1252";
+
+  // Info-ZIP on this system stores the names in UTF-8 and sets no flag.
+  writeBytes(dir.file("\xc3\x9cn\xc3\xaf.mp3"), mp3);
+  writeBytes(dir.file("\xc3\x9cn\xc3\xaf.cdg"), cdg);
+  ASSERT_EQ(zeltest::run(sh("LC_ALL=C.UTF-8 zip -q infozip.zip '\xc3\x9cn\xc3\xaf.mp3' '\xc3\x9cn\xc3\xaf.cdg'")), 0);
+  std::vector<uint8_t> bytes = readAll(dir.file("infozip.zip"));
+  zel::MemorySource src(bytes.data(), bytes.size());
+  zel::ZipReader reader(src);
+  ASSERT_TRUE(reader.locateDirectory());
+  for (const auto& m : reader.members()) EXPECT_EQ(m.flags & zel::kZipFlagUtf8, 0) << "no flag";
+  ASSERT_TRUE(findPair(path("infozip.zip"), &pair));
+  EXPECT_EQ(pair.mp3Name, u"\u00dcn\u00ef.mp3");
+  EXPECT_EQ(pair.cdgName, u"\u00dcn\u00ef.cdg");
 }
 
 // Every refusal gives the reader's failure result, leaves nothing open and allocates nothing
@@ -200,7 +216,6 @@ TEST_F(ZipFiles, BrokenAndHostileArchivesAreRefused) {
          z.members[1].method = 8;
          z.members[1].compressedSize = 50u << 20;
        }, nullptr, zel::ZipError::Unreadable},
-      {"bad CRC", [](ZipBuilder& z) { z.members[1].crc = 1234; }, nullptr, zel::ZipError::BadCrc},
       {"corrupt deflate data", [](ZipBuilder& z) { z.members[1].method = 8; },
        [](std::vector<uint8_t>& b, ZipBuilder& z) {
          size_t data = z.localHeaderAt(1) + 30 + z.members[1].name.size();
@@ -244,14 +259,70 @@ TEST_F(ZipFiles, CutShortOrWalkEndedArchives) {
     EXPECT_FALSE(findPair(path("cut.zip"), &pair)) << keep;
     EXPECT_EQ(zel::readSongTags(path("cut.zip"), nullptr, false), 0u) << keep;
   }
-  // A zip64 end record between the directory and the end record: not read.
-  std::vector<uint8_t> z64 = full;
-  size_t end = z64.size() - 22;
-  std::vector<uint8_t> record(56, 0);
-  set32(record, 0, 0x06064b50);
-  z64.insert(z64.begin() + ptrdiff_t(end), record.begin(), record.end());
-  writeBytes(dir.file("z64.zip"), z64);
-  EXPECT_FALSE(findPair(path("z64.zip"), &pair));
+  // Bytes between the directory and its end record do not hide the directory.
+  std::vector<uint8_t> gap = full;
+  std::vector<uint8_t> junk(56, 0x5A);
+  gap.insert(gap.end() - 22, junk.begin(), junk.end());
+  writeBytes(dir.file("gap.zip"), gap);
+  EXPECT_TRUE(findPair(path("gap.zip"), &pair));
+}
+
+// Zip64 archives (Info-ZIP's -fz, or zip writing from a pipe): the zip64 end records and the
+// members' zip64 extra fields give the directory, sizes and offsets, within the same caps.
+TEST_F(ZipFiles, Zip64ArchivesAreRead) {
+  ASSERT_EQ(zeltest::run(sh("zip -q -fz z64.zip Song.mp3 Song.cdg")), 0);
+  std::vector<uint8_t> bytes = readAll(dir.file("z64.zip"));
+  {
+    zel::MemorySource src(bytes.data(), bytes.size());
+    zel::ZipReader reader(src);
+    ASSERT_TRUE(reader.locateDirectory());
+    EXPECT_TRUE(reader.zip64());
+    auto members = reader.members();
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_TRUE(members[0].zip64 && members[1].zip64);
+    EXPECT_EQ(members[1].uncompressedSize, cdg.size());
+  }
+  zel::ZipSongPair pair;
+  ASSERT_TRUE(findPair(path("z64.zip"), &pair));
+  EXPECT_TRUE(pair.mp3Data == mp3);
+  EXPECT_TRUE(pair.cdgData == cdg);
+  EXPECT_TRUE(pair.zip64);
+  EXPECT_EQ(zelCheckZip(path("z64.zip").c_str()), 0);
+  EXPECT_EQ(zel::readSongTags(path("z64.zip"), nullptr, false), 3u);
+  int32_t slot = zel::loadSongFile(path("z64.zip"), nullptr, 3);
+  EXPECT_GE(slot, 1);
+  zel::freeSongFileSlot(slot, 3);
+  // The same with a self-extractor's stub in front: the zip64 records are found behind it.
+  std::vector<uint8_t> stub(3000, 'x');
+  stub.insert(stub.end(), bytes.begin(), bytes.end());
+  writeBytes(dir.file("z64sfx.zip"), stub);
+  ASSERT_TRUE(findPair(path("z64sfx.zip"), &pair));
+  EXPECT_TRUE(pair.cdgData == cdg);
+
+  // A zip64 size beyond the cap is refused like a 32-bit one.
+  size_t at = 0;
+  for (size_t i = bytes.size() - 22; i-- > 0;)
+    if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 1 && bytes[i + 3] == 2) {
+      at = i;  // the last central record: Song.cdg's
+      break;
+    }
+  ASSERT_GT(at, 0u);
+  size_t nameLen = bytes[at + 28] | bytes[at + 29] << 8, extraLen = bytes[at + 30] | bytes[at + 31] << 8;
+  size_t extra = at + 46 + nameLen;
+  bool patched = false;
+  for (size_t p = extra; p + 12 <= extra + extraLen; p += 4 + (bytes[p + 2] | bytes[p + 3] << 8)) {
+    if (bytes[p] != 1 || bytes[p + 1] != 0) continue;
+    set32(bytes, p + 4, 0);
+    set32(bytes, p + 8, 2);  // 8 GiB
+    patched = true;
+    break;
+  }
+  ASSERT_TRUE(patched) << "zip -fz gives the uncompressed size in the zip64 field";
+  writeBytes(dir.file("huge.zip"), bytes);
+  std::vector<uint8_t> out;
+  zel::ZipError e = zel::extractZipMember(path("huge.zip"), u"Song.cdg", &out);
+  EXPECT_EQ(e, zel::ZipError::TooLarge);
+  EXPECT_TRUE(out.empty());
 }
 
 TEST_F(ZipFiles, InPlaceReaderAcceptsAnUnknownMethodAndFailsOnReading) {

@@ -105,7 +105,7 @@ TEST(TagWriteZip, RewritingOneMemberKeepsEveryOtherAsItWas) {
     std::vector<uint8_t> all = readAll(arc);
     zel::MemorySource src(all.data(), all.size());
     zel::ZipReader r(src);
-    ASSERT_TRUE(r.locateDirectory(zel::ZipDirectoryRule::Exact));
+    ASSERT_TRUE(r.locateDirectory());
     members = r.members();
   }
   ASSERT_EQ(members.size(), 4u);
