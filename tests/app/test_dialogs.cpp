@@ -2,6 +2,9 @@
 // real dialog, the surface widget and the single running copy.
 #include <gtest/gtest.h>
 
+// Before Qt's headers, whose "slots" is a macro.
+#include "engine/core/engine.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -94,6 +97,7 @@ TEST(DarkTaskDialog, CustomButtonsCheckBoxAndDarkColours) {
 TEST(DarkTaskDialog, ZelMessageThroughTheRealDialogRemembersTheAnswer) {
   ensureApp();
   zeltest::TempDir dir;
+  zel::engine().resetForTesting();  // an engine another test started keeps its own folders
   std::u16string prog = plat::utf8ToUtf16(dir.path()), data = plat::utf8ToUtf16(dir.file("data"));
   ASSERT_EQ(zelInitLine(nullptr, 0, prog.c_str(), data.c_str()), 1);
   plat::ui::installEngineUiServices();

@@ -4,6 +4,7 @@
 
 #include "app/shell/programoptions.h"
 #include "app/shell/startup.h"
+#include "engine/core/engine.h"
 #include "platform/core/fileio.h"
 #include "tests/support/testsupport.h"
 
@@ -86,6 +87,7 @@ TEST(ProgramOptions, FixesOfEveryStart) {
 
 TEST(ProgramOptions, FirstStartThenRestartThroughTheEngine) {
   zeltest::TempDir dir;
+  zel::engine().resetForTesting();  // an engine another test started keeps its own folders
   ASSERT_EQ(zel::app::startEngine("/opt/zel", dir.path()), "");
   ProgramOptions first{};
   EXPECT_EQ(zel::app::loadOptionsAtStart(first, 0, 1920, 2), -1);
