@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/core/datafolderlock.h"
+#include "engine/core/engine.h"
 #include "platform/core/fileio.h"
 
 namespace zel {
@@ -48,6 +49,14 @@ int sweep(const std::string& folder, int depth) {
 }
 
 }  // namespace
+
+unsigned fileModeFor(const std::string& path) {
+  std::string data = engine().dataFolder();
+  while (data.size() > 1 && data.back() == '/') data.pop_back();
+  bool inside = !data.empty() && path.size() > data.size() && path.compare(0, data.size(), data) == 0 &&
+                path[data.size()] == '/';
+  return inside ? 0600 : 0644;
+}
 
 bool isOwnTemporaryName(std::string_view n) {
   auto tail = [&](std::string_view mark, bool (*ok)(char)) {

@@ -8,6 +8,10 @@ namespace zel {
 // Nothing when a file can be made, written and synced in the folder; else why not.
 std::optional<std::string> dataFolderUnwritable(const std::string& folder);
 
+// The mode of a file the engine makes at `path`: its owner's only inside the engine's data
+// folder, the usual mode elsewhere (a file the user asked for in a folder of their own).
+unsigned fileModeFor(const std::string& path);
+
 // Whether a file name is one of our own temporaries: a store's "<name>.tmp" and six hex digits,
 // or a copy's "<name>.zeltmp-" and six letters or digits.
 bool isOwnTemporaryName(std::string_view name);
