@@ -17,6 +17,21 @@ ZEL_API int32_t zelGetDLLVersion(void);
 // Ends the process with exit code 0; with markClean non-zero first stores "Running" = "0".
 ZEL_API void zelDieNow(int32_t markClean);
 
+// --- the data folder ---
+
+// Takes the data folder's writer lock for this process, which then holds it until it ends: a
+// copy takes it before it loads what it is going to change, so that another copy's changes are
+// never lost under its own. 0 held (now or already); -1 another copy still holds it after
+// `waitMs`; -2 the data folder cannot be written. zelGetStoreError then says why. Every store
+// write takes the lock itself when it is not held yet, waiting a bounded time.
+ZEL_API int32_t zelLockDataFolder(int32_t waitMs);
+// 0 when a file can be made and written in the data folder; -1 when not, with the reason shown
+// in the engine's error box and kept for zelGetStoreError. The program calls it at start.
+ZEL_API int32_t zelCheckDataFolder(void);
+// Why the last write of a store (settings, lists, singers, the song index) failed, UTF-8, cut to
+// fit `size` bytes with its NUL: the full text's length in bytes, 0 when nothing failed.
+ZEL_API int32_t zelGetStoreError(char* buffer, int32_t size);
+
 // --- settings store ---
 
 // Section "Settings": wide text into `buffer` (size in wide characters); returns size, or -1 when

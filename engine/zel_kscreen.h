@@ -113,7 +113,8 @@ static_assert(offsetof(KScreenLayout, cropProfilePicture) == 1516);
 // Files: "<data>/Layouts/kscreen_current.dat" (the current layout), "<data>/Layouts/<name>.dat"
 // (presets) and "<program>/assets/kscreenlayout.dat" (the default, also loaded by the name
 // "Zel Program Defaults"). A preset name is at most 31 characters of A-Z a-z 0-9, space and
-// _ - ( ) & [ ]; any other name is refused by every call below.
+// _ - ( ) & [ ]; any other name is refused by every call below. No preset is saved or deleted
+// under the reserved names "kscreen_current" (any letter case) and "Zel Program Defaults".
 
 // Copies the named preset (or the default) over the current file when a name is given, then reads
 // the current file into `out`; the first record ever given becomes the one the screen draws from.

@@ -37,6 +37,11 @@ constexpr int32_t kZelDateTextUnits = 120;
 constexpr int32_t kZelPicturePathUnits = 260;   // a path that does not fit is not given
 
 // --- queue store ---
+//
+// The calls that save a list or a setting by themselves (queDeleteAll, queMoveMultiple,
+// queResetPlayCount, queSortPlaylist, queSortRequests, queSetShuffle, zelSetPlayingIndex,
+// queLoadM3U) return -1 (queLoadM3U -2) when that save failed: the change stays in memory, the
+// file does not hold it, and zelGetStoreError says why.
 
 // Adds an entry; returns its index (or where it was moved to), -1 for a null path or a guest's
 // song (an entry with a request uid in list 1) whose path is neither in the song index nor
@@ -90,10 +95,17 @@ ZEL_API int32_t queShowPlaylistInfo(int32_t index, ZelDC target, int32_t width, 
 
 ZEL_API int32_t queSave(int32_t list);
 ZEL_API int32_t queLoad(int32_t list);
+// The number of entries added to list 2; -1 when the M3U cannot be read, -2 when the entries
+// were added but list 2 could not be saved.
 ZEL_API int32_t queLoadM3U(const char16_t* m3uPath, int32_t position);
 ZEL_API int32_t queSaveToM3U(int32_t list, const char16_t* m3uPath);
 
 // --- singers store ---
+//
+// Every call that saves the singers file or a songs file returns -1 when the save failed
+// (zelGetStoreError says why); a new singer or song whose save failed is not kept. A songs file
+// that exists but cannot be read leaves its singer's songs unavailable and is never written
+// over: adding, removing or changing that singer's songs is refused until it can be read.
 
 // `name` holds at least 25 units when a repair may append a digit.
 ZEL_API int32_t sngValidateSingerName(char16_t* name, int32_t count, int32_t strict);

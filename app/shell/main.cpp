@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <unistd.h>
 
@@ -35,9 +36,24 @@ void box(const QString& title, const QString& text, bool warning) {
              "", 0);
 }
 
+// Before anything starts: no window, no engine, no data folder.
+bool askedForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (askedForHelp(argc, argv)) {
+    std::printf(
+        "usage: zel [--data DIR] [--allow-root]\n"
+        "  --data DIR    the data folder (else $ZEL_DATA_DIR, else the user's own)\n"
+        "  --allow-root  run even as root (it refuses to otherwise)\n"
+        "  --help        this text\n");
+    return 0;
+  }
   const zel::app::CommandLine cl = zel::app::parseCommandLine(argc, argv);
   const bool root = ::geteuid() == 0;
 

@@ -57,7 +57,11 @@ QString startEngine(const std::string& programFolder, const std::string& dataFol
   const int32_t line = zelInitLine(nullptr, 0, prog.c_str(), data.c_str());
   const int32_t curl = line == 1 ? zelInitCurl() : 0;
   QString problem = engineStartProblem(line, curl);
-  if (problem.isEmpty()) initMFOnce();
+  if (problem.isEmpty()) {
+    initMFOnce();
+    // A data folder that cannot be written is told now, before a show's changes are lost in it.
+    zelCheckDataFolder();
+  }
   return problem;
 }
 

@@ -1,7 +1,10 @@
 #include "engine/core/engine.h"
 
 #include "engine/core/atomics.h"
+#include "engine/core/datafolder.h"
+#include "engine/core/datafolderlock.h"
 #include "engine/core/enginehooks.h"
+#include "engine/core/storefailure.h"
 #include "engine/core/settingsstore.h"
 #include "platform/core/text.h"
 
@@ -20,6 +23,7 @@ bool Engine::initialise(std::u16string_view programFolder, std::u16string_view d
   dataFolder_ = plat::utf16ToUtf8(dataFolderW_);
   for (LineSlot& s : slots_) s.reset();
   SettingsStore::global().setDataFolder(dataFolder_);
+  sweepStaleTemporaries(dataFolder_);  // what a save cut short by a crash left behind
   installEngineHooks();
   initialised_.store(true, std::memory_order_release);
   return true;
@@ -60,6 +64,8 @@ void Engine::resetForTesting() {
   meterTarget_.store(0);
   meterStarted_.store(false);
   SettingsStore::global().setDataFolder("");
+  DataFolderLock::global().releaseAll();
+  clearStoreFailure();
 }
 
 std::optional<int32_t> lineCallRefused(const LineRecord* record) {

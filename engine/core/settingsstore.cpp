@@ -4,7 +4,9 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "engine/core/datafolderlock.h"
 #include "engine/core/errorreport.h"
+#include "engine/core/storefailure.h"
 #include "platform/core/fileio.h"
 #include "platform/core/text.h"
 
@@ -23,6 +25,13 @@ bool safeFileName(std::string_view name) {
   for (char c : name)
     if (c == '/' || c == '\\' || c == '\0') return false;
   return true;
+}
+
+// The settings store shows no box for a failed write; the reason is kept for whoever asks.
+void noteWriteFailure(const std::string& path) {
+  int err = errno;
+  noteStoreFailure(plat::utf8ToUtf16("Can't write " + path + ": " + std::strerror(err)));
+  errno = err;
 }
 
 bool statStamp(const std::string& path, ino_t& ino, off_t& size, int64_t& mtimeNs) {
@@ -103,8 +112,11 @@ void SettingsStore::loadIniLocked() {
 
 bool SettingsStore::saveIniLocked() {
   std::string path = iniPathLocked();
-  if (!plat::makeDirectories(plat::parentPath(path))) return false;
-  if (!plat::writeFileAtomic(path, ini_.serialize())) return false;
+  if (!plat::makeDirectories(plat::parentPath(path)) ||
+      !plat::writeFileAtomic(path, ini_.serialize())) {
+    noteWriteFailure(path);
+    return false;
+  }
   statStamp(path, iniStamp_.ino, iniStamp_.size, iniStamp_.mtimeNs);
   return true;
 }
@@ -163,18 +175,33 @@ int32_t SettingsStore::getReg(std::u16string_view section, std::u16string_view k
 int32_t SettingsStore::writeRawLocked(const std::string& path, const void* data, int32_t length) {
   if (length < 0 || (length > 0 && !data)) return -1;
   std::span<const uint8_t> bytes(static_cast<const uint8_t*>(data), static_cast<size_t>(length));
-  if (!plat::writeFileAtomic(path, bytes)) return -1;
+  if (!plat::writeFileAtomic(path, bytes)) {
+    noteWriteFailure(path);
+    return -1;
+  }
   return length;
+}
+
+bool SettingsStore::beginWrite() {
+  std::string folder;
+  {
+    std::unique_lock<std::mutex> lk(m_);
+    if (folder_.empty()) return false;
+    if (!makeTreeLocked()) {
+      lk.unlock();
+      FatalErrorBox(u"Can't Find Application Data Path - Please Reinstall Zel");
+    }
+    folder = folder_;
+  }
+  // Outside the store's lock: the error box of a refusal may read settings.
+  return DataFolderLock::global().requireForWriting(folder);
 }
 
 int32_t SettingsStore::setReg(std::u16string_view section, std::u16string_view key,
                               const void* data, int32_t length) {
+  if (!beginWrite()) return -1;
   std::unique_lock<std::mutex> lk(m_);
   if (folder_.empty()) return -1;
-  if (!makeTreeLocked()) {
-    lk.unlock();
-    FatalErrorBox(u"Can't Find Application Data Path - Please Reinstall Zel");
-  }
   Where where = classify(section, key);
   switch (where) {
     case Where::Invalid:
@@ -216,24 +243,23 @@ int32_t SettingsStore::getRegInt(std::string_view name, int32_t defaultValue) {
 }
 
 int32_t SettingsStore::setRegInt(std::string_view name, int32_t value) {
+  if (!beginWrite()) return 0;
   std::unique_lock<std::mutex> lk(m_);
   if (folder_.empty()) return 0;
-  if (!makeTreeLocked()) {
-    lk.unlock();
-    FatalErrorBox(u"Can't Find Application Data Path - Please Reinstall Zel");
-  }
   auto [section, key] = intKey(name);
   return iniSet(section, key, std::to_string(value)) ? 1 : 0;
 }
 
 int32_t SettingsStore::delReg(std::u16string_view section, std::u16string_view key) {
+  if (dataFolder().empty()) return -1;
+  if (classify(section, key) == Where::Invalid) return -1;
+  if (!beginWrite()) return -1;
   std::lock_guard<std::mutex> lk(m_);
   if (folder_.empty()) return -1;
   Where where = classify(section, key);
-  if (where == Where::Invalid) return -1;
   if (where == Where::Ini) {
     loadIniLocked();
-    if (ini_.remove(kIniSection, plat::utf16ToUtf8(key))) saveIniLocked();
+    if (ini_.remove(kIniSection, plat::utf16ToUtf8(key)) && !saveIniLocked()) return -1;
     return 0;
   }
   std::string path = where == Where::SearchFolders ? searchFoldersPathLocked()
@@ -255,12 +281,18 @@ int32_t SettingsStore::areThereQuestions() {
 }
 
 int32_t SettingsStore::resetQuestions() {
+  if (dataFolder().empty()) return 0;
+  if (!beginWrite()) return -1;
   std::lock_guard<std::mutex> lk(m_);
   if (folder_.empty()) return 0;
   loadIniLocked();
   if (ini_.section(kQuestionsSection)) {
+    plat::IniFile before = ini_;
     ini_.clearSection(kQuestionsSection);
-    saveIniLocked();
+    if (!saveIniLocked()) {
+      ini_ = std::move(before);
+      return -1;
+    }
   }
   return 0;
 }

@@ -56,6 +56,8 @@ class SettingsStore {
   void loadIniLocked();
   bool saveIniLocked();
   bool makeTreeLocked();
+  // Before any write: the data-folder tree is there and this process holds the folder's lock.
+  bool beginWrite();
   // Splits an integer setting's name into its section and key.
   static std::pair<const char*, std::string> intKey(std::string_view name);
   std::optional<std::string> iniGet(std::string_view section, std::string_view key);

@@ -1,16 +1,17 @@
 #include "engine/index/indexer.h"
 
 #include <algorithm>
-#include <dirent.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/core/atomics.h"
+#include "engine/core/datafolderlock.h"
 #include "engine/core/engine.h"
 #include "engine/core/messages.h"
 #include "engine/core/settingsstore.h"
+#include "engine/index/folderpresence.h"
 #include "engine/index/folderscanner.h"
 #include "engine/index/indexerror.h"
 #include "engine/index/indexreport.h"
@@ -49,38 +50,6 @@ std::u16string wideFromBytes(const std::vector<uint8_t>& b, size_t maxUnits) {
     s.push_back(c);
   }
   return s;
-}
-
-bool isEmptyFolder(const std::string& path) {
-  DIR* d = ::opendir(path.c_str());
-  if (!d) return true;
-  bool empty = true;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n != "." && n != "..") {
-      empty = false;
-      break;
-    }
-  }
-  ::closedir(d);
-  return empty;
-}
-
-// Whether the disk of a search folder is there. A folder that exists and holds something is.
-// An empty one may be the mount point of a disk that is not mounted. A folder that is gone was
-// deleted from a disk that is there, unless what is left above it is empty or is where removable
-// disks get mounted: then its disk is away, and none of its rows may go.
-bool searchFolderPresent(const std::u16string& folder16) {
-  std::string folder = plat::utf16ToUtf8(folder16);
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (plat::isDirectory(folder)) return !isEmptyFolder(folder);
-  std::string above = plat::parentPath(folder);
-  while (!above.empty() && above != "/" && !plat::isDirectory(above)) above = plat::parentPath(above);
-  if (above.empty() || above == "/" || isEmptyFolder(above)) return false;
-  for (const char* base : {"/media", "/mnt", "/run/media"}) {
-    if (above == base || plat::parentPath(above) == base) return false;
-  }
-  return true;
 }
 
 // `outer` holds `inner` as a subfolder.
@@ -179,6 +148,7 @@ int32_t Indexer::closeIndex() {
 
 int32_t Indexer::deleteIndex(int32_t guard) {
   if (guard != kZelDeleteIndexGuard) return kZelDeleteIndexBadGuard;
+  if (!DataFolderLock::global().requireForWriting(engine().dataFolder())) return -1;
   IndexStatus* s = status_.load();
   if (s && ald(s->active) != 0) {
     ast(s->stopRequest, 2);
@@ -309,16 +279,61 @@ int32_t Indexer::createDB(std::u16string_view text) {
 }
 
 int32_t Indexer::reindexSongFile(std::u16string_view path) {
-  if (path.empty() || !lookup(path)) return 0;
-  std::u16string one(path);
-  if (run({}, &one) == 0) {
-    if (IndexStatus* s = status_.load()) {
-      ast(s->stopRequest, 0);
-      ast(s->mode, 0);
-      setActive(0);
-    }
+  if (path.empty()) return 0;
+  std::lock_guard<std::mutex> lk(queueM_);
+  if (std::find(queued_.begin(), queued_.end(), path) == queued_.end()) queued_.emplace_back(path);
+  if (!queueRunning_) {
+    if (queueThread_.joinable()) queueThread_.join();  // it has ended: its flag says so
+    queueRunning_ = true;
+    queueThread_ = std::thread([this] { FileQueueThread(); });
   }
+  queueCv_.notify_all();
   return 0;
+}
+
+void Indexer::FileQueueThread() {
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBelowNormalNice);
+  for (;;) {
+    std::u16string path;
+    {
+      std::lock_guard<std::mutex> lk(queueM_);
+      if (queued_.empty() || queueStop_.load()) {
+        queueRunning_ = false;
+        queueCv_.notify_all();
+        return;
+      }
+      path = std::move(queued_.front());
+      queued_.pop_front();
+      ++queueWorking_;
+    }
+    // A run in progress goes on to its end; the file waits for it.
+    if (claimBusyPatiently()) {
+      if (SongIndex::global().lookup(path)) {
+        run({}, &path, true);
+      } else {
+        releaseBusy();
+      }
+    }
+    std::lock_guard<std::mutex> lk(queueM_);
+    --queueWorking_;
+    queueCv_.notify_all();
+  }
+}
+
+bool Indexer::claimBusyPatiently() {
+  std::unique_lock<std::mutex> lk(m_);
+  for (;;) {
+    if (queueStop_.load()) return false;
+    bool expected = false;
+    if (busy_.compare_exchange_strong(expected, true)) return true;
+    cv_.wait_for(lk, std::chrono::milliseconds(50));
+  }
+}
+
+bool Indexer::waitForQueuedFiles(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lk(queueM_);
+  return queueCv_.wait_for(lk, timeout,
+                           [&] { return queued_.empty() && queueWorking_ == 0 && !queueRunning_; });
 }
 
 std::optional<SongIndex::Row> Indexer::lookup(std::u16string_view path) {
@@ -350,15 +365,22 @@ int32_t Indexer::estimateSecondsLeft(int64_t elapsedMs, int64_t doneShare) {
   return static_cast<int32_t>((elapsedMs / doneShare) * (10000 - doneShare) / 1000);
 }
 
-int32_t Indexer::run(const std::vector<std::u16string>& folders, const std::u16string* oneFile) {
+int32_t Indexer::run(const std::vector<std::u16string>& folders, const std::u16string* oneFile,
+                     bool claimed) {
   SongIndex& idx = SongIndex::global();
   IndexStatus* s = status_.load();
-  if (!idx.isOpen() || !s) return -1;
+  auto refuse = [&](int32_t r) {
+    if (claimed) releaseBusy();
+    return r;
+  };
+  if (!idx.isOpen() || !s) return refuse(-1);
   std::optional<SongFileProbe> probe = songFileProbe();
   if (!probe)
-    return postIndexError(
-        "The song index cannot be built: no reader of song file types and tags is registered.");
-  if (!claimBusy()) return -1;
+    return refuse(postIndexError(
+        "The song index cannot be built: no reader of song file types and tags is registered."));
+  // The index is written only by the copy that holds the data folder.
+  if (!DataFolderLock::global().requireForWriting(engine().dataFolder())) return refuse(-1);
+  if (!claimed && !claimBusy()) return -1;
   noticeCount_.store(0);
 
   SongIndex::Lease lease = idx.lease();
@@ -408,7 +430,7 @@ int32_t Indexer::run(const std::vector<std::u16string>& folders, const std::u16s
         for (size_t k = 0; k < folders.size() && !covered; ++k)
           covered = k != i && (folderContains(folders[k], f) || (k < i && folders[k] == f));
         if (covered) continue;  // the scan of the folder that holds it reaches it
-        if (!searchFolderPresent(f)) {
+        if (!FolderPresence::present(plat::utf16ToUtf8(f))) {
           missingDisk = true;
           continue;
         }
@@ -448,6 +470,8 @@ int32_t Indexer::run(const std::vector<std::u16string>& folders, const std::u16s
   ast(s->mode, 0);
   loadDB(nullptr);
   { SongIndex::Lease done = std::move(lease); }
+  // A stop asked of a file's own re-index is not left for the next run to find.
+  if (oneFile && claimed) ast(s->stopRequest, 0);
   releaseBusy();
   postMessage(ZM_INDEX_STATUS, 0, 0);
   // Shown last, once nothing waits for this run any more.
@@ -576,6 +600,18 @@ int32_t Indexer::IndexStage2(const std::u16string* oneFile) {
 void Indexer::resetForTesting() {
   IndexStatus* s = status_.load();
   if (s) ast(s->stopRequest, 2);
+  queueStop_.store(true);
+  {
+    std::lock_guard<std::mutex> lk(m_);
+    cv_.notify_all();
+  }
+  {
+    std::unique_lock<std::mutex> lk(queueM_);
+    queueCv_.wait_for(lk, std::chrono::seconds(30), [&] { return !queueRunning_; });
+    queued_.clear();
+  }
+  if (queueThread_.joinable()) queueThread_.join();
+  queueStop_.store(false);
   joinThread(std::chrono::seconds(30));
   if (s) ast(s->stopRequest, 0);
   SongIndex::global().close();

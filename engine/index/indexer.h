@@ -3,8 +3,10 @@
 // stage 1 walks the folders and writes one row per media file from its name, folder and
 // last-write time; stage 2 reads the length and tags of every row still pending. The program
 // follows a run through its IndexStatus record and ZM_INDEX_STATUS messages.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -32,9 +34,12 @@ class Indexer {
   int32_t reIndex();
   int32_t createDB(std::u16string_view text);
   int32_t stopStage2();
-  // Indexes one file again (after its tags were written) when it has a row, on the caller's
-  // thread; stage 2 reads that file only.
+  // Indexes one file again (after its tags were written) when it has a row. The file is handed
+  // to the indexer's own queue and this returns at once; a run in progress is never stopped for
+  // it: the file waits until that run has ended. Stage 2 reads that file only.
   int32_t reindexSongFile(std::u16string_view path);
+  // Waits until every queued file has been done: false when some remain after `timeout`.
+  bool waitForQueuedFiles(std::chrono::milliseconds timeout);
   // The row of a path, refused while a run is active.
   std::optional<SongIndex::Row> lookup(std::u16string_view path);
 
@@ -62,7 +67,12 @@ class Indexer {
 
  private:
   Indexer() = default;
-  int32_t run(const std::vector<std::u16string>& folders, const std::u16string* oneFile);
+  // `claimed`: the caller holds the busy flag already (and the run gives it back).
+  int32_t run(const std::vector<std::u16string>& folders, const std::u16string* oneFile,
+              bool claimed = false);
+  void FileQueueThread();
+  // Takes the busy flag once no run holds it, without asking a run to stop.
+  bool claimBusyPatiently();
   int32_t IndexStage2(const std::u16string* oneFile);
   void ReindexThread();
   bool claimBusy();
@@ -87,6 +97,15 @@ class Indexer {
 
   std::mutex reportM_;
   std::string reportFolder_;
+
+  // Files waiting for their own re-index, and the thread that does them.
+  std::mutex queueM_;
+  std::condition_variable queueCv_;
+  std::deque<std::u16string> queued_;
+  std::thread queueThread_;
+  bool queueRunning_ = false;
+  int queueWorking_ = 0;
+  std::atomic<bool> queueStop_{false};
 };
 
 // For the tag writers: indexes one file again after its tags were written (when it has a row).

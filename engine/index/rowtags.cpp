@@ -116,7 +116,7 @@ void AddExtraKeywords(IndexRow& row, std::string_view utf8) {
     size_t blank = rest.find(u' ');
     std::u16string_view word = rest.substr(0, blank);
     rest = blank == std::u16string_view::npos ? std::u16string_view() : rest.substr(blank + 1);
-    if (word.empty() || known.find(word) != std::u16string::npos) continue;
+    if (word.empty() || containsWord(known, word)) continue;
     size_t need = word.size() + (row.kwXtra.empty() ? 0 : 1);
     if (row.kwXtra.size() + need > kMaxExtraKeywords) continue;
     if (!row.kwXtra.empty()) row.kwXtra.push_back(u' ');

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "engine/core/datafolderlock.h"
 #include "engine/index/earlymatchbonus.h"
 #include "engine/index/sqlstatement.h"
 #include "platform/core/fileio.h"
@@ -100,6 +101,11 @@ int32_t SongIndex::open(const std::string& dataFolder) {
     if (existed) return;
     for (const char* f : kIndexFiles) plat::removeFile(plat::joinPath(dataFolder, f));
   };
+  if (!existed) {
+    // Only its owner may read it; the library gives its log files the database's own mode.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+  }
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kThreadMode,
@@ -113,7 +119,16 @@ int32_t SongIndex::open(const std::string& dataFolder) {
   // gets the schema, and one that is not a database is refused.
   int64_t objects = queryInt(db, "SELECT COUNT(*) FROM sqlite_master;");
   bool ok = objects >= 0;
-  if (ok && (!existed || objects == 0)) ok = execSql(db, kSchema);
+  if (ok && objects == 0) {
+    // Another copy may be making the schema this very moment: it is made whole inside one write
+    // transaction, and only by whoever finds the file still empty once it holds the write lock.
+    ok = execSql(db, "BEGIN IMMEDIATE;");
+    if (ok) {
+      objects = queryInt(db, "SELECT COUNT(*) FROM sqlite_master;");
+      ok = objects >= 0 && (objects > 0 || execSql(db, kSchema));
+      ok = execSql(db, ok ? "COMMIT;" : "ROLLBACK;") && ok;
+    }
+  }
   if (!ok) {
     sqlite3_close_v2(db);
     discardNew();
@@ -154,9 +169,12 @@ int32_t SongIndex::close(std::chrono::milliseconds bound) {
   dbs.pop_back();
   for (sqlite3* db : dbs) sqlite3_close_v2(db);
   // With every other connection gone the checkpoint empties the log: the database file is
-  // complete on its own.
-  execSql(last, "PRAGMA optimize");
-  execSql(last, "PRAGMA wal_checkpoint(TRUNCATE)");
+  // complete on its own. Only the copy that writes the index does that; a reader beside it
+  // (a search while another copy indexes) must not write into its run.
+  if (DataFolderLock::global().held(plat::parentPath(path_))) {
+    execSql(last, "PRAGMA optimize");
+    execSql(last, "PRAGMA wal_checkpoint(TRUNCATE)");
+  }
   execSql(last, "PRAGMA shrink_memory");
   int rc = sqlite3_close(last);
   if (rc != SQLITE_OK) sqlite3_close_v2(last);

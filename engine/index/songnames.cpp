@@ -325,4 +325,14 @@ ParsedSong parseSong(std::u16string_view path) {
   return r;
 }
 
+bool containsWord(std::u16string_view text, std::u16string_view word) {
+  if (word.empty()) return false;
+  for (size_t at = text.find(word); at != std::u16string_view::npos; at = text.find(word, at + 1)) {
+    bool starts = at == 0 || text[at - 1] == u' ';
+    size_t end = at + word.size();
+    if (starts && (end == text.size() || text[end] == u' ')) return true;
+  }
+  return false;
+}
+
 }  // namespace zel

@@ -20,6 +20,10 @@ constexpr size_t kFoldMaxInput = 259;
 // (the last word is complete) are kept. Returns the output's length.
 size_t FoldKeywords(std::u16string_view in, std::u16string& out, FoldMode mode);
 
+// Whether `word` is one of the blank-separated words of folded `text` (never a part of a
+// longer word: "sting" is not in "testing").
+bool containsWord(std::u16string_view text, std::u16string_view word);
+
 // Past a leading track number ("07 Song", "01.Song", "(01)Song"), or the text itself.
 std::u16string_view StripTrackPrefix(std::u16string_view text);
 // Blanks, dashes and double quotes off both ends, then one pair of enclosing brackets,

@@ -143,6 +143,10 @@ bool KScreenLayouts::validName(std::string_view name) {
   return true;
 }
 
+bool KScreenLayouts::reservedName(std::string_view name) {
+  return plat::iequalsAscii(name, std::string_view("kscreen_current")) || name == kDefaultsName;
+}
+
 std::string KScreenLayouts::layoutsFolder() const {
   const std::string& data = engine().dataFolder();
   if (data.empty()) return {};
@@ -215,7 +219,7 @@ void KScreenLayouts::finishLoad(KScreenLayout* live) {
 int32_t KScreenLayouts::save(const char* name, KScreenLayout* record) {
   if (!record) return -1;
   std::string n = name ? std::string(name) : std::string();
-  if (!validName(n)) return -1;
+  if (!validName(n) || reservedName(n)) return -1;
   if (layoutsFolder().empty()) return -1;
   return runBetweenFrames([this, n, record] { return apply(n, record); });
 }
@@ -247,7 +251,8 @@ int32_t KScreenLayouts::apply(const std::string& name, KScreenLayout* record) {
 int32_t KScreenLayouts::remove(const char* name) {
   if (!name || !name[0]) return 0;
   std::string n(name);
-  if (!validName(n)) return -1;
+  // Deleting "kscreen_current" would delete the current layout itself.
+  if (!validName(n) || reservedName(n)) return -1;
   std::string folder = layoutsFolder();
   if (folder.empty()) return 0;
   if (auto file = findPreset(folder, n)) plat::removeFile(*file);

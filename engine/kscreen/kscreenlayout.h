@@ -52,6 +52,9 @@ class KScreenLayouts {
 
   // A preset name: at most 31 of A-Z a-z 0-9, space and _ - ( ) & [ ]. The empty name is valid.
   static bool validName(std::string_view name);
+  // A name no preset may be saved or deleted under: the current layout's own file
+  // ("kscreen_current", in any letter case) and the built-in defaults.
+  static bool reservedName(std::string_view name);
 
   // The exports (see zel_kscreen.h).
   int32_t load(char* name, KScreenLayout* out);

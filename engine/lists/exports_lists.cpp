@@ -1,4 +1,5 @@
 // Queue store, list files, singers store, singer files, path repair and singer pictures exports.
+#include <algorithm>
 #include <ctime>
 
 #include "engine/lists/playlistinfo.h"
@@ -309,7 +310,7 @@ ZEL_API int32_t sngGetSongCount(int32_t singer) { return singers().songCount(sin
 
 ZEL_API int32_t sngAddSong(int32_t singer, int32_t position, const char16_t* p, int32_t key) {
   if (!p) return -1;
-  return guarded(-1, [&] { return singers().addSong(singer, position, path(p), key); });
+  return guarded(-1, [&] { return std::max(singers().addSong(singer, position, path(p), key), -1); });
 }
 
 ZEL_API int32_t sngDeleteSong(int32_t singer, int32_t song, int32_t keepGoing) {

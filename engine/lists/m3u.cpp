@@ -4,6 +4,45 @@
 
 namespace zel {
 
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> M3u::localFileUrl(std::string_view line) {
+  constexpr std::string_view kScheme = "file://";
+  if (line.size() <= kScheme.size() || !plat::iequalsAscii(line.substr(0, kScheme.size()), kScheme))
+    return std::nullopt;
+  std::string_view rest = line.substr(kScheme.size());
+  size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  // Another host's file is not one of ours.
+  std::string_view host = rest.substr(0, slash);
+  if (!host.empty() && !plat::iequalsAscii(host, std::string_view("localhost"))) return std::nullopt;
+  std::string_view encoded = rest.substr(slash);
+  std::string path;
+  for (size_t i = 0; i < encoded.size(); ++i) {
+    int hi = 0, lo = 0;
+    if (encoded[i] == '%' && i + 2 < encoded.size() && (hi = hexValue(encoded[i + 1])) >= 0 &&
+        (lo = hexValue(encoded[i + 2])) >= 0) {
+      path.push_back(static_cast<char>(hi * 16 + lo));
+      i += 2;
+    } else {
+      path.push_back(encoded[i]);
+    }
+  }
+  // "file:///C:/Music/a.mp3": a path of another system, drive letter first.
+  if (path.size() >= 3 && path[0] == '/' && path[2] == ':') path.erase(0, 1);
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  return path;
+}
+
 std::u16string M3u::folderOf(std::u16string_view m3uPath) {
   size_t slash = m3uPath.rfind(u'/');
   return slash == std::u16string_view::npos ? std::u16string()
@@ -23,11 +62,23 @@ std::vector<std::u16string> M3u::parse(std::string_view text, std::u16string_vie
       text.remove_prefix(end + 1);
     }
     if (line.size() < kMinLineBytes || line.size() > kMaxLineBytes || line[0] == '#') continue;
-    // A scheme ends in ':' within the first bytes ("http:", "https:", "file:").
-    if (line.substr(2, 5).find(':') != std::string_view::npos) continue;
-    bool absolute = line[0] == '/' || line[1] == ':';
-    std::u16string path = absolute ? plat::utf8ToUtf16(line)
-                                   : std::u16string(folder) + plat::utf8ToUtf16(line);
+    std::string bytes;
+    if (auto local = localFileUrl(line)) {
+      bytes = std::move(*local);
+    } else if (line.substr(2, 5).find(':') != std::string_view::npos) {
+      continue;  // a scheme ends in ':' within the first bytes ("http:", "https:", "ftp:")
+    } else {
+      bytes = std::string(line);
+    }
+    // Playlists written on Windows separate folders with backslashes.
+    for (char& c : bytes)
+      if (c == '\\') c = '/';
+    // Not UTF-8: the Windows code page most other players wrote it in.
+    std::u16string name =
+        plat::isValidUtf8(bytes) ? plat::utf8ToUtf16(bytes) : plat::cp1252ToUtf16(bytes);
+    if (name.size() < 2) continue;
+    bool absolute = name[0] == u'/' || name[1] == u':';
+    std::u16string path = absolute ? name : std::u16string(folder) + name;
     // A path cut to fit would name another file: such a line is left out.
     if (path.size() > kMaxPathChars) continue;
     out.push_back(std::move(path));

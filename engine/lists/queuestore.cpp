@@ -7,11 +7,13 @@
 #include <ctime>
 
 #include "engine/core/damagedcopy.h"
+#include "engine/core/datafolderlock.h"
 #include "engine/core/engine.h"
 #include "engine/core/errorreport.h"
 #include "engine/core/messages.h"
 #include "engine/core/options.h"
 #include "engine/core/settingsstore.h"
+#include "engine/core/storefailure.h"
 #include "engine/index/indexer.h"
 #include "engine/lists/listfile.h"
 #include "engine/lists/m3u.h"
@@ -233,8 +235,7 @@ int32_t QueueStore::deleteSong(int list, int index) {
 int32_t QueueStore::deleteAll(int list) {
   if (!validList(list)) return -1;
   lists_[list].clear();
-  save(list);
-  return 0;
+  return save(list);
 }
 
 void QueueStore::freeList(int list) {
@@ -371,8 +372,8 @@ int32_t QueueStore::moveMultiple(int list, int first, int last, int target) {
              std::make_move_iterator(block.end()));
   }
   if (list == kPlaylist) followPlaying(mark);
-  save(list);
-  return count;
+  // The entries stay moved in memory; the caller learns that the file does not hold it yet.
+  return save(list) == 0 ? count : -1;
 }
 
 int32_t QueueStore::copyBetween(int fromList, int index, int toList, int position,
@@ -411,8 +412,7 @@ int32_t QueueStore::removeBad(int list) {
 int32_t QueueStore::resetPlayCount(int list) {
   if (!validList(list)) return -1;
   for (QueueEntry& e : lists_[list]) e.raw.playCount = 0;
-  save(list);
-  return 0;
+  return save(list);
 }
 
 int32_t QueueStore::cleanTitle(int index) {
@@ -453,8 +453,7 @@ int32_t QueueStore::sortPlaylist(int mode) {
     }
   }
   followPlaying(mark);
-  save(kPlaylist);
-  return 0;
+  return save(kPlaylist);
 }
 
 int32_t QueueStore::sortRequests() {
@@ -463,14 +462,12 @@ int32_t QueueStore::sortRequests() {
   std::stable_sort(l.begin(), l.end(), [&](const QueueEntry& a, const QueueEntry& b) {
     return newestFirst ? a.timeAdded() > b.timeAdded() : a.timeAdded() < b.timeAdded();
   });
-  save(kRequests);
-  return 0;
+  return save(kRequests);
 }
 
 int32_t QueueStore::setShuffle(bool on) {
   shuffle_ = on;
-  SettingsStore::global().setText(u"Settings", u"Playlist Shuffle", on ? u"1" : u"0");
-  return 0;
+  return SettingsStore::global().setText(u"Settings", u"Playlist Shuffle", on ? u"1" : u"0") ? 0 : -1;
 }
 
 int32_t QueueStore::setStart(int32_t index) {
@@ -481,13 +478,14 @@ int32_t QueueStore::setStart(int32_t index) {
 int32_t QueueStore::setPlayingIndex(int32_t index) {
   playing_ = index;
   std::u16string text = plat::utf8ToUtf16(std::to_string(index < 0 ? 0 : index));
-  SettingsStore::global().setText(u"Settings", u"Playlist Selected", text);
+  bool stored = SettingsStore::global().setText(u"Settings", u"Playlist Selected", text);
   postMessage(ZM_PLAYING_INDEX, 0, 0);
-  return 0;
+  return stored ? 0 : -1;
 }
 
-void QueueStore::renameSingerInLists(std::u16string_view oldName, std::u16string_view newName) {
+bool QueueStore::renameSingerInLists(std::u16string_view oldName, std::u16string_view newName) {
   bool changed[kLists] = {};
+  bool saved = true;
   for (int list = 0; list < kLists; ++list) {
     for (QueueEntry& e : lists_[list]) {
       if (iequal(e.singer, oldName) && e.singer != newName) {
@@ -495,7 +493,7 @@ void QueueStore::renameSingerInLists(std::u16string_view oldName, std::u16string
         changed[list] = true;
       }
     }
-    if (changed[list]) save(list);
+    if (changed[list] && save(list) != 0) saved = false;
   }
   if (changed[kQueue]) notifyProgram(ZM_KSCREEN_MODE, -1, -1);
   if (changed[kRequests]) notifyProgram(ZM_REQUESTS_CHANGED, 0, 0);
@@ -515,6 +513,7 @@ void QueueStore::renameSingerInLists(std::u16string_view oldName, std::u16string
   } else {
     notifyProgram(plat::WindowEvent::withWide(ZM_SINGER_RENAMED, both, plat::PayloadAt::WParam, 0));
   }
+  return saved;
 }
 
 // --- list files ---
@@ -528,12 +527,12 @@ int32_t QueueStore::save(int list) {
   if (!validList(list)) return -1;
   renumber(list);
   std::string path = listFilePath(list);
+  if (!DataFolderLock::global().requireForWriting(engine().dataFolder())) return -1;
   std::vector<uint8_t> bytes = ListFile::serialize(lists_[list]);
-  if (!plat::writeFileAtomic(path, std::span<const uint8_t>(bytes), 0644)) {
+  if (!plat::writeFileAtomic(path, std::span<const uint8_t>(bytes), 0600)) {
     int err = errno;
-    ErrorMessageBox(u"Can't open %ls for Writing\n\n%s (Error %d)", plat::utf8ToUtf16(path),
-                    std::string(std::strerror(err)), err);
-    return -1;
+    return StoreFailure(u"Can't open %ls for Writing\n\n%s (Error %d)", plat::utf8ToUtf16(path),
+                        std::string(std::strerror(err)), err);
   }
   return 0;
 }
@@ -578,7 +577,8 @@ int32_t QueueStore::loadM3U(std::u16string_view m3uPath, int32_t position) {
     int32_t pos = position < 0 ? -1 : position + added;
     if (addSong(kPlaylist, song, {}, {}, 0, now(), pos, {}, {}) >= 0) ++added;
   }
-  save(kPlaylist);
+  // The songs stay in the playlist; the caller learns that its file does not hold them.
+  if (save(kPlaylist) != 0) return kNotSaved;
   return added;
 }
 

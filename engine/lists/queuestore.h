@@ -62,13 +62,16 @@ class QueueStore {
   int32_t playingIndex() const { return playing_; }
   int32_t setPlayingIndex(int32_t index);
   // Renames the singer in all three lists (case-blind match of the old name), saves the lists
-  // that changed and tells the program.
-  void renameSingerInLists(std::u16string_view oldName, std::u16string_view newName);
+  // that changed and tells the program; false when a list that changed could not be saved.
+  bool renameSingerInLists(std::u16string_view oldName, std::u16string_view newName);
 
   // The list files ("queue.dat", "requests.dat", "playlist.dat" in the data folder).
   int32_t save(int list);
   int32_t load(int list);
+  // The number of entries added; -1 when the playlist file cannot be read, kNotSaved when the
+  // entries were added but the playlist could not be saved.
   int32_t loadM3U(std::u16string_view m3uPath, int32_t position);
+  static constexpr int32_t kNotSaved = -2;
   int32_t saveToM3U(int list, std::u16string_view m3uPath);
   static std::string listFilePath(int list);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/bytereader.h"
+#include "engine/core/datafolder.h"
 #include "engine/picture/imagestretch.h"
 #include "platform/core/fileio.h"
 
@@ -59,7 +60,7 @@ int32_t BmpWriter::save(const plat::Surface& source, const std::string& path, in
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return -1;
   std::vector<uint8_t> bytes = encode(source, width, height, brightness, stretch);
   if (bytes.empty()) return -1;
-  return plat::writeFileAtomic(path, std::span<const uint8_t>(bytes), 0644) ? 0 : -1;
+  return plat::writeFileAtomic(path, std::span<const uint8_t>(bytes), fileModeFor(path)) ? 0 : -1;
 }
 
 }  // namespace zel

@@ -1,6 +1,8 @@
 #include "engine/singers/fixpaths.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "engine/core/atomics.h"
 #include "engine/core/errorreport.h"
@@ -22,6 +24,7 @@ namespace {
 
 constexpr size_t kMaxFolderListBytes = 64 * 1024;
 constexpr size_t kReportNameBytes = 39;
+constexpr int32_t kLengthTolerance = 1;  // seconds between two measurements of one song
 
 std::vector<std::u16string> searchFolders() {
   auto raw = SettingsStore::global().getRaw(u"Files", u"Search Folders", kMaxFolderListBytes);
@@ -201,12 +204,22 @@ void FixPaths::FixSingerPathsThread(ZelWindow window, int32_t requested, bool re
       if (!song.missing && song.length > 0) continue;
       publish(&FixPathsRequest::missingChecked, ++checked);
       ++tick;
-      auto where = PathRelocator::relocate(song.path, rootList, [&] { return cancelled(); });
+      // A file of the same name that is not as long as the song the singer sang is another song.
+      std::optional<int32_t> measured;
+      auto sameSong = [&](const std::u16string& candidate) {
+        int32_t length = static_cast<int32_t>(zelGetSongLen(candidate.c_str(), 0));
+        if (song.length > 0 && std::abs(length - song.length) > kLengthTolerance) return false;
+        measured = length;
+        return true;
+      };
+      auto where =
+          PathRelocator::relocate(song.path, rootList, [&] { return cancelled(); }, sameSong);
       if (where) {
         publish(&FixPathsRequest::found, ++found);
         std::u16string p = *where;
         int32_t type = whatIsIt(p);
-        int32_t length = static_cast<int32_t>(zelGetSongLen(p.c_str(), 0));
+        int32_t length =
+            measured ? *measured : static_cast<int32_t>(zelGetSongLen(p.c_str(), 0));
         repairs.push_back(SingerStore::Repair{song.path, p, type, length});
       } else if (song.missing && reportAndRemove && !cancelled()) {
         report += cutUtf8(plat::utf16ToUtf8(name), kReportNameBytes);

@@ -62,9 +62,10 @@ std::vector<std::u16string> PathRelocator::normaliseRoots(std::vector<std::u16st
   return roots;
 }
 
-std::optional<std::u16string> PathRelocator::relocate(std::u16string_view path,
-                                                      const std::vector<std::u16string>& roots,
-                                                      const std::function<bool()>& cancelled) {
+std::optional<std::u16string> PathRelocator::relocate(
+    std::u16string_view path, const std::vector<std::u16string>& roots,
+    const std::function<bool()>& cancelled,
+    const std::function<bool(const std::u16string&)>& accept) {
   if (path.empty()) return std::nullopt;
   if (path[0] == u'/' && isRegular(path)) return std::u16string(path);
   // The folders of the path, then its file name.
@@ -76,7 +77,7 @@ std::optional<std::u16string> PathRelocator::relocate(std::u16string_view path,
     i = end + 1;
   }
   if (parts.empty()) return std::nullopt;
-  for (size_t drop = 1; drop < parts.size(); ++drop) {
+  for (size_t drop = 0; drop + kKeptComponents <= parts.size(); ++drop) {
     std::u16string rest;
     for (size_t k = drop; k < parts.size(); ++k) {
       if (!rest.empty()) rest.push_back(u'/');
@@ -86,7 +87,7 @@ std::optional<std::u16string> PathRelocator::relocate(std::u16string_view path,
       if (cancelled && cancelled()) return std::nullopt;
       std::u16string candidate = root == u"/" ? u"/" + rest : root + u"/" + rest;
       if (candidate == path) continue;
-      if (isRegular(candidate)) return candidate;
+      if (isRegular(candidate) && (!accept || accept(candidate))) return candidate;
     }
   }
   return std::nullopt;

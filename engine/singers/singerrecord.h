@@ -67,6 +67,7 @@ struct SingerRecord {
   uint8_t extension[kSingerExtensionBytes] = {};  // kept as loaded
   bool namesBuilt = false;  // display names and file checks done since the songs were loaded
   bool songsChanged = false;  // songs in memory that the songs file does not hold yet
+  bool songsUnreadable = false;  // the songs file is there but could not be read
 };
 
 }  // namespace zel

@@ -6,14 +6,17 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include "engine/core/atomics.h"
 #include "engine/core/damagedcopy.h"
+#include "engine/core/datafolderlock.h"
 #include "engine/core/datetext.h"
 #include "engine/core/engine.h"
 #include "engine/core/errorreport.h"
 #include "engine/core/fileops.h"
 #include "engine/core/messages.h"
+#include "engine/core/storefailure.h"
 #include "engine/core/textutils.h"
 #include "engine/lists/queuestore.h"
 #include "engine/lists/songpath.h"
@@ -79,7 +82,46 @@ uint32_t plausibleTime(uint32_t t, uint32_t now) {
 
 std::u16string songDisplay(const SingerSong& s) { return s.displayName ? *s.displayName : u""; }
 
+// Where a singer's songs file is, told apart from why it cannot be looked at.
+struct SongsFile {
+  enum State { Missing, There, Unreachable } state = Missing;
+  std::string path;
+  int error = 0;
+};
+
+SongsFile findSongsFile(std::u16string_view name) {
+  SongsFile f;
+  auto exact = ProfileFiles::path(ProfileFile::Songs, name);
+  if (!exact) return f;
+  f.path = *exact;
+  struct stat st {};
+  if (::stat(exact->c_str(), &st) == 0) {
+    f.state = S_ISREG(st.st_mode) ? SongsFile::There : SongsFile::Unreachable;
+    f.error = EISDIR;
+    return f;
+  }
+  if (errno != ENOENT) {
+    f.state = SongsFile::Unreachable;  // a folder that cannot be searched, a disk error
+    f.error = errno;
+    return f;
+  }
+  if (auto other = ProfileFiles::existing(ProfileFile::Songs, name)) {
+    f.state = SongsFile::There;
+    f.path = *other;
+  }
+  return f;
+}
+
 }  // namespace
+
+int32_t SingerStore::songsUnreadable(int singer) {
+  const SingerRecord& s = singers_[static_cast<size_t>(singer)];
+  std::string path = ProfileFiles::path(ProfileFile::Songs, s.name).value_or("");
+  StoreFailure(u"The songs of %ls could not be read from %ls, so nothing is saved over that "
+               u"file: the change to the songs is refused",
+               s.name, plat::utf8ToUtf16(path));
+  return kSaveFailed;
+}
 
 SingerStore& SingerStore::global() {
   static SingerStore* s = new SingerStore;  // never destroyed: the repair thread may outlive exit
@@ -103,6 +145,7 @@ void SingerStore::setClockForTesting(std::function<int64_t()> clock) {
 void SingerStore::resetForTesting() {
   std::lock_guard lk(m_);
   singers_.clear();
+  singersUnreadable_ = false;
   fixing_.store(false);
   songSortKey_ = 1;
   songSortDirection_ = -1;
@@ -220,7 +263,11 @@ int32_t SingerStore::addSinger(std::u16string_view name) {
   s.raw.created = s.raw.lastUpdate = static_cast<uint32_t>(now());
   singers_.push_back(std::move(s));
   sortLocked();
-  saveLocked(singersFilePath(), false);
+  if (saveLocked(singersFilePath(), false) != 0) {
+    // A singer the file does not hold would be gone at the next start.
+    singers_.erase(singers_.begin() + indexOfName(n));
+    return -1;
+  }
   int32_t index = indexOfName(n);
   lk.unlock();
   postMessage(ZM_SINGER_ADDED, 0, 0);
@@ -244,21 +291,26 @@ int32_t SingerStore::editSinger(int singer, std::u16string_view newName) {
   ProfileFiles::remove(ProfileFile::Polaroid, old);
   s.name = n;
   makePolaroid(n, true);
-  markPerformed(singer, {});
+  bool saved = markPerformed(singer, {}) == 0;
   lk.unlock();
-  QueueStore::global().renameSingerInLists(old, n);
-  return 0;
+  saved = QueueStore::global().renameSingerInLists(old, n) && saved;
+  return saved ? 0 : -1;
 }
 
 int32_t SingerStore::deleteSinger(int singer) {
   std::lock_guard lk(m_);
   if (!valid(singer)) return -1;
   const std::u16string name = singers_[static_cast<size_t>(singer)].name;
+  SingerRecord gone = std::move(singers_[static_cast<size_t>(singer)]);
+  singers_.erase(singers_.begin() + singer);
+  // The singer's files go only once the singers file no longer names it.
+  if (saveLocked(singersFilePath(), false) != 0) {
+    singers_.insert(singers_.begin() + singer, std::move(gone));
+    return -1;
+  }
   for (ProfileFile f : {ProfileFile::Picture, ProfileFile::Thumbnail, ProfileFile::WebPicture,
                         ProfileFile::Polaroid, ProfileFile::Songs})
     ProfileFiles::remove(f, name);
-  singers_.erase(singers_.begin() + singer);
-  saveLocked(singersFilePath(), false);
   return 0;
 }
 
@@ -269,6 +321,12 @@ int32_t SingerStore::combineSingers(int target, int source) {
   ensureSongs(source);
   SingerRecord& src = singers_[static_cast<size_t>(source)];
   if (src.raw.songCount > 0 && !src.songs) return -1;
+  // The source goes at the end: its songs must have somewhere to go.
+  const SingerRecord& tgt = singers_[static_cast<size_t>(target)];
+  if (tgt.raw.songCount > 0 && !tgt.songs) {
+    songsUnreadable(target);
+    return -1;
+  }
   std::vector<SingerSong> from = src.songs ? *src.songs : std::vector<SingerSong>{};
   for (const SingerSong& song : from) {
     bool added = false;
@@ -287,9 +345,9 @@ int32_t SingerStore::combineSingers(int target, int source) {
     // A song the target has already stays as it is, its key too.
   }
   singers_[static_cast<size_t>(target)].raw.lastUpdate = static_cast<uint32_t>(now());
-  deleteSinger(source);
-  saveLocked(singersFilePath(), true);
-  return 0;
+  if (saveSongsLocked(target) != 0) return -1;
+  if (deleteSinger(source) != 0) return -1;
+  return saveLocked(singersFilePath(), true);
 }
 
 int32_t SingerStore::singerCount() const {
@@ -342,8 +400,7 @@ int32_t SingerStore::setNotes(int singer, const std::u16string* notes) {
     s.notes = notes->substr(0, kMaxNotesChars);
   else
     s.notes.reset();
-  saveLocked(singersFilePath(), false);
-  return 0;
+  return saveLocked(singersFilePath(), false);
 }
 
 int32_t SingerStore::pinSinger(int singer, bool on) {
@@ -383,6 +440,9 @@ int32_t SingerStore::addSongLocked(int singer, int position, std::u16string_view
   if (path.empty() || !valid(singer)) return -1;
   SingerRecord& s = singers_[static_cast<size_t>(singer)];
   if (s.raw.songCount > 0 && !s.songs) loadSongsLocked(singer, true);
+  // The songs file is there but could not be read: a list of the new song alone would replace
+  // the whole history.
+  if (!s.songs && s.raw.songCount > 0) return songsUnreadable(singer);
   if (!s.songs) s.songs.emplace();
   auto& songs = *s.songs;
   const int32_t n = static_cast<int32_t>(songs.size());
@@ -398,7 +458,7 @@ int32_t SingerStore::addSongLocked(int singer, int position, std::u16string_view
     if (song.path == p) {
       if (validKey(key) && song.raw.key != key) {
         song.raw.key = static_cast<int16_t>(key);
-        if (save) saveSongsLocked(singer);
+        if (save && saveSongsLocked(singer) != 0) return kSaveFailed;
       }
       return 0;
     }
@@ -419,8 +479,14 @@ int32_t SingerStore::addSongLocked(int singer, int position, std::u16string_view
   s.raw.songCount = static_cast<uint16_t>(songs.size());
   if (added) *added = true;
   if (save) {
-    saveSongsLocked(singer);
-    markPerformed(singer, {});
+    if (saveSongsLocked(singer) != 0) {
+      // A song the file does not hold would be gone at the next start.
+      songs.erase(songs.begin() + position);
+      s.raw.songCount = static_cast<uint16_t>(songs.size());
+      if (added) *added = false;
+      return kSaveFailed;
+    }
+    if (markPerformed(singer, {}) != 0) return kSaveFailed;
   }
   return position;
 }
@@ -434,11 +500,10 @@ int32_t SingerStore::deleteSong(int singer, int song, bool keepGoing) {
   s.raw.songCount = static_cast<uint16_t>(s.songs->size());
   if (keepGoing) {
     s.songsChanged = true;
-  } else {
-    saveSongsLocked(singer);
-    saveLocked(singersFilePath(), false);
+    return 0;
   }
-  return 0;
+  int32_t r = saveSongsLocked(singer);
+  return saveLocked(singersFilePath(), false) == 0 ? r : -1;
 }
 
 int32_t SingerStore::getSong(int singer, int song, SongOut* out, bool withDisplayName) {
@@ -478,8 +543,7 @@ int32_t SingerStore::setSingerKey(int singer, int song, int32_t key) {
   auto& songs = *singers_[static_cast<size_t>(singer)].songs;
   if (song < 0 || song >= static_cast<int>(songs.size())) return -1;
   songs[static_cast<size_t>(song)].raw.key = static_cast<int16_t>(key);
-  saveSongsLocked(singer);
-  return 0;
+  return saveSongsLocked(singer);
 }
 
 std::optional<int32_t> SingerStore::lastPerformed(int singer, int song, std::u16string* added,
@@ -525,8 +589,7 @@ int32_t SingerStore::moveMultiple(int singer, int first, int last, int target) {
     l.insert(l.begin() + at, std::make_move_iterator(block.begin()),
              std::make_move_iterator(block.end()));
   }
-  saveSongsLocked(singer);
-  return count;
+  return saveSongsLocked(singer) == 0 ? count : -1;
 }
 
 void SingerStore::sortSongsLocked(SingerRecord& s) {
@@ -593,11 +656,10 @@ int32_t SingerStore::markPerformed(int singer, std::u16string_view path) {
       song.raw.lastPerformed = static_cast<int32_t>(t);
       break;
     }
-    saveSongsLocked(singer);
+    if (saveSongsLocked(singer) != 0) return -1;
   }
   s.raw.lastUpdate = static_cast<uint32_t>(t);
-  saveLocked(singersFilePath(), false);
-  return 0;
+  return saveLocked(singersFilePath(), false);
 }
 
 int32_t SingerStore::updateSingerSong(std::u16string_view name, std::u16string_view path,
@@ -607,10 +669,12 @@ int32_t SingerStore::updateSingerSong(std::u16string_view name, std::u16string_v
   // calls below.
   int32_t singer = addSinger(name);
   if (singer < 0) return 0;
-  if (!path.empty()) addSong(singer, -1, path, key);
-  markPerformed(singer, mark ? path : std::u16string_view());
+  // A song refused as unreadable or a playlist is no failure; a save that failed is.
+  bool saved = true;
+  if (!path.empty() && addSong(singer, -1, path, key) == kSaveFailed) saved = false;
+  if (markPerformed(singer, mark ? path : std::u16string_view()) != 0) saved = false;
   postMessage(ZM_SINGER_SONG_UPDATED, singer, 0);
-  return 0;
+  return saved ? 0 : -1;
 }
 
 int32_t SingerStore::exportSongs(int singer, bool fullPaths, const std::string& file) {
@@ -630,7 +694,7 @@ int32_t SingerStore::exportSongs(int singer, bool fullPaths, const std::string& 
     out += "\r\n";
   }
   out += "\r\n# End of Song List\r\n";
-  return plat::writeFileAtomic(file, out, 0644) ? 0 : -1;
+  return plat::writeFileAtomic(file, out, 0644) ? 0 : -1;  // the user's own file
 }
 
 // --- files ---
@@ -644,15 +708,25 @@ int32_t SingerStore::saveSongsLocked(int singer) {
   SingerRecord& s = singers_[static_cast<size_t>(singer)];
   if (!s.songs) return 0;
   if (s.songs->empty()) {
-    ProfileFiles::remove(ProfileFile::Songs, s.name);
+    if (!DataFolderLock::global().requireForWriting(engine().dataFolder())) return -1;
+    if (!ProfileFiles::remove(ProfileFile::Songs, s.name)) {
+      int err = errno;
+      return StoreFailure(u"Can't remove the songs file of %ls\n\n%s (Error %d)", s.name,
+                          std::string(std::strerror(err)), err);
+    }
     s.songsChanged = false;
     return 0;
   }
   auto path = ProfileFiles::path(ProfileFile::Songs, s.name);
   if (!path) return -1;
+  if (!DataFolderLock::global().requireForWriting(engine().dataFolder())) return -1;
   ProfileFiles::makeFolders();
   std::vector<uint8_t> bytes = SingerFile::serializeSongs(*s.songs);
-  if (!plat::writeFileAtomic(*path, std::span<const uint8_t>(bytes), 0644)) return -1;
+  if (!plat::writeFileAtomic(*path, std::span<const uint8_t>(bytes), 0600)) {
+    int err = errno;
+    return StoreFailure(u"Can't save the songs of %ls to %ls\n\n%s (Error %d)", s.name,
+                        plat::utf8ToUtf16(*path), std::string(std::strerror(err)), err);
+  }
   ProfileFiles::removeOtherSpellings(ProfileFile::Songs, s.name);
   s.songsChanged = false;
   return 0;
@@ -664,17 +738,23 @@ void SingerStore::flushChangedSongs() {
 }
 
 int32_t SingerStore::saveLocked(const std::string& path, bool withSongs) {
+  if (singersUnreadable_ && path == singersFilePath())
+    return StoreFailure(u"The singers file %ls could not be read, so it is not written over: "
+                        u"no change to the singers is saved",
+                        plat::utf8ToUtf16(path));
+  if (!DataFolderLock::global().requireForWriting(engine().dataFolder())) return -1;
   for (SingerRecord& s : singers_) s.marker = kSingerMarker;
   std::vector<uint8_t> bytes = SingerFile::serialize(singers_);
-  if (!plat::writeFileAtomic(path, std::span<const uint8_t>(bytes), 0644)) {
+  if (!plat::writeFileAtomic(path, std::span<const uint8_t>(bytes), 0600)) {
     int err = errno;
-    ErrorMessageBox(u"Can't open %ls\n\n%s (Error %d)", plat::utf8ToUtf16(path),
-                    std::string(std::strerror(err)), err);
-    return -1;
+    return StoreFailure(u"Can't open %ls\n\n%s (Error %d)", plat::utf8ToUtf16(path),
+                        std::string(std::strerror(err)), err);
   }
+  int32_t r = 0;
   if (withSongs)
-    for (size_t i = 0; i < singers_.size(); ++i) saveSongsLocked(static_cast<int>(i));
-  return 0;
+    for (size_t i = 0; i < singers_.size(); ++i)
+      if (saveSongsLocked(static_cast<int>(i)) != 0) r = -1;
+  return r;
 }
 
 int32_t SingerStore::save(std::u16string_view path, bool withSongs) {
@@ -694,12 +774,27 @@ int32_t SingerStore::loadSongsLocked(int singer, bool quick) {
   if (s.songs) {
     if (quick || s.namesBuilt) return static_cast<int32_t>(s.songs->size());
   } else {
-    auto path = ProfileFiles::existing(ProfileFile::Songs, s.name);
-    auto bytes = path ? plat::readFile(*path, SingerFile::kMaxFileBytes) : std::nullopt;
-    if (!bytes) {
+    SongsFile file = findSongsFile(s.name);
+    if (file.state == SongsFile::Missing) {
       s.raw.songCount = 0;
+      s.songsUnreadable = false;
       return 0;
     }
+    std::optional<std::vector<uint8_t>> bytes;
+    if (file.state == SongsFile::There) bytes = plat::readFile(file.path, SingerFile::kMaxFileBytes);
+    if (!bytes) {
+      // Only a file that is not there means "no songs": this one is kept as it is, and the
+      // singer's songs stay out of reach until it can be read.
+      int err = file.state == SongsFile::There ? errno : file.error;
+      if (!s.songsUnreadable)
+        ReportError("The songs file %s cannot be read (%s): the songs of %s are not shown, and "
+                    "nothing is saved over the file",
+                    file.path.c_str(), std::strerror(err), plat::utf16ToUtf8(s.name).c_str());
+      s.songsUnreadable = true;
+      return 0;
+    }
+    s.songsUnreadable = false;
+    auto path = std::optional<std::string>(file.path);
     s.songs = SingerFile::parseSongs(std::span<const uint8_t>(*bytes), s.raw.songCount);
     if (s.songs->size() < s.raw.songCount) {
       // The next change rewrites the file with the songs read: the rest is kept aside first.
@@ -776,11 +871,20 @@ int32_t SingerStore::load(std::u16string_view path, const SingerImportProgress* 
   const bool given = !path.empty();
   std::string file = given ? plat::utf16ToUtf8(path) : singersFilePath();
   auto bytes = plat::readFile(file, SingerFile::kMaxFileBytes);
+  if (!given) singersUnreadable_ = false;
   if (!bytes) {
     int err = errno;
-    if (given)
+    if (given) {
       ErrorMessageBox(u"Can't open %ls\n\n%s (Error: 0x%08X)", plat::utf8ToUtf16(file),
                       std::string(std::strerror(err)), static_cast<uint32_t>(err));
+    } else if (err != ENOENT) {
+      // Only a singers file that is not there means "no singers": one that cannot be read is
+      // kept, and nothing is saved over it.
+      singersUnreadable_ = true;
+      StoreFailure(u"The singers file %ls cannot be read\n\n%s (Error %d)\n\nNo change to the "
+                   u"singers is saved over it.",
+                   plat::utf8ToUtf16(file), std::string(std::strerror(err)), err);
+    }
     return 0;
   }
   std::span<const uint8_t> data(*bytes);

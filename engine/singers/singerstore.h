@@ -35,6 +35,9 @@ class SingerStore {
   static constexpr uint16_t kMaxSingers = 65535;  // the singers file's 16-bit count
   static constexpr int64_t kRepeatSeconds = 1800;  // a repeat within half an hour counts once
   static constexpr size_t kMaxNotesChars = 65535;
+  // addSong's result when the song was taken but could not be saved (the store is unchanged);
+  // -1 stays the refusal of a song that cannot be added.
+  static constexpr int32_t kSaveFailed = -2;
 
   // Name rules: 0 valid, -1 invalid, -2 repaired, -3 repaired after a leading '.', ' ' or '_'
   // went. `against` are the names a repaired name must not clash with.
@@ -131,6 +134,8 @@ class SingerStore {
   int32_t loadSongsLocked(int singer, bool quick);
   int32_t saveSongsLocked(int singer);
   void flushChangedSongs();
+  // The refusal of a change to songs that could not be read: noted and shown; kSaveFailed.
+  int32_t songsUnreadable(int singer);
   int32_t saveLocked(const std::string& path, bool withSongs);
   // The add without the saves, for the combine; `added` says whether a new song was made.
   int32_t addSongLocked(int singer, int position, std::u16string_view path, int32_t key,
@@ -143,6 +148,7 @@ class SingerStore {
 
   mutable std::recursive_mutex m_;
   std::vector<SingerRecord> singers_;
+  bool singersUnreadable_ = false;  // the singers file is there but could not be read
   std::atomic<bool> fixing_{false};
   int32_t songSortKey_ = 1;
   int32_t songSortDirection_ = -1;

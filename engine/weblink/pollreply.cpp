@@ -60,14 +60,8 @@ PollReply PollReply::classify(std::string_view reply) {
     r.kind = Kind::Refusal;
     return r;
   }
-  size_t feeds = static_cast<size_t>(std::count(reply.begin(), reply.end(), '\n'));
-  size_t tabs = static_cast<size_t>(std::count(reply.begin(), reply.end(), '\t'));
-  if (feeds == 0) {
+  if (reply.find('\n') == std::string_view::npos) {
     r.kind = Kind::NoLineFeed;
-    return r;
-  }
-  if (tabs != 10 * (feeds - 1)) {
-    r.kind = Kind::BadTabCount;
     return r;
   }
   if (!headerReadable(reply)) {
@@ -79,8 +73,15 @@ PollReply PollReply::classify(std::string_view reply) {
   at = reply.find('\n', at + 1);  // end of the "REQUESTS:" line
   while (at != std::string_view::npos) {
     size_t next = reply.find('\n', at + 1);
-    r.lines.push_back(reply.substr(at + 1, next == std::string_view::npos ? next : next - at - 1));
+    std::string_view line =
+        reply.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
     at = next;
+    if (line.empty()) continue;  // a line feed at the very end holds no request
+    size_t fields = static_cast<size_t>(std::count(line.begin(), line.end(), '\t')) + 1;
+    if (fields == kRequestLineFields)
+      r.lines.push_back(line);
+    else
+      r.skipped.push_back(Skipped{line, fields});
   }
   return r;
 }

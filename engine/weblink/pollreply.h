@@ -4,7 +4,8 @@
 // An answer is either a refusal (text beginning "ERROR", any letter case) or the header
 // "DAYSLEFT: <n>\nREQUESTS: <n>" followed, for each request, by a line feed and one request line
 // of 11 tab-separated fields (no line feed after the last). The answer is well formed when it
-// holds at least one line feed and exactly 10 tabs for each line after the header.
+// holds at least one line feed and its header reads. Each request line is checked on its own:
+// one of another field count is set aside, and the others still go through.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,9 +15,14 @@
 namespace zel {
 
 struct PollReply {
-  enum class Kind { Empty, Refusal, NoLineFeed, BadTabCount, BadHeader, WellFormed };
+  enum class Kind { Empty, Refusal, NoLineFeed, BadHeader, WellFormed };
   Kind kind = Kind::Empty;
-  std::vector<std::string_view> lines;  // the request lines of a well-formed answer, in order
+  std::vector<std::string_view> lines;  // the well-formed request lines, in order
+  struct Skipped {
+    std::string_view line;
+    size_t fields;
+  };
+  std::vector<Skipped> skipped;  // the lines of another field count
 
   static PollReply classify(std::string_view reply);
 };

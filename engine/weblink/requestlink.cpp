@@ -5,8 +5,10 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <unordered_set>
 
 #include "engine/core/engine.h"
+#include "engine/core/errorreport.h"
 #include "engine/core/messages.h"
 #include "engine/core/settingsstore.h"
 #include "engine/core/textutils.h"
@@ -28,15 +30,14 @@ constexpr const char* kCannotStop = "ERROR: Can't Terminate Server Process - Ple
 constexpr const char* kStartingText = "PROGRESS: Starting Server Process...";
 constexpr const char* kLoginFailed[] = {
     "ERROR 1: An error occurred while logging in; please try again later",
-    "ERROR 3: An error occurred while logging in; please try again later",
     "ERROR 5: An error occurred while logging in; please try again later",
     "ERROR 7: An error occurred while logging in; please try again later"};
 constexpr const char* kNoLineFeed = "ERROR 2: Invalid Response from Server";
-constexpr const char* kBadTabs = "ERROR 4: Invalid Response from Server";
 constexpr const char* kBadHeader = "ERROR 6: Invalid Response from Server";
 constexpr const char* kNoReply = "ERROR 8: Timeout Waiting for Server";
 constexpr const char* kHidden = "********";
 constexpr size_t kMinHiddenChars = 3;  // shorter passwords are not looked for in texts
+constexpr size_t kMaxSkippedLinesKept = 1000;  // malformed lines remembered as told of
 
 void wipe(std::string& s) {
   if (!s.empty()) explicit_bzero(s.data(), s.size());
@@ -130,6 +131,7 @@ struct RequestLink::Session {
   bool done = false;
   LinkHttp http;
   std::minstd_rand rng;
+  std::unordered_set<std::string> skippedLines;  // malformed lines already told of
 };
 
 RequestLink::Login::~Login() { wipe(password); }
@@ -394,17 +396,15 @@ bool RequestLink::poll(Session& s, bool& firstLogin, bool& lastFailed) {
   };
   switch (pr.kind) {
     case PollReply::Kind::Empty:
-      return failed(3, kNoReply, kAfterNoReply);
+      return failed(2, kNoReply, kAfterNoReply);
     case PollReply::Kind::Refusal:
       status(s, reply);
       endWithError(s);
       return false;
     case PollReply::Kind::NoLineFeed:
       return failed(0, kNoLineFeed, kAfterBadReply);
-    case PollReply::Kind::BadTabCount:
-      return failed(1, kBadTabs, kAfterBadReply);
     case PollReply::Kind::BadHeader:
-      return failed(2, kBadHeader, kAfterBadReply);
+      return failed(1, kBadHeader, kAfterBadReply);
     case PollReply::Kind::WellFormed:
       break;
   }
@@ -420,13 +420,25 @@ bool RequestLink::poll(Session& s, bool& firstLogin, bool& lastFailed) {
   notifyProgram(ZM_WEB_STATUS, 1, 0);
   lastFailed = false;
 
+  // A line the program could not take in stays on the service, untouched; it is told of once.
+  for (const PollReply::Skipped& bad : pr.skipped) {
+    if (s.skippedLines.size() >= kMaxSkippedLinesKept) s.skippedLines.clear();
+    if (!s.skippedLines.insert(std::string(bad.line)).second) continue;
+    int32_t id = requestLineId(bad.line);
+    ReportError("A request from the request service was skipped: it has %zu fields, not %d "
+                "(request %d)",
+                bad.fields, kRequestLineFields, id);
+  }
   std::vector<int32_t> ids;
   for (std::string_view line : pr.lines) {
     if (s.stopRequested.load() || s.abandoned.load()) return false;
     fetchPicture(s, line);
     if (s.stopRequested.load() || s.abandoned.load()) return false;
-    notifyProgram(plat::WindowEvent::withBytes(ZM_WEB_REQUEST, line, plat::PayloadAt::WParam,
-                                               static_cast<intptr_t>(line.size())));
+    // Only a request the program was given is taken off the service (the poll runs on its own
+    // thread: the line is queued to the program's).
+    if (!postMessage(plat::WindowEvent::withBytes(ZM_WEB_REQUEST, line, plat::PayloadAt::WParam,
+                                                  static_cast<intptr_t>(line.size()))))
+      continue;
     ids.push_back(requestLineId(line));
   }
   for (int32_t id : ids) {

@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #pragma pop_macro("slots")
 #include "engine/zel.h"
+#include "platform/core/fileio.h"
 #include "platform/core/text.h"
 #include "platform/ui/qtuiqueue.h"
 #include "tests/support/testsupport.h"
@@ -34,6 +35,8 @@ inline void ensureApp() {
 inline std::string ensureEngine() {
   if (!zel::engine().initialised()) {
     static zeltest::TempDir* dir = new zeltest::TempDir;
+    // The program makes its data folder before the engine starts (the stores never make it).
+    plat::makeDirectories(dir->file("data"));
     const std::u16string prog = u"/nonexistent", data = plat::utf8ToUtf16(dir->file("data"));
     zelInitLine(nullptr, 0, prog.c_str(), data.c_str());
   }

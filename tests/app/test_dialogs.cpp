@@ -2,6 +2,9 @@
 // real dialog, the surface widget and the single running copy.
 #include <gtest/gtest.h>
 
+// Before Qt's headers, whose "slots" is a macro.
+#include "engine/core/engine.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>

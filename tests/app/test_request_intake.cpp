@@ -25,7 +25,8 @@ class RequestIntakeTest : public ::testing::Test {
   static void SetUpTestSuite() {
     static zeltest::TempDir* dir = new zeltest::TempDir;
     std::u16string prog = u"/nonexistent", data = plat::utf8ToUtf16(dir->file("data"));
-    zelInitLine(nullptr, 0, prog.c_str(), data.c_str());  // kept when another suite came first
+    zel::engine().resetForTesting();  // an engine another suite started keeps its own folders
+    zelInitLine(nullptr, 0, prog.c_str(), data.c_str());
     music() = dir->file("music");
     plat::makeDirectories(music());
     zeltest::writeFile(music() + "/Artist - Song.mp3", std::string(5000, 'x'));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/shell/requestlogin.h"
+#include "engine/core/engine.h"
 #include "engine/zel.h"
 #include "platform/core/text.h"
 #include "platform/shell/keyring.h"
@@ -19,6 +20,7 @@ class RequestLoginTest : public ::testing::Test {
     static zeltest::TempDir* dir = new zeltest::TempDir;
     dataFolder() = dir->path();
     std::u16string prog = u"/nonexistent", data = plat::utf8ToUtf16(dir->path());
+    zel::engine().resetForTesting();  // an engine another suite started keeps its own folders
     zelInitLine(nullptr, 0, prog.c_str(), data.c_str());
   }
   void SetUp() override {

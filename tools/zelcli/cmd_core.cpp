@@ -59,7 +59,7 @@ int cmdSettings(Context& ctx, const Args& in) {
   if (args.size() < 3 || (args[0] != "get" && args[0] != "set"))
     return fail("usage: settings get SECTION KEY [--raw OUT] | settings set SECTION KEY VALUE | "
                 "settings set SECTION KEY --raw FILE");
-  if (!ctx.startEngine()) return 1;
+  if (args[0] == "get" ? !ctx.startEngine() : !ctx.startWriting()) return 1;
   const std::string& section = args[1];
   const std::string& key = args[2];
   std::u16string wsec = plat::utf8ToUtf16(section), wkey = plat::utf8ToUtf16(key);
@@ -103,7 +103,7 @@ int cmdSettings(Context& ctx, const Args& in) {
     if (!f) return fail("cannot read " + rawFile);
     std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     int32_t n = zelSetReg(wsec.c_str(), wkey.c_str(), bytes.data(), static_cast<int32_t>(bytes.size()));
-    if (n != static_cast<int32_t>(bytes.size())) return fail("could not store " + section + "/" + key);
+    if (n != static_cast<int32_t>(bytes.size())) return failStore("could not store " + section + "/" + key);
     return 0;
   }
   if (args.size() < 4) return fail("settings set needs a VALUE or --raw FILE");
@@ -112,12 +112,12 @@ int cmdSettings(Context& ctx, const Args& in) {
   bool isInt = isInteger(value, &iv);
   if (section == kQuestions) {
     if (!isInt) return fail("answers are integers");
-    return zelSetRegInt(("noask: " + key).c_str(), iv) ? 0 : fail("could not store the answer");
+    return zelSetRegInt(("noask: " + key).c_str(), iv) ? 0 : failStore("could not store the answer");
   }
   if (isIniSection(section)) {
     std::u16string w = plat::utf8ToUtf16(value);
     if (zelSetReg(wsec.c_str(), wkey.c_str(), w.c_str(), static_cast<int32_t>(w.size())) < 0)
-      return fail("could not store " + section + "/" + key);
+      return failStore("could not store " + section + "/" + key);
     return 0;
   }
   int32_t n;
@@ -128,7 +128,7 @@ int cmdSettings(Context& ctx, const Args& in) {
     int32_t len = static_cast<int32_t>((w.size() + 1) * sizeof(char16_t));
     n = zelSetReg(wsec.c_str(), wkey.c_str(), w.c_str(), len) == len ? 0 : -1;
   }
-  return n == 0 ? 0 : fail("could not store " + section + "/" + key);
+  return n == 0 ? 0 : failStore("could not store " + section + "/" + key);
 }
 
 void printOptions(const zel::app::ProgramOptions& o) {
@@ -156,8 +156,8 @@ int cmdOptions(Context& ctx, const Args& in) {
   zel::app::resetToDefaults(o, zel::app::maxVisibleLinesForWidth(std::atoi(width.c_str()), true));
   printOptions(o);
   if (save) {
-    if (!ctx.startEngine()) return 1;
-    if (zel::app::saveProgramOptions(o) != 0) return fail("could not store the options");
+    if (!ctx.startWriting()) return 1;
+    if (zel::app::saveProgramOptions(o) != 0) return failStore("could not store the options");
   }
   return 0;
 }

@@ -31,8 +31,8 @@ std::string currentFolder() {
   return plat::utf16ToUtf8(s);
 }
 
-bool openIndex(Context& ctx) {
-  if (!ctx.startEngine()) return false;
+bool openIndex(Context& ctx, bool write) {
+  if (write ? !ctx.startWriting() : !ctx.startEngine()) return false;
   ctx.eventWindow();
   if (sqlInitialize() != 0) {
     fail("cannot open the song index in " + ctx.dataFolder);
@@ -57,10 +57,10 @@ int cmdIndex(Context& ctx, const Args& args) {
     while (f.size() > 1 && f.back() == '/') f.pop_back();
     list += plat::utf8ToUtf16(f) + u"\n";
   }
-  if (!openIndex(ctx)) return 1;
+  if (!openIndex(ctx, true)) return 1;
   int32_t bytes = static_cast<int32_t>(list.size() * sizeof(char16_t));
   if (zelSetReg(u"Files", u"Search Folders", list.data(), bytes) != bytes)
-    return fail("cannot store the search folders");
+    return failStore("cannot store the search folders");
 
   // The run goes on this thread; another one prints its progress from the record.
   std::atomic<bool> done{false};
@@ -95,11 +95,16 @@ int cmdIndex(Context& ctx, const Args& args) {
   ctx.pumpEvents();
   if (r != 0) {
     sqlCleanup();
-    return fail("indexing failed");
+    return failStore("indexing failed");
   }
+  int32_t pending = get_pending_count();
   std::printf("indexed: %d files (%d karaoke, %d video), %d pending\n", field(g_status.fileCount),
-              field(g_status.karaokeCount), field(g_status.videoCount), get_pending_count());
+              field(g_status.karaokeCount), field(g_status.videoCount), pending);
   sqlCleanup();
+  // A run that left files unread did not index them: that is no success.
+  if (pending != 0)
+    return fail(pending < 0 ? std::string("the song index could not be read back")
+                            : std::to_string(pending) + " files were not read");
   return 0;
 }
 
@@ -113,7 +118,7 @@ int cmdSearch(Context& ctx, const Args& in) {
   for (const std::string& a : args) terms += (terms.empty() ? "" : " ") + a;
   static constexpr const char* kPrefix[] = {"", "\"", "/", "related:"};
   std::u16string query = plat::utf8ToUtf16(kPrefix[form[0] - '0'] + terms);
-  if (!openIndex(ctx)) return 1;
+  if (!openIndex(ctx, false)) return 1;
   zelSetBestMatch(1);
   int32_t hits = zelFindSong(query.c_str(), 1000, 0, nullptr, 0, 0);
   for (int32_t i = 0; i < hits; ++i) {
@@ -128,7 +133,9 @@ int cmdSearch(Context& ctx, const Args& in) {
   return 0;
 }
 
-Register r1("index", "index FOLDER...  (replaces the search folders with these and indexes them)",
+Register r1("index",
+            "index FOLDER...  (makes these the search folders and brings the index up to date "
+            "with them, as the host's re-index does: new, changed and deleted files)",
             cmdIndex);
 Register r2("search", "search [--form 0 words | 1 phrase | 2 path | 3 related] TERMS...",
             cmdSearch);

@@ -14,6 +14,7 @@
 
 #include "platform/core/fileio.h"
 #include "platform/core/paths.h"
+#include "platform/core/text.h"
 #include "tools/zelcli/zelcli.h"
 
 namespace zelcli {
@@ -127,7 +128,12 @@ int cmdLayout(Context& ctx, const Args& args) {
   if (args.empty()) return fail(usage);
   const std::string& verb = args[0];
   if (verb == "list" ? args.size() != 1 : args.size() != 2) return fail(usage);
-  if (!ctx.startEngine()) return 1;
+  if (verb != "list" && args[1] == kDefaultsName && verb != "load")
+    return fail(std::string(kDefaultsName) + " is the built-in layout: it cannot be " +
+                (verb == "delete" ? "deleted" : "saved over"));
+  if (verb != "list" && plat::iequalsAscii(args[1], std::string_view("kscreen_current")))
+    return fail("kscreen_current is the name of the current layout's own file: choose another name");
+  if (verb == "list" ? !ctx.startEngine() : !ctx.startWriting()) return 1;
   const std::string folder = plat::joinPath(ctx.dataFolder, "Layouts");
 
   if (verb == "list") {

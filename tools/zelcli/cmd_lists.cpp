@@ -1,5 +1,6 @@
 // Show list and saved singer commands: the three lists and their files, M3U playlists, the
 // saved singers and their songs, and the repair of singers' song paths.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -40,9 +41,10 @@ bool parseList(const std::string& s, int32_t* list) {
 std::string narrow(const char16_t* s, size_t max) { return plat::utf16ToUtf8(plat::u16view(s, max)); }
 
 // The engine on the data folder, with the song index when the folder has one (for titles), and
-// the three lists as their files hold them.
-bool openStore(Context& ctx) {
-  if (!ctx.startEngine()) return false;
+// the three lists as their files hold them. A command that changes them holds the data folder
+// from before they are read.
+bool openStore(Context& ctx, bool write) {
+  if (write ? !ctx.startWriting() : !ctx.startEngine()) return false;
   ctx.eventWindow();
   if (plat::fileExists(plat::joinPath(ctx.dataFolder, "songlist.db"))) sqlInitialize();
   for (int32_t l = 0; l < 3; ++l) queLoad(l);
@@ -80,43 +82,43 @@ int cmdQueue(Context& ctx, const Args& in) {
   const std::string& verb = args[0];
   int32_t list = 0, a = 0, b = 0, key = 0;
   if (verb == "save" && args.size() == 1) {
-    if (!openStore(ctx)) return 1;
+    if (!openStore(ctx, true)) return 1;
     for (int32_t l = 0; l < 3; ++l) {
-      if (queSave(l) != 0) return fail("cannot write list " + std::to_string(l));
+      if (queSave(l) != 0) return failStore("cannot write list " + std::to_string(l));
       std::printf("list %d: %d entries saved\n", l, queGetCount(l));
     }
     return 0;
   }
   if (args.size() < 2 || !parseList(args[1], &list)) return fail(usage);
   if (verb == "list" && args.size() == 2) {
-    if (!openStore(ctx)) return 1;
+    if (!openStore(ctx, false)) return 1;
     printList(list);
     return 0;
   }
   if (verb == "add" && args.size() == 3) {
     if (!keyText.empty() && !parseInt(keyText, &key)) return fail("the key is a number");
-    if (!openStore(ctx)) return 1;
+    if (!openStore(ctx, true)) return 1;
     std::u16string path = plat::utf8ToUtf16(absolute(args[2]));
     std::u16string name = plat::utf8ToUtf16(singer);
     int32_t r = queAddSong(list, path.c_str(), name.c_str(), nullptr, key, 0, -1, nullptr, nullptr);
     if (r < 0) return fail("the entry was refused");
-    if (queSave(list) != 0) return fail("cannot write the list");
+    if (queSave(list) != 0) return failStore("cannot write the list");
     std::printf("added at %d\n", r);
     return 0;
   }
   if (verb == "move" && args.size() == 4 && parseInt(args[2], &a) && parseInt(args[3], &b)) {
-    if (!openStore(ctx)) return 1;
+    if (!openStore(ctx, true)) return 1;
     if (a < 0 || a >= queGetCount(list)) return fail("no entry " + args[2]);
     int32_t r = queMoveSong(list, a, b);
-    if (queSave(list) != 0) return fail("cannot write the list");
+    if (queSave(list) != 0) return failStore("cannot write the list");
     std::printf("moved to %d\n", r);
     return 0;
   }
   if (verb == "remove" && args.size() == 3 && parseInt(args[2], &a)) {
-    if (!openStore(ctx)) return 1;
+    if (!openStore(ctx, true)) return 1;
     int32_t r = queDeleteSong(list, a);
     if (r < 0) return fail("no entry " + args[2]);
-    if (queSave(list) != 0) return fail("cannot write the list");
+    if (queSave(list) != 0) return failStore("cannot write the list");
     std::printf("%d entries left\n", r);
     return 0;
   }
@@ -156,6 +158,7 @@ int fixPaths(Context& ctx, int32_t singer, bool remove) {
   while (!finished.load()) ctx.pumpEvents(100);
   std::printf("checked %d, found %d\n", request.missingChecked, request.found);
   plat::unregisterWindow(window);
+  if (zelGetStoreError(nullptr, 0) > 0) return failStore("what the repair found could not all be saved");
   return 0;
 }
 
@@ -168,7 +171,7 @@ int cmdSingers(Context& ctx, const Args& in) {
   if (args.empty()) return fail(usage);
   const std::string& verb = args[0];
   if (verb == "list" && args.size() == 1) {
-    if (!openStore(ctx)) return 1;
+    if (!openStore(ctx, false)) return 1;
     for (int32_t i = 0; i < sngGetSingerCount(); ++i) {
       char16_t name[kZelSingerNameUnits] = {};
       int32_t pinned = 0;
@@ -179,14 +182,14 @@ int cmdSingers(Context& ctx, const Args& in) {
     return 0;
   }
   if (verb == "save" && args.size() == 1) {
-    if (!openStore(ctx)) return 1;
+    if (!openStore(ctx, true)) return 1;
     for (int32_t i = 0; i < sngGetSingerCount(); ++i) sngLoadSingerSongs(i, 1);
-    if (sngSave(nullptr, 1) != 0) return fail("cannot write the singers");
+    if (sngSave(nullptr, 1) != 0) return failStore("cannot write the singers");
     std::printf("%d singers saved\n", sngGetSingerCount());
     return 0;
   }
   if (verb == "fix-paths" && args.size() <= 2) {
-    if (!openStore(ctx)) return 1;
+    if (!openStore(ctx, true)) return 1;
     int32_t singer = -1;
     if (args.size() == 2 && (singer = singerIndex(args[1])) < 0) return fail("no singer " + args[1]);
     return fixPaths(ctx, singer, remove);
@@ -194,14 +197,18 @@ int cmdSingers(Context& ctx, const Args& in) {
   if (args.size() < 2) return fail(usage);
   std::u16string name = plat::utf8ToUtf16(args[1]);
   if (verb == "add" && args.size() == 2) {
-    if (!openStore(ctx)) return 1;
+    if (!openStore(ctx, true)) return 1;
+    std::u16string checked = name;
+    checked.resize(std::max<size_t>(checked.size() + 1, kZelSingerNameUnits));
+    if (sngValidateSingerName(checked.data(), 0, 1) != 0)
+      return fail("the name is not a valid singer name: " + args[1]);
     int32_t r = sngAddSinger(name.c_str());
-    if (r < 0) return fail("the name is not a valid singer name: " + args[1]);
+    if (r < 0) return failStore("the singer could not be saved");
     std::printf("singer %d\n", r);
     return 0;
   }
   if (verb == "songs" && args.size() == 2) {
-    if (!openStore(ctx)) return 1;
+    if (!openStore(ctx, false)) return 1;
     int32_t s = singerIndex(args[1]);
     if (s < 0) return fail("no singer " + args[1]);
     int32_t n = sngLoadSingerSongs(s, 0);
@@ -220,11 +227,12 @@ int cmdSingers(Context& ctx, const Args& in) {
     return 0;
   }
   if (verb == "add-song" && args.size() == 3) {
-    if (!openStore(ctx)) return 1;
+    if (!openStore(ctx, true)) return 1;
     int32_t s = singerIndex(args[1]);
     if (s < 0) return fail("no singer " + args[1]);
     std::u16string path = plat::utf8ToUtf16(absolute(args[2]));
     int32_t r = sngAddSong(s, -1, path.c_str(), 0);
+    if (r < 0 && zelGetStoreError(nullptr, 0) > 0) return failStore("the song could not be saved");
     if (r < 0) return fail("the song was refused (missing, unreadable or a playlist)");
     std::printf("song %d\n", r);
     return 0;
@@ -236,7 +244,7 @@ int cmdM3u(Context& ctx, const Args& args) {
   int32_t list = 0;
   if (args.size() != 3 || (args[0] != "import" && args[0] != "export") || !parseList(args[1], &list))
     return fail("usage: m3u import LIST FILE.m3u | m3u export LIST FILE.m3u");
-  if (!openStore(ctx)) return 1;
+  if (!openStore(ctx, args[0] == "import")) return 1;
   std::u16string file = plat::utf8ToUtf16(absolute(args[2]));
   if (args[0] == "export") {
     if (queSaveToM3U(list, file.c_str()) != 0) return fail("the list is empty or the file cannot be written");
@@ -246,6 +254,7 @@ int cmdM3u(Context& ctx, const Args& args) {
   // Imported songs always go to the playlist.
   if (list != 2) return fail("songs of a playlist file are imported into list 2");
   int32_t n = queLoadM3U(file.c_str(), -1);
+  if (n == -2) return failStore("the songs were read but the playlist could not be saved");
   if (n < 0) return fail("cannot read " + args[2]);
   std::printf("%d entries added\n", n);
   return 0;

@@ -25,6 +25,10 @@ namespace {
 constexpr const char* kUsage =
     "play FILE [--line N] --device null|default|wav:OUT.wav|NAME [--seek S] [--pause-at S "
     "--resume-at S] [--stop-at S] [--seconds S]  (stdin: p, s PERCENT, q)\n"
+    "      --pause-at and --stop-at are positions in the song (also after --seek); --resume-at S\n"
+    "      ends the pause after as long as the song takes from --pause-at to S; --seconds counts\n"
+    "      playing time from the start. wav:OUT.wav records at real time, as a sound card plays\n"
+    "      (the song is decoded at real time)\n"
     "      play --slot FILE --device null|wav:OUT.wav [--seconds S]  (a player slot's sound "
     "alone, for any format the media player reads)";
 constexpr int kBlockFrames = 1024;
@@ -322,7 +326,10 @@ int cmdPlay(Context& ctx, const Args& in) {
   std::printf("play: ready: %s, %s%s\n", field(rec->fileType) == 5 ? "video" : "audio",
               clockText(length).c_str(),
               packets > 0 ? (", " + std::to_string(packets) + " CD+G packets").c_str() : "");
-  int32_t total100 = 0;  // the length as the line counts it, 1/100 s
+  // The length as the line counts it (1/100 s), as the open left it before anything played or
+  // was skipped: the position in the song is then the length less the time left, after a seek
+  // too.
+  int32_t total100 = field(rec->timeLeft);
   auto position = [&] {
     zelUpdatePos(rec.get());
     return (total100 - field(rec->timeLeft)) / 100.0;
@@ -340,16 +347,19 @@ int cmdPlay(Context& ctx, const Args& in) {
     close();
     return fail("the line did not start: " + file);
   }
-  total100 = field(rec->timeLeft);
+  if (total100 <= 0) total100 = field(rec->timeLeft);
+  // Where the song starts, told before the mixer takes anything of it.
+  const double from = position();
   // The mixer starts with the song, so that a file device begins where the audio begins.
   if (zelStartAudio() != 0 || zelCheckAudio() != 1) {
     close();
     return fail("the mixer did not start");
   }
-  std::printf("play: playing from %s\n", clockText(position()).c_str());
+  std::printf("play: playing from %s\n", clockText(from).c_str());
   std::fflush(stdout);
 
   bool stdinOpen = true, paused = false, pausedOnce = false, failed = false;
+  double pausedAtClock = 0;  // the mixer's clock when --pause-at paused
   int32_t tail = 0;
   for (;;) {
     ctx.pumpEvents();
@@ -391,17 +401,19 @@ int cmdPlay(Context& ctx, const Args& in) {
         break;
       }
     }
-    if (pauseAt && !pausedOnce && clock >= pauseS) {
+    // The song's own position: a --seek moves it, a pause holds it.
+    if (pauseAt && !pausedOnce && !paused && pos >= pauseS) {
       zelPause(rec.get(), 0);
       paused = pausedOnce = true;
+      pausedAtClock = clock;
       std::printf("play: paused at %s\n", clockText(pos).c_str());
     }
-    if (resumeAt && paused && pausedOnce && clock >= resumeS) {
+    if (resumeAt && paused && pausedOnce && clock - pausedAtClock >= resumeS - pauseS) {
       zelPause(rec.get(), 0);
       paused = false;
       std::printf("play: resumed at %s\n", clockText(pos).c_str());
     }
-    if (stopAt && clock >= stopS) {
+    if (stopAt && !paused && pos >= stopS) {
       zelStop(rec.get(), 0, 1);
       std::printf("play: stopped at %s\n", clockText(pos).c_str());
       break;

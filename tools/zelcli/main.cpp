@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -35,6 +36,12 @@ int fail(const std::string& message) {
   return 1;
 }
 
+int failStore(const std::string& message) {
+  char why[1024] = {};
+  if (zelGetStoreError(why, sizeof why) > 0) return fail(message + ": " + why);
+  return fail(message);
+}
+
 bool takeOption(Args& args, const std::string& name, std::string* value) {
   for (size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] == name) {
@@ -69,6 +76,15 @@ bool Context::startEngine() {
     return false;
   }
   engineStarted = true;
+  return true;
+}
+
+bool Context::startWriting() {
+  if (!startEngine()) return false;
+  if (zelLockDataFolder(waitMs) != 0) {
+    failStore("cannot write to " + dataFolder);
+    return false;
+  }
   return true;
 }
 
@@ -109,7 +125,12 @@ int Context::pumpEvents(int waitMs) {
 }  // namespace zelcli
 
 static int usage() {
-  std::fprintf(stderr, "usage: zelcli [--data DIR] COMMAND ...\ncommands:\n");
+  std::fprintf(stderr,
+               "usage: zelcli [--data DIR] [--wait SECONDS] COMMAND ...\n"
+               "  --data DIR      the data folder (else $ZEL_DATA_DIR, else the user's)\n"
+               "  --wait SECONDS  how long a command that changes the data folder waits for\n"
+               "                  another copy to let go of it (default 10)\n"
+               "commands:\n");
   for (auto& [name, c] : zelcli::commands()) std::fprintf(stderr, "  %s\n", c.usage);
   return 2;
 }
@@ -122,6 +143,14 @@ int main(int argc, char** argv) {
   while (i < argc && std::strncmp(argv[i], "--", 2) == 0) {
     if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
       data = argv[i + 1];
+      if (data->empty()) return zelcli::fail("--data needs a folder; an empty one is not the default");
+      i += 2;
+    } else if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      double seconds = std::strtod(argv[i + 1], &end);
+      if (!*argv[i + 1] || *end || !(seconds >= 0) || seconds > 86400)
+        return zelcli::fail("--wait takes seconds, 0 to 86400");
+      ctx.waitMs = static_cast<int>(seconds * 1000);
       i += 2;
     } else if (std::strcmp(argv[i], "--help") == 0) {
       return usage();

@@ -11,9 +11,14 @@ namespace zelcli {
 struct Context {
   std::string dataFolder;      // --data, else the user's
   std::string programFolder;   // folder of the tool (assets and plug-ins beside it)
+  int waitMs = 10000;          // --wait: how long to wait for another copy to let go
   bool engineStarted = false;
   // Starts the engine on the data folder (once); false with a message when it cannot.
   bool startEngine();
+  // Starts the engine and takes the data folder's writer lock, before anything that is going to
+  // be changed is loaded; false with the reason when another copy holds it or the folder cannot
+  // be written.
+  bool startWriting();
   // A window that prints every engine message it receives, one line each; made on first use and
   // named to the engine as its message window. pumpEvents() delivers what is queued.
   ZelWindow eventWindow();
@@ -29,6 +34,8 @@ struct Register {
 
 // Message on standard error; returns the exit status for a failure.
 int fail(const std::string& message);
+// The same for a store that could not save, with the reason the engine gives.
+int failStore(const std::string& message);
 // Value of "--name VALUE" in args (removed from them), or empty.
 bool takeOption(Args& args, const std::string& name, std::string* value);
 bool takeFlag(Args& args, const std::string& name);

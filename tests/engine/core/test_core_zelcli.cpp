@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 
 #include "platform/core/fileio.h"
 #include "tests/support/testsupport.h"
@@ -71,6 +72,47 @@ TEST(CoreZelcli, IndexesAFolderAndSearchesIt) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind(dir.file("music/Karaoke/River Queen - Flow.mp3") + "\t", 0), 0u) << r.out;
   EXPECT_EQ(zelcli(dir, "search lullaby").out.find(dir.file("music/Karaoke/River Folk")), 0u);
+}
+
+TEST(CoreZelcli, AnIndexRunUpdatesTheIndexAndASearchBesideItChangesNothing) {
+  TempDir dir;
+  const std::string mp3 =
+      zeltest::readFile(std::string(ZEL_TEST_DATA_DIR) + "/songfile/cbr64_info.mp3");
+  constexpr int kSongs = 400;
+  for (int i = 0; i < kSongs; ++i) {
+    plat::makeDirectories(dir.file("music/Disc" + std::to_string(i / 50)));
+    zeltest::writeFile(dir.file("music/Disc" + std::to_string(i / 50) + "/Artist " +
+                                std::to_string(i) + " - Song.mp3"),
+                       mp3);
+  }
+  // Searches run the whole time the index is made, from its very start.
+  const std::string tool = q(std::string(ZEL_BIN_DIR) + "/zelcli") + " --data " + q(dir.file("data"));
+  zeltest::writeFile(dir.file("race.sh"),
+                     "(" + tool + " index music > index.txt 2>&1; echo $? > index.rc) &\n"
+                     "while [ ! -f index.rc ]; do " + tool +
+                         " search artist > /dev/null 2>> search.txt || echo failed >> search.txt; done\n"
+                         "wait\n");
+  ASSERT_EQ(zeltest::run("cd " + q(dir.path()) + " && sh race.sh"), 0);
+  EXPECT_EQ(zeltest::readFile(dir.file("index.rc")), "0\n") << zeltest::readFile(dir.file("index.txt"));
+  EXPECT_NE(zeltest::readFile(dir.file("index.txt")).find("indexed: 400 files (0 karaoke, 0 video), 0 pending"),
+            std::string::npos)
+      << zeltest::readFile(dir.file("index.txt"));
+  EXPECT_EQ(zeltest::readFile(dir.file("search.txt")), "");
+
+  // On an index that is there, the run is the host's update: a deleted song goes, also while
+  // another search folder is empty, and nothing else is read again.
+  ASSERT_TRUE(plat::removeFile(dir.file("music/Disc3/Artist 150 - Song.mp3")));
+  plat::makeDirectories(dir.file("empty"));
+  Result r = zelcli(dir, "index music empty");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("indexed: 399 files"), std::string::npos) << r.out;
+  r = zelcli(dir, "search --form 0 artist 150");
+  EXPECT_EQ(r.out.find("Artist 150 - Song.mp3"), std::string::npos) << r.out;
+  EXPECT_NE(zelcli(dir, "search --form 0 artist 151").out.find("Artist 151 - Song.mp3"), std::string::npos);
+  // The index is its owner's only.
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.file("data/songlist.db").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/core/atomics.h"
 #include "engine/core/engine.h"
 #include "engine/core/settingsstore.h"
+#include "engine/index/folderpresence.h"
 #include "engine/index/indexer.h"
 #include "engine/index/songfileprobe.h"
 #include "engine/index/songindex.h"
@@ -46,6 +47,19 @@ struct FakeFiles {
 inline FakeFiles& fake() {
   static FakeFiles* f = new FakeFiles;
   return *f;
+}
+
+// Every test starts from what a fresh process would see.
+inline void resetFake() {
+  FakeFiles& f = fake();
+  std::lock_guard<std::mutex> lk(f.m);
+  f.tags.clear();
+  f.lengths.clear();
+  f.delayMs = 0;
+  f.reads = 0;
+  f.blockReads = false;
+  f.classifies = 0;
+  f.blockClassify = false;
 }
 
 inline bool endsWithNoCase(const std::string& s, const std::string& ext) {
@@ -107,6 +121,9 @@ class IndexTest : public ::testing::Test {
     zel::engine().resetForTesting();
     zel::Indexer::global().resetForTesting();
     zel::SongSearch::global().resetForTesting();
+    resetFake();
+    // No mount point of the machine the tests run on counts; a test names its own.
+    zel::FolderPresence::setTablesForTesting("", "");
     zel::engine().initialise(u"/nonexistent", plat::utf8ToUtf16(data.path()));
     zel::setSongFileProbe({fakeWhatIsIt, fakeDuration});
     zel::Indexer::global().setReportFolder(docs.path());
@@ -114,8 +131,10 @@ class IndexTest : public ::testing::Test {
     ASSERT_EQ(zelLoadDB(&status), 0);
   }
   void TearDown() override {
+    resetFake();  // a blocked reader must not hold a run of the next test
     zel::Indexer::global().resetForTesting();
     zel::setSongFileProbe({});
+    zel::FolderPresence::setTablesForTesting(std::nullopt, std::nullopt);
   }
 
   // A song file of `bytes` bytes (sparse) below the music folder; returns its full path.

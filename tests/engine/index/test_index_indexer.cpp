@@ -3,9 +3,11 @@
 #include <utime.h>
 
 #include "engine/core/messages.h"
+#include "engine/index/folderpresence.h"
 #include "engine/index/indexreport.h"
 #include "engine/index/keepalive.h"
 #include "engine/index/rowtags.h"
+#include "engine/index/songnames.h"
 #include "engine/index/songrowwriter.h"
 #include "tests/engine/index/test_index_fixture.h"
 
@@ -163,36 +165,58 @@ TEST_F(IndexTest, AFolderInsideAnotherIsScannedOnce) {
   EXPECT_EQ(fake().classifies.load(), 3);
 }
 
-TEST_F(IndexTest, AMissingDiskKeepsEveryRowAndADeletedFolderLosesItsOwn) {
+TEST_F(IndexTest, AMissingDiskKeepsEveryRowOfEveryFolder) {
   song("Here/Stays - Here.mp3");
   std::string stale = song("Here/Old/Stale - Song.mp3");
   song("Disk/Away/Songs/Away - Song.mp3");
   song("Mount/Point/Song - There.mp3");
-  song("Deleted/Folder/Was - Here.mp3");
-  song("Deleted/Other - Song.mp3");
-  std::vector<std::string> folders = {dir("Here"), dir("Disk/Away"), dir("Mount/Point"),
-                                      dir("Deleted/Folder")};
-  setSearchFolders(folders);
+  song("Mounted/Empty/Song - Here.mp3");
+  setSearchFolders({dir("Here"), dir("Disk/Away"), dir("Mount/Point"), dir("Mounted/Empty")});
   indexAll();
   ASSERT_EQ(rows(), 5);
 
-  // The disk under "Disk" is unplugged (nothing is left above its folder), the one under
-  // "Mount/Point" is unmounted (its mount point is an empty folder): no row may go.
-  ASSERT_EQ(zeltest::run("rm -rf '" + dir("Disk/Away") + "' '" + dir("Mount/Point") + "'/*"), 0);
+  // "Disk/Away" is gone with its disk; "Mount/Point" is a mount point the system knows of with
+  // nothing mounted on it; on "Mounted/Empty" a disk is mounted that holds nothing. No row may go.
+  ASSERT_EQ(zeltest::run("rm -rf '" + dir("Disk/Away") + "' '" + dir("Mount/Point") + "'/* '" +
+                         dir("Mounted/Empty") + "'/*"),
+            0);
+  zel::FolderPresence::setTablesForTesting(
+      "# the system's mount points\n/dev/sdb1 " + dir("Mount/Point") + " ext4 defaults 0 2\n"
+      "UUID=0 none swap sw 0 0\n",
+      "36 22 8:17 / " + dir("Mounted/Empty") + " rw,relatime shared:9 - ext4 /dev/sdc1 rw\n");
+  EXPECT_FALSE(zel::FolderPresence::present(dir("Mount/Point")));
+  EXPECT_FALSE(zel::FolderPresence::present(dir("Mounted/Empty")));
+  EXPECT_FALSE(zel::FolderPresence::present(dir("Disk/Away")));
+  EXPECT_TRUE(zel::FolderPresence::present(dir("Here")));
   ASSERT_TRUE(plat::removeFile(stale));
   indexAll();
   EXPECT_EQ(rows(), 5);
 
+  // A disk mounted there again with songs on it is there.
+  song("Mounted/Empty/Back - Again.mp3");
+  EXPECT_TRUE(zel::FolderPresence::present(dir("Mounted/Empty")));
+
   // With every disk back, the sweep removes what is gone.
-  setSearchFolders({dir("Here"), dir("Deleted/Folder")});
+  setSearchFolders({dir("Here")});
   indexAll();
   EXPECT_EQ(column(stale, "id"), "<none>");
-  EXPECT_EQ(rows(), 2);
-
-  // A search folder deleted from a disk that is there loses its rows.
-  ASSERT_EQ(zeltest::run("rm -rf '" + dir("Deleted/Folder") + "'"), 0);
-  indexAll();
   EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(IndexTest, AnEmptySearchFolderIsNoMissingDisk) {
+  std::string keep = song("Music/Keep - This.mp3");
+  std::string gone = song("Music/Sub/Gone - Soon.mp3");
+  setSearchFolders({dir("Music")});
+  indexAll();
+  ASSERT_EQ(rows(), 2);
+  ASSERT_TRUE(plat::removeFile(gone));
+  ASSERT_TRUE(plat::makeDirectories(dir("Empty")));
+  setSearchFolders({dir("Music"), dir("Empty")});
+  indexAll();
+  EXPECT_EQ(column(gone, "id"), "<none>");
+  EXPECT_NE(column(keep, "id"), "<none>");
+  EXPECT_EQ(zelFindSong(u"gone ", 100, 0, nullptr, 0, 0), 0);
+  EXPECT_EQ(zelFindSong(u"keep ", 100, 0, nullptr, 0, 0), 1);
 }
 
 TEST_F(IndexTest, OneFileRunsNeverSweepTheIndex) {
@@ -221,11 +245,45 @@ TEST_F(IndexTest, OneFileRunsNeverSweepTheIndex) {
   }
   fake().reads = 0;
   zel::Indexer::global().reindexSongFile(plat::utf8ToUtf16(changed));
+  ASSERT_TRUE(zel::Indexer::global().waitForQueuedFiles(std::chrono::seconds(10)));
   EXPECT_EQ(fake().reads.load(), 1);
   EXPECT_EQ(column(changed, "mtime"), "1900000000");
   EXPECT_EQ(column(changed, "len"), "200");
   EXPECT_EQ(get_pending_count(), 1);
   EXPECT_EQ(rows(), 4);
+  EXPECT_EQ(zel::ald(status.active), 0);
+  EXPECT_EQ(zel::ald(status.mode), 0);
+}
+
+TEST_F(IndexTest, AFilesOwnReindexWaitsForARunningRunAndReturnsAtOnce) {
+  for (int i = 0; i < 4; ++i) song("S/Song - " + std::to_string(i) + ".mp3");
+  std::string tagged = dir("S/Song - 2.mp3");
+  setSearchFolders({music.path()});
+  indexAll();
+  for (int i = 0; i < 3; ++i) song("S/New - " + std::to_string(i) + ".mp3");
+  // A full run reads the new files in stage 2 and is held there.
+  fake().blockReads = true;
+  fake().reads = 0;
+  zel::ast(status.mode, 0);
+  ASSERT_EQ(zelReIndex(), 0);
+  ASSERT_TRUE(waitFor([&] { return fake().reads.load() > 0; }));
+  ASSERT_EQ(zel::ald(status.active), 2);
+
+  // A tag edit saved meanwhile: the caller's thread only hands the file over.
+  setMtime(tagged, 1900000000);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(zel::Indexer::global().reindexSongFile(plat::utf8ToUtf16(tagged)), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(zel::ald(status.stopRequest), 0) << "the running run is not asked to stop";
+  EXPECT_EQ(zel::ald(status.active), 2);
+
+  fake().blockReads = false;
+  ASSERT_TRUE(zel::Indexer::global().joinThread(std::chrono::seconds(10)));
+  ASSERT_TRUE(zel::Indexer::global().waitForQueuedFiles(std::chrono::seconds(10)));
+  EXPECT_EQ(get_pending_count(), 0) << "the full run read all it had to";
+  EXPECT_EQ(column(tagged, "mtime"), "1900000000") << "then the edited file was read again";
+  EXPECT_EQ(fake().reads.load(), 3 + 1);
   EXPECT_EQ(zel::ald(status.active), 0);
   EXPECT_EQ(zel::ald(status.mode), 0);
 }
@@ -416,10 +474,14 @@ TEST(IndexStage2, ExtraKeywordsAreNewWordsWithinTheirLimit) {
   EXPECT_EQ(row.kwXtra, u"");  // the name already holds it
   zel::AddExtraKeywords(row, "Rock/Pop");
   EXPECT_EQ(row.kwXtra, u"rock pop");
-  zel::AddExtraKeywords(row, "Pop Music Rocks Art");  // parts of longer words count as known
-  EXPECT_EQ(row.kwXtra, u"rock pop rocks");
+  // Words are compared whole: "art" is not known from "artist", nor "rocks" from "rock".
+  zel::AddExtraKeywords(row, "Pop Music Rocks Art");
+  EXPECT_EQ(row.kwXtra, u"rock pop rocks art");
   zel::AddExtraKeywords(row, " leading blank");
-  EXPECT_EQ(row.kwXtra, u"rock pop rocks");
+  EXPECT_EQ(row.kwXtra, u"rock pop rocks art");
+  EXPECT_TRUE(zel::containsWord(u"/ a / testing sting", u"sting"));
+  EXPECT_FALSE(zel::containsWord(u"/ a / testing stingray", u"sting"));
+  EXPECT_FALSE(zel::containsWord(u"", u"sting"));
   std::string many;
   for (int i = 0; i < 80; ++i) many += "w" + std::to_string(100 + i) + " ";
   for (int i = 0; i < 5; ++i) zel::AddExtraKeywords(row, many.substr(i * 60, 60));
@@ -446,6 +508,18 @@ TEST(IndexKeepAlive, WritesBesideTheFolderOrInThePrivateTemporaryFolder) {
   EXPECT_EQ(zelKeepAlive(""), -1);
   EXPECT_EQ(zelKeepAlive(nullptr), -1);
   EXPECT_EQ(zelKeepAlive((d.path() + "/missing").c_str()), -1);
+}
+
+TEST_F(IndexTest, ATagWordInsideAWordOfThePathIsStillFound) {
+  std::string hit = song("Testing/Track - 01.mp3");
+  fake().tags["Track - 01.mp3"] = tagsOf("Sting", "Fields of Gold");
+  setSearchFolders({music.path()});
+  indexAll();
+  EXPECT_EQ(column(hit, "kw_xtra"), "fields of gold sting");
+  ASSERT_EQ(zelFindSong(u"sting ", 100, 0, nullptr, 0, 0), 1);
+  char16_t path[520] = {};
+  ASSERT_GE(zelGetResultByIndex(0, path, nullptr, nullptr), 0);
+  EXPECT_EQ(plat::utf16ToUtf8(plat::u16view(path, 520)), hit);
 }
 
 TEST_F(IndexTest, IndexingAFolderPrunesTheSettingsOfSongsMovedAway) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/support/cdgstream.h"
+#include "platform/core/fileio.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -110,4 +111,17 @@ TEST_F(KScreenTool, Layouts) {
   ASSERT_EQ(tool("layout list", &out), 0);
   EXPECT_EQ(out, "Zel Program Defaults\n");
   EXPECT_NE(tool("layout delete 'Friday (Late)'"), 0);
+
+  // The current layout's own file is no preset: it is neither saved over nor deleted.
+  for (const char* verb : {"save", "delete"}) {
+    for (const char* name : {"kscreen_current", "KScreen_Current"}) {
+      EXPECT_NE(tool(std::string("layout ") + verb + " " + name, &out), 0) << verb << " " << name;
+      EXPECT_NE(out.find("the name of the current layout's own file"), std::string::npos) << out;
+    }
+  }
+  EXPECT_TRUE(plat::fileExists(dir.file("data/Layouts/kscreen_current.dat")));
+  EXPECT_NE(tool("layout delete 'Zel Program Defaults'", &out), 0);
+  EXPECT_EQ(out, "zelcli: Zel Program Defaults is the built-in layout: it cannot be deleted\n");
+  EXPECT_NE(tool("layout save 'Zel Program Defaults'", &out), 0);
+  EXPECT_NE(out.find("is the built-in layout"), std::string::npos) << out;
 }

@@ -295,6 +295,19 @@ TEST_F(LayoutStore, NamesThatLeaveTheFolderAreRefused) {
   EXPECT_EQ(current(), before);
 }
 
+TEST_F(LayoutStore, TheReservedNamesAreNoPresets) {
+  startProgram();
+  const std::string before = current();
+  editor() = patterned(3);
+  for (const char* name : {"kscreen_current", "KSCREEN_CURRENT", "Zel Program Defaults"}) {
+    EXPECT_EQ(zelSaveLayout(name, &editor()), -1) << name;
+    EXPECT_EQ(zelDeleteLayout(name), -1) << name;
+  }
+  EXPECT_EQ(current(), before) << "the current layout was neither written nor deleted";
+  EXPECT_EQ(zeltest::listFolder(data.file("Layouts")),
+            std::vector<std::string>{"kscreen_current.dat"});
+}
+
 TEST_F(LayoutStore, ASaveIsAppliedOnTheScreenThread) {
   static std::atomic<std::thread::id> appliedOn;
   zel::kscreenHooks().layoutBackgroundChanged = [](const KScreenLayout&) {

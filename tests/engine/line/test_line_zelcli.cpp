@@ -69,14 +69,15 @@ TEST(LineZelcli, PlaysAnMp3ToAFileFromWhereTheAudioStartsToWhereTheSongEnds) {
 TEST(LineZelcli, SeeksPausesResumesAndStopsAKaraokeZip) {
   TempDir dir;
   linetest::writeKaraokeZip(dir.path(), "song", Song().tone(10.0, 0.5f));
-  Result r = play(dir, "song.zip --device null --seek 5.05 --pause-at 0.5 --resume-at 0.8 --stop-at 1.5");
+  // The times are positions in the song, counted from its start also after a seek.
+  Result r = play(dir, "song.zip --device null --seek 5.05 --pause-at 5.5 --resume-at 5.8 --stop-at 6.3");
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_TRUE(has(r.out, "play: ready: audio, 0:10.0, 3000 CD+G packets")) << r.out;
   EXPECT_TRUE(has(r.out, "play: seek to 50 %")) << r.out;
   EXPECT_TRUE(has(r.out, "play: playing from 0:05.0")) << r.out;
-  EXPECT_TRUE(has(r.out, "play: paused at 0:05.")) << r.out;
-  EXPECT_TRUE(has(r.out, "play: resumed at 0:05.")) << r.out;
-  EXPECT_TRUE(has(r.out, "play: stopped at 0:06.")) << r.out;
+  EXPECT_TRUE(has(r.out, "play: paused at 0:05.5")) << r.out;
+  EXPECT_TRUE(has(r.out, "play: resumed at 0:05.5")) << r.out;
+  EXPECT_TRUE(has(r.out, "play: stopped at 0:06.3")) << r.out;
   EXPECT_EQ(count(r.out, "ZM_LINE_READY 0 0"), 1u) << r.out;
 }
 

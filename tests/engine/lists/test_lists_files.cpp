@@ -3,10 +3,12 @@
 // and export with relative, absolute and UTF-8 paths.
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/lists/listfile.h"
+#include "engine/lists/m3u.h"
 #include "tests/engine/lists/test_lists_fixture.h"
 
 using namespace liststest;
@@ -224,6 +226,70 @@ TEST_F(ListFilesTest, M3uImportSkipsCommentsAndAddressesAndJoinsRelativePaths) {
   EXPECT_EQ(queAddSong(2, w(m3u8).c_str(), nullptr, nullptr, 0, 0, -1, nullptr, nullptr), 1);
   EXPECT_EQ(queAddSong(0, w(m3u).c_str(), nullptr, nullptr, 0, 0, -1, nullptr, nullptr), 0);
   EXPECT_EQ(q.count(0), 0);
+}
+
+TEST_F(ListFilesTest, M3uOfOtherProgramsFileUrlsBackslashesAndTheWindowsCodePage) {
+  std::u16string spaced = song("lists/My Songs/Über #1.mp3");
+  std::u16string nested = song("lists/Sub Dir/deeper.mp3");
+  std::u16string cafe = song("lists/Café.mp3");
+  std::u16string here = song("lists/here.mp3");
+  std::string m3u = music.file("lists/other.m3u");
+  std::string encoded = n(spaced);
+  // "file://" + the path with its blanks, its "#" and its UTF-8 bytes percent-encoded.
+  std::string url = "file://";
+  for (unsigned char c : encoded) {
+    if (c == ' ' || c == '#' || c >= 0x80) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      url += hex;
+    } else {
+      url += static_cast<char>(c);
+    }
+  }
+  zeltest::writeFile(m3u, url + "\r\n" +                           // a local file URL
+                              "file://localhost" + n(here) + "\n" +  // the same, host named
+                              "file://nas.local/music/x.mp3\n" +     // another machine's: skipped
+                              "Sub Dir\\deeper.mp3\n" +               // Windows separators
+                              "Caf\xE9.mp3\n");                       // Windows-1252, not UTF-8
+  EXPECT_EQ(q.loadM3U(w(m3u), -1), 4);
+  ASSERT_EQ(q.count(2), 4);
+  EXPECT_EQ(q.entry(2, 0)->path, spaced);
+  EXPECT_EQ(q.entry(2, 1)->path, here);
+  EXPECT_EQ(q.entry(2, 2)->path, nested);
+  EXPECT_EQ(q.entry(2, 3)->path, cafe);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(q.entry(2, i)->raw.flags & zel::kQueueMissing, 0) << i;
+  EXPECT_EQ(zel::M3u::localFileUrl("file:///C:/Music/a%20b.mp3"), "C:/Music/a b.mp3");
+  EXPECT_EQ(zel::M3u::localFileUrl("file:///bad%zzname.mp3"), "/bad%zzname.mp3");
+  EXPECT_EQ(zel::M3u::localFileUrl("file:///nul%00.mp3"), std::nullopt);
+  EXPECT_EQ(zel::M3u::localFileUrl("http://host/a.mp3"), std::nullopt);
+}
+
+TEST_F(ListFilesTest, ASaveThatFailsReachesItsCaller) {
+  std::u16string a = song("a.mp3");
+  std::string m3u = music.file("list.m3u");
+  zeltest::writeFile(m3u, n(a) + "\n" + n(a) + "\n");
+  // The playlist's file cannot be replaced: a folder stands where it goes.
+  plat::makeDirectories(QueueStore::listFilePath(2) + "/in-the-way");
+  EXPECT_EQ(queLoadM3U(w(m3u).c_str(), -1), -2) << "read, but not saved";
+  EXPECT_EQ(q.count(2), 2) << "the songs stay in the playlist";
+  char why[512] = {};
+  EXPECT_GT(zelGetStoreError(why, sizeof why), 0);
+  EXPECT_NE(std::string(why).find("Can't open " + QueueStore::listFilePath(2) + " for Writing"),
+            std::string::npos)
+      << why;
+  EXPECT_EQ(queSave(2), -1);
+  EXPECT_EQ(queMoveMultiple(2, 0, 0, 2), -1);
+  EXPECT_EQ(queSortPlaylist(0), -1);
+  EXPECT_EQ(queResetPlayCount(2), -1);
+  EXPECT_EQ(queDeleteAll(2), -1);
+  ASSERT_EQ(zeltest::run("rm -rf '" + QueueStore::listFilePath(2) + "'"), 0);
+  q.addSong(2, a, {}, {}, 0, 0, -1, {}, {});
+  EXPECT_EQ(queSave(2), 0);
+  EXPECT_EQ(queDeleteAll(2), 0);
+  // The list files are their owner's only.
+  struct stat st {};
+  ASSERT_EQ(::stat(QueueStore::listFilePath(2).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(ListFilesTest, M3uExportWritesRelativePathsInsideItsFolder) {

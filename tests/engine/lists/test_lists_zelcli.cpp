@@ -2,7 +2,11 @@
 // reloads identically, and a folder of songs moved elsewhere is found again by the path repair.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <string>
 
 #include "platform/core/fileio.h"
@@ -83,6 +87,80 @@ TEST(ListsZelcli, SingersAndThePathRepairOnADataFolder) {
   r = zelcli(dir, "singers songs Ann");
   EXPECT_NE(r.out.find("Artist - Song\t" + dir.file("new/Karaoke/Artist - Song.mp3")), std::string::npos)
       << r.out;
+}
+
+// Copies of the tool at work on one data folder at the same time: each waits for the one that
+// writes, so that none loses what another saved.
+TEST(ListsZelcli, CopiesAtWorkTogetherLoseNothing) {
+  TempDir dir;
+  std::string song = songs(dir);
+  constexpr int kCopies = 4, kEach = 12;
+  std::string script;
+  for (int c = 0; c < kCopies; ++c) {
+    script += "(for i in $(seq 1 " + std::to_string(kEach) + "); do " + q(std::string(ZEL_BIN_DIR) + "/zelcli") +
+              " --data " + q(dir.file("data")) + " queue add 0 " + q(song) + " --singer Copy" +
+              std::to_string(c) + " >/dev/null || echo failed; " + q(std::string(ZEL_BIN_DIR) + "/zelcli") +
+              " --data " + q(dir.file("data")) + " singers add S" + std::to_string(c) +
+              "n$i >/dev/null || echo failed; done) >> " + q(dir.file("failures.txt")) + " 2>&1 &\n";
+  }
+  script += "wait\n";
+  zeltest::writeFile(dir.file("copies.sh"), script);
+  ASSERT_EQ(zeltest::run("sh " + q(dir.file("copies.sh"))), 0);
+  EXPECT_EQ(zeltest::readFile(dir.file("failures.txt")), "");
+  Result r = zelcli(dir, "queue list 0");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kCopies * kEach) << r.out;
+  r = zelcli(dir, "singers list");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kCopies * kEach) << r.out;
+}
+
+TEST(ListsZelcli, ACopyThatCannotWriteSaysWhyAndFails) {
+  TempDir dir;
+  std::string song = songs(dir);
+  ASSERT_EQ(zelcli(dir, "queue add 0 " + q(song)).status, 0);
+  const std::string before = zeltest::readFile(dir.file("data/queue.dat"));
+  {
+    // Another copy holds the data folder; this one gives up after its wait.
+    int fd = ::open(dir.file("data/zel.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    Result r = zelcli(dir, "--wait 0.2 queue add 0 " + q(song));
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("the data folder is in use by another copy"), std::string::npos) << r.err;
+    r = zelcli(dir, "--wait 0.2 singers add Ann");
+    EXPECT_NE(r.err.find("the data folder is in use by another copy"), std::string::npos) << r.err;
+    // Reading needs no lock.
+    r = zelcli(dir, "queue list 0");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ::close(fd);
+  }
+  EXPECT_EQ(zeltest::readFile(dir.file("data/queue.dat")), before);
+
+  // Saves that fail are failures, with the reason.
+  plat::makeDirectories(dir.file("data/singers.dat/in-the-way"));
+  Result r = zelcli(dir, "singers add Ann");
+  EXPECT_NE(r.status, 0);
+  // (The tool reads the singers first: a folder where the file should be is no file it can read,
+  // so that is what it gives as the reason.)
+  EXPECT_EQ(r.err.rfind("zelcli: the singer could not be saved: The singers file " +
+                            dir.file("data/singers.dat") + " could not be read",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_EQ(zelcli(dir, "singers list").out, "");
+  zeltest::writeFile(dir.file("list.m3u"), song + "\n" + song + "\n");
+  plat::makeDirectories(dir.file("data/playlist.dat/in-the-way"));
+  r = zelcli(dir, "m3u import 2 list.m3u");
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.out.find("entries added"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("could not be saved: Can't open " + dir.file("data/playlist.dat")),
+            std::string::npos)
+      << r.err;
+  // An empty data folder name is no way to ask for the default one.
+  ASSERT_EQ(zeltest::run("cd " + q(dir.path()) + " && " + q(std::string(ZEL_BIN_DIR) + "/zelcli") +
+                         " --data '' version > out.txt 2> err.txt"),
+            1);
+  EXPECT_NE(zeltest::readFile(dir.file("err.txt")).find("--data needs a folder"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // an earlier release, picture flags and orphan pictures, songs files, damaged and crafted files,
 // and the conversion of the previous version's file.
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/singers/profilefiles.h"
 #include "engine/singers/singerfile.h"
@@ -147,6 +149,110 @@ TEST_F(SingerFileTest, AShortSongsFileGivesItsSongsAndIsKeptAside) {
   EXPECT_EQ(s.loadSingerSongs(1, true), 1);
   EXPECT_EQ(s.songCount(1), 1);
   EXPECT_EQ(zeltest::readFile(profiles("Ann.dat.damaged")), songs.substr(0, songs.size() - 10));
+}
+
+TEST_F(SingerFileTest, ASongsFileThatCannotBeReadIsNeverWrittenOver) {
+  int ann = s.addSinger(u"Ann");
+  std::u16string first = song("first.mp3"), second = song("second.mp3"), third = song("third.mp3");
+  ASSERT_EQ(s.addSong(ann, -1, first, 0), 0);
+  ASSERT_EQ(s.addSong(ann, -1, second, 0), 1);
+  // The history is there but cannot be read (here: larger than any songs file can be, so the
+  // reader refuses it; a failing disk or a folder without access does the same).
+  std::string history = profiles("Ann.dat");
+  ASSERT_EQ(::truncate(history.c_str(), static_cast<off_t>(SingerFile::kMaxFileBytes) + 1), 0);
+  const off_t size = static_cast<off_t>(SingerFile::kMaxFileBytes) + 1;
+  s.load({});
+  ann = s.singerId(u"Ann");
+  ASSERT_GE(ann, 0);
+  EXPECT_EQ(s.songCount(ann), 2) << "the singer still has two songs";
+  EXPECT_EQ(sngGetSong(ann, 0, nullptr, nullptr, nullptr, nullptr), -1) << "out of reach";
+  window.pump();
+  size_t notices = 0;
+  for (auto& m : window.received()) notices += m.msg == ZM_ERROR_TEXT;
+  EXPECT_EQ(notices, 1u) << "told once";
+
+  // Every change to the songs is refused with the reason; the file stays as it was.
+  EXPECT_EQ(sngAddSong(ann, -1, third.c_str(), 0), -1);
+  char why[512] = {};
+  zelGetStoreError(why, sizeof why);
+  EXPECT_NE(std::string(why).find("The songs of Ann could not be read from"), std::string::npos) << why;
+  EXPECT_EQ(s.updateSingerSong(u"Ann", third, 0, true), -1);
+  EXPECT_EQ(s.deleteSong(ann, 0, false), -1);
+  EXPECT_EQ(s.setSingerKey(ann, 0, 2), -1);
+  int bob = s.addSinger(u"Bob");
+  EXPECT_EQ(s.combineSingers(s.singerId(u"Ann"), bob), -1) << "no songs can go into it";
+  EXPECT_EQ(s.save({}, true), 0) << "the singers file itself is written";
+  struct stat st {};
+  ASSERT_EQ(::stat(history.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, size);
+
+  // Once it reads again, the history is all there.
+  std::vector<uint8_t> good;
+  {
+    zel::SingerSong a, b;
+    a.path = first;
+    a.raw.length = 200;
+    b.path = second;
+    b.raw.length = 200;
+    good = SingerFile::serializeSongs({a, b});
+  }
+  zeltest::writeFile(history, std::string(good.begin(), good.end()));
+  ann = s.singerId(u"Ann");
+  EXPECT_EQ(s.loadSingerSongs(ann, true), 2);
+  EXPECT_EQ(s.addSong(ann, -1, third, 0), 2);
+  // A songs file that is not there at all is a singer without songs.
+  plat::removeFile(history);
+  s.load({});
+  EXPECT_EQ(s.loadSingerSongs(s.singerId(u"Ann"), true), 0);
+  EXPECT_EQ(s.songCount(s.singerId(u"Ann")), 0);
+}
+
+TEST_F(SingerFileTest, ASingersFileThatCannotBeReadIsNeverWrittenOver) {
+  s.addSinger(u"Ann");
+  s.addSinger(u"Bob");
+  std::string file = singersFile();
+  ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(SingerFile::kMaxFileBytes) + 1), 0);
+  EXPECT_EQ(s.load({}), 0);
+  EXPECT_EQ(sngAddSinger(u"Carl"), -1) << "a one-singer file would replace both";
+  EXPECT_EQ(s.singerCount(), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, static_cast<off_t>(SingerFile::kMaxFileBytes) + 1);
+  char why[512] = {};
+  zelGetStoreError(why, sizeof why);
+  EXPECT_NE(std::string(why).find("could not be read, so it is not written over"), std::string::npos)
+      << why;
+}
+
+TEST_F(SingerFileTest, ASaveThatFailsReachesItsCallerAndKeepsNothingHalfMade) {
+  // The singers file cannot be replaced: a folder stands where it goes.
+  plat::makeDirectories(singersFile() + "/in-the-way");
+  EXPECT_EQ(sngAddSinger(u"Ann"), -1);
+  EXPECT_EQ(s.singerCount(), 0) << "a singer the file does not hold is not kept";
+  char why[512] = {};
+  zelGetStoreError(why, sizeof why);
+  EXPECT_NE(std::string(why).find("Can't open " + singersFile()), std::string::npos) << why;
+  ASSERT_EQ(zeltest::run("rm -rf '" + singersFile() + "'"), 0);
+  int ann = s.addSinger(u"Ann");
+  ASSERT_EQ(ann, 0);
+  // The same for a songs file, and for the singer's removal.
+  plat::makeDirectories(profiles("Ann.dat/in-the-way"));
+  EXPECT_EQ(sngAddSong(ann, -1, song("one.mp3").c_str(), 0), -1);
+  EXPECT_EQ(s.songCount(ann), 0);
+  ASSERT_EQ(zeltest::run("rm -rf '" + profiles("Ann.dat") + "'"), 0);
+  ASSERT_EQ(s.addSong(ann, -1, song("one.mp3"), 0), 0);
+  // Files the engine makes in the data folder are its owner's only.
+  for (const std::string& f : {singersFile(), profiles("Ann.dat")}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0) << f;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+  }
+  // A removal the singers file cannot take keeps the singer and the songs file.
+  ASSERT_TRUE(plat::removeFile(singersFile()));
+  plat::makeDirectories(singersFile() + "/in-the-way");
+  EXPECT_EQ(sngDeleteSinger(ann), -1);
+  EXPECT_EQ(s.singerCount(), 1);
+  EXPECT_TRUE(plat::fileExists(profiles("Ann.dat")));
 }
 
 TEST_F(SingerFileTest, TruncatedFilesNeverCostAPicture) {

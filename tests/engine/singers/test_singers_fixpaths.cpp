@@ -45,9 +45,21 @@ TEST(PathRelocation, LongestRestFirstBelowEachRoot) {
   // The disk that held Karaoke/ now mounts at b.
   EXPECT_EQ(PathRelocator::relocate(u"/media/ann/OLD/Karaoke/Pop/song.zip", roots),
             w(b.file("Karaoke/Pop/song.zip")));
-  // Only the folder below the tree matches at a: the longer rest wins over the bare name.
+  // Only the folder below the tree matches at a: the longer rest wins.
   EXPECT_EQ(PathRelocator::relocate(u"/gone/Other/Pop/song.zip", roots), w(a.file("Pop/song.zip")));
-  EXPECT_EQ(PathRelocator::relocate(u"/gone/song.zip", roots), w(a.file("song.zip")));
+  // The song's own folder always goes with its name: a bare "song.zip" elsewhere is another song.
+  EXPECT_EQ(PathRelocator::relocate(u"/gone/song.zip", roots), std::nullopt);
+  EXPECT_EQ(PathRelocator::relocate(u"/gone/Other/song.zip", roots), std::nullopt);
+  // What the caller does not accept is passed over for the next candidate.
+  std::vector<std::u16string> offered;
+  EXPECT_EQ(PathRelocator::relocate(u"/x/Karaoke/Pop/song.zip", roots, {},
+                                    [&](const std::u16string& c) {
+                                      offered.push_back(c);
+                                      return c != w(b.file("Karaoke/Pop/song.zip"));
+                                    }),
+            w(a.file("Pop/song.zip")));
+  EXPECT_EQ(offered, (std::vector<std::u16string>{w(b.file("Karaoke/Pop/song.zip")),
+                                                  w(a.file("Pop/song.zip"))}));
   // A path written on another system is looked for the same way.
   EXPECT_EQ(PathRelocator::relocate(u"E:/Karaoke/Pop/song.zip", roots),
             w(b.file("Karaoke/Pop/song.zip")));
@@ -143,6 +155,42 @@ TEST_F(FixPathsTest, ATreeMovedToAnotherMountPointIsFoundAgain) {
   s.load({});
   EXPECT_EQ(paths(0).front(), w(newDisk.file("Karaoke/Pop/x.mp3")));
   EXPECT_FALSE(s.fixing());
+}
+
+TEST_F(FixPathsTest, ASongIsNeverTakenForAnotherOfTheSameName) {
+  int ann = s.addSinger(u"Ann");
+  // Every disc has its Track01: only the one in a folder of the song's name, as long as the
+  // song the singer sang, is that song.
+  std::u16string track = onDisk(oldDisk, "old/Disc7/Track01.mp3", 200);
+  std::u16string other = onDisk(oldDisk, "old/Disc9/Other.mp3", 200);
+  s.addSong(ann, -1, track, 0);
+  s.addSong(ann, -1, other, 0);
+  onDisk(newDisk, "music/Track01.mp3", 200);
+  ASSERT_EQ(std::rename(oldDisk.file("old/Disc9").c_str(), newDisk.file("Disc9").c_str()), 0);
+  plat::removeFile(n(track));
+  // The moved disc's song now measures 150 s: a file that merely has its name and folder.
+  {
+    std::lock_guard lk(lengths().m);
+    lengths().byName["Other.mp3"] = 150;
+  }
+  repair(-1, true);
+  EXPECT_EQ(field(request.missingChecked), 2);
+  EXPECT_EQ(field(request.found), 0);
+  EXPECT_EQ(s.songCount(ann), 0) << "both were reported and removed, neither re-pointed";
+
+  // Within a second of the stored length it is the same song.
+  int bob = s.addSinger(u"Bob");
+  std::u16string again = onDisk(oldDisk, "old/Disc5/Again.mp3", 200);
+  s.addSong(bob, -1, again, 0);
+  ASSERT_EQ(std::rename(oldDisk.file("old/Disc5").c_str(), newDisk.file("Disc5").c_str()), 0);
+  {
+    std::lock_guard lk(lengths().m);
+    lengths().byName["Again.mp3"] = 201;
+  }
+  repair(bob, false);
+  EXPECT_EQ(field(request.found), 1);
+  EXPECT_EQ(paths(bob), (std::vector<std::u16string>{w(newDisk.file("Disc5/Again.mp3"))}));
+  EXPECT_EQ(s.lastPerformed(bob, 0, nullptr, nullptr, nullptr), 201);
 }
 
 TEST_F(FixPathsTest, SongsAreMeasuredAgainReportedAndRemoved) {

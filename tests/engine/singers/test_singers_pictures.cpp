@@ -150,6 +150,12 @@ TEST_F(PicturesTest, ProfilePictureAndItsThumbnail) {
   EXPECT_EQ(thumb->width(), 68);
   EXPECT_EQ(thumb->height(), 50);
   zel::FreeImage(thumb);
+  // Pictures in the data folder are their owner's only.
+  for (const std::string& f : {profiles("Ann.bmp"), profiles("Ann.bmp.thumb")}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0) << f;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+  }
 
   std::string pic;
   EXPECT_EQ(SingerPictures::getSingerPic(u"ANN", &pic), 0);

@@ -119,10 +119,6 @@ Reply cutOff() {
 
 const Malformed kMalformed[] = {
     {"no line feed", RequestServiceDouble::text("DAYSLEFT: 30"), "ERROR 1: ", "ERROR 2: Invalid Response from Server", 3},
-    {"tab count", RequestServiceDouble::text("DAYSLEFT: 30\nREQUESTS: 1\n1\t2\t3\t4\t5\t6\t7\t8\t9\t10"),
-     "ERROR 3: ", "ERROR 4: Invalid Response from Server", 3},
-    {"trailing line feed", RequestServiceDouble::text("DAYSLEFT: 30\nREQUESTS: 0\n"), "ERROR 3: ",
-     "ERROR 4: Invalid Response from Server", 3},
     {"header", RequestServiceDouble::text("DAYSLEFT: soon\nREQUESTS: 0"), "ERROR 5: ",
      "ERROR 6: Invalid Response from Server", 3},
     {"empty 500", withStatus(500, ""), "ERROR 7: ", "ERROR 8: Timeout Waiting for Server", 1},
@@ -201,6 +197,44 @@ TEST_F(LinkTest, RequestsAreForwardedInOrderAndThenDeletedInOrder) {
   EXPECT_EQ(deletes[1].form["rid"], "12");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(svc.count("deleterequest"), 2u);  // the line without an id is never deleted
+}
+
+TEST_F(LinkTest, AMalformedLineIsSkippedAndTheOthersStillGoThrough) {
+  // Ten fields beside twelve make the right number of tabs in all: each line counts on its own.
+  std::string ten = requestLine("21", "/music/t.zip", "Ten");
+  ten.erase(ten.rfind('\t'));
+  std::string twelve = requestLine("22", "/music/w.zip", "Twelve") + "\textra";
+  std::vector<std::string> good = {requestLine("23", "/music/a.zip", "Ann"),
+                                   requestLine("24", "/music/b.zip", "Bob")};
+  svc.script("getrequests", RequestServiceDouble::text(
+                                pollReply({good[0], ten, twelve, good[1]})));
+  ASSERT_EQ(zelStartServer(address().c_str()), 0);
+  ASSERT_TRUE(pumpUntil([&] { return requestLines().size() == 2; })) << joinedStatuses();
+  EXPECT_EQ(requestLines(), good);
+  ASSERT_TRUE(svc.waitFor([&] { return svc.count("deleterequest") == 2; }));
+  auto deletes = svc.requests("deleterequest");
+  EXPECT_EQ(deletes[0].form["rid"], "23");
+  EXPECT_EQ(deletes[1].form["rid"], "24");
+  // The same two bad lines again in the next poll are not told of again.
+  svc.script("getrequests", RequestServiceDouble::text(pollReply({ten, twelve})));
+  ASSERT_TRUE(svc.waitFor([&] {
+    size_t n = 0;
+    for (const auto& r : svc.requests("getrequests")) n += r.scripted;
+    return n == 2;
+  }));
+  // Past the poll that got it: the next one has begun.
+  size_t polls = svc.count("getrequests");
+  ASSERT_TRUE(svc.waitFor([&] { return svc.count("getrequests") > polls; }));
+  pumpUntil([] { return false; }, std::chrono::milliseconds(30));
+  EXPECT_EQ(svc.count("deleterequest"), 2u) << "what the program never got stays on the service";
+  std::vector<std::string> notices;
+  for (const Received& r : messages())
+    if (r.msg == ZM_ERROR_TEXT) notices.push_back(r.payload.substr(0, r.payload.find('\0')));
+  EXPECT_EQ(notices,
+            (std::vector<std::string>{
+                "A request from the request service was skipped: it has 10 fields, not 11 (request 21)",
+                "A request from the request service was skipped: it has 12 fields, not 11 (request 22)"}));
+  EXPECT_EQ(zel::RequestLink::global().state(), 1);
 }
 
 TEST_F(LinkTest, AGuestPictureIsFetchedBeforeItsLineIsForwarded) {

@@ -3,6 +3,7 @@
 // clean stop at the end of input.
 #include <sqlite3.h>
 
+#include "engine/core/datafolderlock.h"
 #include "engine/index/indexer.h"
 #include "engine/index/songindex.h"
 #include "tests/engine/weblink/weblink_fixture.h"
@@ -20,6 +21,8 @@ class ZelcliLinkTest : public LinkTest {
  protected:
   Result link(const std::string& input, const std::string& user = "alice") {
     zeltest::writeFile(work.file("in.txt"), input);
+    // The settings were written here; the tool is the one copy at work on the folder now.
+    zel::DataFolderLock::global().releaseAll();
     std::string cmd = "cd '" + work.path() + "' && '" + std::string(ZEL_BIN_DIR) +
                       "/zelcli' --data '" + data.path() + "' link --service '" + svc.endpoint() +
                       "' --user " + user + " --ca '" + svc.caFile() + "'";
