@@ -150,6 +150,7 @@ frmMain::frmMain(MainEngine& engine, QWidget* parent)
   setPalette(pal);
   setAutoFillBackground(true);
   cursorPos = [] { return QCursor::pos(); };
+  soundDeviceCount = [] { return m::CountSoundDevices(); };
   leftButtonDown = [] { return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton); };
   buildControls();
   buildMenus();
@@ -176,8 +177,21 @@ frmMain::~frmMain() {
   if (loadedForm() == this) loadedForm() = nullptr;
   if (m::MainForm == this) m::MainForm = nullptr;
   if (m::SearchHost == this) m::SearchHost = nullptr;
-  m::SearchPanel = nullptr;
-  m::KaraokePanel = nullptr;
+  // The module's links into this window's panels go with it.
+  if (panelsOwner() == this) {
+    m::Panels = {};
+    panelsOwner() = nullptr;
+  }
+  if (m::SearchPanel == listPanel_ || (separateSearch_ && m::SearchPanel == separateSearch_->searchPanel()))
+    m::SearchPanel = nullptr;
+  if (m::KaraokePanel == karaokePreview_ ||
+      (separateKaraoke_ && m::KaraokePanel == separateKaraoke_->karaokePanel()))
+    m::KaraokePanel = nullptr;
+}
+
+frmMain*& frmMain::panelsOwner() {
+  static frmMain* owner = nullptr;
+  return owner;
 }
 
 frmMain* frmMain::instance() { return loadedForm(); }

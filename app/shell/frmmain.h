@@ -98,6 +98,10 @@ class frmMain : public QWidget, public MainWindowHost {
   int32_t meLoading = 0;
   int32_t LastPlaying = -1;  // the deck that last started a karaoke or video song on the output
   bool ended() const { return ended_; }
+  // What the start counts as sound devices, and how long it waits for the previous version's
+  // look; tests replace them.
+  std::function<int32_t()> soundDeviceCount;
+  int importProbeLimitMs = kImportProbeLimitMs;
 
   // --- the close (shut-down) ---
   // The questions of a close; false when the user kept the program running.
@@ -244,6 +248,8 @@ class frmMain : public QWidget, public MainWindowHost {
   void bringSplashBack();
   void hideSplash();
   int linesBlockWidth() const;
+  // The window whose panels mdlAPI::Panels reaches.
+  static frmMain*& panelsOwner();
 
   MainEngine& engine_;
   std::unique_ptr<FormHandle> handle_;

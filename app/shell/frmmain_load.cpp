@@ -71,7 +71,7 @@ int frmMain::runImportProbe() {
   clock.start();
   auto poll = connect(&tmrImportProbe, &QTimer::timeout, &wait, [&] {
     result = engine_.importDone();
-    if (result >= 0 || clock.elapsed() >= kImportProbeLimitMs) wait.quit();
+    if (result >= 0 || clock.elapsed() >= importProbeLimitMs) wait.quit();
   });
   tmrImportProbe.start();
   wait.exec();
@@ -83,6 +83,7 @@ int frmMain::runImportProbe() {
 }
 
 void frmMain::loadPanels() {
+  panelsOwner() = this;
   m::PanelLinks& p = m::Panels;
   p.deckCount = [this] { return deckCount(); };
   p.deckPlaying = [this](int i) {
@@ -139,7 +140,7 @@ bool frmMain::Form_Load() {
   busy();
   // 4.
   s([&] {
-    soundDevices = m::CountSoundDevices();
+    soundDevices = soundDeviceCount ? soundDeviceCount() : m::CountSoundDevices();
     if (soundDevices != 0) return;
     zelMessage(0,
                "Zel Requires a Sound Card to function.\r\nThe system reports that no audio devices are "
