@@ -13,6 +13,7 @@
 #include <QScrollBar>
 
 #include "app/shell/formwindow.h"
+#include "app/shell/frmstartup.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/shellseams.h"
 #include "platform/core/text.h"
@@ -173,6 +174,7 @@ frmMain::frmMain(MainEngine& engine, QWidget* parent)
 
 frmMain::~frmMain() {
   if (launchThread_.joinable()) launchThread_.join();
+  RemoveFormTheme(this);
   qApp->removeEventFilter(this);
   if (loadedForm() == this) loadedForm() = nullptr;
   if (m::MainForm == this) m::MainForm = nullptr;
@@ -197,6 +199,22 @@ frmMain*& frmMain::panelsOwner() {
 frmMain* frmMain::instance() { return loadedForm(); }
 
 ZelWindow frmMain::messageWindow() const { return handle_->handle(); }
+
+QWidget* frmMain::frontWindow() {
+  QWidget* front = QApplication::activeModalWidget();
+  if (!front || !front->isVisible()) front = frmStartup::instance();
+  if (front && !front->isVisible()) front = nullptr;
+  if (!front && isVisible() && meLoading == 0) front = this;
+  return front;
+}
+
+void frmMain::BringToFront() {
+  QWidget* front = frontWindow();
+  if (!front) return;
+  if (front->isMinimized()) front->showNormal();
+  front->raise();
+  front->activateWindow();
+}
 
 QWidget* frmMain::makeHost(QWidget* parent, const QString& name, const QString& accessible,
                            QSize size) {

@@ -81,6 +81,10 @@ class frmMain : public QWidget, public MainWindowHost {
   static frmMain* instance();
 
   ZelWindow messageWindow() const;
+  // What comes forward when another copy of the program asks: a dialog or the splash of the
+  // start-up, this window only once its start has finished; null when nothing is shown.
+  QWidget* frontWindow();
+  void BringToFront();
   MainDispatch& dispatch() { return dispatch_; }
 
   // --- the load (start-up) and its staged finish ---

@@ -9,7 +9,6 @@
 #include "app/shell/frmcrash.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/frmprogress.h"
-#include "app/shell/frmstartup.h"
 #include "app/shell/frmwizard.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/sessionend.h"
@@ -118,18 +117,7 @@ int main(int argc, char** argv) {
 
   // 18. The main window; its load does the rest of the start.
   zel::app::frmMain w;
-  plat::ui::setBringToFront([&w] {
-    // What is shown comes forward: a dialog or the splash of the start-up, the main window only
-    // once its start has finished.
-    QWidget* front = QApplication::activeModalWidget();
-    if (!front) front = zel::app::frmStartup::instance();
-    if (front && !front->isVisible()) front = nullptr;
-    if (!front && w.isVisible() && w.meLoading == 0) front = &w;
-    if (!front) return;
-    if (front->isMinimized()) front->showNormal();
-    front->raise();
-    front->activateWindow();
-  });
+  plat::ui::setBringToFront([&w] { w.BringToFront(); });
   w.dialogs.wizard = [&w] {
     zel::app::frmWizard wizard(&w);
     wizard.exec();

@@ -324,7 +324,10 @@ TEST_F(MainStartTest, StagedFinish) {
   EXPECT_TRUE(splash->isVisible());
   EXPECT_EQ(splash->lblStatus->text(), u("Welcome to Quintaro Studio 9!..."));
 
+  // Another copy's call brings the splash forward, never the window before its start ends.
+  EXPECT_EQ(w->frontWindow(), splash);
   w->tmrSkinReload_Timer();  // 1: shown where it was left, still disabled
+  EXPECT_EQ(w->frontWindow(), splash);
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->pos(), QPoint(40, 30));
   EXPECT_EQ(w->size(), QSize(1850, 960));
@@ -356,6 +359,7 @@ TEST_F(MainStartTest, StagedFinish) {
   EXPECT_TRUE(shelltest::processUntil([] { return frmStartup::instance() == nullptr; }));
   EXPECT_EQ(enabled, 1);
   EXPECT_TRUE(w->isEnabled());
+  EXPECT_EQ(w->frontWindow(), w.get());
 
   // A maximised window comes back maximised.
   zelSetRegInt("Main Window", 2);
