@@ -107,6 +107,7 @@ class FakeDeck : public QWidget, public zel::app::DeckLine {
   int xf = 3;
   int xfValue = -1;
   bool accepts = true;
+  bool refuses = false;  // dead, or playing with drops refused
   int finished = 0;
   int index() const { return index_; }
 
@@ -135,8 +136,8 @@ class FakeDeck : public QWidget, public zel::app::DeckLine {
   void UpdateSingerSong() override { log("UpdateSingerSong"); }
   bool AcceptDroppedFile(const QString& path) override {
     log("Accept " + path.toStdString());
-    if (zel::app::mdlAPI::DragSourceLine == index_) {
-      zel::app::mdlAPI::DragSourceLine = -2;  // a drop on the line it came from
+    if (refuses || zel::app::mdlAPI::DragSourceLine == index_) {
+      zel::app::mdlAPI::DragSourceLine = -2;  // refused, or a drop on the line it came from
       return false;
     }
     return accepts;

@@ -242,19 +242,23 @@ TEST_F(MainDispatchTest, FilesDroppedOnADeck) {
     int32_t sourceLine;
     int sourcePlaying;
     bool targetTakes;
+    bool targetRefuses;
     intptr_t target;  // line + 1
     std::vector<std::string> expected;
     int finishes;
   } cases[] = {
-      {"relative path", {u"music/a.mp3"}, -1, 0, true, 2, {}, 1},
-      {"network share", {u"//server/share/a.mp3"}, -1, 0, true, 2, {}, 1},
-      {"several files: the first", {u" /m/a.mp3 ", u"/m/b.mp3"}, -1, 0, true, 2, {"deck1.Accept /m/a.mp3"}, 1},
-      {"from a stopped deck: moved", {u"/m/a.mp3"}, 3, 0, true, 2, {"deck1.Accept /m/a.mp3", "deck3.Clear"}, 1},
-      {"from a playing deck: copied", {u"/m/a.mp3"}, 3, 1, true, 2, {"deck1.Accept /m/a.mp3"}, 1},
-      {"the target failed to take it", {u"/m/a.mp3"}, 3, 0, false, 2, {"deck1.Accept /m/a.mp3"}, 1},
-      {"onto itself", {u"/m/a.mp3"}, 1, 0, true, 2, {"deck1.Accept /m/a.mp3"}, 1},
-      {"a window beyond the decks", {u"/m/a.mp3"}, 3, 0, true, 8, {}, 0},
-      {"the engine's own drag ended", {}, 3, 0, true, 0, {}, 0},
+      {"relative path", {u"music/a.mp3"}, -1, 0, true, false, 2, {}, 1},
+      {"network share", {u"//server/share/a.mp3"}, -1, 0, true, false, 2, {}, 1},
+      {"several files: the first", {u" /m/a.mp3 ", u"/m/b.mp3"}, -1, 0, true, false, 2,
+       {"deck1.Accept /m/a.mp3"}, 1},
+      {"from a stopped deck: moved", {u"/m/a.mp3"}, 3, 0, true, false, 2,
+       {"deck1.Accept /m/a.mp3", "deck3.Clear"}, 1},
+      {"from a playing deck: copied", {u"/m/a.mp3"}, 3, 1, true, false, 2, {"deck1.Accept /m/a.mp3"}, 1},
+      {"the target failed to take it", {u"/m/a.mp3"}, 3, 0, false, false, 2, {"deck1.Accept /m/a.mp3"}, 1},
+      {"the target refused it (-2)", {u"/m/a.mp3"}, 3, 0, false, true, 2, {"deck1.Accept /m/a.mp3"}, 1},
+      {"onto itself", {u"/m/a.mp3"}, 1, 0, true, false, 2, {"deck1.Accept /m/a.mp3"}, 1},
+      {"a window beyond the decks", {u"/m/a.mp3"}, 3, 0, true, false, 8, {}, 0},
+      {"the engine's own drag ended", {}, 3, 0, true, false, 0, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,9 +272,11 @@ TEST_F(MainDispatchTest, FilesDroppedOnADeck) {
     for (auto& d : host.deckList) {
       d->playing = 0;
       d->accepts = true;
+      d->refuses = false;
     }
     if (c.sourceLine >= 0) host.deckList[static_cast<size_t>(c.sourceLine)]->playing = c.sourcePlaying;
     host.deckList[1]->accepts = c.targetTakes;
+    host.deckList[1]->refuses = c.targetRefuses;
     send(ZM_FILES_DROPPED, c.target, 77);
     std::vector<std::string> expected = c.expected;
     expected.insert(expected.end(), {"panel.ReRegLists", "InitDND 0"});
