@@ -16,7 +16,8 @@ Engine& Engine::instance() {
 }
 
 bool Engine::initialise(std::u16string_view programFolder, std::u16string_view dataFolder) {
-  if (initialised()) return false;
+  if (initialised()) return true;
+  if (programFolder.empty() || dataFolder.empty()) return false;
   programFolderW_ = std::u16string(programFolder.substr(0, 259));
   dataFolderW_ = std::u16string(dataFolder.substr(0, 259));
   programFolder_ = plat::utf16ToUtf8(programFolderW_);
