@@ -497,6 +497,11 @@ void frmID3::clearPicture() {
   pAlbumArt->update();
 }
 
+void frmID3::redrawPicture() {
+  if (shownPicture_) drawPicture(shownPicture_);
+  else clearPicture();
+}
+
 void frmID3::releaseNewPicture() {
   if (!newPicture_) return;
   // The slot lets go of it too, or the next save would still write it.
@@ -655,9 +660,10 @@ void frmID3::Form_Unload() {
 
 void frmID3::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  // The picture box knows its size only once it is shown: draw it again at that size.
-  if (shownPicture_) drawPicture(shownPicture_);
-  else clearPicture();
+  // The picture box reports its size only as it is shown: draw it again at that size, now and
+  // once the showing is over.
+  redrawPicture();
+  QMetaObject::invokeMethod(this, &frmID3::redrawPicture, Qt::QueuedConnection);
   tmrOnScreen.start();
 }
 

@@ -124,6 +124,7 @@ class frmID3 : public QDialog {
   void Form_Unload();
   void drawPicture(ZelImage* picture);
   void clearPicture();
+  void redrawPicture();
   void releaseNewPicture();
   QString coverStartFolder() const;
   ZelWindow owner() const;
