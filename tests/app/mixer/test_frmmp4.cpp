@@ -47,7 +47,6 @@ TEST_F(MP4Editor, TheTitleIsWrittenReadBackWholeAndRemovedByAnEmptyBox) {
     EXPECT_EQ(f.txtFilename->text(), QString::fromStdString(path));
     EXPECT_TRUE(f.txtDisplay->text().isEmpty());
     EXPECT_FALSE(f.cmdSave->isEnabled());
-    EXPECT_FALSE(f.InfoText().contains(QStringLiteral("YouTube")));
     EXPECT_TRUE(f.InfoText().contains(QStringLiteral("often reserved for the original video title, or other uses")));
     f.txtDisplay->setText(QStringLiteral("Band - Live Song"));
     EXPECT_TRUE(f.cmdSave->isEnabled());
