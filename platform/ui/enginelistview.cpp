@@ -241,7 +241,10 @@ EngineListView::EngineListView(QWidget* parent)
   applyRowHeight();
 }
 
-EngineListView::~EngineListView() = default;
+EngineListView::~EngineListView() {
+  // A list view that goes is painted by the engine no more.
+  if (engine_) zelRestoreListViewProc(handle());
+}
 
 ZelWindow EngineListView::handle() { return windowOf(this); }
 

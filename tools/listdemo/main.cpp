@@ -4,7 +4,7 @@
 // stand-in that takes dropped files (user data 1). It prints where each one is on the screen,
 //
 //   geometry NAME X Y W H
-//   row0 NAME X Y        (the middle of the list's first row)
+//   row0 NAME X Y        (a point in the list's first row)
 //
 // then every engine message as its name, wParam and lParam, with the paths it carries.
 //
@@ -224,9 +224,9 @@ int main(int argc, char** argv) {
   app.processEvents();
   for (Panel& p : panels()) {
     printGeometry(p.name, p.view);
-    const QRect r0 = p.view->visualRect(p.view->cells()->index(0, 0));
-    const QPoint mid = p.view->viewport()->mapToGlobal(QPoint(r0.left() + 40, r0.center().y()));
-    if (p.view->cells()->rowCount() > 0) std::printf("row0 %s %d %d\n", p.name, mid.x(), mid.y());
+    // Where the first row is (or would be, in an empty list).
+    const QPoint mid = p.view->viewport()->mapToGlobal(QPoint(40, p.view->rowPixels() / 2));
+    std::printf("row0 %s %d %d\n", p.name, mid.x(), mid.y());
   }
   printGeometry("picLine", line);
   std::fflush(stdout);
