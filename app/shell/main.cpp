@@ -18,6 +18,7 @@
 #include "engine/zel.h"
 #include "platform/core/paths.h"
 #include "platform/ui/engineui.h"
+#include "platform/ui/listviewhooks.h"
 #include "platform/ui/qtuiqueue.h"
 
 namespace {
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quintaro Studio 9"));
   // 5. Every window in the dark look.
   zel::app::VisualStyles::installApplicationTheme();
+  zel::app::VisualStyles::setDarkControlHooks({plat::ui::setDarkModeFor, plat::ui::subclassOptionFor});
   plat::installQtUiQueue();
   plat::ui::installEngineUiServices();
 
