@@ -214,12 +214,12 @@ plat::FontStyle TextBoxes::windowFont(ZelWindow window) const {
   plat::FontStyle f = plat::fontInPixels(u"Arial", 16, false);
   if (!hooks_.windowFont) return f;
   char family[128] = {};
-  ZelFontSpec spec{};
-  if (hooks_.windowFont(window, &spec, family, sizeof family) != 0) return f;
+  ZelFontSpec font{};
+  if (hooks_.windowFont(window, &font, family, sizeof family) != 0) return f;
   if (family[0]) f.family = plat::utf8ToUtf16(plat::fieldView(family, sizeof family));
-  if (spec.pixelSize > 0) f.pixelSize = spec.pixelSize;
-  f.bold = spec.bold != 0;
-  f.italic = spec.italic != 0;
+  if (font.pixelSize > 0) f.pixelSize = font.pixelSize;
+  f.bold = font.bold != 0;
+  f.italic = font.italic != 0;
   return f;
 }
 

@@ -196,8 +196,8 @@ void EngineHeaderView::paintEvent(QPaintEvent* e) {
     }
     const QFontInfo info(font());
     const QByteArray family = info.family().toUtf8();
-    const ZelFontSpec spec{family.constData(), info.pixelSize(), info.bold() ? 1 : 0, info.italic() ? 1 : 0};
-    zelPaintListHeader(h, &picture_, &spec, items.data(), static_cast<int32_t>(items.size()));
+    const ZelFontSpec headerFont{family.constData(), info.pixelSize(), info.bold() ? 1 : 0, info.italic() ? 1 : 0};
+    zelPaintListHeader(h, &picture_, &headerFont, items.data(), static_cast<int32_t>(items.size()));
   }
   QPainter p(vp);
   p.drawImage(0, 0, picture_.image());

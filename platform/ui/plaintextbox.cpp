@@ -82,9 +82,9 @@ void setClipboardText(const char16_t* text) { QGuiApplication::clipboard()->setT
 
 void showEmojiPicker() { EmojiPicker::showForFocus(); }
 
-int32_t windowFont(ZelWindow w, ZelFontSpec* spec, char* family, int32_t familySize) {
+int32_t windowFont(ZelWindow w, ZelFontSpec* font, char* family, int32_t familySize) {
   QWidget* widget = widgetFor(w);
-  if (!widget || !spec) return -1;
+  if (!widget || !font) return -1;
   const QFontInfo info(widget->font());
   if (family && familySize > 0) {
     const QByteArray f = info.family().toUtf8();
@@ -92,10 +92,10 @@ int32_t windowFont(ZelWindow w, ZelFontSpec* spec, char* family, int32_t familyS
     std::copy_n(f.constData(), n, family);
     family[n] = 0;
   }
-  spec->family = family;
-  spec->pixelSize = info.pixelSize();
-  spec->bold = info.bold() ? 1 : 0;
-  spec->italic = info.italic() ? 1 : 0;
+  font->family = family;
+  font->pixelSize = info.pixelSize();
+  font->bold = info.bold() ? 1 : 0;
+  font->italic = info.italic() ? 1 : 0;
   return 0;
 }
 
