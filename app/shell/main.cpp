@@ -14,6 +14,7 @@
 #include "app/shell/frmwizard.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/sessionend.h"
+#include "app/shell/shellforms.h"
 #include "app/shell/startup.h"
 #include "engine/zel.h"
 #include "platform/core/paths.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
   step(zel::app::buildFilePatterns);
 
   // 18. The main window; its load does the rest of the start.
+  zel::app::registerShellForms();
   zel::app::frmMain w;
   plat::ui::setBringToFront([&w] { w.BringToFront(); });
   w.dialogs.wizard = [&w] {
