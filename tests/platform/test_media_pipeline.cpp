@@ -257,10 +257,12 @@ struct HangingSource : ByteSource {
   std::mutex m;
   std::condition_variable cv;
   bool released = false;
+  std::atomic<bool> hanging{false};
   HangingSource(std::string d, size_t f) : data(std::move(d)), freeBytes(f) {}
   int read(uint8_t* buf, int n) override {
     if (static_cast<size_t>(pos) >= freeBytes && static_cast<size_t>(pos) + freeBytes < data.size()) {
       std::unique_lock<std::mutex> lk(m);
+      hanging = true;
       cv.wait(lk, [&] { return released; });
       return -1;
     }
@@ -300,7 +302,7 @@ TEST(MediaPipeline, CloseReturnsWithinItsBoundWhenAReadHangs) {
     ASSERT_EQ(p.open(req, nullptr), Status::Ok);
     ASSERT_EQ(p.start(0), Status::Ok);
     ASSERT_TRUE(waitFor([&] { return rec->byteCount() > 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the read now hangs
+    ASSERT_TRUE(waitFor([&] { return src->hanging.load(); })) << "the read now hangs";
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(p.close(std::chrono::milliseconds(200))) << "a thread is still stuck";
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
