@@ -11,11 +11,12 @@
 // opens it, and the engine's messages go through the main window's dispatch with the panel loaded
 // hidden. The list panel is a stand-in that prints each call made on it ("updateStatus ONOFF
 // TEXT", "setAddr ADDRESS", "UpdateList FLAG", "LoadRequests", "newWebPic NAME FLAG"); every
-// window that shows prints "shown: TITLE".
+// window that shows prints "shown: TITLE", the message window also its heading.
 //
 // The program itself trusts only the system's certificate authorities; --ca and --resolve (for
 // a local test service) are for this tool, as for zelcli.
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -145,7 +146,8 @@ void showForm(const std::string& form, frmServer& server) {
   if (form.rfind("message:", 0) == 0) {
     int list = 0, index = 0;
     if (std::sscanf(form.c_str() + 8, "%d:%d", &list, &index) != 2) return;
-    frmMessage::DoReply(list, index);
+    frmMessage* f = frmMessage::DoReply(list, index);
+    say("lHeading " + text(f->lHeading->text()));
     while (frmMessage::loaded()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return;
   }
