@@ -8,11 +8,11 @@
 #include "app/common/visualstyles.h"
 #include "app/dialogs/dialogwidgets.h"
 #include "app/dialogs/frmserver.h"
-#include "app/dialogs/guesttext.h"
 #include "app/dialogs/listpanelcalls.h"
 #include "app/shell/formwindow.h"
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
+#include "platform/ui/plaintextbox.h"
 
 namespace zel::app {
 
@@ -26,6 +26,19 @@ frmMessage*& instance() {
 }
 
 QFont calibri(double points) { return dialogs::formFont(QStringLiteral("Calibri"), points, true); }
+
+// A text box's field colour, its text white.
+void setBackColor(plat::ui::PlainTextBox* box, unsigned colorRef) {
+  QPalette p = box->palette();
+  for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    p.setColor(g, QPalette::Base, dialogs::colorOf(colorRef));
+    p.setColor(g, QPalette::Text, Qt::white);
+  }
+  box->setPalette(p);
+}
+
+// A NUL-terminated field of at most `size` bytes, as UTF-8.
+QString field(const char* f, size_t size) { return QString::fromUtf8(f, qsizetype(strnlen(f, size))); }
 
 struct WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -53,7 +66,7 @@ frmMessage::frmMessage(QWidget* owner)
   setFont(calibri(12));
   handle_ = std::make_unique<FormHandle>(this);
   linkState = [] { return requestLinkState(); };
-  sendReply = [](const GuestTextBox* box, const QString& uid) { return guesttext::sendReply(box, uid); };
+  sendReply = [](ZelWindow box, const std::string& uid) { return zelSendReply(box, uid.c_str()); };
   buildControls();
   Form_Load();
 }
@@ -82,7 +95,7 @@ void frmMessage::buildControls() {
   lHeading = label("lHeading", 21.75);
   Label2 = label("Label2", 12);
   lblUID = label("lblUID", 12);
-  txtMessage = new GuestTextBox(this);
+  txtMessage = new plat::ui::PlainTextBox(this);
   txtMessage->setObjectName(QStringLiteral("txtMessage"));
   txtMessage->setAccessibleName(QStringLiteral("Guest's message"));
   txtMessage->setReadOnly(true);
@@ -92,7 +105,7 @@ void frmMessage::buildControls() {
   Line1->setObjectName(QStringLiteral("Line1"));
   Line1->setFrameShape(QFrame::NoFrame);
   Label3 = label("Label3", 21.75);
-  txtReply = new GuestTextBox(this);
+  txtReply = new plat::ui::PlainTextBox(this);
   txtReply->setObjectName(QStringLiteral("txtReply"));
   txtReply->setAccessibleName(QStringLiteral("Reply"));
   cmdSend = button("cmdSend", QStringLiteral("Send"), 18);
@@ -143,10 +156,10 @@ void frmMessage::Form_Load() {
     VisualStyles::ApplyFormTheme(this);
     themed_ = true;
     dialogs::setColors(this, kBackColor, 0xFFFFFF);
-    guesttext::subclassTxtBox(txtReply);
-    guesttext::subclassTxtBox(txtMessage);
-    txtMessage->setBackColor(kBackColor);
-    txtReply->setBackColor(kReplyBack);
+    zelSubclassTxtBox(txtReply->handle());
+    zelSubclassTxtBox(txtMessage->handle());
+    setBackColor(txtMessage, kBackColor);
+    setBackColor(txtReply, kReplyBack);
     dialogs::setColors(lHeading, kBackColor, 0xFFFFFF);
     dialogs::setTextColor(Label2, 0xFFFFFF);
     dialogs::setTextColor(Label3, 0xFFFFFF);
@@ -163,11 +176,13 @@ void frmMessage::Prepare(int32_t list, int32_t index) {
     // guest can go to another.
     designLayout();
     txtReply->clear();
-    txtReply->setBackColor(kReplyBack);
+    setBackColor(txtReply, kReplyBack);
     cmdSend->setEnabled(false);
-    const int32_t r = guesttext::setRichText(txtMessage, list, index, &uid_, &name_);
-    name_ = m::TrimBlanks(name_);
-    uid_ = m::TrimBlanks(uid_);
+    char uid[kUidBufferBytes] = {}, name[kNameBufferBytes] = {};
+    txtMessage->clear();
+    const int32_t r = zelSetRichText(txtMessage->handle(), list, index, uid, name);
+    name_ = m::TrimBlanks(field(name, sizeof name));
+    uid_ = m::TrimBlanks(field(uid, sizeof uid));
     newMessage_ = r != 0;
     if (newMessage_) {
       for (QWidget* w : std::initializer_list<QWidget*>{txtMessage, cmdCopy, cmdQuote, Line1}) w->hide();
@@ -208,11 +223,11 @@ void frmMessage::cmdSend_Click() {
   }
   int32_t r = -1;
   {
-    txtReply->setBackColor(kBackColor);
+    setBackColor(txtReply, kBackColor);
     WaitCursor wait;
     setEnabled(false);
     QCoreApplication::processEvents();
-    r = sendReply ? sendReply(txtReply, uid_) : -1;
+    r = sendReply ? sendReply(txtReply->handle(), uid_.toStdString()) : -1;
     if (r >= 0) QCoreApplication::processEvents();
     setEnabled(true);
   }
@@ -226,12 +241,12 @@ void frmMessage::cmdSend_Click() {
 
 void frmMessage::cmdCopy_Click() {
   if (!txtMessage->textCursor().hasSelection()) txtMessage->selectAll();
-  guesttext::copy(txtMessage);
+  vbRTFCopy(txtMessage->handle(), 0);
 }
 
 void frmMessage::cmdQuote_Click() {
   if (!txtMessage->textCursor().hasSelection()) txtMessage->selectAll();
-  guesttext::quote(txtMessage, txtReply);
+  vbRTFCopy(txtMessage->handle(), txtReply->handle());
   QTextCursor c = txtMessage->textCursor();
   c.setPosition(0);
   txtMessage->setTextCursor(c);
@@ -240,7 +255,8 @@ void frmMessage::cmdQuote_Click() {
 
 void frmMessage::imgEmojiPicker_MouseDown() {
   txtReply->setFocus();
-  guesttext::showEmojiPicker(txtReply);
+  // The picker types into the focused box: the reply.
+  ShowEmojiPicker();
 }
 
 void frmMessage::cmdCancel_Click() { close(); }

@@ -7,15 +7,21 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include "engine/zel_types.h"
 
 class QFrame;
 class QLabel;
 class QPushButton;
 
+namespace plat::ui {
+class PlainTextBox;
+}
+
 namespace zel::app {
 
 class FormHandle;
-class GuestTextBox;
 namespace dialogs {
 class ClickLabel;
 }
@@ -24,6 +30,8 @@ class frmMessage : public QDialog {
   Q_OBJECT
  public:
   static constexpr int kWidth = 524, kHeight = 354, kNewMessageShift = 104;
+  // The request id's and the name's buffers handed to zelSetRichText.
+  static constexpr size_t kUidBufferBytes = 40, kNameBufferBytes = 80;
   static constexpr unsigned kBackColor = 0x404040, kReplyBack = 0x202020, kUidColor = 0xFFC080;
 
   // Prepares and shows the window for entry `index` (from 0) of queue-store list `list` (0 the
@@ -52,17 +60,17 @@ class frmMessage : public QDialog {
   // The link's state (the request panel's webAppRunning); tests put their own.
   std::function<int32_t()> linkState;
   // Sends the reply box's text to the request id: 0 taken, below 0 not; tests put their own.
-  std::function<int32_t(const GuestTextBox* box, const QString& uid)> sendReply;
+  std::function<int32_t(ZelWindow box, const std::string& uid)> sendReply;
 
   QLabel* lHeading = nullptr;
   QLabel* Label2 = nullptr;
   QLabel* lblUID = nullptr;
-  GuestTextBox* txtMessage = nullptr;
+  plat::ui::PlainTextBox* txtMessage = nullptr;
   QPushButton* cmdCopy = nullptr;
   QPushButton* cmdQuote = nullptr;
   QFrame* Line1 = nullptr;
   QLabel* Label3 = nullptr;
-  GuestTextBox* txtReply = nullptr;
+  plat::ui::PlainTextBox* txtReply = nullptr;
   QPushButton* cmdSend = nullptr;
   QPushButton* cmdCancel = nullptr;
   dialogs::ClickLabel* imgEmojiPicker = nullptr;

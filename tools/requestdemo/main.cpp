@@ -11,12 +11,15 @@
 // opens it, and the engine's messages go through the main window's dispatch with the panel loaded
 // hidden. The list panel is a stand-in that prints each call made on it ("updateStatus ONOFF
 // TEXT", "setAddr ADDRESS", "UpdateList FLAG", "LoadRequests", "newWebPic NAME FLAG"); every
-// window that shows prints "shown: TITLE", the message window also its heading.
+// window that shows prints "shown: TITLE", the message window also its heading ("lHeading TEXT"),
+// the picture review what it was left showing ("pictures left: N", with "No New Pictures
+// Submitted" when that shows).
 //
 // The program itself trusts only the system's certificate authorities; --ca and --resolve (for
 // a local test service) are for this tool, as for zelcli.
 #include <QApplication>
 #include <QLabel>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -38,6 +41,11 @@
 #include "platform/core/paths.h"
 #include "platform/ui/engineui.h"
 #include "platform/ui/qtuiqueue.h"
+// The check aid's map of what shows, where the platform layer has it.
+#if __has_include("platform/ui/uimap.h")
+#include "platform/ui/uimap.h"
+#define ZEL_HAVE_UI_MAP 1
+#endif
 
 namespace {
 
@@ -155,6 +163,10 @@ void showForm(const std::string& form, frmServer& server) {
     if (form.size() > 9) frmNewPic::pName = QString::fromStdString(form.substr(9));
     frmNewPic f;
     f.exec();
+    // What the review was left showing.
+    std::string left = "pictures left: " + std::to_string(f.lstPics->topLevelItemCount());
+    if (f.Label1->isVisibleTo(&f)) left += " (" + text(f.Label1->text()) + ")";
+    say(left);
     return;
   }
   if (form == "picker" || form.rfind("picker:", 0) == 0) {
@@ -191,6 +203,9 @@ int main(int argc, char** argv) {
   plat::ui::installEngineUiServices();
   ShownWindows shown;
   app.installEventFilter(&shown);
+#ifdef ZEL_HAVE_UI_MAP
+  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) plat::ui::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
+#endif
 
   setInitialState();
   const std::string dataFolder = plat::chooseDataFolder(data);

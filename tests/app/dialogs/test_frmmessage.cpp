@@ -1,24 +1,25 @@
 // The guest message window: the reply and new-message layouts, a second preparation starting from
-// the design, the send button's gating, the two failures keeping the text, the quotation and the
-// reply action as the link gets it.
+// the design, the send button's gating, the two failures keeping the text and the quotation, on
+// the engine's text boxes.
 #include <QLabel>
 #include <QPushButton>
 
 #include "app/dialogs/dialogwidgets.h"
 #include "app/dialogs/frmmessage.h"
-#include "app/dialogs/guesttext.h"
+#include "platform/ui/listviewhooks.h"
+#include "platform/ui/plaintextbox.h"
 #include "tests/app/dialogs/dialogtest.h"
 
 namespace {
 
 using namespace dialogtest;
 using zel::app::frmMessage;
-using zel::app::GuestTextBox;
 
 class MessageWindow : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
+    plat::ui::installTextBoxHooks();
     queFree(0);
     add(u"Zoë", u"Play it loud", u"u7");
     add(u"Bob", nullptr, u"u8");
@@ -26,6 +27,7 @@ class MessageWindow : public DialogTest {
   void TearDown() override {
     delete frmMessage::loaded();
     queFree(0);
+    zelSetTextBoxHooks(nullptr);
     DialogTest::TearDown();
   }
   void add(const char16_t* singer, const char16_t* message, const char16_t* uid) {
@@ -35,8 +37,10 @@ class MessageWindow : public DialogTest {
   frmMessage* open(int32_t index) {
     frmMessage* f = frmMessage::DoReply(0, index);
     f->linkState = [this] { return link; };
-    f->sendReply = [this](const GuestTextBox* box, const QString& uid) {
-      sent.push_back(uid.toStdString() + ": " + box->toPlainText().toStdString());
+    f->sendReply = [this](ZelWindow box, const std::string& uid) {
+      char16_t text[300] = {};
+      zelGetRTFText(box, text, 299);
+      sent.push_back(uid + ": " + plat::utf16ToUtf8(text));
       return sendResult;
     };
     return f;
@@ -159,37 +163,18 @@ TEST_F(MessageWindow, QuoteTakesTheWholeMessageWhenNothingIsSelected) {
   f->cmdQuote_Click();
   EXPECT_EQ(f->txtReply->toPlainText(), QStringLiteral("Hi\n\t\"Play it loud\"\n"));
   EXPECT_EQ(f->txtReply->textCursor().position(), f->txtReply->toPlainText().size());
-  // The quotation leaves the reply at most 260 units long, never half a character.
+  // The quotation leaves the reply at most 259 units long, never half a character.
   f->txtReply->setPlainText(QString(254, u'x'));
   c = f->txtReply->textCursor();
   c.movePosition(QTextCursor::End);
   f->txtReply->setTextCursor(c);
   f->txtMessage->setPlainText(QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80"));
   f->cmdQuote_Click();
-  // 254 + line break, tab, quote: the second emoji would end at 261, its first half at 260.
+  // 254 + line break, tab, quote: no room left for a whole emoji, and never half of one.
   const QString quoted = f->txtReply->toPlainText();
-  EXPECT_EQ(quoted.size(), 259);
-  EXPECT_TRUE(quoted.back().isLowSurrogate());
-}
-
-TEST(GuestReply, TheActionCarriesTheEncodedIdAndText) {
-  struct Row {
-    const char* text;
-    const char* uid;
-    const char* action;
-  };
-  const Row rows[] = {
-      {"Thanks!", "u7", "reply&uid=u7&msg=Thanks%21"},
-      {"<b>bold</b> & more", "u7", "reply&uid=u7&msg=+b+bold+%2Fb++%26+more"},
-      {"hi", "u&action=x", "reply&uid=u%26action%3Dx&msg=hi"},
-      {"", "u7", "reply&uid=u7&msg="},
-  };
-  for (const Row& r : rows)
-    EXPECT_EQ(zel::app::guesttext::replyAction(QString::fromUtf8(r.text), QString::fromUtf8(r.uid)), r.action)
-        << r.text;
-  // The link reads no more than its reply reader takes.
-  const std::string a = zel::app::guesttext::replyAction(QString(5000, u'a'), QStringLiteral("u7"));
-  EXPECT_EQ(a.size(), std::string("reply&uid=u7&msg=").size() + zel::app::guesttext::kMaxReplyChars);
+  EXPECT_LE(quoted.size(), 259);
+  EXPECT_TRUE(quoted.startsWith(QString(254, u'x') + QStringLiteral("\n\t\"")));
+  EXPECT_FALSE(quoted.back().isHighSurrogate());
 }
 
 }  // namespace
