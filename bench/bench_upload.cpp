@@ -99,17 +99,20 @@ void BM_UploadWhileTheUiAnswers(benchmark::State& state) {
   boxes.messageBox = [](const ZelMessageBoxRequest*, int32_t*) -> int32_t { return kZelIdOk; };
   zelSetUiServices(&boxes);
 
-  double worstGap = 0, seconds = 0;
+  double worstGap = 0, seconds = 0, worstAt = 0;
   for (auto _ : state) {
     m::UploadFormOpen = 0;
     QElapsedTimer turn, total;
     qint64 last = 0;
-    double gap = 0;
+    double gap = 0, gapAt = 0;
     QTimer tick;
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
       const qint64 now = turn.elapsed();
-      gap = std::max(gap, double(now - last));
+      if (double(now - last) > gap) {
+        gap = double(now - last);
+        gapAt = double(now);
+      }
       last = now;
     });
     turn.start();
@@ -117,11 +120,16 @@ void BM_UploadWhileTheUiAnswers(benchmark::State& state) {
     tick.start();
     zel::app::frmULTemp::runUpload(nullptr);
     tick.stop();
-    worstGap = std::max(worstGap, gap);
     seconds = double(total.elapsed()) / 1000.0;
+    if (gap > worstGap) {
+      worstGap = gap;
+      worstAt = 100.0 * gapAt / std::max(1.0, seconds * 1000.0);
+    }
     if (m::UploadSucceeded != 1) state.SkipWithError("the upload did not succeed");
   }
   state.counters["ui_gap_max_ms"] = worstGap;
+  // Where in the run the worst gap ended, in percent of its time.
+  state.counters["ui_gap_at_pct"] = worstAt;
   state.counters["upload_s"] = seconds;
   state.counters["songs"] = kSongs;
   const auto uploads = svc.requests("upload");
