@@ -480,9 +480,24 @@ void mvResult(int32_t songId, int32_t fileType) {
   }
 }
 
+namespace {
+// The upload callback's last call, forgotten at the start of each upload.
+struct LastUploadCall {
+  int32_t stage = 0, value = 0;
+  bool called = false;
+};
+LastUploadCall& lastUploadCall() {
+  static LastUploadCall l;
+  return l;
+}
+}  // namespace
+
+void ResetUploadCallback() { lastUploadCall() = {}; }
+
 void zelUploadCallback(int32_t stage, int32_t value) {
-  static int32_t lastStage = 0, lastValue = 0;
-  static bool called = false;
+  int32_t& lastStage = lastUploadCall().stage;
+  int32_t& lastValue = lastUploadCall().value;
+  bool& called = lastUploadCall().called;
   if (called && stage == lastStage && value == lastValue) return;
   called = true;
   lastStage = stage;

@@ -273,6 +273,8 @@ void selAll(QWidget* textBox);
 
 void mvResult(int32_t songId, int32_t fileType);
 void zelUploadCallback(int32_t stage, int32_t value);
+// Forgets the callback's last call: each upload starts with its own first stage shown.
+void ResetUploadCallback();
 
 // --- sound devices ---
 

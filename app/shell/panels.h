@@ -123,6 +123,17 @@ class ListPanel {
   virtual void doCheckDB() = 0;
   // The indexer's state from the panel's IndexStatus: 1 first full index, 2 background, else 0.
   virtual int32_t indexState() = 0;
+  // What the request-service and singer dialogs call besides; a panel without them does nothing.
+  // The app address for the karaoke screen's QR code (stored as "HTTP URL", drawn by zelAddQRCode).
+  virtual void setAddr(const QString& address) { (void)address; }
+  virtual void LoadRequests() {}  // the request list view again from list 1
+  // The "NEW" mark of the queue rows of a guest whose picture waits (isNew) or was handled.
+  virtual void newWebPic(const QString& name, bool isNew) {
+    (void)name;
+    (void)isNew;
+  }
+  // The record the panel follows the indexer by (bound with zelLoadDB); null before it is.
+  virtual const IndexStatus* indexStatus() { return nullptr; }
 };
 
 // The mixer panel (ctlMain1), 180 x 378.

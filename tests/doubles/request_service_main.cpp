@@ -1,8 +1,9 @@
-// The request service's test double on its own, to try `zelcli link` by hand:
-//   build/bin/request_service_double
-// prints the zelcli command line that reaches it (its CA file and host overrides), answers the
-// first poll with two guests' requests, prints every request it receives (never a body) and runs
-// until its standard input ends.
+// The request service's test double on its own, to try `zelcli link` or `requestdemo` by hand:
+//   build/bin/request_service_double [--upload-reply TEXT]
+// prints the command lines that reach it (its CA file and host overrides), answers the first poll
+// with two guests' requests, prints every request it receives (never a body) and runs until its
+// standard input ends. With --upload-reply, an upload that carries a file is answered with TEXT
+// (a credentials check still gets "OK").
 #include <poll.h>
 #include <unistd.h>
 
@@ -20,8 +21,24 @@ std::string line(const std::string& id, const std::string& song, const std::stri
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::string uploadReply;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--upload-reply" && i + 1 < argc) {
+      uploadReply = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: request_service_double [--upload-reply TEXT]\n");
+      return 2;
+    }
+  }
   linktest::RequestServiceDouble svc;
+  if (!uploadReply.empty())
+    svc.setResponder([uploadReply](const linktest::RequestServiceDouble::Request& r,
+                                   linktest::RequestServiceDouble::Reply* reply) {
+      if (r.route != "upload" || !r.part("File1")) return false;
+      *reply = linktest::RequestServiceDouble::text(uploadReply);
+      return true;
+    });
   svc.script("getrequests",
              linktest::RequestServiceDouble::text(
                  "DAYSLEFT: 30\nREQUESTS: 2\n" + line("101", "/music/First Song.zip", "Ann") +
@@ -32,7 +49,11 @@ int main() {
               svc.port(), svc.endpoint().c_str(), svc.caFile().c_str());
   for (const char* h : {"svc.test", "alice.svc.test"})
     std::printf(" --resolve %s:127.0.0.1", svc.authority(h).c_str());
-  std::printf("\n(end this program with Ctrl-D)\n");
+  std::printf("\nor, with the setting \"WebApp Main Host\" = %s:\n  build/bin/requestdemo --data /tmp/zd --ca %s",
+              svc.authority("svc.test").c_str(), svc.caFile().c_str());
+  for (const char* h : {"svc.test", "alice.svc.test"})
+    std::printf(" --resolve %s:127.0.0.1", svc.authority(h).c_str());
+  std::printf(" server\n(end this program with Ctrl-D)\n");
   std::fflush(stdout);
   size_t shown = 0;
   for (;;) {

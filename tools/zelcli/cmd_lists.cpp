@@ -59,12 +59,13 @@ void printList(int32_t list) {
     char16_t singer[kZelQueueSingerUnits] = {}, message[kZelQueueMessageUnits] = {};
     int32_t length = 0, added = 0;
     int16_t key = 0, type = 0;
-    queGetSong(list, i, path, title, singer, message, &length, &key, &type, &added, nullptr,
-               nullptr);
+    char16_t uid[kZelQueueUidUnits + 1] = {};
+    queGetSong(list, i, path, title, singer, message, &length, &key, &type, &added, uid, nullptr);
     std::printf("%d\t%s\t%s\t%s\tkey %d\tlength %d\ttype %d\tflags %d", i,
                 narrow(singer, kZelQueueSingerUnits).c_str(),
                 narrow(title, kZelQueuePathUnits).c_str(), narrow(path, kZelQueuePathUnits).c_str(),
                 key, length, type, queGetFlags(list, i));
+    if (uid[0]) std::printf("\tuid %s", narrow(uid, kZelQueueUidUnits).c_str());
     if (message[0]) std::printf("\tmessage %s", narrow(message, kZelQueueMessageUnits).c_str());
     std::printf("\n");
   }
@@ -72,12 +73,14 @@ void printList(int32_t list) {
 
 int cmdQueue(Context& ctx, const Args& in) {
   Args args = in;
-  std::string singer, keyText;
+  std::string singer, keyText, uid, message;
   takeOption(args, "--singer", &singer);
   takeOption(args, "--key", &keyText);
+  const bool hasUid = takeOption(args, "--uid", &uid);
+  const bool hasMessage = takeOption(args, "--message", &message);
   const char* usage =
-      "usage: queue add LIST FILE [--singer NAME] [--key K] | queue list LIST | "
-      "queue move LIST FROM TO | queue remove LIST INDEX | queue save";
+      "usage: queue add LIST FILE [--singer NAME] [--key K] [--uid UID] [--message TEXT] | "
+      "queue list LIST | queue move LIST FROM TO | queue remove LIST INDEX | queue save";
   if (args.empty()) return fail(usage);
   const std::string& verb = args[0];
   int32_t list = 0, a = 0, b = 0, key = 0;
@@ -100,7 +103,12 @@ int cmdQueue(Context& ctx, const Args& in) {
     if (!openStore(ctx, true)) return 1;
     std::u16string path = plat::utf8ToUtf16(absolute(args[2]));
     std::u16string name = plat::utf8ToUtf16(singer);
-    int32_t r = queAddSong(list, path.c_str(), name.c_str(), nullptr, key, 0, -1, nullptr, nullptr);
+    // A guest's request id and message, as the request service's entries carry them.
+    std::u16string requestUid = plat::utf8ToUtf16(uid), text = plat::utf8ToUtf16(message);
+    if (hasUid && (uid.empty() || requestUid.size() >= static_cast<size_t>(kZelQueueUidUnits)))
+      return fail("the uid has 1 to 15 characters");
+    int32_t r = queAddSong(list, path.c_str(), name.c_str(), hasMessage ? text.c_str() : nullptr, key, 0, -1,
+                           hasUid ? requestUid.c_str() : nullptr, nullptr);
     if (r < 0) return fail("the entry was refused");
     if (queSave(list) != 0) return failStore("cannot write the list");
     std::printf("added at %d\n", r);
@@ -261,7 +269,8 @@ int cmdM3u(Context& ctx, const Args& args) {
 }
 
 Register rQueue("queue",
-                "queue add LIST FILE [--singer NAME] [--key K] | list LIST | move LIST FROM TO | "
+                "queue add LIST FILE [--singer NAME] [--key K] [--uid UID] [--message TEXT] | list LIST | "
+                "move LIST FROM TO | "
                 "remove LIST INDEX | save   (LIST 0 queue, 1 requests, 2 playlist)",
                 cmdQueue);
 Register rSingers("singers",

@@ -63,6 +63,19 @@ TEST(ListsZelcli, QueueAndPlaylistsOnADataFolder) {
   EXPECT_NE(r.out.find("2 entries added"), std::string::npos);
 }
 
+TEST(ListsZelcli, AGuestsEntryCarriesItsRequestIdAndMessage) {
+  TempDir dir;
+  std::string song = songs(dir);
+  Result r = zelcli(dir, "queue add 0 " + q(song) + " --singer Zoe --uid u7 --message 'Play it loud'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = zelcli(dir, "queue list 0");
+  EXPECT_NE(r.out.find("\tuid u7\tmessage Play it loud\n"), std::string::npos) << r.out;
+  // An id the store cannot hold is refused, and nothing is added.
+  EXPECT_NE(zelcli(dir, "queue add 0 " + q(song) + " --uid ''").status, 0);
+  EXPECT_NE(zelcli(dir, "queue add 0 " + q(song) + " --uid 0123456789abcdef").status, 0);
+  EXPECT_EQ(zelcli(dir, "queue list 0").out, r.out);
+}
+
 TEST(ListsZelcli, SingersAndThePathRepairOnADataFolder) {
   TempDir dir;
   std::string song = songs(dir);

@@ -294,8 +294,14 @@ bool RequestServiceDouble::pause(int ms) {
   return !stopping_;
 }
 
+void RequestServiceDouble::setResponder(Responder f) {
+  std::lock_guard<std::mutex> lk(m_);
+  responder_ = std::move(f);
+}
+
 RequestServiceDouble::Reply RequestServiceDouble::replyFor(const Request& r) {
   std::lock_guard<std::mutex> lk(m_);
+  if (Reply reply; responder_ && responder_(r, &reply)) return reply;
   auto s = scripts_.find(r.route);
   if (s != scripts_.end() && !s->second.empty()) {
     Reply reply = std::move(s->second.front());

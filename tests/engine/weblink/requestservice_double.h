@@ -81,6 +81,9 @@ class RequestServiceDouble {
   // `route` answers with the scripted replies in order, then with its default.
   void script(const std::string& route, Reply r);
   void setDefault(const std::string& route, Reply r);
+  // Asked before the scripts: true when it wrote the reply to a request.
+  using Responder = std::function<bool(const Request& request, Reply* reply)>;
+  void setResponder(Responder f);
 
   std::vector<Request> requests() const;
   std::vector<Request> requests(const std::string& route) const;
@@ -112,6 +115,7 @@ class RequestServiceDouble {
   std::vector<Request> requests_;
   std::map<std::string, std::deque<Reply>> scripts_;
   std::map<std::string, Reply> defaults_;
+  Responder responder_;
 };
 
 }  // namespace linktest
