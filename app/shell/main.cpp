@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/common/visualstyles.h"
+#include "app/lines/registerlines.h"
 #include "app/shell/frmcrash.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/frmprogress.h"
@@ -19,6 +20,7 @@
 #include "platform/core/paths.h"
 #include "platform/ui/engineui.h"
 #include "platform/ui/qtuiqueue.h"
+#include "platform/ui/uimap.h"
 
 namespace {
 
@@ -131,7 +133,11 @@ int main(int argc, char** argv) {
   // 17.
   step(zel::app::buildFilePatterns);
 
+  // The check aid: what is on the screen, for scripts that drive the program.
+  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) plat::ui::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
+
   // 18. The main window; its load does the rest of the start.
+  zel::app::registerDeckLines();
   zel::app::frmMain w;
   plat::ui::setBringToFront([&w] { w.BringToFront(); });
   w.dialogs.wizard = [&w] {
