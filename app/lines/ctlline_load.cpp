@@ -437,9 +437,9 @@ void ctlLine::UpdateSingerSong() {
 
 void ctlLine::updateSingerName() {
   try {
-    QString oldName = m::OldSingerName, newName = m::NewSingerName;
-    m::TrimBuffer(oldName);
-    m::TrimBuffer(newName);
+    // The buffers are blank-filled: cut at a NUL when they hold one, else trimmed.
+    const QString oldName = m::TrimBlanks(m::TrimAtNul(m::OldSingerName));
+    const QString newName = m::TrimBlanks(m::TrimAtNul(m::NewSingerName));
     if (oldName.toLower() == singerName.toLower()) {
       singerName = newName;
       UpdateLabel(FileName_);
