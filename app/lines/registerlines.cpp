@@ -1,7 +1,6 @@
 #include "app/lines/registerlines.h"
 
 #include "app/lines/ctlline.h"
-#include "app/lines/droptable.h"
 #include "app/shell/panels.h"
 
 namespace zel::app {
@@ -12,7 +11,6 @@ void registerDeckLines() {
     d->number = index;
     return d;
   };
-  droptable::install();
 }
 
 }  // namespace zel::app
