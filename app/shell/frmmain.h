@@ -186,6 +186,7 @@ class frmMain : public QWidget, public MainWindowHost {
   int32_t deckCount() override;
   DeckLine* deck(int32_t index) override;
   PlaylistPlayer* playlist() override { return playlist_; }
+  CrossFader* crossFader() { return crossFader_; }
   ListPanel* searchPanel() override;
   RequestServiceWindow* requestService() override { return server_; }
   TriggerSettingsWindow* triggerSettings() override { return triggerSettings_; }

@@ -9,6 +9,7 @@
 
 #include "app/common/visualstyles.h"
 #include "app/dialogs/requestdialogs.h"
+#include "app/lines/registerlines.h"
 #include "app/shell/frmcrash.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/frmprogress.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/engineui.h"
 #include "platform/ui/listviewhooks.h"
 #include "platform/ui/qtuiqueue.h"
+#include "platform/ui/uimap.h"
 
 namespace {
 
@@ -135,9 +137,13 @@ int main(int argc, char** argv) {
   // 17.
   step(zel::app::buildFilePatterns);
 
+  // The check aid: what is on the screen, for scripts that drive the program.
+  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) plat::ui::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
+
   // 18. The main window; its load does the rest of the start.
   zel::app::installRequestDialogs();
   zel::app::registerShellForms();
+  zel::app::registerDeckLines();
   zel::app::frmMain w;
   plat::ui::setBringToFront([&w] { w.BringToFront(); });
   w.dialogs.wizard = [&w] {

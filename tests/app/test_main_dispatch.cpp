@@ -290,6 +290,20 @@ TEST_F(MainDispatchTest, FilesDroppedOnADeck) {
   }
   EXPECT_TRUE(zel::app::MainDispatch::isLocalAbsolutePath(QStringLiteral("/x")));
   EXPECT_FALSE(zel::app::MainDispatch::isLocalAbsolutePath(QStringLiteral("C:\\x.mp3")));
+
+  // A source deck that plays muted (off the main output) still plays: it keeps its song.
+  calls().clear();
+  dropped = {u"/m/a.mp3"};
+  m::DragSourceLine = 3;
+  host.deckList[3]->playing = 1;
+  host.deckList[3]->xf = 0;
+  host.deckList[1]->accepts = true;
+  host.deckList[1]->refuses = false;
+  send(ZM_FILES_DROPPED, 2, 77);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"deck1.Accept /m/a.mp3", "panel.ReRegLists", "InitDND 0"}));
+  host.deckList[3]->xf = 3;
+  ex.zelGetDropFile = {};
+  ex.DragFinish = {};
 }
 
 TEST_F(MainDispatchTest, WebStatus) {

@@ -136,6 +136,7 @@ TEST_F(MainStartTest, OptionsFirstThenTheRest) {
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
     EXPECT_EQ(std::count(order.begin(), order.end(), -1), 0);
     EXPECT_EQ(countOf("vidInitialize"), 0);  // no karaoke windows: the stored video settings stay
+    EXPECT_EQ(countOf("setMainVol"), 0) << "the mixer panel sends the master levels";
     EXPECT_TRUE(w->dispatch().installed());
     EXPECT_EQ(m::MainWindowLoaded, 1);
     EXPECT_EQ(w->meLoading, 1);
@@ -540,4 +541,15 @@ TEST_F(MainStartTest, TerminationSignalReachesTheUiThread) {
   std::raise(SIGINT);
   EXPECT_TRUE(shelltest::processUntil([&] { return ended == 2; }));
   EXPECT_FALSE(zel::app::installTerminationSignals(&context, [] {}));  // once per process
+}
+
+TEST_F(MainStartTest, WithoutAMixerPanelTheMasterLevelsGoOutAtStart) {
+  zel::app::formFactories().mixer = {};
+  w = std::make_unique<frmMain>(engine);
+  w->soundDeviceCount = [this] { return devices; };
+  calls().clear();
+  ASSERT_TRUE(w->Form_Load());
+  EXPECT_EQ(countOf("setMainVol"), 1);
+  EXPECT_LT(indexOf("loadCompressorPlugins"), indexOf("setMainVol"));
+  EXPECT_EQ(countOf("mixer.Init"), 0);
 }

@@ -492,6 +492,13 @@ TEST_F(MainWindowTest, DigitKeysAndFocusMoves) {
     EXPECT_EQ(w->DigitKey(1, c.mods), c.used);
     EXPECT_EQ(calls(), c.expected);
   }
+  // A deck that plays off the main output (muted or previewing) is stopped, not paused.
+  calls().clear();
+  line0->playing = 1;
+  line0->xf = 0;
+  EXPECT_TRUE(w->DigitKey(1, Qt::ControlModifier));
+  EXPECT_EQ(calls(), (std::vector<std::string>{"deck0.DoStop"}));
+  line0->xf = 3;
   // "0" is line 9, when there are ten lines.
   EXPECT_FALSE(w->DigitKey(0, Qt::ControlModifier));
   m::Options.ExtraLines = 3;

@@ -1,9 +1,11 @@
 // The developer tool's settings, options, index and search commands on a data folder.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
+#include "engine/zel_types.h"
 #include "platform/core/fileio.h"
 #include "tests/support/testsupport.h"
 
@@ -43,6 +45,24 @@ TEST(CoreZelcli, VersionSettingsAndOptions) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(r.out.empty());
   EXPECT_EQ(zeltest::readFile(dir.file("data/Settings/Data/zelpopt.dat")).size(), 884u);
+
+  // Chosen integer options over the defaults; a name that is none or a value that is no number
+  // stores nothing.
+  r = zelcli(dir, "options defaults --save --set ReopenMode=2 --set ConfirmExit=0");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("ReopenMode: 2\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ConfirmExit: 0\n"), std::string::npos) << r.out;
+  EngineOptions stored{};
+  const std::string bytes = zeltest::readFile(dir.file("data/Settings/Data/zelpopt.dat"));
+  ASSERT_EQ(bytes.size(), sizeof stored);
+  std::memcpy(&stored, bytes.data(), sizeof stored);
+  EXPECT_EQ(stored.ReopenMode, 2);
+  EXPECT_EQ(stored.ConfirmExit, 0);
+  for (const char* bad : {"--set Nothing=1", "--set ReopenMode=x", "--set ReopenMode"}) {
+    r = zelcli(dir, std::string("options defaults --save ") + bad);
+    EXPECT_NE(r.status, 0) << bad;
+  }
+  EXPECT_EQ(zeltest::readFile(dir.file("data/Settings/Data/zelpopt.dat")), bytes);
 }
 
 TEST(CoreZelcli, IndexesAFolderAndSearchesIt) {

@@ -1,0 +1,250 @@
+#!/bin/bash
+# Plays a song on deck 1 of the real program under Xvfb, driven with real X input (xdotool), and
+# checks what it did: the open dialog, play, pause and resume in the recorded output, the time
+# display, a seek by the position marker, the fader and key keys, the settings kept at the close
+# and the song back on the deck after a restart.
+#   tools/check-decks.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
+set -u
+BUILD=${1:-build}
+BIN=$BUILD/bin
+WORK=$(mktemp -d /tmp/check-decks.XXXXXX)
+DATA=$WORK/data
+OUT=$WORK/OUT.wav
+MAP=$WORK/map.txt
+# A display of our own, and a run folder of our own: the program runs once per user, and
+# another copy of it (another check, another session) must not answer for ours.
+for n in $(seq 150 199); do [ -e /tmp/.X$n-lock ] || { DISPLAY_NUM=:$n; break; }; done
+export DISPLAY=$DISPLAY_NUM
+export XDG_RUNTIME_DIR=$WORK/run
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+FAILED=0
+
+say() { echo "check-decks: $*"; }
+fail() { say "FAIL: $*"; FAILED=1; }
+
+cleanup() {
+  [ -n "${ZEL_PID:-}" ] && kill "$ZEL_PID" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+}
+trap cleanup EXIT
+
+# The map line of a widget path; the fields: path x y w h flags value.
+line_of() { grep -P "^\Q$1\E\t" "$MAP" 2>/dev/null | head -1; }
+value_of() { line_of "$1" | cut -f7; }
+wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
+  local t=$1; shift
+  for ((i = 0; i < t * 10; ++i)); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+shown() { [ -n "$(line_of "$1")" ]; }
+value_is() { [ "$(value_of "$1")" = "$2" ]; }
+centre() { line_of "$1" | awk -F'\t' '{ printf "%d %d", $2 + $4 / 2, $3 + $5 / 2 }'; }
+click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy click 1; }
+# A picture of a widget's screen rectangle, as a checksum.
+grab() {
+  local l x y w h
+  l=$(line_of "$1")
+  x=$(echo "$l" | cut -f2); y=$(echo "$l" | cut -f3); w=$(echo "$l" | cut -f4); h=$(echo "$l" | cut -f5)
+  ffmpeg -v error -f x11grab -video_size "${w}x${h}" -i "$DISPLAY+$x,$y" -frames:v 1 -f rawvideo - 2>/dev/null | md5sum | cut -c1-32
+}
+close_window() {  # WM_DELETE_WINDOW to the main window, as a window manager's close button sends
+  python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+class Ev(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+e = Ev()
+e.type = 33  # ClientMessage
+e.window = int(sys.argv[1])
+e.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.format = 32
+e.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+e.data[1] = 0
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XSendEvent(d, e.window, 0, 0, ctypes.byref(e))
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XFlush(d)
+PY
+}
+# Closes the main window as its close button would, answers the exit question with its default
+# (Yes) and waits up to 20 s for the program to end.
+close_program() {
+  local win
+  local title
+  title=$(value_of frmMain)
+  win=$(xdotool search --onlyvisible --pid "$ZEL_PID" --name "^$title\$" | head -1)
+  [ -n "$win" ] || { fail "no main window to close"; return; }
+  close_window "$win"
+  if wait_for 5 bash -c "grep -qP '\tQuintaro Studio: Confirm Exit$' '$MAP'"; then
+    sleep 0.3
+    xdotool key Return
+  fi
+  for ((i = 0; i < 200; ++i)); do kill -0 "$ZEL_PID" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$ZEL_PID" 2>/dev/null; then
+    fail "the program did not end within 20 s of the close"
+    kill "$ZEL_PID"
+    wait "$ZEL_PID" 2>/dev/null
+  fi
+  ZEL_PID=
+}
+start_program() {
+  rm -f "$MAP"
+  ZEL_UI_MAP=$MAP "$BIN/zel" --allow-root --data "$DATA" >"$WORK/zel$1.log" 2>&1 &
+  ZEL_PID=$!
+  wait_for 60 shown "frmMain/ctlLine_0/btn_2" || wait_for 30 shown "frmMain/ctlLine_0/btn_0"
+  # The start has finished when the splash has gone and the main window takes input.
+  wait_for 30 bash -c "! grep -q '^frmStartup' '$MAP' && grep -qP '^frmMain\t([^\t]*\t){4}e' '$MAP'"
+  sleep 1
+}
+
+# --- the data folder and the song ---
+mkdir -p "$DATA"
+"$BIN/zelcli" --data "$DATA" options defaults --save --set AgcMode=0 --set ReopenMode=2 --set ConfirmExit=0 >/dev/null ||
+  { say "zelcli options failed"; exit 1; }
+"$BIN/zelcli" --data "$DATA" settings set Settings "Audio Device Pri" "wavlive:$OUT" >/dev/null
+"$BIN/zelcli" --data "$DATA" settings set Settings "Audio Device Sec" none >/dev/null
+"$BIN/zelcli" --data "$DATA" devices | grep -q '^wavlive:' || fail "zelcli devices does not list wavlive:"
+SONG=$WORK/songs/Singer\ -\ Check\ Song.mp3
+mkdir -p "$WORK/songs"
+# A rising tone for 14 s (a place in it can be told by its pitch), then 440 Hz to the end.
+ffmpeg -v error -f lavfi -i "aevalsrc=if(lt(t\,14)\,0.3*sin(2*PI*(200*t+16.67*t*t))\,0.3*sin(2*PI*440*t)):s=44100:d=30" \
+  -ac 2 "$WORK/song.wav" || { say "ffmpeg cannot make the song"; exit 1; }
+lame --quiet -b 128 "$WORK/song.wav" "$SONG"
+head -c $((30 * 300 * 24)) /dev/zero >"${SONG%.mp3}.cdg"
+
+Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+sleep 1
+
+# --- first run ---
+start_program 1
+shown "frmMain/ctlLine_0/btn_2" || { fail "ctlLine_0/btn_2 is not shown"; cat "$WORK/zel1.log"; exit 1; }
+click "frmMain/ctlLine_0/btn_2"
+wait_for 10 bash -c "grep -qP '\tOpen File$' '$MAP'" || fail "no \"Open File\" dialog"
+sleep 1
+xdotool type --delay 20 "$SONG"
+xdotool key Return
+wait_for 20 value_is "frmMain/ctlLine_0/lKey" "Key: 0" || fail "lKey reads \"$(value_of frmMain/ctlLine_0/lKey)\", not \"Key: 0\""
+wait_for 10 shown "frmMain/ctlLine_0/btn_0" || fail "btn_0 is not shown"
+value_of frmMain/ctlLine_0/pFile | grep -q "Check Song" || fail "the title reads \"$(value_of frmMain/ctlLine_0/pFile)\""
+sleep 1
+
+xdotool key 1
+sleep 0.3
+xdotool key ctrl+1
+wait_for 10 shown "frmMain/ctlLine_0/pTracker" || fail "deck 1 does not play"
+sleep 1.2
+A=$(grab "frmMain/ctlLine_0/pTimer"); sleep 1.2; B=$(grab "frmMain/ctlLine_0/pTimer")
+[ "$A" != "$B" ] || fail "the time display stands still while playing"
+xdotool key alt+1
+sleep 0.5
+A=$(grab "frmMain/ctlLine_0/pTimer"); sleep 1.5; B=$(grab "frmMain/ctlLine_0/pTimer")
+[ "$A" = "$B" ] || fail "the time display moves while paused"
+sleep 1
+xdotool key alt+1
+sleep 2
+# 80 pixels to the right on the position marker.
+read -r MX MY <<<"$(centre frmMain/ctlLine_0/pTracker)"
+xdotool mousemove "$MX" "$MY" mousedown 1
+for i in $(seq 1 8); do xdotool mousemove_relative 10 0; sleep 0.05; done
+xdotool mouseup 1
+sleep 2
+for i in $(seq 1 10); do xdotool key Down; done
+sleep 1.5
+xdotool key KP_Add
+wait_for 5 value_is "frmMain/ctlLine_0/lKey" "Key: +1" || fail "lKey reads \"$(value_of frmMain/ctlLine_0/lKey)\", not \"Key: +1\""
+sleep 2
+xdotool key ctrl+1
+sleep 1
+shown "frmMain/ctlLine_0/pTracker" && fail "Ctrl+1 did not stop deck 1"
+
+close_program
+
+# --- what was stored and what was played ---
+INI=$DATA/Settings/settings.ini
+for kv in "Line 1 Fader=259" "Line 1 Pitch=269" "Line 1 Pitch Adj=2"; do
+  grep -q "^$kv\s*$" "$INI" || fail "settings.ini lacks \"$kv\" ($(grep "^${kv%%=*}=" "$INI"))"
+done
+LAST=$("$BIN/zelcli" --data "$DATA" settings get Files "Line 1 Lastfile" 2>/dev/null)
+[ "$LAST" = "$SONG" ] || fail "\"Line 1 Lastfile\" is \"$LAST\""
+
+python3 - "$OUT" <<'PY' || FAILED=1
+# Follows the recording itself: the song starts rising from 200 Hz, pauses (silence), goes on,
+# jumps to its 440 Hz part (the marker), halves in level (ten Down keys), then rises a semitone.
+import math, struct, sys, wave
+w = wave.open(sys.argv[1])
+rate = w.getframerate()
+data = w.readframes(w.getnframes())
+left = struct.unpack("<%dh" % (len(data) // 2), data)[0::2]
+step = rate // 100  # 10 ms windows
+env = [math.sqrt(sum(v * v for v in left[i:i + step]) / step) for i in range(0, len(left) - step, step)]
+def freq(a, b):  # in windows
+    s = left[a * step:b * step]
+    z = sum(1 for i in range(1, len(s)) if (s[i - 1] < 0) != (s[i] < 0))
+    return z / 2 / max((b - a) / 100.0, 1e-9)
+def level(a, b):
+    v = sorted(env[a:b])
+    return v[len(v) // 2] if v else 0
+ok = True
+def check(cond, text):
+    global ok
+    print("check-decks: %s: %s" % ("ok" if cond else "FAIL", text))
+    ok &= cond
+loud = [i for i, e in enumerate(env) if e > 500]
+check(bool(loud), "the song is in OUT.wav")
+if not loud: sys.exit(1)
+start = loud[0]
+# The pause: the first quiet run of a second or more.
+i, pause, resume = start, None, None
+while i < len(env):
+    if env[i] < 30:
+        j = i
+        while j < len(env) and env[j] < 30: j += 1
+        if j - i >= 100:
+            pause, resume = i, j
+            break
+        i = j
+    i += 1
+check(pause is not None and resume - pause >= 200, "silent for the pause (%s s)" % (None if pause is None else (resume - pause) / 100))
+if pause is None: sys.exit(1)
+check(level(start + 30, pause - 10) > 1000, "sound while playing")
+fp, fr = freq(pause - 40, pause - 5), freq(resume + 15, resume + 50)
+# The two windows' middles lie 0.55 s of song apart: the tone rises 33.3 Hz a second.
+check(fr > 240 and abs(fr - fp - 18.3) < 6, "goes on where it paused (%.0f Hz before, %.0f Hz after)" % (fp, fr))
+# The jump to the 440 Hz part.
+first440 = next((k for k in range(resume, len(env) - 50, 10) if env[k] > 500 and abs(freq(k, k + 50) - 440) < 4), None)
+check(first440 is not None, "the marker dragged forward reached the song's later part")
+if first440 is None: sys.exit(1)
+# A resumed line fades back in: the full level is the plateau it reaches.
+top = max(env[first440:first440 + 300])
+plateau = next(k for k in range(first440, len(env)) if env[k] > 0.95 * top)
+full = level(plateau, plateau + 50)
+drop = next((k for k in range(plateau, len(env)) if 30 < env[k] < full * 0.7), None)
+check(drop is not None, "the level drops")
+if drop is None: sys.exit(1)
+half = level(drop + 30, drop + 80)
+check(0.45 < half / full < 0.55, "ten Down keys halve the level (%.3f)" % (half / full))
+base = freq(plateau, drop - 5)
+up = next((k for k in range(drop, len(env) - 100, 5) if freq(k, k + 25) > 455), None)
+check(up is not None, "the pitch rises")
+if up is None: sys.exit(1)
+f1 = freq(up + 30, up + 130)
+check(abs(f1 / base / 1.0595 - 1) < 0.006, "a semitone up (x%.4f)" % (f1 / base))
+sys.exit(0 if ok else 1)
+PY
+
+# --- second run: the song is back at its key ---
+start_program 2
+wait_for 30 value_is "frmMain/ctlLine_0/lKey" "Key: +1" || fail "after the restart lKey reads \"$(value_of frmMain/ctlLine_0/lKey)\""
+shown "frmMain/ctlLine_0/btn_0" || fail "after the restart deck 1 holds no song"
+value_of frmMain/ctlLine_0/pFile | grep -q "Check Song" || fail "after the restart the title reads \"$(value_of frmMain/ctlLine_0/pFile)\""
+close_program
+
+if [ $FAILED -eq 0 ]; then say "all checks passed"; rm -rf "$WORK"; else say "kept $WORK"; fi
+exit $FAILED
