@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/common/visualstyles.h"
+#include "app/mixer/mixerforms.h"
 #include "app/shell/frmcrash.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/frmprogress.h"
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
   step(zel::app::buildFilePatterns);
 
   // 18. The main window; its load does the rest of the start.
+  zel::app::registerMixerForms();
   zel::app::frmMain w;
   plat::ui::setBringToFront([&w] { w.BringToFront(); });
   w.dialogs.wizard = [&w] {
