@@ -219,6 +219,7 @@ void ctlMain::buildControls() {
   }
 
   iHPBG = zone(QStringLiteral("iHPBG"), QStringLiteral("Headphone fader track"), QRect(92, kHpTrackTop, 25, 97));
+  iHPBG->setFace(mixerart::headphoneTrack());
   iHPBG->onMove = [this](QMouseEvent* e) { iHPBG_MouseMove(e->buttons(), e->position().y()); };
   iHPBG->onRelease = [this](QMouseEvent* e) { iHPBG_MouseUp(e->button()); };
   iHPBG->onClickMark = [this](int mark, QPointF) {

@@ -7,7 +7,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QPainter>
 #include <QRadioButton>
+#include <QTextLayout>
 
 #include "app/common/visualstyles.h"
 #include "app/mixer/plaintextbox.h"
@@ -21,6 +23,36 @@ namespace zel::app {
 namespace m = mdlAPI;
 
 namespace {
+
+// A wrapped text as the forms toolkit's labels set it: lines one font height apart, without the
+// extra leading Qt puts between them, so that the texts fit the dialog's frame.
+class WrappedLabel : public QLabel {
+ public:
+  WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    QTextLayout layout(text(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    const QFontMetricsF fm(font());
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width());
+      line.setPosition(QPointF(0, y));
+      y += fm.height();
+    }
+    layout.endLayout();
+    layout.draw(&p, QPointF(0, 0));
+  }
+};
 
 QPointer<frmAGC>& openDialog() {
   static QPointer<frmAGC> d;
@@ -81,18 +113,19 @@ void frmAGC::buildControls() {
   Frame1 = new QGroupBox(this);
   Frame1->setObjectName(QStringLiteral("Frame1"));
   Frame1->setGeometry(4, 44, 357, 209);
-  Label1 = new QLabel(
+  Label1 = new WrappedLabel(
       QStringLiteral("ZEL Studio uses a two-stage compression for Automatic Gain Control. This will help avoid "
                      "overly-loud songs from blasting and keeps the overall volume relatively even. This is the "
                      "same method used on FM radio stations and television broadcasts."),
       Frame1);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(8, 12, 341, 57);
-  Label2 = new QLabel(QStringLiteral("Advanced users can adjust the parameters of both compression stages. Use only "
+  // Each text reaches down to the next control, which its four and three lines need.
+  Label1->setGeometry(8, 12, 341, 68);
+  Label2 = new WrappedLabel(QStringLiteral("Advanced users can adjust the parameters of both compression stages. Use only "
                                      "if you are familiar with compressor/limiter settings."),
                       Frame1);
   Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->setGeometry(8, 80, 337, 49);
+  Label2->setGeometry(8, 80, 337, 56);
   for (QLabel* l : {Label1, Label2}) {
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);

@@ -93,8 +93,6 @@ QPixmap panelBackground() {
   p.setPen(kDim);
   p.drawText(QRect(0, 190, 12, 10), Qt::AlignCenter, QStringLiteral("+6"));
   p.drawText(QRect(0, 230, 12, 10), Qt::AlignCenter, QStringLiteral("0"));
-  // The headphone fader: its centre from 219 + 16 to 299 + 16.
-  faderScale(p, 104, 235, 315, 235, false);
 
   // The right-hand column of hot zones.
   const struct {
@@ -106,6 +104,14 @@ QPixmap panelBackground() {
     bevel(p, r, false);
     caption(p, r, QString::fromLatin1(z.text), kText, 8);
   }
+  return pm;
+}
+
+QPixmap headphoneTrack() {
+  // The headphone handle's centre runs from 219 + 16 to 299 + 16 of the panel.
+  QPixmap pm = blank(25, 97, kBack);
+  QPainter p(&pm);
+  faderScale(p, 12, 16, 96, 16, false);
   return pm;
 }
 

@@ -9,6 +9,7 @@ namespace zel::app::mixerart {
 QPixmap panelBackground();                      // 180 x 378
 QPixmap masterHandle();                         // 27 x 33
 QPixmap headphoneHandle();                      // 23 x 33
+QPixmap headphoneTrack();                       // 25 x 97, hidden with the headphone fader
 QPixmap eqHandle();                             // 15 x 9
 QPixmap smallButton(const QString& caption, bool on, bool alarm);  // 27 x 19 (mute, joint)
 QPixmap wideButton(const QString& caption, bool on);               // 49 x 19 (mono, lock)
