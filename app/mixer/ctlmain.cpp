@@ -325,8 +325,9 @@ void ctlMain::buildMenus() {
     connect(a, &QAction::triggered, this, [this, i] { mnuDB_Click(i); });
   }
 
+  // The guard follows the menus that pop up; a submenu closes while its menu stays open.
+  for (QMenu* menu : {mnuOptions, AnalRC, mnuEQ}) guardMenu(menu);
   for (QMenu* menu : {mnuOptions, AnalRC, mnuEQ, mnuLoadSavedMenu, mnuDelSavedMenu}) {
-    guardMenu(menu);
     for (QAction* a : menu->actions())
       if (!a->isSeparator()) a->setProperty("accessibleName", a->text());
   }

@@ -15,10 +15,13 @@ namespace {
 // A presets file is a few hundred bytes; anything near this is not ours.
 constexpr size_t kMaxFileBytes = 4 * 1024 * 1024;
 
-plat::IniFile readIni(const std::string& path) {
+// The file as it stands; `readable` false when it is there but cannot be read (too large, no
+// access), which a rewrite must then leave alone.
+plat::IniFile readIni(const std::string& path, bool* readable = nullptr) {
   plat::IniFile ini;
-  if (auto bytes = plat::readFile(path, kMaxFileBytes))
-    ini.parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  auto bytes = plat::readFile(path, kMaxFileBytes);
+  if (bytes) ini.parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (readable) *readable = bytes.has_value() || !plat::fileExists(path);
   return ini;
 }
 
@@ -61,7 +64,12 @@ int32_t EqPresetFile::integer(const std::string& section, const std::string& key
 
 bool EqPresetFile::write(const std::string& section,
                          const std::vector<std::pair<std::string, std::string>>& keys) {
-  plat::IniFile ini = readIni(path_);
+  bool readable = true;
+  plat::IniFile ini = readIni(path_, &readable);
+  if (!readable) {
+    lastError_ = QStringLiteral("the presets file cannot be read: ") + QString::fromStdString(path_);
+    return false;
+  }
   for (const auto& [key, value] : keys) {
     if (!ini.set(section, key, value)) {
       lastError_ = QStringLiteral("the name cannot be stored: ") + QString::fromStdString(section);
@@ -76,7 +84,12 @@ bool EqPresetFile::write(const std::string& section,
 }
 
 bool EqPresetFile::removeSection(const std::string& section) {
-  plat::IniFile ini = readIni(path_);
+  bool readable = true;
+  plat::IniFile ini = readIni(path_, &readable);
+  if (!readable) {
+    lastError_ = QStringLiteral("the presets file cannot be read: ") + QString::fromStdString(path_);
+    return false;
+  }
   if (!ini.removeSection(section)) return true;
   if (!plat::writeFileAtomic(path_, ini.serialize())) {
     lastError_ = QString::fromLocal8Bit(std::strerror(errno));

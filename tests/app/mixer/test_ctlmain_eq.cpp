@@ -321,6 +321,14 @@ TEST(EqPresetFile, WritesWholeFilesAndReadsTheNumbersAsTheProfileFunctionsDo) {
   EqPresetFile nowhere(dir.file("missing/eq.ini"));
   EXPECT_FALSE(nowhere.write("A", {{"0", "1"}}));
   EXPECT_FALSE(nowhere.lastError().isEmpty());
+  // A file that is there but cannot be read is never replaced by what little we would write.
+  const std::string big = dir.file("big.ini");
+  const std::string content = "[Keep]\n0=1\n" + std::string(5 * 1024 * 1024, ';');
+  zeltest::writeFile(big, content);
+  EqPresetFile tooLarge(big);
+  EXPECT_FALSE(tooLarge.write("Default", {{"0", "0"}}));
+  EXPECT_FALSE(tooLarge.removeSection("Keep"));
+  EXPECT_TRUE(zeltest::readFile(big) == content);
   // A name an earlier version wrote in its own code page is shown as text.
   EXPECT_EQ(EqPresetFile::displayName("Caf\xE9"), QStringLiteral("Caf\u00E9"));
   EXPECT_EQ(EqPresetFile::displayName("Caf\xC3\xA9"), QStringLiteral("Caf\u00E9"));
