@@ -41,7 +41,9 @@ class ctlCrossFader : public QWidget, public CrossFader {
 
   void CenterFader();
   void ManualSet(int32_t cappos);
+  // The control's window handle, which is also what the engine draws to (its device context).
   ZelWindow mHWND();
+  ZelWindow mHDC() { return mHWND(); }
 
   double position() const { return pos_; }
   // The two values at a position: the side the handle stands towards keeps 100.

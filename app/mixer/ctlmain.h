@@ -86,7 +86,9 @@ class ctlMain : public QWidget, public MixerPanel {
   void SetCue(int32_t pmo);
   int32_t GetEQ(int32_t band) const;
   void UserControl_KeyDown(int16_t keyCode, int32_t shift);
+  // The control's window handle, which is also what the engine draws to (its device context).
   ZelWindow mHWND();
+  ZelWindow mHDC() { return mHWND(); }
 
   // --- state ---
   float vL = 1, vr = 1, vH = 1;
