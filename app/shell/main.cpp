@@ -15,10 +15,12 @@
 #include "app/shell/frmwizard.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/sessionend.h"
+#include "app/shell/shellforms.h"
 #include "app/shell/startup.h"
 #include "engine/zel.h"
 #include "platform/core/paths.h"
 #include "platform/ui/engineui.h"
+#include "platform/ui/listviewhooks.h"
 #include "platform/ui/qtuiqueue.h"
 
 namespace {
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quintaro Studio 9"));
   // 5. Every window in the dark look.
   zel::app::VisualStyles::installApplicationTheme();
+  zel::app::VisualStyles::setDarkControlHooks({plat::ui::setDarkModeFor, plat::ui::subclassOptionFor});
   plat::installQtUiQueue();
   plat::ui::installEngineUiServices();
 
@@ -134,6 +137,7 @@ int main(int argc, char** argv) {
 
   // 18. The main window; its load does the rest of the start.
   zel::app::registerMixerForms();
+  zel::app::registerShellForms();
   zel::app::frmMain w;
   plat::ui::setBringToFront([&w] { w.BringToFront(); });
   w.dialogs.wizard = [&w] {

@@ -6,8 +6,8 @@
 // registers a factory (formFactories()); until one is registered, the main window keeps an empty
 // host of the control's size in its place and skips the calls on it.
 //
-// Also the engine exports that other work has not landed yet (pendingExports()): the calls go
-// through these named seams, which do nothing until the export exists.
+// Also engine exports the dispatch reaches through replaceable functions (pendingExports()): those
+// not landed yet do nothing while empty; landed ones start as the export (tests put fakes in).
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -224,14 +224,13 @@ struct FormFactories {
 };
 FormFactories& formFactories();
 
-// Engine exports not landed yet, by their names; each does nothing (and gives the value noted)
-// while it is empty.
+// Engine exports by their names; one still empty does nothing (and gives the value noted).
 struct PendingExports {
   // The karaoke screen (-1).
   std::function<int32_t()> zelKSettingsChanged;
   std::function<int32_t()> zelKillKaraoke;
-  // Files dropped on a deck: the index-th path of the drop into `buffer` (0 when there is one)
-  // and the end of the drop.
+  // Files dropped on a deck: the index-th path of the drop into `buffer` (at least 260 units) and
+  // the end of the drop (zelGetDropFile, zelFinishDrop).
   std::function<int32_t(intptr_t drop, int32_t index, char16_t* buffer, int32_t units)>
       zelGetDropFile;
   std::function<void(intptr_t drop)> DragFinish;

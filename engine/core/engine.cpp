@@ -40,7 +40,7 @@ int32_t Engine::bindLine(LineRecord* record) {
   s.record.store(record);
   s.duckGain.store(1.0f);
   ast(record->slot, &s);
-  record->path[0] = 0;
+  ast(record->path[0], 0);  // a display of the record may be running
   afetchAdd(record->bindCount, 1);
   if (record->lcdContexts[0] != 0) {
     if (auto start = lineDisplayStarter_.load()) start(record);

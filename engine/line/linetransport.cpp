@@ -247,11 +247,11 @@ int32_t LineTransport::open(LineRecord* rec, const char16_t* pathIn, int32_t rea
   }
   // 4.
   ast(rec->openStatus, 0);
-  plat::copyToField(rec->path, kPathUnits, path);
-  plat::copyToField(rec->openedPath, kPathUnits, path);
+  astText(rec->path, kPathUnits, path);  // the line's display reads them meanwhile
+  astText(rec->openedPath, kPathUnits, path);
   LineTitles::displayTitle(path, rec->displayTitle);
   const int32_t type = whatIsIt(path);
-  plat::copyToField(rec->path, kPathUnits, path);  // a .cdg name becomes its .mp3
+  astText(rec->path, kPathUnits, path);  // a .cdg name becomes its .mp3
   ast(rec->songFileSlot, 0);
   // 5. Songs the song-file table holds.
   if (type == kFileMp3 || type == kFileMp3Cdg || type == kFileArchive) {
