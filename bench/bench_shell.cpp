@@ -25,6 +25,7 @@ struct QuietEngine : zel::app::MainEngine {
   int32_t setHScrollProc(ZelWindow) override { return 0; }
   int32_t setSBProc(ZelWindow, int32_t) override { return 0; }
   void loadCompressorPlugins() override {}
+  int32_t setMainVol(float, float, float) override { return 0; }
   int32_t vidInitialize(ZelWindow, ZelWindow, VideoSettings*) override { return 0; }
   int32_t kSettingsChanged() override { return 0; }
   int32_t findExtProg(int32_t, const char*) override { return -1; }

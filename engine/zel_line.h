@@ -43,7 +43,10 @@ ZEL_API int32_t zelEndSong(LineRecord* record, int32_t now, int32_t noReload);
 ZEL_API int32_t zelSetPreview(LineRecord* record);
 // Closes the song. 0; -1 when the feed thread hung.
 ZEL_API int32_t zelClose(LineRecord* record);
-// Releases the line at shut-down. 0.
+// Releases the line at shut-down: closes it, ends its display thread and unbinds the slot, which
+// then no longer refers to the record. 0; -1 for a record being torn down or one whose feed
+// thread did not end (the slot lets go of it all the same, but its owner must keep the record:
+// a hung thread may still read it).
 ZEL_API int32_t zelCleanUp(LineRecord* record);
 // Fills the album block unless it holds an artist and a title: 1 filled, 0 kept.
 ZEL_API int32_t zelSetAlbumInfo(LineRecord* record);

@@ -307,7 +307,10 @@ bool frmMain::Form_Load() {
   });
   // 22.
   s([&] {
+    // The mixer panel sends the master levels; until one is built, its default levels go out
+    // here, or the main output stays silent.
     if (mixer_) mixer_->Init();
+    else engine_.setMainVol(1.0f, 1.0f, 1.0f);
   });
   // 23.
   s([&] {

@@ -382,7 +382,8 @@ bool frmMain::DigitKey(int digit, Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers mods =
       modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
   if (mods == Qt::ControlModifier) {
-    if (d->AreYouPlaying() != 0) d->DoStop();
+    // A muted or previewing deck that plays is stopped too, never paused by mistake.
+    if (d->IsPlaying() != 0) d->DoStop();
     else d->Pause();
     return true;
   }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/common/visualstyles.h"
+#include "app/lines/registerlines.h"
 #include "app/mixer/mixerforms.h"
 #include "app/shell/frmcrash.h"
 #include "app/shell/frmmain.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/engineui.h"
 #include "platform/ui/listviewhooks.h"
 #include "platform/ui/qtuiqueue.h"
+#include "platform/ui/uimap.h"
 
 namespace {
 
@@ -135,7 +137,11 @@ int main(int argc, char** argv) {
   // 17.
   step(zel::app::buildFilePatterns);
 
+  // The check aid: what is on the screen, for scripts that drive the program.
+  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) plat::ui::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
+
   // 18. The main window; its load does the rest of the start.
+  zel::app::registerDeckLines();
   zel::app::registerMixerForms();
   zel::app::registerShellForms();
   zel::app::frmMain w;

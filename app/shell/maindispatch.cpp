@@ -291,7 +291,8 @@ void MainDispatch::filesDropped(intptr_t target, intptr_t drop) {
   } else if (taken && source >= 0 && source != line) {
     // A drag from one deck to another moves the file, unless the source still plays it.
     DeckLine* from = loadedDeck(source);
-    if (from && from->AreYouPlaying() == 0) from->mnuClear_Click();
+    // A muted or previewing deck still plays: only a stopped one is cleared.
+    if (from && from->IsPlaying() == 0) from->mnuClear_Click();
   }
   dragReset();
 }

@@ -20,6 +20,7 @@ class ExportsEngine final : public MainEngine {
   int32_t setHScrollProc(ZelWindow bar) override { return zelSetHScrollProc(bar); }
   int32_t setSBProc(ZelWindow box, int32_t index) override { return zelSetSBProc(box, index); }
   void loadCompressorPlugins() override { mdlAPI::LoadCompressorPlugins(); }
+  int32_t setMainVol(float left, float right, float monitor) override { return zelSetMainVol(left, right, monitor); }
   int32_t vidInitialize(ZelWindow tv, ZelWindow preview, VideoSettings* s) override {
     return zelVidInitialize(tv, preview, s);
   }

@@ -25,6 +25,8 @@ class MainEngine {
   virtual int32_t setHScrollProc(ZelWindow bar) = 0;
   virtual int32_t setSBProc(ZelWindow box, int32_t index) = 0;
   virtual void loadCompressorPlugins() = 0;
+  // The master levels (left, right, preview device).
+  virtual int32_t setMainVol(float left, float right, float monitor) = 0;
   virtual int32_t vidInitialize(ZelWindow tv, ZelWindow preview, VideoSettings* settings) = 0;
   virtual int32_t kSettingsChanged() = 0;
 

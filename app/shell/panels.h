@@ -37,7 +37,8 @@ class DeckLine {
   virtual void CleanUp() = 0;  // saves its settings and releases its engine slot
   virtual void UpdateButtons() = 0;
   virtual void InitDND(int32_t unregister) = 0;  // 0 a drop target for files, 1 no longer
-  virtual int32_t AreYouPlaying() = 0;           // non-zero while playing
+  virtual int32_t AreYouPlaying() = 0;           // 1 while playing audibly (on the main output)
+  virtual int32_t IsPlaying() = 0;               // 1 while started (state 2), audible or not
   virtual void Pause() = 0;                      // toggles; a line not playing starts
   virtual void DoStop() = 0;
   virtual void mnuFadeOut_Click() = 0;

@@ -654,10 +654,21 @@ int32_t LineTransport::setPreview(LineRecord* rec) {
 }
 
 int32_t LineTransport::cleanUp(LineRecord* rec) {
-  int32_t refused;
-  LineSlot* sp = slotOf(rec, &refused);
-  if (!sp) return refused;
-  close(rec);
+  if (!rec) return 0;
+  LineSlot* sp = ald(rec->slot);
+  if (!sp) return 0;
+  // The slot always lets go of the record, also of one being torn down: its owner may free it
+  // afterwards. A torn-down record is left as it is (its hung feed thread may still read it, so
+  // its owner keeps it); its 1701 has told the feed and display threads to end already.
+  if (ald(rec->state) == kZelLineTornDown) {
+    stopLineInMixer(*sp);
+    LineRecord* bound = rec;
+    sp->record.compare_exchange_strong(bound, nullptr);
+    return -1;
+  }
+  // A feed thread that does not end may still read the record: the slot lets go of it, and the
+  // answer tells its owner to keep it.
+  const bool hung = close(rec) != 0;
   stopLineInMixer(*sp);
   ast(rec->stopRequest, 1);
   ast(rec->openStatus, 0);
@@ -666,7 +677,9 @@ int32_t LineTransport::cleanUp(LineRecord* rec) {
     for (int32_t ms = 1; ms <= kReadyWaitSleeps && ald(rec->lcdRun) != 0; ++ms) plat::sleepMs(ms);
     ast(rec->lcdRun, 0);
   }
-  return 0;
+  LineRecord* bound = rec;
+  sp->record.compare_exchange_strong(bound, nullptr);
+  return hung ? -1 : 0;
 }
 
 int32_t LineTransport::setAlbumInfo(LineRecord* rec) {

@@ -57,6 +57,7 @@ struct RecordingEngine : zel::app::MainEngine {
   int32_t setHScrollProc(ZelWindow) override { return log("setHScrollProc"); }
   int32_t setSBProc(ZelWindow, int32_t index) override { return log("setSBProc " + std::to_string(index)); }
   void loadCompressorPlugins() override { log("loadCompressorPlugins"); }
+  int32_t setMainVol(float, float, float) override { return log("setMainVol"); }
   int32_t vidInitialize(ZelWindow, ZelWindow, VideoSettings*) override { return log("vidInitialize"); }
   int32_t kSettingsChanged() override { return log("kSettingsChanged"); }
   int32_t findExtProg(int32_t action, const char*) override {
@@ -121,7 +122,8 @@ class FakeDeck : public QWidget, public zel::app::DeckLine {
   void CleanUp() override { log("CleanUp"); }
   void UpdateButtons() override {}
   void InitDND(int32_t flag) override { log("InitDND " + std::to_string(flag)); }
-  int32_t AreYouPlaying() override { return playing; }
+  int32_t AreYouPlaying() override { return playing && xf != 0 ? 1 : 0; }
+  int32_t IsPlaying() override { return playing; }
   void Pause() override { log("Pause"); }
   void DoStop() override { log("DoStop"); }
   void mnuFadeOut_Click() override { log("FadeOut"); }

@@ -75,6 +75,33 @@ TEST_F(LineTest, ATornDownRecordIsRefusedByEveryCall) {
   zel::ast(r->state, 1);  // the test's own clean-up closes it
 }
 
+TEST_F(LineTest, CleanUpAlwaysLetsGoOfTheRecord) {
+  // A line released at shut-down: its slot forgets it, so the record may go away.
+  LineRecord* r = line(1);
+  ASSERT_EQ(open(r, writeWav(file("a.wav"), Song().level(3.0, 0.2f))), 0);
+  ASSERT_TRUE(ready(r));
+  LineSlot* s = r->slot;
+  EXPECT_EQ(zelCleanUp(r), 0);
+  EXPECT_EQ(s->record.load(), nullptr);
+  EXPECT_EQ(s->feedRunning.load(), 0);
+  // The slot takes a new record afterwards.
+  LineRecord* next = line(1);
+  EXPECT_EQ(s->record.load(), next);
+
+  // A record being torn down is unbound all the same, and otherwise left alone.
+  LineRecord* dead = line(2);
+  ASSERT_EQ(open(dead, file("a.wav")), 0);
+  ASSERT_TRUE(ready(dead));
+  LineSlot* ds = dead->slot;
+  zel::ast(dead->state, kZelLineTornDown);
+  ASSERT_TRUE(mixtest::waitFor([&] { return ds->feedRunning.load() == 0; }));
+  const LineRecord before = *dead;
+  EXPECT_EQ(zelCleanUp(dead), -1);
+  EXPECT_EQ(ds->record.load(), nullptr);
+  EXPECT_EQ(std::memcmp(&before, dead, sizeof before), 0);
+  zel::ast(dead->state, 1);  // the test's own clean-up closes it
+}
+
 TEST_F(LineTest, ReadyIsReportedOnceAndAStopNeverWaitsForTheProgram) {
   const Song song = Song().level(2.0, 0.0f).level(4.0, 0.5f);
   LineRecord* r = line(0);

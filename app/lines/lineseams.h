@@ -1,0 +1,85 @@
+#pragma once
+// The calls the decks make into work that has not landed yet, each under the name it will have.
+// An empty member uses the stand-in described beside it; the work that lands fills its member (or
+// the deck calls the export directly once it exists).
+#include <QMimeData>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/zel_types.h"
+
+class QWidget;
+
+namespace zel::app {
+
+class ctlLine;
+
+// The private drop list of a drag: wide paths, each NUL-ended, an empty one last.
+inline constexpr const char* kDropListMime = "application/x-zel-drop-list";
+
+struct DeckSeams {
+  // --- the karaoke screen's exports ---
+  // 1 when the line can be previewed. Stand-in: 0 without a file; 1 with a preview device in
+  // use; otherwise 1 for a video or a file with karaoke graphics.
+  std::function<int32_t(LineRecord*)> zelCanIPreview;
+  // 1 when the line is the one the karaoke screen shows. Stand-in: 0.
+  std::function<int32_t(LineRecord*)> zelAmIOnTV;
+  // Shows (1) or clears (0) the line's album page on the karaoke screen. Stand-in: nothing.
+  std::function<int32_t(LineRecord*, int32_t)> zelSetPlayingAlbum;
+  // 1 while a line's video is on the karaoke screen. Stand-in: 0.
+  std::function<int32_t()> zelIsVideoPlaying;
+  // The singer the engine credits and shows (UTF-8). Stand-in: copied into the record's `singer`.
+  std::function<int32_t(LineRecord*, const char*)> zelUpdateLineSinger;
+
+  // --- the engine's drop targets and drag source ---
+  // flag 0 makes the window accept files dropped from the desktop, 1 revokes it. Stand-in: the
+  // deck widget of the window takes drops itself and reports them as ZM_FILES_DROPPED.
+  std::function<int32_t(ZelWindow, int32_t slot, int32_t flag)> zelInitDnD;
+  // Drags the listed paths out as files (copy) and posts ZM_FILES_DROPPED (0, 0) when the drag
+  // has ended. Stand-in: a drag of the files' URLs and the private drop list.
+  std::function<int32_t(const char16_t* paths)> zelStartDrag;
+  // How the stand-in runs a drag (tests replace it); it returns when the drag has ended.
+  std::function<void(QWidget* source, std::unique_ptr<QMimeData> data)> runDrag;
+
+  // --- the show lists ---
+  // "Remove on Use": the entry of list 0 (karaoke queue) or 1 (requests) that was just opened on
+  // a deck, named by where the open or the drag came from, leaves its list. Stand-in: nothing.
+  std::function<void(int32_t list, const QString& path)> removeUsedEntry;
+
+  // --- the deck's menus, display tick, triggers and templates dialog ---
+  // The settings menu (0 from the settings button, 1 from the title display).
+  std::function<void(ctlLine&, int32_t alignToTop)> DoSettingsMenu;
+  // The menu of a button: 3 preview, 4 pad, 22 trigger (`left` 1 for a left press).
+  std::function<void(ctlLine&, int32_t index, int32_t left)> showButtonMenu;
+  // The channel-mode button: a left press steps the mode, a right release opens its menu.
+  std::function<void(ctlLine&, int32_t button, int32_t down)> mpxMouse;
+  // The "finished" overlay was pressed.
+  std::function<void(ctlLine&)> lblFinishedPress;
+  // The 100 ms display tick, and the check 8 s after an open.
+  std::function<void(ctlLine&)> tmrDisplay_Timer;
+  std::function<void(ctlLine&)> tmrCheckTopo_Timer;
+  // The line display templates dialog, modal over `owner`; afterwards mdlAPI::templatesAccepted
+  // and templateWorkCopy hold its result.
+  std::function<void(QWidget* owner)> showTemplatesDialog;
+};
+
+DeckSeams& deckSeams();
+
+// The calls, through the seam or its stand-in.
+namespace lineseam {
+int32_t zelCanIPreview(LineRecord* r);
+int32_t zelAmIOnTV(LineRecord* r);
+int32_t zelSetPlayingAlbum(LineRecord* r, int32_t show);
+int32_t zelIsVideoPlaying();
+int32_t zelUpdateLineSinger(LineRecord* r, const char* utf8Name);
+int32_t zelInitDnD(ZelWindow window, int32_t slot, int32_t flag);
+int32_t zelStartDrag(const char16_t* paths);
+void removeUsedEntry(int32_t list, const QString& path);
+// The data of a drag of these paths: their file URLs and the private drop list.
+std::unique_ptr<QMimeData> dragData(const QStringList& paths);
+}  // namespace lineseam
+
+}  // namespace zel::app
