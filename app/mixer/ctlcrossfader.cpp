@@ -9,7 +9,7 @@
 #include "app/mixer/mixerzone.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
-#include "app/shell/rounding.h"
+#include "app/shell/vbmath.h"
 #include "platform/ui/markedclick.h"
 #include "platform/ui/widgetwindows.h"
 
@@ -83,19 +83,19 @@ void ctlCrossFader::Update() {
   btn[0]->setGeometry(22, 12, 17, 17);
   btn[1]->setGeometry(220, 12, 17, 17);
   pSwap2->setGeometry(242, 12, 17, 17);
-  capFader->setGeometry(floorInt(pos_), 4, 33, 21);
+  capFader->setGeometry(vb::Int(pos_), 4, 33, 21);
   tmrAutoFade.setInterval(81 - 20 * speed());
   fadeStep_ = baseStep();
 }
 
 std::pair<int32_t, int32_t> ctlCrossFader::valuesAt(double p) {
-  if (p <= kCentre) return {100, roundHalfEven((p - kLeftEnd) * 100.0 / kSide)};
-  return {roundHalfEven((kRightEnd - p) * 100.0 / kSide), 100};
+  if (p <= kCentre) return {100, vb::Round((p - kLeftEnd) * 100.0 / kSide)};
+  return {vb::Round((kRightEnd - p) * 100.0 / kSide), 100};
 }
 
 void ctlCrossFader::setPosition(double p) {
   pos_ = p;
-  capFader->move(floorInt(p), capFader->y());
+  capFader->move(vb::Int(p), capFader->y());
   const auto [l, r] = valuesAt(p);
   valueLeft_ = l;
   valueRight_ = r;
@@ -125,7 +125,7 @@ void ctlCrossFader::capFader_MouseDown(Qt::MouseButton button, double x) {
   tmrAutoFade.stop();
   idleFaces();
   tag_ = kMarkDragging;
-  anchor_ = roundHalfEven(x);
+  anchor_ = vb::Round(x);
 }
 
 void ctlCrossFader::capFader_MouseMove(Qt::MouseButtons buttons, double x) {

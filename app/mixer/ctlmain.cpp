@@ -16,7 +16,7 @@
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/programoptions.h"
-#include "app/shell/rounding.h"
+#include "app/shell/vbmath.h"
 #include "engine/zel.h"
 #include "platform/ui/markedclick.h"
 #include "platform/ui/surfacewidget.h"
@@ -340,11 +340,11 @@ void ctlMain::paintEvent(QPaintEvent*) {
   p.drawPixmap(0, 0, background_);
 }
 
-void ctlMain::placeSlider(int i) { Slider[i]->move(Slider[i]->x(), roundHalfEven(sliderPos_[i])); }
+void ctlMain::placeSlider(int i) { Slider[i]->move(Slider[i]->x(), vb::Round(sliderPos_[i])); }
 
-void ctlMain::placeHP() { SliderHP->move(SliderHP->x(), roundHalfEven(hpPos_)); }
+void ctlMain::placeHP() { SliderHP->move(SliderHP->x(), vb::Round(hpPos_)); }
 
-void ctlMain::placeEqHandle(int band) { capEQ[band]->move(capEQ[band]->x(), roundHalfEven(eqPos_[band])); }
+void ctlMain::placeEqHandle(int band) { capEQ[band]->move(capEQ[band]->x(), vb::Round(eqPos_[band])); }
 
 void ctlMain::setMuteFace() { Btn[0]->setFace(holderFace(mute_ == 1 ? btnOn[0] : btnOff[0])); }
 
@@ -411,8 +411,8 @@ void ctlMain::SetFader(int32_t fader, int32_t position) {
 }
 
 int32_t ctlMain::GetFader(int32_t fader) const {
-  if (fader == 1 || fader == 2) return roundHalfEven(sliderPos_[static_cast<size_t>(fader - 1)]);
-  return roundHalfEven(hpPos_);
+  if (fader == 1 || fader == 2) return vb::Round(sliderPos_[static_cast<size_t>(fader - 1)]);
+  return vb::Round(hpPos_);
 }
 
 void ctlMain::SetVolume(int32_t percent) {
@@ -427,7 +427,7 @@ void ctlMain::SetVolume(int32_t percent) {
 void ctlMain::Slider_MouseDown(int i, Qt::MouseButton button, double y) {
   if (button != Qt::LeftButton) return;
   sliderTag_[static_cast<size_t>(i)] = kMarkDragging;
-  anchor_ = roundHalfEven(y);
+  anchor_ = vb::Round(y);
 }
 
 void ctlMain::Slider_MouseMove(int i, Qt::MouseButtons buttons, double y) {
@@ -476,7 +476,7 @@ void ctlMain::iFaderBG_DblClick(int i, int mark) {
 void ctlMain::SliderHP_MouseDown(Qt::MouseButton button, double y) {
   if (button != Qt::LeftButton) return;
   hpTag_ = kMarkDragging;
-  anchor_ = roundHalfEven(y);
+  anchor_ = vb::Round(y);
 }
 
 void ctlMain::SliderHP_MouseMove(Qt::MouseButtons buttons, double y) {

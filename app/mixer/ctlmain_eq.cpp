@@ -8,7 +8,7 @@
 #include "app/mixer/mixerzone.h"
 #include "app/shell/formwindow.h"
 #include "app/shell/mdlapi.h"
-#include "app/shell/rounding.h"
+#include "app/shell/vbmath.h"
 #include "engine/zel.h"
 #include "platform/ui/markedclick.h"
 
@@ -30,7 +30,7 @@ bool isLive(const std::string& name) {
 }  // namespace
 
 int32_t ctlMain::bandOfX(double x) {
-  const int32_t band = (roundHalfEven(x) - 4) / 17;
+  const int32_t band = (vb::Round(x) - 4) / 17;
   return band < 0 ? 0 : (band > kBands - 1 ? kBands - 1 : band);
 }
 
@@ -61,7 +61,7 @@ void ctlMain::SetEQ(int32_t band, int32_t level) {
 
 int32_t ctlMain::GetEQ(int32_t band) const {
   if (band < 0 || band >= kBands) return 0;
-  return roundHalfEven(kEqFlat - eqPos_[static_cast<size_t>(band)]);
+  return vb::Round(kEqFlat - eqPos_[static_cast<size_t>(band)]);
 }
 
 // --- gestures ---
@@ -97,7 +97,7 @@ void ctlMain::iEQBG_MouseUp(Qt::MouseButton button, QPointF, QPoint globalPos) {
 void ctlMain::capEQ_MouseDown(int band, Qt::MouseButton button, double y) {
   if (button != Qt::LeftButton) return;
   eqTag_[static_cast<size_t>(band)] = kMarkDragging;
-  anchor_ = roundHalfEven(y);
+  anchor_ = vb::Round(y);
 }
 
 void ctlMain::capEQ_MouseMove(int band, Qt::MouseButtons buttons, double y) {
