@@ -186,6 +186,7 @@ class frmMain : public QWidget, public MainWindowHost {
   int32_t deckCount() override;
   DeckLine* deck(int32_t index) override;
   PlaylistPlayer* playlist() override { return playlist_; }
+  // The crossfader, whose values a line reads when it starts; null until one is registered.
   CrossFader* crossFader() { return crossFader_; }
   ListPanel* searchPanel() override;
   RequestServiceWindow* requestService() override { return server_; }

@@ -10,6 +10,7 @@
 #include "app/common/visualstyles.h"
 #include "app/dialogs/requestdialogs.h"
 #include "app/lines/registerlines.h"
+#include "app/mixer/mixerforms.h"
 #include "app/shell/frmcrash.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/frmprogress.h"
@@ -142,8 +143,9 @@ int main(int argc, char** argv) {
 
   // 18. The main window; its load does the rest of the start.
   zel::app::installRequestDialogs();
-  zel::app::registerShellForms();
   zel::app::registerDeckLines();
+  zel::app::registerMixerForms();
+  zel::app::registerShellForms();
   zel::app::frmMain w;
   plat::ui::setBringToFront([&w] { w.BringToFront(); });
   w.dialogs.wizard = [&w] {

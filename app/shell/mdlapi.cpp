@@ -347,10 +347,14 @@ QString NowPlayingName() {
 
 // --- engine plug-ins ---
 
+QString CompressorPluginPath(int32_t stage) {
+  return QString::fromStdString(plat::programFolder()) +
+         (stage == 1 ? QLatin1String("/plugins/compressor1.so") : QLatin1String("/plugins/compressor2.so"));
+}
+
 void LoadCompressorPlugins() {
-  const QString folder = QString::fromStdString(plat::programFolder());
-  for (const char* file : {"/plugins/compressor1.so", "/plugins/compressor2.so"}) {
-    const std::u16string p = wide(folder + QLatin1String(file));
+  for (int32_t stage : {1, 2}) {
+    const std::u16string p = wide(CompressorPluginPath(stage));
     zelLoadPlugin(p.c_str(), 0);  // a missing first one does not keep the second away
   }
 }

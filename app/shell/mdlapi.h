@@ -227,6 +227,8 @@ QString NowPlayingName();
 // --- engine plug-ins ---
 
 void LoadCompressorPlugins();
+// The file LoadCompressorPlugins loads as stage 1 or 2 of the gain control.
+QString CompressorPluginPath(int32_t stage);
 
 // --- windows and monitors ---
 

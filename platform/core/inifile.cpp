@@ -107,6 +107,16 @@ void IniFile::clearSection(std::string_view sectionName) {
   if (Section* s = findSection(sectionName)) s->entries.clear();
 }
 
+bool IniFile::removeSection(std::string_view sectionName) {
+  for (auto it = sections_.begin(); it != sections_.end(); ++it) {
+    if (iequalsAscii(it->name, sectionName)) {
+      sections_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool IniFile::validKey(std::string_view key) {
   if (key.empty() || trim(key).size() != key.size() || key.front() == ';') return false;
   for (char c : key)

@@ -27,6 +27,8 @@ class IniFile {
   bool set(std::string_view section, std::string_view key, std::string_view value);
   bool remove(std::string_view section, std::string_view key);
   void clearSection(std::string_view section);
+  // The section with every key in it; false when there is none.
+  bool removeSection(std::string_view section);
   const Section* section(std::string_view name) const;
   const std::vector<Section>& sections() const { return sections_; }
 

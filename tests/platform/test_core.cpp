@@ -113,6 +113,10 @@ TEST(IniFile, ParsesLikeAProfileFile) {
   again.parse(ini.serialize());
   EXPECT_EQ(again.get("new section", "K"), "v");
   EXPECT_EQ(again.get("Settings", "Key"), "value one");
+  EXPECT_TRUE(again.removeSection("NEW section"));
+  EXPECT_FALSE(again.removeSection("New Section"));
+  EXPECT_FALSE(again.get("New Section", "k").has_value());
+  EXPECT_EQ(again.sections().size(), 2u);
 }
 
 TEST(SyncEvent, AutoAndManualReset) {

@@ -1,0 +1,291 @@
+#!/bin/bash
+# Drives the master section of the real program under Xvfb with real X input (xdotool), with
+# deck 1 reopening a steady 1 kHz song on the crossfader's left side, and checks what it did: the
+# gain control dialog and the stored AGC mode, the master fader, mute and the crossfader's
+# auto-fade in the recorded output, an equaliser preset saved in eq.ini, and the panel's settings
+# kept at the close.
+#   tools/check-master.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
+set -u
+BUILD=${1:-build}
+BIN=$BUILD/bin
+WORK=$(mktemp -d /tmp/check-master.XXXXXX)
+DATA=$WORK/data
+OUT=$WORK/OUT.wav
+MAP=$WORK/map.txt
+MARKS=$WORK/marks.txt
+# A display of our own, and a run folder of our own: the program runs once per user, and
+# another copy of it (another check, another session) must not answer for ours.
+for n in $(seq 200 249); do [ -e /tmp/.X$n-lock ] || { DISPLAY_NUM=:$n; break; }; done
+export DISPLAY=$DISPLAY_NUM
+export XDG_RUNTIME_DIR=$WORK/run
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+FAILED=0
+
+say() { echo "check-master: $*"; }
+fail() { say "FAIL: $*"; FAILED=1; }
+ok() { say "ok: $*"; }
+
+cleanup() {
+  [ -n "${ZEL_PID:-}" ] && kill "$ZEL_PID" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+}
+trap cleanup EXIT
+
+# The map line of a widget: the path given whole, or its last names under any window part
+# ("ctlMain1/iPlugins" finds "frmMain/ctlMain1/iPlugins"). Fields: path x y w h flags value.
+line_of() { grep -P "^(\Q$1\E|([^\t]*/)?\Q$1\E)\t" "$MAP" 2>/dev/null | head -1; }
+value_of() { line_of "$1" | cut -f7; }
+flags_of() { line_of "$1" | cut -f6; }
+wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
+  local t=$1; shift
+  for ((i = 0; i < t * 10; ++i)); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+shown() { [ -n "$(line_of "$1")" ]; }
+enabled() { [[ "$(flags_of "$1")" == *e* ]]; }
+disabled() { shown "$1" && ! enabled "$1"; }
+value_is() { [ "$(value_of "$1")" = "$2" ]; }
+window_titled() { grep -qP "^[^\t/]+\t([^\t]*\t){5}\Q$1\E$" "$MAP"; }
+centre() { line_of "$1" | awk -F'\t' '{ printf "%d %d", $2 + $4 / 2, $3 + $5 / 2 }'; }
+corner() { line_of "$1" | awk -F'\t' '{ printf "%d %d", $2, $3 }'; }
+click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy click "${2:-1}"; }
+# Presses on a widget's centre, moves DY pixels down (negative: up) in steps, releases.
+drag_down() {
+  local x y dy=$2 steps=8 i
+  read -r x y <<<"$(centre "$1")"
+  xdotool mousemove "$x" "$y" mousedown 1
+  sleep 0.1
+  for ((i = 1; i <= steps; ++i)); do xdotool mousemove "$x" $((y + dy * i / steps)); sleep 0.05; done
+  sleep 0.1
+  xdotool mouseup 1
+}
+# The AGC mode, the integer at offset 72 of the stored options.
+agc_mode() { od -An -t d4 -j 72 -N 4 "$DATA/Settings/Data/zelpopt.dat" 2>/dev/null | tr -d ' '; }
+agc_is() { [ "$(agc_mode)" = "$1" ]; }
+# Notes how far the recording has come, for the sound checks: NAME and the bytes written so far
+# (the device writes beside OUT.wav until it closes).
+mark() {
+  local f
+  f=$(ls "$OUT".* 2>/dev/null | head -1)
+  echo "$1 $(stat -c %s "${f:-$OUT}" 2>/dev/null || echo 0)" >>"$MARKS"
+}
+close_window() {  # WM_DELETE_WINDOW to the main window, as a window manager's close button sends
+  python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+class Ev(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+e = Ev()
+e.type = 33  # ClientMessage
+e.window = int(sys.argv[1])
+e.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.format = 32
+e.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+e.data[1] = 0
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XSendEvent(d, e.window, 0, 0, ctypes.byref(e))
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XFlush(d)
+PY
+}
+# Closes the main window as its close button would, answers an exit question with its default
+# and waits up to 20 s for the program to end.
+close_program() {
+  local win title
+  title=$(value_of frmMain)
+  win=$(xdotool search --onlyvisible --pid "$ZEL_PID" --name "^$title\$" | head -1)
+  [ -n "$win" ] || { fail "no main window to close"; return; }
+  close_window "$win"
+  if wait_for 5 window_titled "Quintaro Studio: Confirm Exit"; then
+    sleep 0.3
+    xdotool key Return
+  fi
+  for ((i = 0; i < 200; ++i)); do kill -0 "$ZEL_PID" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$ZEL_PID" 2>/dev/null; then
+    fail "the program did not end within 20 s of the close"
+    kill "$ZEL_PID"
+  fi
+  wait "$ZEL_PID" 2>/dev/null
+  ZEL_PID=
+}
+
+# --- the data folder and the song ---
+mkdir -p "$DATA"
+"$BIN/zelcli" --data "$DATA" options defaults --save --set AgcMode=0 --set ReopenMode=2 --set ConfirmExit=0 >/dev/null ||
+  { say "zelcli options failed"; exit 1; }
+SONG="$WORK/songs/Singer - Steady Tone.mp3"
+mkdir -p "$WORK/songs"
+ffmpeg -v error -f lavfi -i "sine=frequency=1000:sample_rate=44100:duration=90" -af "volume=0.5" -ac 2 "$WORK/song.wav" ||
+  { say "ffmpeg cannot make the song"; exit 1; }
+lame --quiet -b 192 "$WORK/song.wav" "$SONG"
+head -c $((90 * 300 * 24)) /dev/zero >"${SONG%.mp3}.cdg"
+z() { "$BIN/zelcli" --data "$DATA" "$@" >/dev/null || fail "zelcli $*"; }
+z settings set Settings "Audio Device Pri" "wavlive:$OUT"
+z settings set Settings "Audio Device Sec" none
+# Deck 1 reopens the song, on the crossfader's left side.
+z settings set Files "Line 1 Lastfile" "$SONG"
+z settings set Settings "Line 1 XFState" 1
+
+Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+sleep 1
+
+ZEL_UI_MAP=$MAP "$BIN/zel" --allow-root --data "$DATA" >"$WORK/zel.log" 2>&1 &
+ZEL_PID=$!
+wait_for 60 shown "frmMain/ctlLine_0/btn_0" || { fail "deck 1 did not reopen the song"; tail -20 "$WORK/zel.log"; exit 1; }
+# The start has finished when the splash has gone and the main window takes input.
+wait_for 30 bash -c "! grep -q '^frmStartup' '$MAP' && grep -qP '^frmMain\t([^\t]*\t){4}e' '$MAP'"
+sleep 1
+shown "ctlMain1/iPlugins" || { fail "the mixer panel is not shown"; exit 1; }
+shown "XFader/capFader" || { fail "the crossfader is not shown"; exit 1; }
+
+# --- the gain control dialog ---
+click "ctlMain1/iPlugins"
+if wait_for 10 window_titled "Automatic Gain Control - Advanced"; then
+  ok "\"Automatic Gain Control - Advanced\" opens"
+  wait_for 3 shown "frmAGC/Frame1/Command1"
+  disabled "frmAGC/Frame1/Command1" && ok "Command1 disabled at AGC mode 0" || fail "Command1 is not disabled at AGC mode 0 ($(line_of frmAGC/Frame1/Command1))"
+  click "frmAGC/lAGC_1"
+  wait_for 2 agc_is 1 && ok "lAGC_1 stores AgcMode 1" || fail "lAGC_1 stored AgcMode $(agc_mode)"
+  wait_for 2 enabled "frmAGC/Frame1/Command1" && ok "Command1 enabled" || fail "Command1 is not enabled after lAGC_1"
+  click "frmAGC/lAGC_0"
+  wait_for 2 agc_is 0 && ok "lAGC_0 stores AgcMode 0" || fail "lAGC_0 stored AgcMode $(agc_mode)"
+  xdotool key Escape
+  wait_for 5 bash -c "! grep -q '^frmAGC' '$MAP'" && ok "Esc closes it" || fail "Esc did not close the gain control dialog"
+else
+  fail "no \"Automatic Gain Control - Advanced\" dialog"
+fi
+sleep 0.5
+
+# --- the sound: deck 1 playing ---
+: >"$MARKS"
+xdotool key 1
+sleep 0.3
+xdotool key ctrl+1
+wait_for 10 shown "frmMain/ctlLine_0/pTracker" || fail "deck 1 does not play"
+sleep 2
+mark full
+drag_down "ctlMain1/Slider_0" 40
+mark dragged
+sleep 2
+# The panel takes the keyboard from a middle click on its background (beside the CUE button).
+read -r PX PY <<<"$(corner ctlMain1)"
+xdotool mousemove $((PX + 150)) $((PY + 368)) click 2
+sleep 0.3
+xdotool key space
+mark muted
+sleep 2
+xdotool key space
+mark unmuted
+sleep 2
+click "XFader/btn_1"
+mark fading
+sleep 4
+mark faded
+read -r CX CY <<<"$(centre XFader/capFader)"
+xdotool mousemove "$CX" "$CY" click --repeat 2 --delay 80 1
+mark centred
+sleep 2
+mark end
+
+# --- an equaliser preset ---
+drag_down "ctlMain1/capEQ_4" -18
+sleep 0.3
+read -r EX EY <<<"$(corner ctlMain1/iEQBG)"
+xdotool mousemove $((EX + 160)) $((EY + 75)) click 3
+if wait_for 5 shown "mnuEQ/mnuSavePreset"; then
+  click "mnuEQ/mnuSavePreset"
+  if wait_for 5 window_titled "Save EQ Settings"; then
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 30 "Party"
+    xdotool key Return
+    sleep 1
+  else
+    fail "no \"Save EQ Settings\" prompt"
+  fi
+else
+  fail "a right click on iEQBG shows no mnuEQ/mnuSavePreset"
+fi
+EQ=$DATA/eq.ini
+section_key() {  # section_key FILE SECTION KEY: the value, sections and keys ignoring case
+  python3 - "$@" <<'PY'
+import sys
+path, want, key = sys.argv[1], sys.argv[2].lower(), sys.argv[3].lower()
+sec = None
+for raw in open(path, encoding="utf-8", errors="replace"):
+    l = raw.strip()
+    if l.startswith("[") and l.endswith("]"):
+        sec = l[1:-1].strip().lower()
+    elif sec == want and "=" in l:
+        k, v = l.split("=", 1)
+        if k.strip().lower() == key:
+            print(v.strip())
+            break
+PY
+}
+[ "$(section_key "$EQ" Party 4 2>/dev/null)" = 18 ] && ok "eq.ini [Party] 4=18" ||
+  fail "eq.ini's section Party has key 4 = \"$(section_key "$EQ" Party 4 2>/dev/null)\", not 18"
+
+sleep 0.5
+close_program
+
+# --- what was stored ---
+INI=$DATA/Settings/settings.ini
+for kv in "Fader 1=259" "Fader 2=259" "Joint=1" "Mute=0"; do
+  grep -qP "^\Q$kv\E\s*$" "$INI" && ok "settings.ini: $kv" || fail "settings.ini lacks \"$kv\" ($(grep "^${kv%%=*}=" "$INI"))"
+done
+[ "$(section_key "$EQ" Default 4 2>/dev/null)" = 18 ] && ok "eq.ini [Default] 4=18" ||
+  fail "eq.ini's section Default has key 4 = \"$(section_key "$EQ" Default 4 2>/dev/null)\", not 18"
+
+# --- what was played ---
+python3 - "$OUT" "$MARKS" <<'PY' || FAILED=1
+# The recording in 10 ms windows, placed by the marks taken at each step: the full level, half
+# after the fader drag, silent while muted, half again, gone within 3 s of the auto-fade, and
+# back at half after the crossfader is centred.
+import math, struct, sys, wave
+w = wave.open(sys.argv[1])
+rate, ch, width = w.getframerate(), w.getnchannels(), w.getsampwidth()
+data = w.readframes(w.getnframes())
+left = struct.unpack("<%dh" % (len(data) // 2), data)[0::ch]
+step = rate // 100
+env = [math.sqrt(sum(v * v for v in left[i:i + step]) / step) for i in range(0, len(left) - step, step)]
+marks = {}
+for l in open(sys.argv[2]):
+    name, size = l.split()
+    marks[name] = max(0, (int(size) - 44) // (ch * width) // step)
+ok = True
+def check(cond, text):
+    global ok
+    print("check-master: %s: %s" % ("ok" if cond else "FAIL", text))
+    ok &= bool(cond)
+def level(a, b):
+    v = sorted(env[max(0, a):max(0, b)])
+    return v[len(v) // 2] if v else 0
+m = marks
+full = level(m["full"] - 100, m["full"])
+check(full > 200, "deck 1 plays into OUT.wav (%.0f)" % full)
+if full <= 200: sys.exit(1)
+half = level(m["dragged"] + 60, m["muted"] - 20)
+check(0.45 < half / full < 0.55, "Slider_0 40 px down halves the level (%.3f)" % (half / full))
+muted = level(m["muted"] + 60, m["unmuted"] - 20)
+check(muted < 0.01 * full, "Space mutes (%.4f)" % (muted / full))
+back = level(m["unmuted"] + 60, m["fading"] - 20)
+check(0.45 < back / full < 0.55, "Space again brings it back (%.3f)" % (back / full))
+gone = next((k for k in range(m["fading"], m["faded"]) if env[k] < 0.01 * full and
+             max(env[k:m["faded"]] or [0]) < 0.01 * full), None)
+check(gone is not None and gone - m["fading"] <= 300,
+      "XFader/btn_1 fades deck 1 out within 3 s (%s s)" % (None if gone is None else (gone - m["fading"]) / 100))
+again = level(m["centred"] + 60, m["end"])
+check(0.45 < again / full < 0.55, "a double click on capFader brings it back (%.3f)" % (again / full))
+sys.exit(0 if ok else 1)
+PY
+
+if [ $FAILED -eq 0 ]; then say "all checks passed"; rm -rf "$WORK"; else say "kept $WORK"; fi
+exit $FAILED
