@@ -12,7 +12,10 @@
 #include "engine/index/indexer.h"
 #include "engine/index/indexreport.h"
 #include "engine/index/songfileprobe.h"
+#include "engine/kscreen/fieldtext.h"
 #include "engine/kscreen/kscreenhooks.h"
+#include "engine/kscreen/kscreenlayout.h"
+#include "engine/kscreen/screenthreads.h"
 #include "engine/line/linetransport.h"
 #include "engine/line/transporthooks.h"
 #include "engine/lists/queuestore.h"
@@ -28,6 +31,7 @@
 #include "engine/songfile/songfiles.h"
 #include "engine/songfile/tagreader.h"
 #include "engine/weblink/karaokeupload.h"
+#include "engine/weblink/requestlink.h"
 #include "engine/zel.h"
 #include "platform/core/text.h"
 #include "platform/gfx/handover.h"
@@ -142,6 +146,35 @@ void installEngineHooks() {
   setSongReindexer([](std::u16string_view path) { reindexSongFile(path); });
   // A line that starts pauses the outside music app.
   transportHooks().stopExtProg.store(&zelStopExtProg);
+
+  // The karaoke screen: the lines the transport puts on it and on the preview monitor, the album
+  // screen, the preview caption of a video, the background a layout asks for, and the position
+  // the request service is told.
+  TransportHooks& t = transportHooks();
+  t.setKaraoke.store(&zelSetKaraoke);
+  t.setPlayingAlbum.store(&zelSetPlayingAlbum);
+  t.screenLine.store([]() -> LineRecord* { return ScreenThreads::global().screen().screenLine(); });
+  t.previewLine.store([]() -> LineRecord* { return ScreenThreads::global().preview().line(); });
+  t.setPendingPreviewLine.store(
+      [](LineRecord* line) { ScreenThreads::global().preview().setPendingLine(line); });
+  t.releaseLine.store([](const LineRecord* line) { ScreenThreads::global().releaseLine(line); });
+  m.drawPreviewCaption.store([](std::u16string_view caption, std::u16string_view fileName) {
+    ScreenThreads::global().screen().drawPreviewCaption(caption, fileName);
+  });
+  // A layout loaded or applied: the singer on screen keeps a profile picture when the layout
+  // shows one, else the layout's own background comes next.
+  kscreenHooks().layoutBackgroundChanged.store([](const KScreenLayout& layout) {
+    KaraokeScreen& screen = ScreenThreads::global().screen();
+    std::u16string background;
+    LineRecord* line = screen.screenLine();
+    if (line && ald(layout.profilePictureWhenSinging) != 0) {
+      const std::u16string singer = readField(line->singer, 31);
+      if (!singer.empty()) background = ScreenThreads::global().ports().singerPicture(singer);
+    }
+    if (background.empty()) background = layoutBackgroundKey(layout);
+    screen.setPendingBackground(std::move(background));
+  });
+  RequestLink::setKaraokePositionSource(&zelGetKPos);
 }
 
 }  // namespace zel

@@ -74,12 +74,39 @@ BackgroundSpec readBackgroundSpec(std::u16string_view key, const std::string& da
   }
   for (char& c : text)
     if (c == '\\') c = '/';
-  out.source = text[0] == '/' ? text : plat::joinPath(plat::joinPath(dataFolder, "Backgrounds"), text);
+  if (text[0] == '/') {
+    out.source = text;
+  } else {
+    // Under "Backgrounds", each part of the name found in any letter case when not exactly.
+    std::string folder = plat::joinPath(dataFolder, "Backgrounds");
+    out.source = plat::joinPath(folder, text);
+    if (!plat::fileExists(out.source)) {
+      std::string at = folder;
+      bool found = true;
+      size_t from = 0;
+      while (found && from <= text.size()) {
+        size_t cut = text.find('/', from);
+        std::string part = text.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
+        if (!part.empty()) {
+          auto next = plat::findFileNoCase(at, part);
+          if (next) at = *next;
+          else found = false;
+        }
+        if (cut == std::string::npos) break;
+        from = cut + 1;
+      }
+      if (found) out.source = at;
+    }
+  }
   constexpr std::string_view kColour = "/COLOR";
   const bool colourKey = text.size() >= kColour.size() &&
                          std::string_view(text).substr(text.size() - kColour.size()) == kColour;
-  if (colourKey && !plat::fileExists(out.source)) {
-    out.source.clear();
+  if (colourKey) {
+    if (!plat::fileExists(out.source)) {
+      out.source.clear();
+      return out;
+    }
+    out.kind = BackgroundKind::Colour;
     return out;
   }
   out.kind = isVideoType(plat::utf8ToUtf16(out.source)) == 1 ? BackgroundKind::Video

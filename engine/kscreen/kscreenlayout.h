@@ -24,10 +24,11 @@ std::u16string layoutBackgroundKey(const KScreenLayout& layout);
 
 // What a layout's background key asks the screen to show. Keys: "" nothing; "@1" a collage of
 // the saved singers' pictures; "webcam:..." a live camera; an absolute path, or a name under the
-// data folder's "Backgrounds" (stored with either separator, e.g. "custom\beach.jpg"), a picture
-// or a video file by its type. "COLOR" names no file: the picture that cannot load leaves the
-// fill colour. A key ending "\COLOR" whose file does not exist shows nothing.
-enum class BackgroundKind { None, Collage, Camera, Video, Picture };
+// data folder's "Backgrounds" (stored with either separator, e.g. "custom\beach.jpg"; a name
+// whose letter case differs from the file's is found too), a picture or a video file by its type.
+// "COLOR" names no file: the picture that cannot load leaves the fill colour. A key ending
+// "\COLOR" is the fill colour when its file exists, else nothing.
+enum class BackgroundKind { None, Collage, Camera, Video, Picture, Colour };
 struct BackgroundSpec {
   BackgroundKind kind = BackgroundKind::None;
   std::string source;  // the camera address, or the full path of the picture or video

@@ -68,11 +68,8 @@ std::unique_ptr<float[]>* const g_rings = new std::unique_ptr<float[]>[kZelLineC
 
 bool validLine(int32_t line) { return line >= 0 && line < kZelMixedLines; }
 
-// Both of the karaoke screen's event words: the media player's and the screen's own.
-void signalScreen(int32_t code) {
-  videoRouting().videoPlayState.store(code);
-  screenSignals().videoPlayState.store(code);
-}
+// The karaoke screen's event word.
+void signalScreen(int32_t code) { screenSignals().videoPlayState.store(code); }
 
 bool isScreenLine(const LineRecord* rec) {
   auto f = transportHooks().screenLine.load();
@@ -90,6 +87,9 @@ void setPendingPreview(LineRecord* rec) {
 }
 void setPlayingAlbum(LineRecord* rec, int32_t flag) {
   if (auto f = transportHooks().setPlayingAlbum.load()) f(rec, flag);
+}
+void releaseFromScreen(const LineRecord* rec) {
+  if (auto f = transportHooks().releaseLine.load()) f(rec);
 }
 
 void freeRing(int32_t line, LineSlot& s) {
@@ -325,6 +325,8 @@ int32_t LineTransport::close(LineRecord* rec) {
   LineSlot& s = *sp;
   const int32_t line = ald(rec->lineNumber);
   if (!validLine(line)) return 0;
+  // The screens let go of the line before its CD+G data goes.
+  releaseFromScreen(rec);
   // 1.
   ast(rec->timeLeft, 0);
   ast(rec->cdgPackets, 0);
@@ -647,6 +649,7 @@ int32_t LineTransport::cleanUp(LineRecord* rec) {
   LineSlot* sp = slotOf(rec, &refused);
   if (!sp) return refused;
   close(rec);
+  releaseFromScreen(rec);  // the program frees the record next
   stopLineInMixer(*sp);
   ast(rec->stopRequest, 1);
   ast(rec->openStatus, 0);
