@@ -148,6 +148,23 @@ struct TestLine {
   void at(double seconds) { slot->played = static_cast<int32_t>(seconds * 44100); }
 };
 
+// The engine's routing values and event words as a fresh screen finds them.
+inline void resetScreenShared() {
+  zel::VideoRouting& r = zel::videoRouting();
+  r.tvWindow = kTv;
+  r.previewWindow = kPreview;
+  r.tvRequestSlot = -1;
+  r.tvSlot = -1;
+  r.previewRequestSlot = -1;
+  r.previewSlot = -1;
+  r.videoFadeLevel = 100;
+  zel::ScreenSignals& s = zel::screenSignals();
+  s.videoPlayState = 0;
+  s.screenDirty = 0;
+  s.screenRebuild = 0;
+  s.decoderReset = 0;
+}
+
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -160,21 +177,7 @@ class ScreenTest : public ::testing::Test {
     screen->start();
   }
   void TearDown() override { resetShared(); }
-  static void resetShared() {
-    zel::VideoRouting& r = zel::videoRouting();
-    r.tvWindow = kTv;
-    r.previewWindow = kPreview;
-    r.tvRequestSlot = -1;
-    r.tvSlot = -1;
-    r.previewRequestSlot = -1;
-    r.previewSlot = -1;
-    r.videoFadeLevel = 100;
-    zel::ScreenSignals& s = zel::screenSignals();
-    s.videoPlayState = 0;
-    s.screenDirty = 0;
-    s.screenRebuild = 0;
-    s.decoderReset = 0;
-  }
+  static void resetShared() { resetScreenShared(); }
   // Frames `ms` apart.
   void frames(int n, int64_t ms = 15) {
     for (int i = 0; i < n; ++i) {

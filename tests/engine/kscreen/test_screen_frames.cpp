@@ -179,7 +179,7 @@ TEST(ScreenRules, TheFastCompositionMatchesThePlainOne) {
       bg[i] = rng() % 4 == 0 ? 0 : rng();
     }
     for (bool crop : {false, true}) {
-      zel::ComposeInput in{layer.data(), w, bg.data(), w, crop, rng() & 0xFFFFFF, level};
+      zel::ComposeInput in{layer.data(), w, bg.data(), w, crop, static_cast<uint32_t>(rng() & 0xFFFFFF), level};
       zel::composeOutput(in, fast.data(), w, w, h);
       zel::composeOutputPlain(in, plain.data(), w, w, h);
       ASSERT_EQ(fast, plain) << "level " << level;
