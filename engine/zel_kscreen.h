@@ -211,6 +211,9 @@ ZEL_API int32_t zelSetPlayingAlbum(LineRecord* line, int32_t flag);
 // be null) receives the screen mode, the scale and the CD+G packet decoded last (-1 without
 // CD+G; with `preview` set, of the preview monitor's line). -1 while the render threads run.
 ZEL_API int32_t zelKScreenCompose(int32_t frames, int32_t stepMs, int32_t preview, int32_t* info);
+// Developer tool: the screen draws with a copy of `record` as its layout from now on, and asks
+// for the background it names; no layout file is written. 0; -1 before any layout was loaded.
+ZEL_API int32_t zelKScreenTryLayout(const KScreenLayout* record);
 // Developer tool: the line's position, in 44.1 kHz frames, as if the mixer had played that far.
 // 0; -1 for a line without a slot.
 ZEL_API int32_t zelHoldLineAt(LineRecord* line, int32_t frames);

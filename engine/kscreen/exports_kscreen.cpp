@@ -303,6 +303,14 @@ ZEL_API int32_t zelKScreenCompose(int32_t frames, int32_t stepMs, int32_t previe
   }
 }
 
+ZEL_API int32_t zelKScreenTryLayout(const KScreenLayout* record) {
+  try {
+    return record ? zel::KScreenLayouts::global().tryOut(*record) : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
 ZEL_API int32_t zelHoldLineAt(LineRecord* line, int32_t frames) {
   if (!line || tornDown(line)) return -1;
   LineSlot* slot = zel::ald(line->slot);

@@ -139,7 +139,7 @@ KScreenLayout defaultKScreenLayout() {
     l.qrColour[m] = kWhite;
   }
   plat::copyToField(l.captionFont, 32, u"Liberation Sans");
-  l.captionFontSize = 24;
+  l.captionFontSize = 16;  // 16 x s points fit the 27 units of a caption band
   l.captionBold = 1;
   l.showQrCode[0] = 1;
   l.lyricsBackground = 1;
@@ -273,6 +273,16 @@ int32_t KScreenLayouts::apply(const std::string& name, KScreenLayout* record) {
   s.decoderReset.store(7);
   s.screenDirty.fetch_add(1);
   return ok ? 0 : -1;
+}
+
+int32_t KScreenLayouts::tryOut(const KScreenLayout& record) {
+  KScreenLayout* live = this->live();
+  if (!live) return -1;
+  return runBetweenFrames([this, live, &record] {
+    if (live != &record) std::memcpy(live, &record, sizeof *live);
+    finishLoad(live);
+    return 0;
+  });
 }
 
 int32_t KScreenLayouts::remove(const char* name) {

@@ -61,6 +61,9 @@ class KScreenLayouts {
   int32_t load(char* name, KScreenLayout* out);
   int32_t save(const char* name, KScreenLayout* record);
   int32_t remove(const char* name);
+  // The developer tool's: `record` copied into the screen's record (between two frames) and its
+  // background asked for, no file written. -1 before any layout was loaded.
+  int32_t tryOut(const KScreenLayout& record);
 
   // The record the screen draws from: the first one ever loaded into; null before that.
   KScreenLayout* live() const { return live_.load(std::memory_order_acquire); }

@@ -8,6 +8,7 @@
 #include "platform/gfx/surface.h"
 #include "platform/ui/surfacewidget.h"
 #include "platform/ui/deckscrollhooks.h"
+#include "platform/ui/karaokeoutputwindow.h"
 #include "platform/ui/widgetwindows.h"
 
 namespace plat::ui {
@@ -137,6 +138,8 @@ void installEngineUiServices() {
   s.destroySurfaceChild = destroySurfaceChild;
   zelSetUiServices(&s);
   installDeckScrollHooks();
+  // The karaoke screen's overscan applies only with more than one monitor.
+  trackMonitorCount();
 }
 
 }  // namespace plat::ui

@@ -1,7 +1,7 @@
 #pragma once
 // The program's side of the engine's widget services: the dark message box, the dark colour
 // dialog and window geometry, installed with zelSetUiServices, and the deck area's scroll hooks.
-// Call after the application object and its UI queue exist.
+// Call after the application object and its UI queue exist. Also keeps the engine's monitor count.
 #include <functional>
 
 #include "engine/zel_ui.h"
