@@ -1,6 +1,7 @@
 #include "engine/kscreen/screencaptions.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/atomics.h"
 #include "engine/kscreen/fieldtext.h"
@@ -55,33 +56,73 @@ std::u16string expandScreenTemplate(std::u16string_view text, std::u16string_vie
 }
 
 void outlineBand(uint32_t* pixels, int w, int h, ptrdiff_t stride, int s, int mode) {
-  auto at = [&](int x, int y) -> uint32_t& { return pixels[y * stride + x]; };
-  auto mark = [&](int x, int y) {
-    if (x < 0 || y < 0 || x >= w || y >= h) return;
-    uint32_t& p = at(x, y);
-    if ((p & kColourBits) == 0) p = 1;
-  };
+  if (w <= 0 || h <= 0 || s <= 0) return;
+  // The text pixels whose outline is drawn: above 1, inside the band's one-pixel edge. Only the
+  // box around them (and s pixels more) can change.
+  int left = w, right = -1, top = h, bottom = -1;
   for (int y = 1; y <= h - 2; ++y) {
-    for (int x = 1; x <= w - 2; ++x) {
-      if ((at(x, y) & kColourBits) <= 1) continue;
-      for (int k = 1; k <= s; ++k) {
-        mark(x - k, y);
-        mark(x + k, y);
-        mark(x, y - k);
-        mark(x, y + k);
-        if (mode == 0) {
-          mark(x - k, y - k);
-          mark(x + k, y - k);
-          mark(x - k, y + k);
-          mark(x + k, y + k);
-        }
+    const uint32_t* row = pixels + y * stride;
+    for (int x = 1; x <= w - 2; ++x)
+      if ((row[x] & kColourBits) > 1) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
       }
+  }
+  if (right >= 0) {
+    left = std::max(0, left - s), right = std::min(w - 1, right + s);
+    top = std::max(0, top - s), bottom = std::min(h - 1, bottom + s);
+  } else if (mode != 0) {
+    return;
+  }
+  const int bw = right - left + 1, bh = bottom - top + 1;
+  std::vector<uint8_t> text, reached;
+  if (right >= 0) {
+    text.assign(static_cast<size_t>(bw) * bh, 0);
+    reached.assign(text.size(), 0);
+    for (int y = std::max(top, 1); y <= std::min(bottom, h - 2); ++y)
+      for (int x = std::max(left, 1); x <= std::min(right, w - 2); ++x)
+        text[(y - top) * bw + (x - left)] = (pixels[y * stride + x] & kColourBits) > 1;
+  }
+  // A pixel is reached when a text pixel lies 1 to s steps from it along one of the directions:
+  // a count of text pixels over a window of 2s + 1 cells slides along every line of the box.
+  auto sweep = [&](int x0, int y0, int dx, int dy) {
+    int n = dx ? bw - x0 : bh - y0;
+    if (dy > 0) n = std::min(n, bh - y0);
+    if (dy < 0) n = std::min(n, y0 + 1);
+    const ptrdiff_t step = static_cast<ptrdiff_t>(dy) * bw + dx;
+    const uint8_t* t = text.data() + static_cast<ptrdiff_t>(y0) * bw + x0;
+    uint8_t* r = reached.data() + static_cast<ptrdiff_t>(y0) * bw + x0;
+    int count = 0;
+    for (int i = 0; i < std::min(n, s); ++i) count += t[i * step];
+    for (int i = 0; i < n; ++i) {
+      if (i + s < n) count += t[(i + s) * step];
+      if (i - s - 1 >= 0) count -= t[(i - s - 1) * step];
+      if (count - t[i * step] > 0) r[i * step] = 1;
+    }
+  };
+  if (right >= 0) {
+    for (int y = 0; y < bh; ++y) sweep(0, y, 1, 0);
+    for (int x = 0; x < bw; ++x) sweep(x, 0, 0, 1);
+    if (mode == 0) {
+      for (int y = 0; y < bh; ++y) sweep(0, y, 1, 1);
+      for (int x = 1; x < bw; ++x) sweep(x, 0, 1, 1);
+      for (int y = 0; y < bh; ++y) sweep(0, y, 1, -1);
+      for (int x = 1; x < bw; ++x) sweep(x, bh - 1, 1, -1);
+    }
+    for (int y = top; y <= bottom; ++y) {
+      uint32_t* row = pixels + y * stride;
+      const uint8_t* r = reached.data() + (y - top) * bw - left;
+      for (int x = left; x <= right; ++x)
+        if ((row[x] & kColourBits) == 0 && r[x]) row[x] = mode == 0 ? kTextBlack : 1;
     }
   }
   if (mode != 0) return;
-  for (int y = 0; y < h; ++y)
+  // The marks of the first pass, wherever they are, become black.
+  for (int y = 0; y < h; ++y) {
+    uint32_t* row = pixels + y * stride;
     for (int x = 0; x < w; ++x)
-      if ((at(x, y) & kColourBits) == 1) at(x, y) = kTextBlack;
+      if ((row[x] & kColourBits) == 1) row[x] = kTextBlack;
+  }
 }
 
 int32_t ScreenCaptions::draw(const OverlayFrame& f, int32_t arg) {

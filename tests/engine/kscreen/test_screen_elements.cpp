@@ -65,6 +65,44 @@ TEST(ScreenCaptions, TheOutlineIsSPixelsThick) {
   EXPECT_EQ(outlined(2), two);
 }
 
+// The outline as the rule says it, pixel by pixel: the yardstick of the fast form.
+void outlineByTheRule(std::vector<uint32_t>& p, int w, int h, int s, int mode) {
+  auto mark = [&](int x, int y) {
+    if (x >= 0 && y >= 0 && x < w && y < h && (p[y * w + x] & 0xFFFFFF) == 0) p[y * w + x] = 1;
+  };
+  for (int y = 1; y <= h - 2; ++y)
+    for (int x = 1; x <= w - 2; ++x) {
+      if ((p[y * w + x] & 0xFFFFFF) <= 1) continue;
+      for (int k = 1; k <= s; ++k) {
+        mark(x - k, y), mark(x + k, y), mark(x, y - k), mark(x, y + k);
+        if (mode == 0) mark(x - k, y - k), mark(x + k, y - k), mark(x - k, y + k), mark(x + k, y + k);
+      }
+    }
+  if (mode == 0)
+    for (uint32_t& v : p)
+      if ((v & 0xFFFFFF) == 1) v = 0x010101;
+}
+
+TEST(ScreenCaptions, TheOutlineOfAnyTextIsWhatTheRuleGives) {
+  uint32_t rng = 3;
+  for (int s = 1; s <= 3; ++s)
+    for (int round = 0; round < 20; ++round) {
+      const int w = 23 + round, h = 9 + round % 5;
+      std::vector<uint32_t> band(w * h);
+      for (uint32_t& v : band) {
+        rng = rng * 1103515245u + 12345u;
+        const uint32_t r = rng >> 16;
+        v = r % 9 == 0 ? 0xFF010101u : r % 23 == 0 ? 0xFFFFFF00u : 0;
+      }
+      std::vector<uint32_t> fast = band, rule = band;
+      zel::outlineBand(fast.data(), w, h, w, s, 1);
+      zel::outlineBand(fast.data(), w, h, w, s, 0);
+      outlineByTheRule(rule, w, h, s, 1);
+      outlineByTheRule(rule, w, h, s, 0);
+      ASSERT_EQ(fast, rule) << "s " << s << " round " << round;
+    }
+}
+
 class ElementTest : public ScreenTest {
  protected:
   zel::OverlayFrame frame(int32_t mode, LineRecord* line = nullptr) {
