@@ -221,11 +221,13 @@ int32_t KScreenLayouts::load(char* name, KScreenLayout* out) {
 
   KScreenLayout* live = this->live();
   if (!live) {
-    // The first record: the screen does not know it yet, so it is filled and adopted here.
+    // The first record: the screen does not know it yet, so it is filled, trimmed and adopted
+    // here; a screen thread that waits for it reads it only once it is complete.
     std::memcpy(out, bytes->data(), n);
-    live_.store(out, std::memory_order_release);
+    forEachCaption(*out, [](char16_t* t) { copyTrimmed(t, t, kCaptionChars); });
     std::lock_guard<std::mutex> g(applyMutex_);
-    finishLoad(out);
+    live_.store(out, std::memory_order_release);
+    finishLoad(out, false);
     return 0;
   }
   if (out != live) std::memcpy(out, bytes->data(), n);
@@ -237,9 +239,9 @@ int32_t KScreenLayouts::load(char* name, KScreenLayout* out) {
   });
 }
 
-void KScreenLayouts::finishLoad(KScreenLayout* live) {
+void KScreenLayouts::finishLoad(KScreenLayout* live, bool trim) {
   if (auto f = kscreenHooks().layoutBackgroundChanged.load()) f(*live);
-  forEachCaption(*live, [](char16_t* t) { copyTrimmed(t, t, kCaptionChars); });
+  if (trim) forEachCaption(*live, [](char16_t* t) { copyTrimmed(t, t, kCaptionChars); });
   screenSignals().videoPlayState.store(kLayoutLoaded);
 }
 

@@ -95,8 +95,8 @@ class KScreenLayouts {
   // -1 when the screen thread did not take it in time (it is then withdrawn and never runs).
   int32_t runBetweenFrames(Work work);
   int32_t runHere(const Work& work);
-  // After a load: adopt, trim the captions, set the background and ask for a redraw.
-  void finishLoad(KScreenLayout* live);
+  // After a load: trim the captions (unless done), set the background and ask for a redraw.
+  void finishLoad(KScreenLayout* live, bool trim = true);
   int32_t apply(const std::string& name, KScreenLayout* record);
 
   std::atomic<KScreenLayout*> live_{nullptr};

@@ -42,7 +42,8 @@ constexpr const char* kUsage =
     "      the line instead; --preview also writes the preview window's 390 x 224 picture;\n"
     "      --show also shows the frames full screen on screen N (default 0) for that long";
 constexpr int kReadyWaitMs = 15000;
-constexpr int kVideoWaitMs = 10000;
+constexpr int kVideoWaitMs = 15000;
+constexpr int kVideoSettleFrames = 20;
 constexpr int kFrameStepMs = 20;
 constexpr int kSettleFrames = 160;  // 3.2 s of screen time: every fade has ended
 constexpr int kPreviewWidth = 390, kPreviewHeight = 224;
@@ -149,6 +150,9 @@ int cmdKScreen(Context& ctx, const Args& in) {
   static int argc = 1;
   static char name[] = "zelcli";
   static char* argv[] = {name, nullptr};
+  if (haveShow && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") &&
+      !qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+    return fail("--show needs a display (DISPLAY is not set)");
   if (!haveShow && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (haveShow) new QApplication(argc, argv);  // kept to the end of the process
   else new QGuiApplication(argc, argv);
@@ -229,19 +233,22 @@ int cmdKScreen(Context& ctx, const Args& in) {
 
   if (zelKScreenCompose(kSettleFrames, kFrameStepMs, cue ? 1 : 0, info) != 0)
     return finish(fail("the screen's threads run: the frame cannot be composed here"));
+  bool haveFrame = false;
   if (video && !cue) {
-    // The video plays on its own clock: frames until it is on the screen with the overlays.
+    // The video plays on its own clock: frames until the player has shown it on the screen with
+    // the overlays (a video that just moved to a window shows them after a few frames).
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kVideoWaitMs);
     int onScreen = 0;
-    while (std::chrono::steady_clock::now() < until && onScreen < 30) {
+    while (std::chrono::steady_clock::now() < until && !haveFrame) {
       zelKScreenCompose(1, 0, 0, info);
       ctx.pumpEvents();
       if (info[0] == 2) ++onScreen;
+      if (onScreen > kVideoSettleFrames && tv.take()) haveFrame = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(kFrameStepMs));
     }
   }
   ctx.pumpEvents();
-  if (!tv.take() && tv.shown.isNull()) return finish(fail("the screen showed nothing"));
+  if (!haveFrame && !tv.take() && tv.shown.isNull()) return finish(fail("the screen showed nothing"));
   std::string why;
   if (!writePng(out, asShown(tv.shown, QSize(width, height)), &why)) return finish(fail(out + ": " + why));
   if (havePreview) {

@@ -145,6 +145,27 @@ TEST_F(BackgroundTest, TheBackgroundRulesInTheirOrder) {
   EXPECT_TRUE(ports.calls.empty());
 }
 
+TEST_F(BackgroundTest, TheSingersProfilePictureWhileTheySing) {
+  ports.layoutRecord.profilePictureWhenSinging = 1;
+  QImage face(32, 18, QImage::Format_RGB32);
+  face.fill(0xFF0000FFu);
+  const std::string picture = dir.file("ann.png");
+  writePng(picture, face);
+  ports.pictures[u"Ann"] = plat::utf8ToUtf16(picture);
+  TestLine line;
+  line.withCdg(zeltest::CdgStream().memoryPreset(1).empty(3000)).singer(u"Ann").at(3);
+  screen->setPendingLine(&line.rec);
+  frames(3);
+  EXPECT_EQ(screen->currentBackground(), plat::utf8ToUtf16(picture));
+  EXPECT_EQ(bgAt(480, 270) & 0xFFFFFF, 0x0000FFu);
+  // The next singer has no picture: the layout's own background.
+  TestLine next(3);
+  next.withCdg(zeltest::CdgStream().memoryPreset(1).empty(3000)).singer(u"Bo").at(3);
+  screen->setPendingLine(&next.rec);
+  frames(3);
+  EXPECT_EQ(screen->currentBackground(), u"COLOR");
+}
+
 struct Collage : zel::ScreenElements {
   int made = 0;
   bool drawCollage(plat::Surface& frame, int maxSingers) override {

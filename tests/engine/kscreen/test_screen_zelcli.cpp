@@ -125,6 +125,15 @@ TEST_F(KScreenCommand, AVideoSongIsModeTwoWithItsPicture) {
   EXPECT_LT(qGreen(p), 60);
 }
 
+TEST_F(KScreenCommand, ShownFullScreenForAWhile) {
+  // Qt's offscreen platform stands in for the desktop here: one screen.
+  auto r = kscreen("--at 5 --out " + q(dir.file("s.png")) + " --show 0.3");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("mode 1 scale 4"), std::string::npos) << r.out;
+  EXPECT_EQ(kscreen("--at 5 --out " + q(dir.file("s.png")) + " --show 0.3 --screen 3").status, 1);
+  EXPECT_EQ(kscreen("--at 5 --out " + q(dir.file("s.png")) + " --screen 1").status, 1);
+}
+
 TEST_F(KScreenCommand, WrongArgumentsAreRefused) {
   EXPECT_EQ(kscreen("--at 5").status, 1);
   EXPECT_EQ(kscreen("--at x --out o.png").status, 1);
