@@ -163,8 +163,9 @@ ZEL_API int32_t zelCdgFrame(const uint8_t* packets, int32_t count, int32_t targe
 ZEL_API ZelWindow zelSetHW(ZelWindow window);
 // A non-zero window replaces the karaoke window. With a karaoke window, starts both render
 // threads when they do not run (each start confirmed within about 5 s). Then hands `line` (null:
-// none) to the screen for its next frame, unless it is audio-only or already on screen, and posts
-// ZM_KARAOKE_LINE_SET. 0; -1 for a line being torn down.
+// none) to the screen for its next frame, unless it is audio-only or already on screen with no
+// other line handed over meanwhile, and posts ZM_KARAOKE_LINE_SET. 0; -1 for a line being torn
+// down.
 ZEL_API int32_t zelSetKaraoke(LineRecord* line, ZelWindow window);
 // Stops both render threads and waits for each (at most about 5 s). 0.
 ZEL_API int32_t zelKillKaraoke(void);

@@ -66,11 +66,9 @@ void ScreenThreads::stop() {
 
 void ScreenThreads::releaseLine(const LineRecord* line) {
   if (!line) return;
-  std::unique_lock<std::timed_mutex> screen(screenFrame_, std::defer_lock);
-  std::unique_lock<std::timed_mutex> preview(previewPass_, std::defer_lock);
   // Bounded: a thread stuck in a frame must not hang the program's thread.
-  (void)screen.try_lock_for(kReleaseWait);
-  (void)preview.try_lock_for(kReleaseWait);
+  FrameGateHold screen(screenFrame_, kReleaseWait);
+  FrameGateHold preview(previewPass_, kReleaseWait);
   screen_.forgetLine(line);
   preview_.forgetLine(line);
 }
@@ -85,10 +83,10 @@ bool ScreenThreads::composeFrames(int32_t frames, int32_t stepMs) {
   for (int32_t i = 0; i < frames; ++i) {
     ports_.skipAhead(stepMs);
     {
-      std::lock_guard<std::timed_mutex> g(screenFrame_);
+      FrameGateHold g(screenFrame_);
       screen_.frame();
     }
-    std::lock_guard<std::timed_mutex> g(previewPass_);
+    FrameGateHold g(previewPass_);
     preview_.pass();
   }
   return true;
@@ -104,7 +102,7 @@ void ScreenThreads::screenLoop() {
   KScreenLayouts& layouts = KScreenLayouts::global();
   layouts.attachScreenThread();
   {
-    std::lock_guard<std::timed_mutex> g(screenFrame_);
+    FrameGateHold g(screenFrame_);
     screen_.start();
   }
   ScreenSignals& sig = screenSignals();
@@ -112,7 +110,7 @@ void ScreenThreads::screenLoop() {
     const auto frameStart = std::chrono::steady_clock::now();
     int32_t wait;
     {
-      std::lock_guard<std::timed_mutex> g(screenFrame_);
+      FrameGateHold g(screenFrame_);
       wait = screen_.frame();
     }
     if (wait < 0) {
@@ -127,7 +125,7 @@ void ScreenThreads::screenLoop() {
   }
   layouts.detachScreenThread();
   {
-    std::lock_guard<std::timed_mutex> g(screenFrame_);
+    FrameGateHold g(screenFrame_);
     screen_.stop();
   }
   screenRunning_ = false;
@@ -148,7 +146,7 @@ void ScreenThreads::previewLoop() {
     const auto passStart = std::chrono::steady_clock::now();
     int32_t wait;
     {
-      std::lock_guard<std::timed_mutex> g(previewPass_);
+      FrameGateHold g(previewPass_);
       wait = preview_.pass();
     }
     if (wait < 0) wait = static_cast<int32_t>(kWaitForRecords.count());
@@ -159,7 +157,7 @@ void ScreenThreads::previewLoop() {
     });
   }
   {
-    std::lock_guard<std::timed_mutex> g(previewPass_);
+    FrameGateHold g(previewPass_);
     preview_.stop();
   }
   {

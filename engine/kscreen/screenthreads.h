@@ -25,6 +25,50 @@ class EngineScreenPorts : public PlatformScreenPorts {
   std::atomic<int64_t> skippedMs_{0};
 };
 
+// Held by a render thread while it runs a frame (or a pass); another thread that must not meet
+// a frame in progress waits at the gate, within a bound.
+class FrameGate {
+ public:
+  void enter() {
+    std::unique_lock<std::mutex> lk(m_);
+    cv_.wait(lk, [this] { return !busy_; });
+    busy_ = true;
+  }
+  // False when a frame did not end within `bound` (the gate is then not held).
+  bool enterWithin(std::chrono::milliseconds bound) {
+    std::unique_lock<std::mutex> lk(m_);
+    if (!cv_.wait_for(lk, bound, [this] { return !busy_; })) return false;
+    busy_ = true;
+    return true;
+  }
+  void leave() {
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      busy_ = false;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool busy_ = false;
+};
+
+class FrameGateHold {
+ public:
+  explicit FrameGateHold(FrameGate& g) : g_(&g) { g.enter(); }
+  FrameGateHold(FrameGate& g, std::chrono::milliseconds bound) : g_(g.enterWithin(bound) ? &g : nullptr) {}
+  ~FrameGateHold() {
+    if (g_) g_->leave();
+  }
+  FrameGateHold(const FrameGateHold&) = delete;
+  FrameGateHold& operator=(const FrameGateHold&) = delete;
+
+ private:
+  FrameGate* g_;
+};
+
 class ScreenThreads {
  public:
   // How long a start, a stop and the release of a line wait for the threads at most.
@@ -71,7 +115,7 @@ class ScreenThreads {
   std::atomic<bool> stopScreen_{false}, stopPreview_{false};
   std::thread screenThread_, previewThread_;
   // Held by each thread while it runs a frame or a pass.
-  std::timed_mutex screenFrame_, previewPass_;
+  FrameGate screenFrame_, previewPass_;
   bool composeStarted_ = false;
 };
 

@@ -48,6 +48,7 @@ constexpr int kFrameStepMs = 20;
 constexpr int kSettleFrames = 160;  // 3.2 s of screen time: every fade has ended
 constexpr int kPreviewWidth = 390, kPreviewHeight = 224;
 constexpr int32_t kFileVideo = 5;
+constexpr int32_t kPlayerPlaying = 3;
 constexpr double kLineRate = 44100.0;
 constexpr int kMaxSide = 7680;
 
@@ -242,7 +243,9 @@ int cmdKScreen(Context& ctx, const Args& in) {
     while (std::chrono::steady_clock::now() < until && !haveFrame) {
       zelKScreenCompose(1, 0, 0, info);
       ctx.pumpEvents();
-      if (info[0] == 2) ++onScreen;
+      // Once the video plays on the TV only its player draws there: what the screen drew
+      // before is let go of, and the player's own frames are waited for.
+      if (info[0] == 2 && zelGetPlayerState(0) == kPlayerPlaying && ++onScreen == 1) tv.take();
       if (onScreen > kVideoSettleFrames && tv.take()) haveFrame = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(kFrameStepMs));
     }

@@ -52,7 +52,9 @@ TEST_F(BackgroundTest, BackgroundSpecs) {
     screen->loadBackground(c.spec);
     EXPECT_EQ(screen->backgroundFrame() != nullptr, c.frame);
     EXPECT_EQ(screen->currentBackground(), c.current);
-    if (c.frame) EXPECT_EQ(bgAt(100, 100), fill);
+    if (c.frame) {
+      EXPECT_EQ(bgAt(100, 100), fill);
+    }
     EXPECT_NE(zel::screenSignals().screenRebuild.load(), 0);
   }
 }
