@@ -18,6 +18,7 @@
 #include "engine/kscreen/screenthreads.h"
 #include "engine/line/linetransport.h"
 #include "engine/line/transporthooks.h"
+#include "engine/listview/textboxes.h"
 #include "engine/lists/queuestore.h"
 #include "engine/media/mediahooks.h"
 #include "engine/media/playerslots.h"
@@ -146,6 +147,8 @@ void installEngineHooks() {
   setSongReindexer([](std::u16string_view path) { reindexSongFile(path); });
   // A line that starts pauses the outside music app.
   transportHooks().stopExtProg.store(&zelStopExtProg);
+  // A reply to a guest is read from the program's reply box.
+  installReplyReader();
 
   // The karaoke screen: the lines the transport puts on it and on the preview monitor, the album
   // screen, the preview caption of a video, the background a layout asks for, and the position
