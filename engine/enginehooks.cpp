@@ -16,6 +16,7 @@
 #include "engine/kscreen/kscreenhooks.h"
 #include "engine/kscreen/kscreenlayout.h"
 #include "engine/kscreen/screenthreads.h"
+#include "engine/kscreen/upcomingelements.h"
 #include "engine/line/linetransport.h"
 #include "engine/line/transporthooks.h"
 #include "engine/listview/textboxes.h"
@@ -178,6 +179,9 @@ void installEngineHooks() {
     screen.setPendingBackground(std::move(background));
   });
   RequestLink::setKaraokePositionSource(&zelGetKPos);
+  // The upcoming singers, the QR code and the collage on the screen; the polaroids the singers
+  // store asks for.
+  installUpcomingElements();
 }
 
 }  // namespace zel
