@@ -163,8 +163,11 @@ bool QrCode::runGenerator(const std::u16string& address, const std::string& prog
   return true;
 }
 
-bool QrCode::makeFor(const std::u16string& address, bool retry, const std::string& programFolder) {
-  std::lock_guard<std::mutex> make(makeMutex_);
+bool QrCode::makeFor(const std::u16string& address, bool retry, const std::string& programFolder,
+                     bool wait) {
+  std::unique_lock<std::mutex> make(makeMutex_, std::defer_lock);
+  if (wait) make.lock();
+  else if (!make.try_lock()) return false;  // the program's thread is making one: it redraws then
   {
     std::lock_guard<std::mutex> lk(m_);
     if (picture_ && address_ == address) return false;
@@ -214,7 +217,7 @@ int32_t QrCode::add(int32_t arg, int32_t mode, const KScreenLayout* l, const Vid
     return (!picture_ || address_ != address || version_ != drawnVersion_) ? 1 : 0;
   }
   // The program stored a new address: the code is made again, also after a failure.
-  const bool changed = makeFor(address, arg == 2, programFolder);
+  const bool changed = makeFor(address, arg == 2, programFolder, true);
   if (arg == 1 && !changed) return 0;
   std::lock_guard<std::mutex> lk(m_);
   if (!picture_) return 0;
@@ -259,7 +262,7 @@ int32_t QrCode::draw(const OverlayFrame& f, int32_t arg) {
   if (arg == 0) return changed ? 1 : 0;
 
   // An address no one has tried yet (the program stored it while the code was not shown).
-  if (makeFor(currentAddress(), false, f.ports.programFolder())) changed = true;
+  if (makeFor(currentAddress(), false, f.ports.programFolder(), false)) changed = true;
   if (arg == 1 && !changed) return 0;
 
   std::optional<plat::Surface> pic;

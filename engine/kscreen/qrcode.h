@@ -54,8 +54,9 @@ class QrCode {
 
  private:
   // Makes the picture for the address when it is not the one made or tried last (`retry`: also
-  // when it failed last). True when a new picture was made or the one there was dropped.
-  bool makeFor(const std::u16string& address, bool retry, const std::string& programFolder);
+  // when it failed last). True when a new picture was made or the one there was dropped. Without
+  // `wait` nothing is done while another thread makes one.
+  bool makeFor(const std::u16string& address, bool retry, const std::string& programFolder, bool wait);
   bool runGenerator(const std::u16string& address, const std::string& programFolder,
                     plat::Surface* out, std::string* why);
   bool shows(int32_t mode, const KScreenLayout* l, const VideoSettings* vs) const;

@@ -124,10 +124,8 @@ int cmdUpcoming(Context& ctx, const Args& in) {
   char current[1] = {0};
   if (zelLoadLayout(current, &layout) != 0) return fail("no current layout and no default layout");
   if (haveLayout && !tryLayout(ctx, layoutName, layout)) return fail("no layout " + layoutName);
-  int32_t info[3] = {0, 0, -1};
-  zelKScreenCompose(1, kFrameStepMs, 0, info);
-
-  // As the program hands them over: the names, that pictures changed, the list text.
+  // As the program hands them over: the names, that pictures changed, the list text; then the
+  // code of the address stored, before the screen's first frame would try it on its own.
   for (int i = 0; i < kNames; ++i) {
     const std::u16string n = i < static_cast<int>(names.size()) ? plat::utf8ToUtf16(names[i]) : u"";
     if (zelSetUpcoming(i, n.empty() ? nullptr : n.c_str()) != 0) return fail("the screen refused the names");
@@ -138,6 +136,7 @@ int cmdUpcoming(Context& ctx, const Args& in) {
   zelAddQRCode(2);
   ctx.pumpEvents();
 
+  int32_t info[3] = {0, 0, -1};
   if (zelKScreenCompose(kFrames, kFrameStepMs, 0, info) != 0)
     return fail("the screen's threads run: the frame cannot be composed here");
   ctx.pumpEvents();

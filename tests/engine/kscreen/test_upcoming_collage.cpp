@@ -1,12 +1,13 @@
 // The collage of the saved singers' polaroids: newest first, equal times in an order drawn once,
 // the newest four at their fixed places and on top, faded by age.
+#include "tests/engine/kscreen/upcoming_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "engine/singers/bmpwriter.h"
 #include "engine/zel_lists.h"
-#include "tests/engine/kscreen/upcoming_fixture.h"
 
 namespace upcomingtest {
 namespace {

@@ -1,5 +1,7 @@
 // The request QR code: the generator's exact arguments, one run per address, the private
 // temporary file, a generator that hangs or is missing, and the code on the standby screen.
+#include "tests/engine/kscreen/upcoming_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,7 +13,6 @@
 #include "engine/core/settingsstore.h"
 #include "engine/kscreen/screensurface.h"
 #include "platform/gfx/imagedecode.h"
-#include "tests/engine/kscreen/upcoming_fixture.h"
 
 namespace upcomingtest {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(QrTest, TheGeneratorGetsTheAddressAsOneArgumentAfterTheOptionsOncePerAddr
   ASSERT_TRUE(pic);
   EXPECT_EQ(address, kAddress);
   EXPECT_EQ(pic->rgbAt(0, 0), 0x040404u);
-  EXPECT_EQ(pic->rgbAt(26, 1), 0xFFFFFFu);
+  EXPECT_EQ(pic->rgbAt(25, 1), 0xFFFFFFu);
 
   // The same address again makes nothing; a new one runs the generator once more.
   EXPECT_EQ(add(2), 1);
@@ -113,6 +114,20 @@ TEST_F(QrTest, TheGeneratorGetsTheAddressAsOneArgumentAfterTheOptionsOncePerAddr
   EXPECT_EQ(add(0), 1) << "a change to draw";
   EXPECT_EQ(add(1), 1);
   EXPECT_EQ(qr.runs(), 2);
+}
+
+TEST_F(QrTest, TheCodeIsMadeOnAThreadWithoutAnEventLoop) {
+  // The screen thread is a plain thread: the generator runs and is waited for there too.
+  qr.setGeneratorForTesting(copier());
+  int32_t result = -1;
+  std::thread([&] { result = add(2); }).join();
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(qr.picture(nullptr, nullptr));
+  qr.setGeneratorForTesting(script("hang2.sh", "exec sleep 30\n"));
+  qr.setWaitForTesting(300);
+  setAddress(u"https://req.example.test/Threaded");
+  std::thread([&] { result = add(2); }).join();
+  EXPECT_EQ(result, 0);
 }
 
 TEST_F(QrTest, AHangingGeneratorIsKilledWithEverythingItStartedWithinTheBound) {

@@ -1,6 +1,8 @@
 // The developer tool's upcoming command: the names, the list and the QR code handed over as the
 // program does, one standby frame; the real generator's code read back from the screen; and the
 // pictures shipped in assets/.
+#include "tests/engine/kscreen/upcoming_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,7 +14,6 @@
 #include <string>
 #include <thread>
 
-#include "tests/engine/kscreen/upcoming_fixture.h"
 
 namespace {
 

@@ -1,19 +1,22 @@
 #pragma once
 // The upcoming singers' tests: the screen's frames against fakes (screen_fixture.h), with the
 // engine on a temporary data folder and the shipped assets beside the built program.
+// The engine's headers come before Qt's, whose keyword macros would clash with their names.
+#include "engine/core/engine.h"
+
 #include <sys/stat.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/randomvalue.h"
 #include "engine/kscreen/polaroids.h"
 #include "engine/kscreen/qrcode.h"
 #include "engine/kscreen/upcoming.h"
 #include "engine/kscreen/upcomingelements.h"
 #include "engine/singers/singerstore.h"
+#include "platform/core/fileio.h"
 #include "tests/engine/kscreen/screen_fixture.h"
 
 namespace upcomingtest {
