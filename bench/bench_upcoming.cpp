@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <QGuiApplication>
+#include <filesystem>
 #include <string>
 
 #include "engine/core/randomvalue.h"
@@ -21,12 +22,15 @@
 
 namespace {
 
+std::string g_data;  // removed at the end
+
 // An engine on a fresh data folder with 50 singers, each with a picture and a polaroid.
 bool fiftySingers() {
   static bool ready = [] {
     char folder[] = "/tmp/zel-bench-collage-XXXXXX";
     if (!::mkdtemp(folder)) return false;
     const std::string data = folder;
+    g_data = data;
     zel::engine().initialise(plat::utf8ToUtf16(plat::programFolder()), plat::utf8ToUtf16(data));
     plat::makeDirectories(data + "/Profiles/Polaroids");
     for (int i = 0; i < 50; ++i) {
@@ -62,5 +66,6 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  if (!g_data.empty()) std::filesystem::remove_all(g_data);
   return 0;
 }
