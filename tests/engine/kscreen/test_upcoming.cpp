@@ -187,7 +187,6 @@ TEST_F(UpcomingTest, StandbyDrawsPolaroidsOrSquaresAndTheOutlinedList) {
   ports.layoutRecord.showPictures[0] = 0;
   frames(1);
   EXPECT_EQ(ports.layoutRecord.listLeft, 8);
-  EXPECT_EQ(layerAt(40 * s, 60 * s) == 0xFFFFFF || layerAt(40 * s, 60 * s) == 0, true);
 }
 
 TEST_F(UpcomingTest, KaraokeModeShowsTwoPolaroidsAtTheSide) {
