@@ -12,7 +12,11 @@
 #include "engine/index/indexer.h"
 #include "engine/index/indexreport.h"
 #include "engine/index/songfileprobe.h"
+#include "engine/kscreen/fieldtext.h"
 #include "engine/kscreen/kscreenhooks.h"
+#include "engine/kscreen/kscreenlayout.h"
+#include "engine/kscreen/screenthreads.h"
+#include "engine/kscreen/upcomingelements.h"
 #include "engine/line/linetransport.h"
 #include "engine/line/transporthooks.h"
 #include "engine/listview/textboxes.h"
@@ -29,6 +33,7 @@
 #include "engine/songfile/songfiles.h"
 #include "engine/songfile/tagreader.h"
 #include "engine/weblink/karaokeupload.h"
+#include "engine/weblink/requestlink.h"
 #include "engine/zel.h"
 #include "platform/core/text.h"
 #include "platform/gfx/handover.h"
@@ -145,6 +150,38 @@ void installEngineHooks() {
   transportHooks().stopExtProg.store(&zelStopExtProg);
   // A reply to a guest is read from the program's reply box.
   installReplyReader();
+
+  // The karaoke screen: the lines the transport puts on it and on the preview monitor, the album
+  // screen, the preview caption of a video, the background a layout asks for, and the position
+  // the request service is told.
+  TransportHooks& t = transportHooks();
+  t.setKaraoke.store(&zelSetKaraoke);
+  t.setPlayingAlbum.store(&zelSetPlayingAlbum);
+  t.screenLine.store([]() -> LineRecord* { return ScreenThreads::global().screen().screenLine(); });
+  t.previewLine.store([]() -> LineRecord* { return ScreenThreads::global().preview().line(); });
+  t.setPendingPreviewLine.store(
+      [](LineRecord* line) { ScreenThreads::global().preview().setPendingLine(line); });
+  t.releaseLine.store([](const LineRecord* line) { ScreenThreads::global().releaseLine(line); });
+  m.drawPreviewCaption.store([](std::u16string_view caption, std::u16string_view fileName) {
+    ScreenThreads::global().screen().drawPreviewCaption(caption, fileName);
+  });
+  // A layout loaded or applied: the singer on screen keeps a profile picture when the layout
+  // shows one, else the layout's own background comes next.
+  kscreenHooks().layoutBackgroundChanged.store([](const KScreenLayout& layout) {
+    KaraokeScreen& screen = ScreenThreads::global().screen();
+    std::u16string background;
+    LineRecord* line = screen.screenLine();
+    if (line && ald(layout.profilePictureWhenSinging) != 0) {
+      const std::u16string singer = readField(line->singer, 31);
+      if (!singer.empty()) background = ScreenThreads::global().ports().singerPicture(singer);
+    }
+    if (background.empty()) background = layoutBackgroundKey(layout);
+    screen.setPendingBackground(std::move(background));
+  });
+  RequestLink::setKaraokePositionSource(&zelGetKPos);
+  // The upcoming singers, the QR code and the collage on the screen; the polaroids the singers
+  // store asks for.
+  installUpcomingElements();
 }
 
 }  // namespace zel

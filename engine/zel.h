@@ -9,6 +9,7 @@
 #include "engine/zel_devicesctl.h"
 #include "engine/zel_dsp.h"
 #include "engine/zel_kscreen.h"
+#include "engine/zel_upcoming.h"
 #include "engine/zel_ui.h"
 #include "engine/zel_media.h"
 #include "engine/zel_songfile.h"

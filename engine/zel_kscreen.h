@@ -1,5 +1,6 @@
 #pragma once
-// The karaoke screen's layout record, its layout files, and the CD+G helpers the program calls.
+// The karaoke screen: its two render threads and what the program tells them, its layout record
+// and layout files, and the CD+G helpers the program calls.
 #include <bit>
 
 #include "engine/zel_types.h"
@@ -151,3 +152,71 @@ ZEL_API int32_t zelIsKarByFile(const char16_t* path);
 ZEL_API int32_t zelCdgFrame(const uint8_t* packets, int32_t count, int32_t target,
                             const KScreenLayout* layout, int32_t raw, uint32_t* out, int32_t width,
                             int32_t height);
+
+// --- the karaoke screen ---
+// The screen thread composes the karaoke (TV) picture and shows it in the TV window of
+// zelVidInitialize, or in the preview window while the karaoke window is parked; the preview
+// monitor thread shows the CD+G of a cued line in the preview window. Screen modes: 0 standby,
+// 1 CD+G karaoke, 2 video.
+
+// Keeps the karaoke window (the one the background video plays on); returns it.
+ZEL_API ZelWindow zelSetHW(ZelWindow window);
+// A non-zero window replaces the karaoke window. With a karaoke window, starts both render
+// threads when they do not run (each start confirmed within about 5 s). Then hands `line` (null:
+// none) to the screen for its next frame, unless it is audio-only or already on screen with no
+// other line handed over meanwhile, and posts ZM_KARAOKE_LINE_SET. 0; -1 for a line being torn
+// down.
+ZEL_API int32_t zelSetKaraoke(LineRecord* line, ZelWindow window);
+// Stops both render threads and waits for each (at most about 5 s). 0.
+ZEL_API int32_t zelKillKaraoke(void);
+// 1 moves the TV picture back to the karaoke window, 0 into the preview window (the karaoke
+// window is parked); acted on at the next frame. 0.
+ZEL_API int32_t zelSetFullScreen(int32_t flag);
+// The CD+G delay correction: `packets` x 15 packets of 1/300 s, or x 30 with the setting
+// "Double Vid Sync Range" = 1. Returns that setting.
+ZEL_API int32_t zelSetKSync(int32_t packets);
+// The video settings or the karaoke options changed: the surfaces are made again and the CD+G
+// decoded again. Returns the new redraw count.
+ZEL_API int32_t zelKSettingsChanged(void);
+// The background changed. Returns the new redraw count.
+ZEL_API int32_t zelBGChanged(void);
+// Redraws every overlay at the next frame. 0.
+ZEL_API int32_t zelKRefresh(void);
+// Stores the video settings (section "Data", key "zelvst"). Returns the new redraw count.
+ZEL_API int32_t zelSaveVSettings(void);
+// The screen mode.
+ZEL_API int32_t zelCurrentMode(void);
+// 1 while a line that is not audio-only is on screen, else 0.
+ZEL_API int32_t zelIsVideoPlaying(void);
+// 1 when the line is on screen, or is the plain audio song the album screen shows; 0 otherwise
+// and for null; -1 for a line being torn down.
+ZEL_API int32_t zelAmIOnTV(LineRecord* line);
+// 1 when the line can be previewed: a preview device is on, or the video settings show CD+G on
+// the TV and the line is a video or has CD+G; 0 otherwise, also for a line without a file; -1
+// for a line being torn down.
+ZEL_API int32_t zelCanIPreview(LineRecord* line);
+// The CD+G packet the screen shows of the karaoke song on it (at least 1), for the request
+// service; 0 when no such song plays or the service is not to know.
+ZEL_API int32_t zelGetKPos(void);
+// The line's singer (UTF-8, at most 31 characters; empty or null clears it). For the line on
+// screen, the singer's profile picture becomes the background when the layout asks for it.
+// 0; -1 for a line being torn down.
+ZEL_API int32_t zelUpdateLineSinger(LineRecord* line, const char* name);
+// The album screen follows the line: with `flag` set and the line playing a plain audio song
+// (no CD+G) for a singer, the line's album is shown in standby; otherwise the line's album is
+// taken off. 0.
+ZEL_API int32_t zelSetPlayingAlbum(LineRecord* line, int32_t flag);
+
+// Developer tool: runs `frames` frames of the karaoke screen and passes of the preview monitor
+// on the caller's thread, the screen's clock moving on `stepMs` each frame. info (3 values, may
+// be null) receives the screen mode, the scale and the CD+G packet decoded last (-1 without
+// CD+G; with `preview` set, of the preview monitor's line). -1 while the render threads run.
+ZEL_API int32_t zelKScreenCompose(int32_t frames, int32_t stepMs, int32_t preview, int32_t* info);
+// Developer tool: the screen draws with a copy of `record` as its layout from now on, and asks
+// for the background it names; no layout file is written. 0; -1 before any layout was loaded.
+ZEL_API int32_t zelKScreenTryLayout(const KScreenLayout* record);
+// Developer tool: the line's position, in 44.1 kHz frames, as if the mixer had played that far.
+// 0; -1 for a line without a slot.
+ZEL_API int32_t zelHoldLineAt(LineRecord* line, int32_t frames);
+// Developer tool: writes "cd.png" and "sync.png" into the folder. 0, or -1 with the reason.
+ZEL_API int32_t zelMakeKScreenAssets(const char16_t* folder, char* message, int32_t messageSize);

@@ -31,7 +31,7 @@ enum : uint32_t {
   ZM_LINE_FAILED = 0x8202,          // w: line
   ZM_LINE_READY = 0x8203,           // w: line
   ZM_LINE_PITCH_ENABLE = 0x8204,    // w: line l: 1 rate control usable, 0 not, 255 no sample grabber
-  ZM_PREVIEW_STATE = 0x8205,        // w: 0 nothing, 1 a video line on the karaoke screen, 2 preview of another line
+  ZM_PREVIEW_STATE = 0x8205,        // w: 0 nothing, 1 a video line in the preview, 2 the preview monitor shows a CD+G line
   ZM_SINGER_SONG_UPDATED = 0x8206,  // w: saved singer index
   ZM_LABEL_EDIT_END = 0x8207,       // w: edited text (narrow) or null l: its byte length
   ZM_SINGER_ADDED = 0x8208,         // 0, 0

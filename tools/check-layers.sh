@@ -29,7 +29,7 @@ header_row() {
     zel_songfile.h | zel_tagwrite.h | zel_dsp.h) echo 3 ;;
     zel_mixer.h | zel_plugins.h | zel_devices.h | zel_media.h | zel_index.h | zel_lists.h) echo 4 ;;
     zel_line.h | zel_weblink.h) echo 5 ;;
-    zel_kscreen.h) echo 6 ;;
+    zel_kscreen.h | zel_upcoming.h) echo 6 ;;
     zel_devicesctl.h) echo 7 ;;
     zel_displays.h | zel_listview.h) echo 7 ;;
     zel.h) echo 99 ;;

@@ -74,12 +74,39 @@ BackgroundSpec readBackgroundSpec(std::u16string_view key, const std::string& da
   }
   for (char& c : text)
     if (c == '\\') c = '/';
-  out.source = text[0] == '/' ? text : plat::joinPath(plat::joinPath(dataFolder, "Backgrounds"), text);
+  if (text[0] == '/') {
+    out.source = text;
+  } else {
+    // Under "Backgrounds", each part of the name found in any letter case when not exactly.
+    std::string folder = plat::joinPath(dataFolder, "Backgrounds");
+    out.source = plat::joinPath(folder, text);
+    if (!plat::fileExists(out.source)) {
+      std::string at = folder;
+      bool found = true;
+      size_t from = 0;
+      while (found && from <= text.size()) {
+        size_t cut = text.find('/', from);
+        std::string part = text.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
+        if (!part.empty()) {
+          auto next = plat::findFileNoCase(at, part);
+          if (next) at = *next;
+          else found = false;
+        }
+        if (cut == std::string::npos) break;
+        from = cut + 1;
+      }
+      if (found) out.source = at;
+    }
+  }
   constexpr std::string_view kColour = "/COLOR";
   const bool colourKey = text.size() >= kColour.size() &&
                          std::string_view(text).substr(text.size() - kColour.size()) == kColour;
-  if (colourKey && !plat::fileExists(out.source)) {
-    out.source.clear();
+  if (colourKey) {
+    if (!plat::fileExists(out.source)) {
+      out.source.clear();
+      return out;
+    }
+    out.kind = BackgroundKind::Colour;
     return out;
   }
   out.kind = isVideoType(plat::utf8ToUtf16(out.source)) == 1 ? BackgroundKind::Video
@@ -112,7 +139,7 @@ KScreenLayout defaultKScreenLayout() {
     l.qrColour[m] = kWhite;
   }
   plat::copyToField(l.captionFont, 32, u"Liberation Sans");
-  l.captionFontSize = 24;
+  l.captionFontSize = 16;  // 16 x s points fit the 27 units of a caption band
   l.captionBold = 1;
   l.showQrCode[0] = 1;
   l.lyricsBackground = 1;
@@ -194,11 +221,13 @@ int32_t KScreenLayouts::load(char* name, KScreenLayout* out) {
 
   KScreenLayout* live = this->live();
   if (!live) {
-    // The first record: the screen does not know it yet, so it is filled and adopted here.
+    // The first record: the screen does not know it yet, so it is filled, trimmed and adopted
+    // here; a screen thread that waits for it reads it only once it is complete.
     std::memcpy(out, bytes->data(), n);
-    live_.store(out, std::memory_order_release);
+    forEachCaption(*out, [](char16_t* t) { copyTrimmed(t, t, kCaptionChars); });
     std::lock_guard<std::mutex> g(applyMutex_);
-    finishLoad(out);
+    live_.store(out, std::memory_order_release);
+    finishLoad(out, false);
     return 0;
   }
   if (out != live) std::memcpy(out, bytes->data(), n);
@@ -210,9 +239,9 @@ int32_t KScreenLayouts::load(char* name, KScreenLayout* out) {
   });
 }
 
-void KScreenLayouts::finishLoad(KScreenLayout* live) {
+void KScreenLayouts::finishLoad(KScreenLayout* live, bool trim) {
   if (auto f = kscreenHooks().layoutBackgroundChanged.load()) f(*live);
-  forEachCaption(*live, [](char16_t* t) { copyTrimmed(t, t, kCaptionChars); });
+  if (trim) forEachCaption(*live, [](char16_t* t) { copyTrimmed(t, t, kCaptionChars); });
   screenSignals().videoPlayState.store(kLayoutLoaded);
 }
 
@@ -246,6 +275,16 @@ int32_t KScreenLayouts::apply(const std::string& name, KScreenLayout* record) {
   s.decoderReset.store(7);
   s.screenDirty.fetch_add(1);
   return ok ? 0 : -1;
+}
+
+int32_t KScreenLayouts::tryOut(const KScreenLayout& record) {
+  KScreenLayout* live = this->live();
+  if (!live) return -1;
+  return runBetweenFrames([this, live, &record] {
+    if (live != &record) std::memcpy(live, &record, sizeof *live);
+    finishLoad(live);
+    return 0;
+  });
 }
 
 int32_t KScreenLayouts::remove(const char* name) {

@@ -24,10 +24,11 @@ std::u16string layoutBackgroundKey(const KScreenLayout& layout);
 
 // What a layout's background key asks the screen to show. Keys: "" nothing; "@1" a collage of
 // the saved singers' pictures; "webcam:..." a live camera; an absolute path, or a name under the
-// data folder's "Backgrounds" (stored with either separator, e.g. "custom\beach.jpg"), a picture
-// or a video file by its type. "COLOR" names no file: the picture that cannot load leaves the
-// fill colour. A key ending "\COLOR" whose file does not exist shows nothing.
-enum class BackgroundKind { None, Collage, Camera, Video, Picture };
+// data folder's "Backgrounds" (stored with either separator, e.g. "custom\beach.jpg"; a name
+// whose letter case differs from the file's is found too), a picture or a video file by its type.
+// "COLOR" names no file: the picture that cannot load leaves the fill colour. A key ending
+// "\COLOR" is the fill colour when its file exists, else nothing.
+enum class BackgroundKind { None, Collage, Camera, Video, Picture, Colour };
 struct BackgroundSpec {
   BackgroundKind kind = BackgroundKind::None;
   std::string source;  // the camera address, or the full path of the picture or video
@@ -60,6 +61,9 @@ class KScreenLayouts {
   int32_t load(char* name, KScreenLayout* out);
   int32_t save(const char* name, KScreenLayout* record);
   int32_t remove(const char* name);
+  // The developer tool's: `record` copied into the screen's record (between two frames) and its
+  // background asked for, no file written. -1 before any layout was loaded.
+  int32_t tryOut(const KScreenLayout& record);
 
   // The record the screen draws from: the first one ever loaded into; null before that.
   KScreenLayout* live() const { return live_.load(std::memory_order_acquire); }
@@ -91,8 +95,8 @@ class KScreenLayouts {
   // -1 when the screen thread did not take it in time (it is then withdrawn and never runs).
   int32_t runBetweenFrames(Work work);
   int32_t runHere(const Work& work);
-  // After a load: adopt, trim the captions, set the background and ask for a redraw.
-  void finishLoad(KScreenLayout* live);
+  // After a load: trim the captions (unless done), set the background and ask for a redraw.
+  void finishLoad(KScreenLayout* live, bool trim = true);
   int32_t apply(const std::string& name, KScreenLayout* record);
 
   std::atomic<KScreenLayout*> live_{nullptr};

@@ -70,11 +70,8 @@ std::atomic<bool> g_mixerHeld[kZelLineCount];
 
 bool validLine(int32_t line) { return line >= 0 && line < kZelMixedLines; }
 
-// Both of the karaoke screen's event words: the media player's and the screen's own.
-void signalScreen(int32_t code) {
-  videoRouting().videoPlayState.store(code);
-  screenSignals().videoPlayState.store(code);
-}
+// The karaoke screen's event word.
+void signalScreen(int32_t code) { screenSignals().videoPlayState.store(code); }
 
 bool isScreenLine(const LineRecord* rec) {
   auto f = transportHooks().screenLine.load();
@@ -92,6 +89,9 @@ void setPendingPreview(LineRecord* rec) {
 }
 void setPlayingAlbum(LineRecord* rec, int32_t flag) {
   if (auto f = transportHooks().setPlayingAlbum.load()) f(rec, flag);
+}
+void releaseFromScreen(const LineRecord* rec) {
+  if (auto f = transportHooks().releaseLine.load()) f(rec);
 }
 
 void freeRing(int32_t line, LineSlot& s) {
@@ -336,6 +336,8 @@ int32_t LineTransport::close(LineRecord* rec) {
   LineSlot& s = *sp;
   const int32_t line = ald(rec->lineNumber);
   if (!validLine(line)) return 0;
+  // The screens let go of the line before its CD+G data goes.
+  releaseFromScreen(rec);
   // 1.
   ast(rec->timeLeft, 0);
   ast(rec->cdgPackets, 0);
@@ -664,11 +666,13 @@ int32_t LineTransport::cleanUp(LineRecord* rec) {
     stopLineInMixer(*sp);
     LineRecord* bound = rec;
     sp->record.compare_exchange_strong(bound, nullptr);
+    releaseFromScreen(rec);
     return -1;
   }
   // A feed thread that does not end may still read the record: the slot lets go of it, and the
   // answer tells its owner to keep it.
   const bool hung = close(rec) != 0;
+  releaseFromScreen(rec);  // the program frees the record next
   stopLineInMixer(*sp);
   ast(rec->stopRequest, 1);
   ast(rec->openStatus, 0);

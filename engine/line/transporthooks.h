@@ -22,6 +22,9 @@ struct TransportHooks {
   // transport asks of it (PendingPreviewLine): a line, or null for no line.
   std::atomic<LineRecord* (*)()> previewLine{nullptr};
   std::atomic<void (*)(LineRecord* line)> setPendingPreviewLine{nullptr};
+  // The line is about to let go of its song (its CD+G data, its record): the karaoke screen and
+  // the preview monitor drop every reference to it and return once neither is inside a frame.
+  std::atomic<void (*)(const LineRecord* line)> releaseLine{nullptr};
   // zelStopExtProg: pauses the outside music app when a line starts.
   std::atomic<int32_t (*)()> stopExtProg{nullptr};
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/media/screensignals.h"
 #include "engine/zel_media.h"
 #include "platform/media/videorenderer.h"
 
@@ -19,7 +20,8 @@ struct VideoRouting {
   std::atomic<int32_t> previewRequestSlot{-1};  // -1 none, -2 stop the one in the preview
   std::atomic<int32_t> previewSlot{-1};
   std::atomic<int32_t> videoFadeLevel{100};     // 0..100
-  std::atomic<int32_t> videoPlayState{0};       // non-zero: the karaoke screen redraws
+  // The karaoke screen's one event word (screensignals.h), under the name the players use.
+  ScreenEventWord& videoPlayState = screenSignals().videoPlayState;
   std::atomic<VideoSettings*> settings{nullptr};
 };
 

@@ -9,6 +9,7 @@
 #include "platform/ui/darkpalette.h"
 #include "platform/ui/surfacewidget.h"
 #include "platform/ui/deckscrollhooks.h"
+#include "platform/ui/karaokeoutputwindow.h"
 #include "platform/ui/listviewhooks.h"
 #include "platform/ui/widgetwindows.h"
 
@@ -130,6 +131,8 @@ void installEngineUiServices() {
   s.destroySurfaceChild = destroySurfaceChild;
   zelSetUiServices(&s);
   installDeckScrollHooks();
+  // The karaoke screen's overscan applies only with more than one monitor.
+  trackMonitorCount();
   installListViewHooks();
   installTextBoxHooks();
   installDarkControlHooks();

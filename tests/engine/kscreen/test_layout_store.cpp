@@ -399,6 +399,7 @@ TEST(LayoutBackgrounds, KeysNameWhatTheScreenShows) {
   const std::string bg = data + "/Backgrounds";
   std::filesystem::create_directories(bg + "/custom");
   ASSERT_TRUE(plat::writeFileAtomic(bg + "/custom/COLOR", std::string("x"), 0644));
+  ASSERT_TRUE(plat::writeFileAtomic(bg + "/custom/beach.jpg", std::string("x"), 0644));
   using K = zel::BackgroundKind;
   struct Case {
     const char16_t* key;
@@ -416,7 +417,8 @@ TEST(LayoutBackgrounds, KeysNameWhatTheScreenShows) {
       {u"/home/kj/Pictures/stage.png", K::Picture, "/home/kj/Pictures/stage.png"},
       {u"/home/kj/Videos/stage.mkv", K::Video, "/home/kj/Videos/stage.mkv"},
       {u"old\\COLOR", K::None, ""},  // a colour key whose file is gone shows nothing
-      {u"custom\\COLOR", K::Picture, bg + "/custom/COLOR"},
+      {u"custom\\COLOR", K::Colour, bg + "/custom/COLOR"},
+      {u"Custom\\Beach.JPG", K::Picture, bg + "/custom/beach.jpg"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(plat::utf16ToUtf8(c.key));
