@@ -1,5 +1,6 @@
 #include "engine/weblink/requestlink.h"
 
+#include <algorithm>
 #include <ctime>
 #include <random>
 #include <string.h>
@@ -177,14 +178,23 @@ void RequestLink::raiseCounter(int32_t to) {
   }
 }
 
+std::string RequestLink::statusText(std::string_view text, std::string_view password,
+                                    std::string_view passwordEncoded) {
+  // The service's own texts are shown as they come, but never with the password in them. It is
+  // hidden before the cut, which could otherwise leave most of it standing at the end; what lies
+  // wholly behind the cut is never looked at.
+  const size_t look = kMaxStatusBytes + std::max(password.size(), passwordEncoded.size());
+  std::string t(text.substr(0, look));
+  if (password.size() >= kMinHiddenChars) {
+    replaceAll(t, std::string(password), kHidden);
+    replaceAll(t, std::string(passwordEncoded), kHidden);
+  }
+  return std::string(cutUtf8(t, kMaxStatusBytes));
+}
+
 void RequestLink::status(Session& s, std::string_view text) {
   if (s.stopRequested.load() || s.abandoned.load()) return;
-  std::string t(cutUtf8(text, kMaxStatusBytes));
-  // The service's own texts are shown as they come, but never with the password in them.
-  if (s.password.size() >= kMinHiddenChars) {
-    replaceAll(t, s.password, kHidden);
-    replaceAll(t, s.passwordEncoded, kHidden);
-  }
+  const std::string t = statusText(text, s.password, s.passwordEncoded);
   notifyProgram(plat::WindowEvent::withBytes(ZM_WEB_STATUS, t, plat::PayloadAt::LParam,
                                              static_cast<intptr_t>(t.size())));
 }
