@@ -312,4 +312,36 @@ TEST_F(ListFilesTest, M3uExportWritesRelativePathsInsideItsFolder) {
   EXPECT_FALSE(plat::fileExists(empty));
 }
 
+// Names the reader would take for something else are written so that they read back: whole, or
+// as a local file URL when they hold a line break.
+TEST(M3uText, EveryWrittenPathReadsBack) {
+  const std::u16string folder = u"/m/lists/";
+  const struct {
+    std::u16string path;
+    std::string line;
+  } cases[] = {
+      {u"/m/lists/#1 Crush.mp3", "/m/lists/#1 Crush.mp3"},
+      {u"/m/lists//double.mp3", "/m/lists//double.mp3"},
+      {u"/m/lists/ab:cd.mp3", "/m/lists/ab:cd.mp3"},
+      {u"/m/lists/\uFEFFmark.mp3", "/m/lists/\xEF\xBB\xBFmark.mp3"},
+      {u"/m/lists/sub/plain.mp3", "sub/plain.mp3"},
+      {u"/m/a\nb 100%.mp3", "file:///m/a%0Ab 100%25.mp3"},
+      {u"C:/Music/a\rb.mp3", "file:///C:/Music/a%0Db.mp3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(plat::utf16ToUtf8(c.path));
+    const std::string text = zel::M3u::format({c.path}, folder);
+    EXPECT_EQ(text, c.line + "\n");
+    EXPECT_EQ(zel::M3u::parse(text, folder), std::vector<std::u16string>{c.path});
+  }
+}
+
+// Playlists joined one after another keep a byte-order mark at the start of each; a line with a
+// NUL (a UTF-16 playlist) names no file.
+TEST(M3uText, MarksInsideAndNulLines) {
+  const std::string text = std::string("\xEF\xBB\xBF#EXTM3U\n/m/a.mp3\n\xEF\xBB\xBF#EXTM3U\n") +
+                           "\xEF\xBB\xBF/m/b.mp3\n" + std::string("/\0m\0/\0c\0.mp3\n", 13);
+  EXPECT_EQ(zel::M3u::parse(text, u"/m/"), (std::vector<std::u16string>{u"/m/a.mp3", u"/m/b.mp3"}));
+}
+
 }  // namespace
