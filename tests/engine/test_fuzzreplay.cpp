@@ -1,31 +1,48 @@
-// Every seed of the fuzz corpora, and every crash the fuzzers ever found, replayed through the
-// fuzz targets' own entry points (CI does not fuzz; this keeps what fuzzing found fixed).
+// Every seed of the engine's fuzz corpora, and every input the fuzzers ever kept, replayed through
+// the fuzz targets' own entry points.
+#include "fuzz/fuzzentries.h"
+
 #include <gtest/gtest.h>
 
-#include "fuzz/fuzzentries.h"
+#include "engine/kscreen/kscreenhooks.h"
+#include "tests/support/fuzzreplay.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
-const std::string kFuzz = std::string(ZEL_TEST_DATA_DIR) + "/../../fuzz";
+using zeltest::replayFuzzInputs;
 
-size_t replay(const std::string& target, int (*entry)(const uint8_t*, size_t)) {
-  size_t n = 0;
-  for (const char* folder : {"corpus", "crashes"}) {
-    std::string dir = kFuzz + "/" + folder + "/" + target;
-    for (const std::string& name : zeltest::listFolder(dir)) {
-      std::string bytes = zeltest::readFile(dir + "/" + name);
-      SCOPED_TRACE(dir + "/" + name);
-      entry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-      ++n;
-    }
+// The readers that go through files get an engine of their own folders, as the fuzz programs do.
+class FuzzReplayFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zel::engine().resetForTesting();
+    zel::KScreenLayouts::global().resetForTesting();
+    zel::kscreenHooks().layoutBackgroundChanged = nullptr;
+    plat::makeDirectories(dir.file("program"));
+    plat::makeDirectories(dir.file("data"));
+    ASSERT_TRUE(zel::engine().initialise(plat::utf8ToUtf16(dir.file("program")),
+                                         plat::utf8ToUtf16(dir.file("data"))));
   }
-  return n;
-}
+  void TearDown() override {
+    zel::KScreenLayouts::global().resetForTesting();
+    zel::engine().resetForTesting();
+  }
+  zeltest::TempDir dir;
+};
 
 }  // namespace
 
-TEST(FuzzReplay, Zip) { EXPECT_GT(replay("zip", zelfuzz::fuzzZip), 0u); }
-TEST(FuzzReplay, Deflate64) { EXPECT_GT(replay("deflate64", zelfuzz::fuzzDeflate64), 0u); }
-TEST(FuzzReplay, Id3) { EXPECT_GT(replay("id3", zelfuzz::fuzzId3), 0u); }
-TEST(FuzzReplay, Mp3Scan) { EXPECT_GT(replay("mp3scan", zelfuzz::fuzzMp3Scan), 0u); }
+TEST(FuzzReplay, Zip) { EXPECT_GT(replayFuzzInputs("zip", zelfuzz::fuzzZip), 0u); }
+TEST(FuzzReplay, Deflate64) { EXPECT_GT(replayFuzzInputs("deflate64", zelfuzz::fuzzDeflate64), 0u); }
+TEST(FuzzReplay, Id3) { EXPECT_GT(replayFuzzInputs("id3", zelfuzz::fuzzId3), 0u); }
+TEST(FuzzReplay, Mp3Scan) { EXPECT_GT(replayFuzzInputs("mp3scan", zelfuzz::fuzzMp3Scan), 0u); }
+TEST(FuzzReplay, Image) { EXPECT_GT(replayFuzzInputs("image", zelfuzz::fuzzImage), 0u); }
+TEST(FuzzReplay, Mp4Box) { EXPECT_GT(replayFuzzInputs("mp4box", zelfuzz::fuzzMp4Box), 0u); }
+TEST(FuzzReplay, Cdg) { EXPECT_GT(replayFuzzInputs("cdg", zelfuzz::fuzzCdg), 0u); }
+TEST(FuzzReplay, ListFile) { EXPECT_GT(replayFuzzInputs("listfile", zelfuzz::fuzzListFile), 0u); }
+TEST(FuzzReplay, SingerFile) { EXPECT_GT(replayFuzzInputs("singerfile", zelfuzz::fuzzSingerFile), 0u); }
+TEST_F(FuzzReplayFiles, Layout) { EXPECT_GT(replayFuzzInputs("layout", zelfuzz::fuzzLayout), 0u); }
+TEST_F(FuzzReplayFiles, SongSettings) {
+  EXPECT_GT(replayFuzzInputs("songsettings", zelfuzz::fuzzSongSettings), 0u);
+}
