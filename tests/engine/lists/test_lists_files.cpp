@@ -228,6 +228,24 @@ TEST_F(ListFilesTest, M3uImportSkipsCommentsAndAddressesAndJoinsRelativePaths) {
   EXPECT_EQ(q.count(0), 0);
 }
 
+// A playlist that names itself, or one that names it back, is read once: its songs come in and
+// the host does not go down.
+TEST_F(ListFilesTest, M3uNamingItselfOrEachOtherIsReadOnce) {
+  std::u16string a = song("lists/a.mp3"), b = song("lists/b.mp3");
+  std::string self = music.file("lists/self.m3u"), one = music.file("lists/one.m3u"),
+              two = music.file("lists/two.m3u");
+  zeltest::writeFile(self, "self.m3u\n" + n(a) + "\n../lists/self.m3u\n");
+  EXPECT_EQ(q.loadM3U(w(self), -1), 1);
+  ASSERT_EQ(q.count(2), 1);
+  EXPECT_EQ(q.entry(2, 0)->path, a);
+  zeltest::writeFile(one, n(a) + "\ntwo.m3u\n");
+  zeltest::writeFile(two, n(b) + "\none.m3u\n");
+  EXPECT_EQ(q.loadM3U(w(one), -1), 2);
+  ASSERT_EQ(q.count(2), 3);
+  EXPECT_EQ(q.entry(2, 1)->path, a);
+  EXPECT_EQ(q.entry(2, 2)->path, b);
+}
+
 TEST_F(ListFilesTest, M3uOfOtherProgramsFileUrlsBackslashesAndTheWindowsCodePage) {
   std::u16string spaced = song("lists/My Songs/Über #1.mp3");
   std::u16string nested = song("lists/Sub Dir/deeper.mp3");
