@@ -31,6 +31,7 @@
 #include "engine/kscreen/kscreenlayout.h"
 #include "engine/lists/listfile.h"
 #include "engine/lists/m3u.h"
+#include "engine/lists/queuestore.h"
 #include "engine/lists/songpath.h"
 #include "engine/picture/imageload.h"
 #include "engine/picture/imagestretch.h"
@@ -42,6 +43,7 @@
 #include "engine/songfile/bytesource.h"
 #include "engine/songfile/coverart.h"
 #include "engine/songfile/deflate64.h"
+#include "engine/songfile/filetypes.h"
 #include "engine/songfile/id3tag.h"
 #include "engine/songfile/mp3length.h"
 #include "engine/songfile/mp4title.h"
@@ -548,6 +550,57 @@ inline int fuzzListFile(const uint8_t* data, size_t size) {
     const std::vector<std::u16string> back = zel::M3u::parse(text, folder);
     check(back.size() == 1 && back[0] == path);
   }
+
+  // The store: the bytes as the queue's list file, loaded, saved and loaded again.
+  startEngine();
+  zel::QueueStore& store = zel::QueueStore::global();
+  writeScratch(zel::QueueStore::listFilePath(zel::QueueStore::kQueue), data, size);
+  const int32_t loaded = store.load(zel::QueueStore::kQueue);
+  check(loaded == (p.status == zel::ListFile::Status::Foreign ? -1 : 0));
+  if (loaded == 0) {
+    check(store.count(zel::QueueStore::kQueue) == int32_t(p.entries.size()));
+    std::vector<zel::QueueEntry> first;
+    for (int i = 0; i < store.count(zel::QueueStore::kQueue); ++i)
+      first.push_back(*store.entry(zel::QueueStore::kQueue, i));
+    check(store.save(zel::QueueStore::kQueue) == 0 && store.load(zel::QueueStore::kQueue) == 0);
+    check(store.count(zel::QueueStore::kQueue) == int32_t(first.size()));
+    for (size_t i = 0; i < first.size(); ++i)
+      check(sameEntry(first[i], *store.entry(zel::QueueStore::kQueue, int(i))));
+  }
+  store.freeList(zel::QueueStore::kQueue);
+
+  // And as a playlist file imported into the playlist, exported and imported again.
+  static const std::string lists = scratchFolder() + "/lists";
+  static const bool made = plat::makeDirectories(lists);
+  check(made);
+  const std::string m3u = lists + "/list.m3u", out = lists + "/out.m3u";
+  writeScratch(m3u, data, size);
+  store.freeList(zel::QueueStore::kPlaylist);
+  const int32_t added = store.loadM3U(plat::utf8ToUtf16(m3u), -1);
+  check(added >= 0 && added <= int32_t(paths.size()));
+  std::vector<std::u16string> imported;
+  for (int i = 0; i < store.count(zel::QueueStore::kPlaylist); ++i)
+    imported.push_back(store.entry(zel::QueueStore::kPlaylist, i)->path);
+  if (!imported.empty()) {
+    check(store.saveToM3U(zel::QueueStore::kPlaylist, plat::utf8ToUtf16(out)) == 0);
+    store.freeList(zel::QueueStore::kPlaylist);
+    check(store.loadM3U(plat::utf8ToUtf16(out), -1) >= 0);
+    std::vector<std::u16string> again;
+    for (int i = 0; i < store.count(zel::QueueStore::kPlaylist); ++i)
+      again.push_back(store.entry(zel::QueueStore::kPlaylist, i)->path);
+    // What comes back is what was exported, less the paths no line can give (checked above)
+    // and the playlist files, which are read in their turn (the exported one refused as itself).
+    const std::u16string outFolder = zel::M3u::folderOf(plat::utf8ToUtf16(out));
+    std::erase_if(imported, [&](const std::u16string& path) {
+      std::u16string probe = path;
+      return zel::whatIsIt(probe) == zel::kFileList ||
+             zel::M3u::parse(zel::M3u::format({path}, outFolder), outFolder) !=
+                 std::vector<std::u16string>{path};
+    });
+    check(again == imported);
+  }
+  store.freeList(zel::QueueStore::kPlaylist);
+  plat::removeFile(out);
   return 0;
 }
 
@@ -622,6 +675,42 @@ inline int fuzzSingerFile(const uint8_t* data, size_t size) {
         old.status == zel::SingerFile::OldStatus::Corrupt2 ||
         old.status == zel::SingerFile::OldStatus::Corrupt3)
       check(old.singers.empty());
+  }
+
+  // The store: the bytes as the singers file, loaded as the program loads it (names repaired,
+  // the previous version's file converted), then as the first singer's songs file; saved and
+  // loaded again.
+  startEngine();
+  zel::SingerStore& store = zel::SingerStore::global();
+  std::error_code ec;
+  std::filesystem::remove_all(zel::ProfileFiles::profilesFolder(), ec);  // an earlier input's
+  writeScratch(zel::SingerStore::singersFilePath(), data, size);
+  const int32_t count = store.load(u"");
+  check(count == store.singerCount());
+  auto storedNames = [&] {
+    std::vector<std::u16string> all;
+    for (int32_t i = 0; i < store.singerCount(); ++i) {
+      std::u16string name;
+      int32_t pinned = 0;
+      check(store.getSinger(i, &name, &pinned) >= 0);
+      checkStoredName(name);
+      for (const std::u16string& other : all) check(!plat::iequalsAscii(other, name));
+      all.push_back(name);
+    }
+    return all;
+  };
+  const std::vector<std::u16string> loadedNames = storedNames();
+  if (count > 0) {
+    if (auto songsFile = zel::ProfileFiles::path(zel::ProfileFile::Songs, loadedNames[0])) {
+      check(plat::makeDirectories(zel::ProfileFiles::folderOf(zel::ProfileFile::Songs)));
+      writeScratch(*songsFile, data, size);
+    }
+    const int32_t songs = store.loadSingerSongs(0, false);
+    check(songs >= 0 && songs == store.songCount(0));
+  }
+  if (p.status != zel::SingerFile::Status::Foreign) {
+    check(store.save(u"", true) == 0);
+    check(store.load(u"") == count && storedNames() == loadedNames);
   }
 
   const std::vector<zel::SingerSong> songs = zel::SingerFile::parseSongs(bytes, 4096);
