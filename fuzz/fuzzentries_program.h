@@ -73,6 +73,7 @@ inline int fuzzPollReply(const uint8_t* data, size_t size) {
   const std::string encoded = plat::utf16ToUtf8(zel::urlEncode(plat::utf8ToUtf16(password)));
   const std::string status = zel::RequestLink::statusText(reply, password, encoded);
   check(status.size() <= zel::RequestLink::kMaxStatusBytes);
+  if (plat::isValidUtf8(reply) && plat::isValidUtf8(password)) check(plat::isValidUtf8(status));
   if (password.size() >= 3 && password.find('*') == std::string::npos) {
     check(status.find(password) == std::string::npos && status.find(encoded) == std::string::npos);
   }
