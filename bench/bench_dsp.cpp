@@ -1,5 +1,7 @@
 // Cost of a line's block in each processing mode, of the master equaliser, and of our key
-// shifter next to Rubber Band on the same 30 s of music-like audio (CPU time ratio printed last).
+// shifter next to Rubber Band on the same 30 s of music-like audio (CPU time ratio printed last),
+// then how clean both shifters are: the energy off the expected partials of steady tones and of a
+// sustained chord, shift by shift.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -174,13 +176,20 @@ const std::vector<float>& shiftInput() {
   return v;
 }
 
-// Our key shifter on the whole signal, block by block; returns the output.
+// Our key shifter on the whole signal, block by block; returns the output. The line is bare: no
+// ring to fill, so only the shifting is timed.
 std::vector<float> oursShift(const std::vector<float>& in, int overlap, int key) {
-  BenchLine line(2, 1000, key);
+  auto rec = std::make_unique<LineRecord>();
+  auto slot = std::make_unique<LineSlot>();
+  slot->reset();
+  rec->processingMode = 2;
+  rec->keyShift = key;
+  slot->record = rec.get();
   const int64_t frames = static_cast<int64_t>(in.size() / 2);
   std::vector<float> out(in.size());
   for (int64_t pos = 0; pos + zel::kBlockFrames <= frames; pos += zel::kBlockFrames)
-    zel::PhaseVocoderA(line.slot.get(), in.data() + 2 * pos, out.data() + 2 * pos, overlap);
+    zel::PhaseVocoderA(slot.get(), in.data() + 2 * pos, out.data() + 2 * pos, overlap);
+  slot->record = nullptr;
   return out;
 }
 
@@ -252,17 +261,49 @@ double findCpu(const RatioReporter& rep, const std::string& prefix) {
   return 0;
 }
 
+// Energy off the expected partials (dB of the whole) over 1.5 s of steady output, for each shift.
 void printAccuracy() {
-  const std::vector<float> tone = dsptest::sine(5 * kRate, 1000.0);
-  const double ideal = 1000.0 * std::pow(2.0, 2.0 / 12.0);
-  const std::vector<float> ours = oursShift(tone, 16, 2);
-  std::printf("key +2 on a 1 kHz sine (ideal %.2f Hz): ours %.2f Hz", ideal,
-              dsptest::dominantFrequency(ours, kRate, 3 * kRate));
+  struct Signal {
+    const char* name;
+    std::vector<float> input;
+    std::vector<double> partials;
+  };
+  const Signal signals[] = {
+      {"1 kHz sine", dsptest::sine(4 * kRate, 1000.0), {1000.0}},
+      {"700 Hz sine", dsptest::sine(4 * kRate, 700.0), {700.0}},
+      {"A major chord", dsptest::chord(4 * kRate), dsptest::chordPartials()},
+  };
+  std::printf("\nEnergy off the expected partials, dB (ours at overlap 16");
 #ifdef ZEL_HAVE_RUBBERBAND
-  const std::vector<float> rb = rubberBandShift(tone, 2);
-  std::printf(", Rubber Band %.2f Hz", dsptest::dominantFrequency(rb, kRate, 3 * kRate));
+  std::printf(" / Rubber Band real-time, faster engine");
 #endif
-  std::printf("\n");
+  std::printf("):\n");
+  for (const Signal& sig : signals) {
+    std::printf("%-14s", sig.name);
+    double sumOurs = 0, sumRb = 0;
+    int n = 0;
+    for (int key = -12; key <= 12; ++key) {
+      if (key == 0) continue;
+      const double ratio = std::pow(2.0, key / 12.0);
+      std::vector<double> want;
+      for (double p : sig.partials) want.push_back(p * ratio);
+      const double ours =
+          dsptest::energyOffPartialsDb(oursShift(sig.input, 16, key), kRate, 65536, want);
+      sumOurs += ours;
+      std::printf(" %+d:%.1f", key, ours);
+#ifdef ZEL_HAVE_RUBBERBAND
+      const double rb = dsptest::energyOffPartialsDb(rubberBandShift(sig.input, key), kRate, 65536, want);
+      sumRb += rb;
+      std::printf("/%.1f", rb);
+#endif
+      ++n;
+    }
+    std::printf("\n%-14s mean ours %.1f dB", "", sumOurs / n);
+#ifdef ZEL_HAVE_RUBBERBAND
+    std::printf(", Rubber Band %.1f dB", sumRb / n);
+#endif
+    std::printf("\n");
+  }
 }
 
 }  // namespace

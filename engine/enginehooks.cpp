@@ -15,6 +15,7 @@
 #include "engine/kscreen/kscreenhooks.h"
 #include "engine/line/linetransport.h"
 #include "engine/line/transporthooks.h"
+#include "engine/listview/textboxes.h"
 #include "engine/lists/queuestore.h"
 #include "engine/media/mediahooks.h"
 #include "engine/media/playerslots.h"
@@ -142,6 +143,8 @@ void installEngineHooks() {
   setSongReindexer([](std::u16string_view path) { reindexSongFile(path); });
   // A line that starts pauses the outside music app.
   transportHooks().stopExtProg.store(&zelStopExtProg);
+  // A reply to a guest is read from the program's reply box.
+  installReplyReader();
 }
 
 }  // namespace zel

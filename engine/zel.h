@@ -19,3 +19,4 @@
 #include "engine/zel_line.h"
 #include "engine/zel_weblink.h"
 #include "engine/zel_displays.h"
+#include "engine/zel_listview.h"

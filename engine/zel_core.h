@@ -5,7 +5,8 @@
 // --- start-up and line binding ---
 
 // With a null record: the engine's one-time start (program and data folders are kept from the
-// first call); returns 1. With a record: binds it to the slot of its lineNumber; returns 0
+// call that starts it); returns 1 once started, -1 when neither this nor an earlier call gave
+// both folders (nothing is started, so a later call with them still can). With a record: binds it to the slot of its lineNumber; returns 0
 // (-1 when the slot still holds an open song, or for a torn-down record).
 ZEL_API int32_t zelInitLine(LineRecord* record, ZelWindow window, const char16_t* programFolder,
                             const char16_t* dataFolder);
@@ -46,6 +47,7 @@ ZEL_API int32_t zelGetRegInt(const char* name, int32_t defaultValue);
 ZEL_API int32_t zelSetRegInt(const char* name, int32_t value);
 ZEL_API int32_t zelDelReg(const char16_t* section, const char16_t* key);
 ZEL_API int32_t zelAreThereQuestions(void);
+// Forgets every remembered answer: 0, -1 before the engine has a data folder.
 ZEL_API int32_t zelResetQuestions(void);
 ZEL_API int32_t zelBanRequests(const char* submitter, const char* name, int32_t flags);
 ZEL_API int32_t zelIsBanned(const char* submitter, const char* name, int32_t a, int32_t b,

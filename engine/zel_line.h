@@ -14,15 +14,16 @@
 //   player never got ready (neither with quietErrors), or by the media player when it cannot
 //   decode the song (the feed thread then adds none).
 // - ZM_SINGER_PERFORMED (line, 0): once per start from the beginning, 15 s into the song.
-// - ZM_LINE_HUNG (line, 0): a feed thread did not end within 8 s; the program marks the record 1701.
+// - ZM_LINE_HUNG (line, 0): a feed thread did not end within 8 s, or the mixer did not let go of
+//   the line within 500 ms (zelStop, zelSetPos); the program marks the record 1701.
 #include "engine/zel_types.h"
 
 // --- transport ---
 
 // Opens a song file (.mp3, an MP3+G pair, a karaoke archive, any audio or video the media player
 // takes) on the line. `unused` is ignored; `ready` non-zero plays from the first frame (no
-// leading-silence skip). 0 opened (the feed thread runs), -1 refused or failed. A record without
-// a slot or without a line window ends the process after a critical error box.
+// leading-silence skip). 0 opened (the feed thread runs), -1 refused or failed. A null record, one
+// never bound or one without a line window is the caller's error: -1 with an error notice.
 ZEL_API int32_t zelOpen(LineRecord* record, const char16_t* path, int32_t unused, int32_t ready);
 // Starts the line (startPaused: paused, silent). Waits about 5 s for the line to be ready.
 // 0; -1 when it never became ready or its open failed.

@@ -31,7 +31,7 @@ header_row() {
     zel_line.h | zel_weblink.h) echo 5 ;;
     zel_kscreen.h) echo 6 ;;
     zel_devicesctl.h) echo 7 ;;
-    zel_displays.h) echo 7 ;;
+    zel_displays.h | zel_listview.h) echo 7 ;;
     zel.h) echo 99 ;;
     *) echo "" ;;
   esac

@@ -110,6 +110,10 @@ void RequestIntake::takePicture(const std::u16string& singer, const std::u16stri
   // The link fetched the picture only for a name that is a plain file name; any other names no
   // file of ours.
   if (!plainFileName(singer)) return;
+  if (hooks_.singersLoaded && !hooks_.singersLoaded()) {
+    log("AddWebRequest: the saved singers are not loaded; the picture is not taken");
+    return;
+  }
   const int32_t index = sngAddSinger(trimmed(singer).c_str());
   const std::u16string path =
       plat::utf8ToUtf16(dataFolder_ + "/Profiles/WebTemp/") + singer + u".jpg";
@@ -138,6 +142,10 @@ int32_t RequestIntake::addRequest(const std::u16string& name, const std::u16stri
   std::u16string singer = trimmed(name);
   if (singer == u"Server Message") singer = u"[Server Message]";
   if (file.empty()) return 0;
+  if (hooks_.requestListLoaded && !hooks_.requestListLoaded()) {
+    log("AddRequest: the request list is not loaded yet; the request is not filed");
+    return 0;
+  }
   int32_t added = 0;
   const int16_t key16 = static_cast<int16_t>(key);
   if (file[0] == u'/') {

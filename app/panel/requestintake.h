@@ -25,6 +25,10 @@ class RequestIntake {
     std::function<int32_t(const std::string&)> sendAction;
     // The request service's domain, named in the footer of its notices.
     std::function<std::string()> serviceDomain;
+    // Whether this run loaded the request list and the saved singers; while one is not loaded
+    // nothing is filed into it, since saving it would replace the user's file.
+    std::function<bool()> requestListLoaded;
+    std::function<bool()> singersLoaded;
   };
 
   RequestIntake(const ProgramOptions& options, std::string dataFolder, Hooks hooks);

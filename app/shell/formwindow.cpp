@@ -36,4 +36,14 @@ ZelWindow FormHandle::of(const QWidget* widget) {
   return 0;
 }
 
+ControlHandle::ControlHandle(QWidget* control) {
+  handle_ = plat::registerWindow([](const plat::WindowEvent&) -> intptr_t { return 0; });
+  plat::ui::bindWidget(handle_, control);
+}
+
+ControlHandle::~ControlHandle() {
+  plat::ui::unbindWidget(handle_);
+  plat::unregisterWindow(handle_);
+}
+
 }  // namespace zel::app

@@ -25,4 +25,18 @@ class FormHandle {
   ZelWindow handle_ = 0;
 };
 
+// The handle of a control inside a form (a scroll bar, a box the engine draws on): known to the
+// engine's window services, but never the owner of a box.
+class ControlHandle {
+ public:
+  explicit ControlHandle(QWidget* control);
+  ~ControlHandle();
+  ControlHandle(const ControlHandle&) = delete;
+  ControlHandle& operator=(const ControlHandle&) = delete;
+  ZelWindow handle() const { return handle_; }
+
+ private:
+  ZelWindow handle_ = 0;
+};
+
 }  // namespace zel::app

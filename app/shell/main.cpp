@@ -1,20 +1,25 @@
 // The program's start (Main): refuses root, hands over to a copy already running, settles the
 // data folder, starts the engine, then loads the main window, which does the rest.
 #include <QApplication>
-#include <QScreen>
+#include <QSessionManager>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <unistd.h>
 
 #include "app/common/visualstyles.h"
+#include "app/shell/frmcrash.h"
 #include "app/shell/frmmain.h"
+#include "app/shell/frmprogress.h"
 #include "app/shell/frmwizard.h"
 #include "app/shell/mdlapi.h"
+#include "app/shell/sessionend.h"
+#include "app/shell/shellforms.h"
 #include "app/shell/startup.h"
 #include "engine/zel.h"
 #include "platform/core/paths.h"
 #include "platform/ui/engineui.h"
+#include "platform/ui/listviewhooks.h"
 #include "platform/ui/qtuiqueue.h"
 
 namespace {
@@ -55,6 +60,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   const zel::app::CommandLine cl = zel::app::parseCommandLine(argc, argv);
+  // X11 is the platform (XWayland under a Wayland desktop): window placement, stay-on-top and
+  // raising work there. Where only Wayland runs, Qt picks it and the placement is lost.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "xcb");
   const bool root = ::geteuid() == 0;
 
   // 1. Only the question whether we run as root.
@@ -77,6 +86,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quintaro Studio 9"));
   // 5. Every window in the dark look.
   zel::app::VisualStyles::installApplicationTheme();
+  zel::app::VisualStyles::setDarkControlHooks({plat::ui::setDarkModeFor, plat::ui::subclassOptionFor});
   plat::installQtUiQueue();
   plat::ui::installEngineUiServices();
 
@@ -124,28 +134,27 @@ int main(int argc, char** argv) {
   // 17.
   step(zel::app::buildFilePatterns);
 
-  // 18. The main window.
+  // 18. The main window; its load does the rest of the start.
+  zel::app::registerShellForms();
   zel::app::frmMain w;
-  plat::ui::setBringToFront([&w] {
-    // What is shown comes forward: a dialog of the start-up before the main window.
-    QWidget* front = QApplication::activeModalWidget();
-    if (!front && w.isVisible()) front = &w;
-    if (!front) return;
-    if (front->isMinimized()) front->showNormal();
-    front->raise();
-    front->activateWindow();
-  });
-  QScreen* screen = QGuiApplication::primaryScreen();
-  const int width = screen ? screen->geometry().width() : 0;
-  zel::app::OptionsLoadHooks hooks;
-  hooks.showWizard = [&w] {
+  plat::ui::setBringToFront([&w] { w.BringToFront(); });
+  w.dialogs.wizard = [&w] {
     zel::app::frmWizard wizard(&w);
     wizard.exec();
   };
-  hooks.showResetNotice = [&w] { zel::app::showOptionsResetNotice(w.messageWindow()); };
-  zel::app::loadOptionsAtStart(m::Options, w.messageWindow(), width, m::CountSoundDevices(),
-                               hooks);
-  w.startRequestIntake(m::Options, dataFolder);
-  w.show();
+  w.dialogs.crash = [&w] {
+    zel::app::frmCrash crash(&w);
+    crash.exec();
+  };
+  w.dialogs.importWindow = [&w] {
+    zel::app::frmProgress progress(&w);
+    progress.exec();
+  };
+  // A logout or a signal ends the program as its close would, without the questions, so that
+  // "Running" is cleared.
+  zel::app::installTerminationSignals(&w, [&w] { w.SessionEnd(); });
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &w,
+                   [&w](QSessionManager&) { w.SessionEnd(); });
+  if (!w.Form_Load()) return 0;
   return app.exec();
 }

@@ -77,6 +77,25 @@ void TagEditStateRecord::copyBackTo(LineRecord& line) const {
   line.album.path = line.path;
 }
 
+// --- the show's lists ---
+
+int32_t LoadList(int32_t list) {
+  static const char* const kFiles[3] = {"/queue.dat", "/requests.dat", "/playlist.dat"};
+  if (list < 0 || list > 2) return -1;
+  const int32_t r = queLoad(list);
+  // A file that could not be read (another program's, or unreadable) must not be replaced by
+  // what the store holds now.
+  ListLoaded[static_cast<size_t>(list)] =
+      r == 0 || !QFileInfo::exists(DataFolder + QLatin1String(kFiles[list])) ? 1 : 0;
+  return r;
+}
+
+int32_t LoadSingers() {
+  const int32_t r = sngLoad(nullptr);
+  SingersLoaded = r >= 0 ? 1 : 0;
+  return r;
+}
+
 // --- current singer ---
 
 int32_t LoadSingerFromQueue(int32_t list, int32_t index, QString* pathOut) {

@@ -24,6 +24,11 @@ class QScreen;
 class QTimeZone;
 class QWidget;
 
+namespace zel::app {
+class KaraokePreview;
+class ListPanel;
+}  // namespace zel::app
+
 namespace zel::app::mdlAPI {
 
 // --- records ---
@@ -125,6 +130,18 @@ inline int32_t templatesAccepted = 0;
 inline TemplateWorkCopyRecord templateWorkCopy{};
 inline ::KScreenLayout KScreenLayout{};   // the live karaoke screen layout
 inline ProgramOptions Options{};          // the program's options record
+inline ::VideoSettings ProgramVideoSettings{};  // handed to the engine with the karaoke windows
+// The list panel and the karaoke preview in use (the main window's, or the separate windows'),
+// and the window that owns the list panel's dialogs; null until the main window's load sets them.
+inline ListPanel* SearchPanel = nullptr;
+inline KaraokePreview* KaraokePanel = nullptr;
+inline QWidget* SearchHost = nullptr;
+// The main window while it is loaded.
+inline QWidget* MainForm = nullptr;
+// Which of the three lists and whether the saved singers were loaded in this run: only those are
+// saved at shut-down, so an empty store never replaces the user's file.
+inline std::array<int32_t, 3> ListLoaded{};
+inline int32_t SingersLoaded = 0;
 
 constexpr int kOldNameChars = 30;
 
@@ -156,6 +173,14 @@ struct PanelLinks {
   std::function<void()> enableMainWindows;
 };
 inline PanelLinks Panels;
+
+// --- the show's lists ---
+
+// Loads list 0, 1 or 2 from its file; it counts as loaded when it was read, or when there was no
+// file to read. Returns queLoad's result.
+int32_t LoadList(int32_t list);
+// Loads the saved singers from the data folder; returns sngLoad's result.
+int32_t LoadSingers();
 
 // --- current singer ---
 
@@ -209,6 +234,8 @@ void SetTopmost(QWidget* window, bool on);
 int16_t IsFormLoaded(const QString& formName);
 using zel::app::KeepFormOnScreen;
 void PumpIfInputPending();
+// A marked click (3) at the pointer, when the main window is visible and the pointer lies on it.
+void ClickMainWindow();
 void RefreshMonitorList();
 int32_t PrimaryMonitorHeight();
 int32_t MaxVisibleLines();

@@ -1,5 +1,6 @@
 // The module's window, monitor and list-view services.
 #include <QAbstractItemView>
+#include <QCursor>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -12,6 +13,7 @@
 #include <set>
 
 #include "app/shell/mdlapi.h"
+#include "platform/ui/markedclick.h"
 
 namespace zel::app::mdlAPI {
 
@@ -94,6 +96,18 @@ int16_t IsFormLoaded(const QString& formName) {
 }
 
 void PumpIfInputPending() { QCoreApplication::processEvents(); }
+
+void ClickMainWindow() {
+  try {
+    QWidget* main = MainForm;
+    if (!main || !main->isVisible()) return;
+    const QPoint at = QCursor::pos();
+    // The frame's rectangle, edges included.
+    if (!main->frameGeometry().adjusted(0, 0, 1, 1).contains(at)) return;
+    plat::ui::sendMarkedClickAt(at, plat::ui::MarkedClickEvent::kProgramClick);
+  } catch (...) {
+  }
+}
 
 // --- list views ---
 

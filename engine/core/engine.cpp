@@ -16,7 +16,8 @@ Engine& Engine::instance() {
 }
 
 bool Engine::initialise(std::u16string_view programFolder, std::u16string_view dataFolder) {
-  if (initialised()) return false;
+  if (initialised()) return true;
+  if (programFolder.empty() || dataFolder.empty()) return false;
   programFolderW_ = std::u16string(programFolder.substr(0, 259));
   dataFolderW_ = std::u16string(dataFolder.substr(0, 259));
   programFolder_ = plat::utf16ToUtf8(programFolderW_);
@@ -39,7 +40,7 @@ int32_t Engine::bindLine(LineRecord* record) {
   s.record.store(record);
   s.duckGain.store(1.0f);
   ast(record->slot, &s);
-  record->path[0] = 0;
+  ast(record->path[0], 0);  // a display of the record may be running
   afetchAdd(record->bindCount, 1);
   if (record->lcdContexts[0] != 0) {
     if (auto start = lineDisplayStarter_.load()) start(record);

@@ -13,8 +13,9 @@ class Engine {
  public:
   static Engine& instance();
 
-  // The one-time start with the program and data folders; later calls change nothing.
-  // Returns true when this call did the start.
+  // The one-time start with the program and data folders; once started, later calls change
+  // nothing. Without both folders nothing starts (every setting lives in the data folder) and a
+  // later call with them can still start the engine. Returns whether the engine has started.
   bool initialise(std::u16string_view programFolder, std::u16string_view dataFolder);
   bool initialised() const { return initialised_.load(std::memory_order_acquire); }
 

@@ -11,8 +11,9 @@ ZEL_API int32_t zelInitLine(LineRecord* record, ZelWindow /*window*/, const char
                             const char16_t* dataFolder) {
   try {
     if (!record) {
-      zel::engine().initialise(plat::u16view(programFolder, 260), plat::u16view(dataFolder, 260));
-      return 1;
+      const bool started =
+          zel::engine().initialise(plat::u16view(programFolder, 260), plat::u16view(dataFolder, 260));
+      return started ? 1 : -1;
     }
     if (auto r = zel::lineCallRefused(record)) return *r;
     return zel::engine().bindLine(record);

@@ -69,6 +69,8 @@ ZEL_API int32_t zelAreThereQuestions(void) {
 
 ZEL_API int32_t zelResetQuestions(void) {
   try {
+    // Without a data folder there is nothing to reset: never a success.
+    if (SettingsStore::global().dataFolder().empty()) return -1;
     return SettingsStore::global().resetQuestions();
   } catch (...) {
     return 0;

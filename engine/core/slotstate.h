@@ -23,6 +23,10 @@ struct VocoderState {
   uint32_t accPos;          // start of the accumulator, modulo kVocoderFrame
   float history[2][kVocoderHistory];  // planar input; the newest kVocoderFrame are the window
   float acc[2][kVocoderFrame];        // overlap-add sum
+  // The key vocoder's memory of the previous hop, per channel and bin: the spectrum (re, im),
+  // whose phase gives each peak's true frequency, and the phase turn each bin was given.
+  float lastSpectrum[2][2][kVocoderFrame / 2];
+  double turn[2][kVocoderFrame / 2];
 
   void clear() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
 };

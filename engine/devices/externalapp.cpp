@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/core/messages.h"
 #include "engine/core/options.h"
@@ -155,6 +156,12 @@ int32_t ExternalApp::find(int32_t action, const char* given) {
 }
 
 int32_t ExternalApp::request(Action action) {
+  // The worker is joined when the process ends (a program that ends through zelDieNow skips it).
+  static const bool joinedAtExit = [] {
+    std::atexit([] { ExternalApp::global().finishAtExit(); });
+    return true;
+  }();
+  (void)joinedAtExit;
   std::lock_guard lk(queueMutex_);
   queue_.push_back(action);
   if (!working_) {
@@ -183,6 +190,13 @@ void ExternalApp::work() {
         SettingsStore::global().getRegInt(kEnabledIntSetting, 0) == 1)
       find(a, nullptr);
   }
+}
+
+void ExternalApp::finishAtExit() {
+  std::unique_lock lk(queueMutex_);
+  queue_.clear();  // nobody is left to pause or play for
+  idle_.wait(lk, [&] { return !working_; });  // the search under way ends within its call timeout
+  if (worker_.joinable()) worker_.join();
 }
 
 void ExternalApp::waitIdle() {

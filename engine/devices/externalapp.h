@@ -72,6 +72,8 @@ class ExternalApp {
   std::shared_ptr<plat::MediaPlayerBus> bus();
   void sleep(std::chrono::milliseconds d);
   void work();
+  // What is queued is dropped and the worker joined.
+  void finishAtExit();
 
   mutable std::mutex m_;  // one search at a time; guards the name, state and title
   std::string name_;

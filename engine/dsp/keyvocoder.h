@@ -1,5 +1,14 @@
 #pragma once
 // The key vocoder: 1,024 frames in, 1,024 out, shifted by the record's keyShift semitones.
+//
+// Every hop the window's spectrum is taken apart into its peaks and what lies between them. A
+// peak's true frequency comes from how far its phase turned since the last hop; the peak is
+// rebuilt at that frequency times the ratio as the exact spectrum of a steady tone over the
+// window (its lobe and tails), so the tone keeps its level and sounds at the new pitch in every
+// frame of the overlap-add. What is left of the spectrum moves with the peak of its region by
+// whole bins and turns with it. No high-pass or detrend is applied to what is rebuilt: the
+// overlap-add then gives back the signal itself, not the signal less the lines taken off each
+// frame (which beat against the hop rate into a rumble below 40 Hz).
 #include <cstdint>
 
 #include "engine/dsp/phasevocoder.h"
@@ -13,20 +22,21 @@ constexpr int32_t kMaxKeyShift = 24;
 
 class KeyVocoder final : public PhaseVocoder {
  public:
-  // Works out where each analysis bin goes for this ratio (once per block, not per hop).
-  explicit KeyVocoder(double ratio);
+  explicit KeyVocoder(double ratio) : ratio_(ratio) {}
   // 2^(semitones / 12) as the double-precision 2^(1/12) raised to the shift.
   static double ratioFor(int32_t semitones);
 
  protected:
-  double advance(VocoderState& st, int32_t hops, int32_t inHop, int32_t outHop) const override;
-  void reshape(const Spectrum& in, Spectrum& out, const float* rotRe, const float* rotIm,
-               float w) const override;
+  void processHop(VocoderState& st, int32_t hops, int32_t inHop, int32_t outHop, float* procL,
+                  float* procR) const override;
 
  private:
+  // One channel's synthesis spectrum (bins 1..511) and its bin 0 and bin 512 values.
+  void shiftChannel(const Spectrum& in, Spectrum& out, float* dc, float* nyquist,
+                    float (&last)[2][kVocoderBins], double (&turn)[kVocoderBins],
+                    int32_t hops) const;
+
   double ratio_;
-  int16_t target_[kVocoderBins];  // synthesis bin of each analysis bin, 0 = dropped
-  int32_t bins_ = 0;              // analysis bins 1 .. bins_ - 1 are used
 };
 
 // Writes 1,024 frames of `out` from 1,024 frames of `in` (interleaved stereo) with the slot's

@@ -67,17 +67,6 @@ void analyse(const VocoderState& st, float* __restrict outL, float* __restrict o
   detrend(outR);
 }
 
-// Detrends one channel of the inverse transform, scales it and adds it to the accumulator
-// (circular, starting at accPos, which is a multiple of 4).
-void synthesiseChannel(float* __restrict y, float scale, float* __restrict acc, uint32_t accPos) {
-  detrend(y);
-  const v4 sc = simd::splat(scale);
-  for (int32_t n = 0; n < kVocoderFrame; n += 4) {
-    float* a = acc + ((accPos + n) & kAccMask);
-    simd::store(a, simd::load(a) + simd::load(y + n) * sc);
-  }
-}
-
 inline void dryFrame(const VocoderState& st, int32_t lag, int32_t j, float* l, float* r) {
   const uint32_t i = (st.historyPos - kVocoderFrame - static_cast<uint32_t>(lag) +
                       static_cast<uint32_t>(j)) & kHistMask;
@@ -97,17 +86,19 @@ int32_t vocoderOverlap(int32_t fftOverlapOption) {
   }
 }
 
-void PhaseVocoder::processHop(VocoderState& st, int32_t hops, int32_t outHop, float w,
-                              float* procL, float* procR) const {
-  // Both channels in one complex transform: left as the real part, right as the imaginary.
-  alignas(16) float zr[kFftSize], zi[kFftSize];
-  Spectrum inL, inR, outL, outR;
-  alignas(16) float rotRe[kVocoderBins], rotIm[kVocoderBins];
+void PhaseVocoder::window(const VocoderState& st, float* l, float* r) {
+  const uint32_t first = (st.historyPos - kVocoderFrame) & kHistMask;
+  const uint32_t run = std::min<uint32_t>(kVocoderFrame, kVocoderHistory - first);
+  float* out[2] = {l, r};
+  for (int32_t ch = 0; ch < 2; ++ch) {
+    std::memcpy(out[ch], st.history[ch] + first, run * sizeof(float));
+    std::memcpy(out[ch] + run, st.history[ch], (kVocoderFrame - run) * sizeof(float));
+  }
+}
 
-  analyse(st, zr, zi);
-  fftPlanar(zr, zi, kFftForward);
-  // Separated by the symmetry of real signals; both spectra come out doubled (folded into the
-  // synthesis scale below). Bins k..k+3 pair with N-k-3..N-k, read backwards.
+void PhaseVocoder::splitSpectra(const float* zr, const float* zi, Spectrum& inL, Spectrum& inR) {
+  // Separated by the symmetry of real signals; both spectra come out doubled. Bins k..k+3 pair
+  // with N-k-3..N-k, read backwards.
   int32_t k = 1;
   for (; k + 3 < kVocoderBins; k += 4) {
     const v4 ar = simd::load(zr + k), ai = simd::load(zi + k);
@@ -126,6 +117,66 @@ void PhaseVocoder::processHop(VocoderState& st, int32_t hops, int32_t outHop, fl
     inR.re[k] = ai + bi;
     inR.im[k] = br - ar;
   }
+}
+
+void PhaseVocoder::joinSpectra(const Spectrum& outL, const Spectrum& outR, float dcL, float dcR,
+                               float nyL, float nyR, float* zr, float* zi) {
+  // Real parts of the positive-frequency synthesis spectra, both at once: the Hermitian
+  // extension of each makes its inverse real, so left and right come back as the real and the
+  // imaginary part.
+  zr[0] = dcL;
+  zi[0] = dcR;
+  zr[kVocoderBins] = nyL;
+  zi[kVocoderBins] = nyR;
+  int32_t k = 1;
+  for (; k + 3 < kVocoderBins; k += 4) {
+    const v4 lr = simd::load(outL.re + k), li = simd::load(outL.im + k);
+    const v4 rr = simd::load(outR.re + k), ri = simd::load(outR.im + k);
+    simd::store(zr + k, lr - ri);
+    simd::store(zi + k, li + rr);
+    simd::store(zr + kFftSize - k - 3, simd::reversed(lr + ri));
+    simd::store(zi + kFftSize - k - 3, simd::reversed(rr - li));
+  }
+  for (; k < kVocoderBins; ++k) {
+    const float lr = outL.re[k], li = outL.im[k], rr = outR.re[k], ri = outR.im[k];
+    zr[k] = lr - ri;
+    zi[k] = li + rr;
+    zr[kFftSize - k] = lr + ri;
+    zi[kFftSize - k] = rr - li;
+  }
+}
+
+void PhaseVocoder::overlapAdd(VocoderState& st, const float* yl, const float* yr, float scale,
+                              int32_t outHop, float* procL, float* procR) {
+  const v4 sc = simd::splat(scale);
+  const float* y[2] = {yl, yr};
+  for (int32_t ch = 0; ch < 2; ++ch) {
+    float* acc = st.acc[ch];
+    for (int32_t n = 0; n < kVocoderFrame; n += 4) {
+      float* a = acc + ((st.accPos + n) & kAccMask);
+      simd::store(a, simd::load(a) + simd::load(y[ch] + n) * sc);
+    }
+  }
+  for (int32_t j = 0; j < outHop; ++j) {
+    const uint32_t i = (st.accPos + j) & kAccMask;
+    procL[j] = st.acc[0][i];
+    procR[j] = st.acc[1][i];
+    st.acc[0][i] = st.acc[1][i] = 0.0f;
+  }
+  st.accPos = (st.accPos + outHop) & kAccMask;
+}
+
+void PhaseVocoder::processHop(VocoderState& st, int32_t hops, int32_t inHop, int32_t outHop,
+                              float* procL, float* procR) const {
+  const float w = static_cast<float>(advance(st, hops, inHop, outHop));
+  // Both channels in one complex transform: left as the real part, right as the imaginary.
+  alignas(16) float zr[kFftSize], zi[kFftSize];
+  Spectrum inL, inR, outL, outR;
+  alignas(16) float rotRe[kVocoderBins], rotIm[kVocoderBins];
+
+  analyse(st, zr, zi);
+  fftPlanar(zr, zi, kFftForward);
+  splitSpectra(zr, zi, inL, inR);
 
   // e^(i k theta) in double precision: four interleaved recurrences, each stepping by 4 theta.
   {
@@ -148,40 +199,14 @@ void PhaseVocoder::processHop(VocoderState& st, int32_t hops, int32_t outHop, fl
   reshape(inL, outL, rotRe, rotIm, w);
   reshape(inR, outR, rotRe, rotIm, w);
 
-  // Real parts of the positive-frequency synthesis spectra, both at once: the Hermitian
-  // extension of each makes its inverse real, so left and right come back as the real and the
-  // imaginary part. Bin 0 and bin 512 stay clear.
-  zr[0] = zi[0] = 0.0f;
-  zr[kVocoderBins] = zi[kVocoderBins] = 0.0f;
-  for (k = 1; k + 3 < kVocoderBins; k += 4) {
-    const v4 lr = simd::load(outL.re + k), li = simd::load(outL.im + k);
-    const v4 rr = simd::load(outR.re + k), ri = simd::load(outR.im + k);
-    simd::store(zr + k, lr - ri);
-    simd::store(zi + k, li + rr);
-    simd::store(zr + kFftSize - k - 3, simd::reversed(lr + ri));
-    simd::store(zi + kFftSize - k - 3, simd::reversed(rr - li));
-  }
-  for (; k < kVocoderBins; ++k) {
-    const float lr = outL.re[k], li = outL.im[k], rr = outR.re[k], ri = outR.im[k];
-    zr[k] = lr - ri;
-    zi[k] = li + rr;
-    zr[kFftSize - k] = lr + ri;
-    zi[kFftSize - k] = rr - li;
-  }
+  joinSpectra(outL, outR, 0.0f, 0.0f, 0.0f, 0.0f, zr, zi);
   fftPlanar(zr, zi, kFftInverse);
 
   // 0.0024 / b on the real part of the half-spectrum inverse; the doubled analysis spectra and
   // the Hermitian extension give four times that part.
-  const float scale = 0.0006f / static_cast<float>(hops);
-  synthesiseChannel(zr, scale, st.acc[0], st.accPos);
-  synthesiseChannel(zi, scale, st.acc[1], st.accPos);
-  for (int32_t j = 0; j < outHop; ++j) {
-    const uint32_t i = (st.accPos + j) & kAccMask;
-    procL[j] = st.acc[0][i];
-    procR[j] = st.acc[1][i];
-    st.acc[0][i] = st.acc[1][i] = 0.0f;
-  }
-  st.accPos = (st.accPos + outHop) & kAccMask;
+  detrend(zr);
+  detrend(zi);
+  overlapAdd(st, zr, zi, 0.0006f / static_cast<float>(hops), outHop, procL, procR);
 }
 
 void PhaseVocoder::run(VocoderState& st, const float* in, float* out, int32_t hops, int32_t inHop,
@@ -215,10 +240,7 @@ void PhaseVocoder::run(VocoderState& st, const float* in, float* out, int32_t ho
     }
     // While engaging the frames are analysed all along, so the overlap-add is full when the
     // processed signal comes in.
-    if (active || st.counter >= b) {
-      const float w = static_cast<float>(advance(st, hops, inHop, outHop));
-      processHop(st, hops, outHop, w, procL, procR);
-    }
+    if (active || st.counter >= b) processHop(st, hops, inHop, outHop, procL, procR);
 
     const float step = 1.0f / static_cast<float>(outHop);
     if (active) {
@@ -258,9 +280,10 @@ void PhaseVocoder::run(VocoderState& st, const float* in, float* out, int32_t ho
     st.counter = 0;
     st.phase = 0.0;
     st.dryLag = 0;
-    // A later engage must not hear this run's overlap tails.
-    for (auto& ch : st.acc)
-      for (float& v : ch) v = 0.0f;
+    // A later engage must not hear this run's overlap tails, nor start from its phases.
+    std::memset(st.acc, 0, sizeof st.acc);
+    std::memset(st.lastSpectrum, 0, sizeof st.lastSpectrum);
+    std::memset(st.turn, 0, sizeof st.turn);
   }
 }
 

@@ -31,18 +31,27 @@ class PhaseVocoder {
            int32_t outHop, bool active) const;
 
  protected:
+  // Analysis and synthesis of one hop: adds the new frame to the accumulator and takes the
+  // hop's outHop processed frames from it. This one analyses the high-passed, detrended window,
+  // has reshape() make the synthesis spectrum and detrends what comes back.
+  virtual void processHop(VocoderState& st, int32_t hops, int32_t inHop, int32_t outHop,
+                          float* procL, float* procR) const;
   // Moves theta on by one hop, kept within -2 pi .. 2 pi, and returns the magnitude weight w.
-  virtual double advance(VocoderState& st, int32_t hops, int32_t inHop, int32_t outHop) const = 0;
+  virtual double advance(VocoderState&, int32_t, int32_t, int32_t) const { return 1.0; }
   // Writes the synthesis spectrum of one channel from its analysis spectrum, for bins 1..511
   // (bin 0 is cleared afterwards). rot[k] = e^(i k theta), w the magnitude weight.
-  virtual void reshape(const Spectrum& in, Spectrum& out, const float* rotRe, const float* rotIm,
-                       float w) const = 0;
+  virtual void reshape(const Spectrum&, Spectrum&, const float*, const float*, float) const {}
 
- private:
-  // Analysis and synthesis of one hop: adds the new frame to the accumulator and takes the
-  // hop's outHop processed frames from it.
-  void processHop(VocoderState& st, int32_t hops, int32_t outHop, float w, float* procL,
-                  float* procR) const;
+  // The window of both channels as it stands, oldest frame first.
+  static void window(const VocoderState& st, float* l, float* r);
+  // Both channels' spectra from one complex transform of left + i right (each doubled), and back:
+  // the inverse takes bins 1..511 of each, with bin 0 and bin 512 given as real values.
+  static void splitSpectra(const float* zr, const float* zi, Spectrum& l, Spectrum& r);
+  static void joinSpectra(const Spectrum& l, const Spectrum& r, float dcL, float dcR, float nyL,
+                          float nyR, float* zr, float* zi);
+  // Adds each channel's frame times `scale` to the accumulator and takes the hop's outHop frames.
+  static void overlapAdd(VocoderState& st, const float* yl, const float* yr, float scale,
+                         int32_t outHop, float* procL, float* procR);
 };
 
 }  // namespace zel

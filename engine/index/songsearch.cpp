@@ -395,6 +395,12 @@ int32_t SongSearch::resultByIndex(int32_t position, char16_t* path, int32_t* fil
   return r.id;
 }
 
+std::optional<SearchResult> SongSearch::result(int32_t position) const {
+  std::lock_guard<std::recursive_mutex> lk(m_);
+  if (position < 0 || static_cast<size_t>(position) >= results_.size()) return std::nullopt;
+  return results_[static_cast<size_t>(position)];
+}
+
 int32_t SongSearch::resultScore(int32_t position, double* score) {
   std::lock_guard<std::recursive_mutex> lk(m_);
   if (position < 0 || static_cast<size_t>(position) >= results_.size()) return -1;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,8 @@ class SongSearch {
                    ZelResultCallback callback, int32_t order, int32_t descending);
   int32_t resultByIndex(int32_t position, char16_t* path, int32_t* fileType, int32_t* length);
   int32_t resultScore(int32_t position, double* score);
+  // A copy of the hit at the position; nullopt outside the results.
+  std::optional<SearchResult> result(int32_t position) const;
   int32_t setBestMatch(int32_t on);
   int32_t setFuzzy(int32_t on);
 

@@ -65,6 +65,8 @@ std::atomic<int64_t> g_stopWaitMs{kFeedStopWaitMs};
 // The rings this transport allocated, by line (the program's thread only). Never destroyed: a
 // feed thread that hung may still be reading its ring when the process ends.
 std::unique_ptr<float[]>* const g_rings = new std::unique_ptr<float[]>[kZelLineCount];
+// Lines whose mixer would not let go and that were reported hung for it (until it does let go).
+std::atomic<bool> g_mixerHeld[kZelLineCount];
 
 bool validLine(int32_t line) { return line >= 0 && line < kZelMixedLines; }
 
@@ -111,21 +113,14 @@ void rewind(LineSlot& s) {
   s.tailFadeEnd.store(0);
 }
 
-[[noreturn]] void criticalError() {
-  BoxContent box;
-  box.owner = 0;
-  box.title = "Quintaro Sttudio: Critical Error";
-  box.text =
+// zelOpen on a record the program never bound, or without its window: the program's own fault.
+// It is told, and nothing else happens, so nothing it has not saved is lost.
+int32_t callerError() {
+  constexpr char kText[] =
       "A Serious Error has occurred - Please Restart Zel.\n\nIf this error persists, please "
       "Reinstall Quintaro Studio 9.";
-  box.icon = kZelIconError;
-  box.systemModal = true;
-  box.buttons = {{kZelIdOk, "OK"}};
-  box.defaultButton = box.escapeButton = kZelIdOk;
-  std::fprintf(stderr, "%s\n", box.text.c_str());
-  showBox(box);
-  zelDieNow(0);
-  std::abort();  // zelDieNow never returns
+  std::fprintf(stderr, "zelOpen: the line record is not bound or has no window\n");
+  return ReportError("%s", kText);
 }
 
 void unstableStateBox() {
@@ -176,6 +171,21 @@ void LineTransport::setFeedStopWaitForTesting(std::chrono::milliseconds wait) {
   g_stopWaitMs.store(wait.count());
 }
 
+bool LineTransport::releaseFromMixer(LineRecord* rec, LineSlot& s) {
+  const int32_t line = ald(rec->lineNumber);
+  if (stopLineInMixer(s)) {
+    if (validLine(line)) g_mixerHeld[line].store(false);
+    return true;
+  }
+  // The mixer has not let go of the line: it is disabled like one whose feed thread hung, once.
+  if (validLine(line) && !g_mixerHeld[line].exchange(true)) {
+    vidStop(line);
+    postMessage(ZM_LINE_HUNG, line, 0);
+    unstableStateBox();
+  }
+  return false;
+}
+
 bool LineTransport::stopFeed(LineRecord* rec, LineSlot& s) {
   // A thread that hung before may still run: nothing may touch the line until it has ended.
   if (s.feedHung.load() != 0) return false;
@@ -218,9 +228,10 @@ void LineTransport::startFeed(LineRecord* rec, LineSlot& s) {
 }
 
 int32_t LineTransport::open(LineRecord* rec, const char16_t* pathIn, int32_t ready) {
+  if (!rec) return callerError();
   if (auto r = lineCallRefused(rec)) return *r;
   LineSlot* sp = ald(rec->slot);
-  if (!sp || ald(rec->lineWindow) == 0) criticalError();
+  if (!sp || ald(rec->lineWindow) == 0) return callerError();
   LineSlot& s = *sp;
   if (!pathIn) return -1;
   const size_t len = plat::u16nlen(pathIn, kPathUnits);
@@ -236,11 +247,11 @@ int32_t LineTransport::open(LineRecord* rec, const char16_t* pathIn, int32_t rea
   }
   // 4.
   ast(rec->openStatus, 0);
-  plat::copyToField(rec->path, kPathUnits, path);
-  plat::copyToField(rec->openedPath, kPathUnits, path);
+  astText(rec->path, kPathUnits, path);  // the line's display reads them meanwhile
+  astText(rec->openedPath, kPathUnits, path);
   LineTitles::displayTitle(path, rec->displayTitle);
   const int32_t type = whatIsIt(path);
-  plat::copyToField(rec->path, kPathUnits, path);  // a .cdg name becomes its .mp3
+  astText(rec->path, kPathUnits, path);  // a .cdg name becomes its .mp3
   ast(rec->songFileSlot, 0);
   // 5. Songs the song-file table holds.
   if (type == kFileMp3 || type == kFileMp3Cdg || type == kFileArchive) {
@@ -472,7 +483,7 @@ int32_t LineTransport::stop(LineRecord* rec, int32_t keepScreen, int32_t noReloa
   // 3.
   if (!stopFeed(rec, s)) return -1;
   s.endOfStream.store(0);
-  if (!stopLineInMixer(s)) return -1;  // the mixer would not let go: leave the ring as it is
+  if (!releaseFromMixer(rec, s)) return -1;  // the ring is left as it is
   LineEq(&s, nullptr, 0);
   rewind(s);
   ast(rec->percent, 0);
@@ -516,7 +527,7 @@ int32_t LineTransport::setPos(LineRecord* rec, int32_t percent) {
   s.endOfStream.store(0);
   ast(rec->audioReady, 1);
   ast(rec->endTail, 0);
-  if (!stopLineInMixer(s)) return -1;
+  if (!releaseFromMixer(rec, s)) return -1;
   LineEq(&s, nullptr, 0);
   rewind(s);
   clearTempoState(s);

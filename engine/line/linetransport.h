@@ -42,6 +42,9 @@ class LineTransport {
 
  private:
   static bool stopFeed(LineRecord* record, LineSlot& slot);
+  // Takes the line out of the mixer; when the mixer does not let go in time the line is
+  // reported hung (ZM_LINE_HUNG) and false returned.
+  static bool releaseFromMixer(LineRecord* record, LineSlot& slot);
   static void startFeed(LineRecord* record, LineSlot& slot);
 };
 

@@ -150,8 +150,10 @@ void BlockMixer::mixLine(LineSlot& slot, int32_t line, const MixSettings& s, boo
     slot.pitch.store(pitch, std::memory_order_relaxed);
   }
 
+  // Pitch 0 holds the line where it is, silent, whatever feeds it. The player is not asked: to it
+  // a pitch of 0 is the drift query, not a rate.
   int32_t drift = 0;
-  if (slot.flush.load(std::memory_order_acquire) == 0) {
+  if (pitch != 0 && slot.flush.load(std::memory_order_acquire) == 0) {
     if (PlayerRateFn f = g_playerRate.load(std::memory_order_acquire)) drift = f(line, pitch);
   }
   if (drift != 0) {

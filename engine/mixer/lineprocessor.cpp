@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/atomics.h"
 #include "engine/core/lineslot.h"
 #include "engine/mixer/keyprocessor.h"
 #include "engine/mixer/speedprocessor.h"
@@ -36,6 +37,14 @@ int32_t processLineBlock(LineSlot& slot, const LineBlock& block, float* out) {
   if (mode != slot.dspMode) {
     clearTempoState(slot);
     slot.dspMode = mode;
+  }
+  // A block that takes nothing (pitch 0, or a tempo too slow for one hop) is silence: the tempo
+  // vocoder would otherwise go on sounding its last window. The vocoders keep their state, so the
+  // line goes on from where it stood.
+  if (blockInputFrames(slot.pitch.load(std::memory_order_relaxed), mode, block.overlap) == 0) {
+    const LineRecord* rec = slot.record.load(std::memory_order_acquire);
+    std::fill(out, out + 2 * kBlockFrames, 0.0f);
+    return rec && ald(rec->state) == kZelLineTornDown ? -1 : 0;
   }
   return lineProcessorFor(mode).processBlock(slot, block, out);
 }

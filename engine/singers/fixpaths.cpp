@@ -92,6 +92,13 @@ void FixPaths::publish(int32_t FixPathsRequest::*field, int32_t value) {
 
 int32_t FixPaths::start(FixPathsRequest* request) {
   if (!request) return -1;
+  // When the process ends the thread is cancelled and joined within the cancel's bound, or let
+  // go past it (a program that ends through zelDieNow skips this).
+  static const bool joinedAtExit = [] {
+    std::atexit([] { FixPaths::global().cancel(); });
+    return true;
+  }();
+  (void)joinedAtExit;
   std::lock_guard lk(startM_);
   if (running_.load()) return -1;
   if (thread_.joinable()) thread_.join();
@@ -126,7 +133,9 @@ int32_t FixPaths::cancel() {
     cancel_.store(0);
     return 0;
   }
-  cancel_.store(1);
+  // A thread that has just finished keeps its mark, so that the wait below sees it.
+  int idle = 0;
+  cancel_.compare_exchange_strong(idle, 1);
   std::chrono::milliseconds bound;
   {
     std::lock_guard tk(testM_);

@@ -6,8 +6,10 @@
 #include <QWidget>
 
 #include "platform/gfx/surface.h"
+#include "platform/ui/darkpalette.h"
 #include "platform/ui/surfacewidget.h"
 #include "platform/ui/deckscrollhooks.h"
+#include "platform/ui/listviewhooks.h"
 #include "platform/ui/widgetwindows.h"
 
 namespace plat::ui {
@@ -106,16 +108,7 @@ int32_t pickColor(ZelWindow owner, uint32_t* colour, uint32_t customColours[16])
   QColorDialog d(QColor::fromRgb(plat::rgbFromColorRef(*colour) | 0xFF000000u), ownerWidget(owner));
   d.setOption(QColorDialog::DontUseNativeDialog);  // so it takes the dark colours
   d.setWindowTitle(QStringLiteral("Color"));
-  QPalette p;
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    p.setColor(group, QPalette::Window, QColor(0x20, 0x20, 0x20));
-    p.setColor(group, QPalette::WindowText, Qt::white);
-    p.setColor(group, QPalette::Base, QColor(0x40, 0x40, 0x40));
-    p.setColor(group, QPalette::Text, Qt::white);
-    p.setColor(group, QPalette::Button, QColor(0x40, 0x40, 0x40));
-    p.setColor(group, QPalette::ButtonText, Qt::white);
-  }
-  d.setPalette(p);
+  d.setPalette(darkPalette(0x202020));
   int r = d.exec();
   for (int i = 0; i < 16; ++i)
     customColours[i] = plat::colorRefFromRgb(QColorDialog::customColor(i).rgb() & 0x00FFFFFFu);
@@ -137,6 +130,10 @@ void installEngineUiServices() {
   s.destroySurfaceChild = destroySurfaceChild;
   zelSetUiServices(&s);
   installDeckScrollHooks();
+  installListViewHooks();
+  installTextBoxHooks();
+  installDarkControlHooks();
+  installDropHooks();
 }
 
 }  // namespace plat::ui

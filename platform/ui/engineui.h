@@ -1,6 +1,7 @@
 #pragma once
 // The program's side of the engine's widget services: the dark message box, the dark colour
-// dialog and window geometry, installed with zelSetUiServices, and the deck area's scroll hooks.
+// dialog and window geometry, installed with zelSetUiServices, the deck area's scroll hooks, and
+// the hooks of the engine-painted lists, the text boxes, the dark controls and drag and drop.
 // Call after the application object and its UI queue exist.
 #include <functional>
 

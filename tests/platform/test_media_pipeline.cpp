@@ -42,6 +42,10 @@ struct Recorder : AudioSink {
     eos = false;
     ++starts;
   }
+  size_t byteCount() {
+    std::lock_guard<std::mutex> lk(m);
+    return bytes;
+  }
   void onClockStop() override { ++stops; }
   void onClockRestart() override { ++restarts; }
   void onEndOfStream() override { eos = true; }
@@ -295,16 +299,16 @@ TEST(MediaPipeline, CloseReturnsWithinItsBoundWhenAReadHangs) {
     req.format = "mp3";
     ASSERT_EQ(p.open(req, nullptr), Status::Ok);
     ASSERT_EQ(p.start(0), Status::Ok);
-    ASSERT_TRUE(waitFor([&] { return rec->bytes > 0; }));
+    ASSERT_TRUE(waitFor([&] { return rec->byteCount() > 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the read now hangs
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(p.close(std::chrono::milliseconds(200))) << "a thread is still stuck";
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
   }
-  size_t seen = rec->bytes;
+  size_t seen = rec->byteCount();
   src->release();  // the stuck read returns an error; nothing may reach the sink any more
   EXPECT_TRUE(waitFor([&] { return src.use_count() == 1; })) << "the stuck thread ended";
-  EXPECT_EQ(rec->bytes, seen);
+  EXPECT_EQ(rec->byteCount(), seen);
   EXPECT_FALSE(rec->eos.load());
 }
 
@@ -358,8 +362,11 @@ TEST(MediaPipeline, AStreamCutShortEndsWhereItEndsAndOnlyAReadErrorFails) {
     if (fail) {
       ASSERT_TRUE(waitFor([&] { return ev.has(EventType::Error); }));
       std::lock_guard<std::mutex> lk(ev.m);
-      for (const Event& e : ev.got)
-        if (e.type == EventType::Error) EXPECT_EQ(e.status, Status::ReadError);
+      for (const Event& e : ev.got) {
+        if (e.type == EventType::Error) {
+          EXPECT_EQ(e.status, Status::ReadError);
+        }
+      }
     } else {
       ASSERT_TRUE(waitFor([&] { return rec->eos.load(); }));
       std::lock_guard<std::mutex> lk(rec->m);

@@ -6,7 +6,12 @@
 #include <atomic>
 #include <thread>
 
+// The line fixture first: the Qt headers below define `slots`.
 #include "tests/engine/line/line_fixture.h"
+#include "engine/displays/ledglyphs.h"
+#include "engine/zel_displays.h"
+#include "platform/gfx/handover.h"
+#include "tests/engine/displays/displays_fixture.h"
 
 namespace linetest {
 namespace {
@@ -48,6 +53,35 @@ TEST_F(LineTest, LinesClosedDuringPlaybackWhileTheMixerRuns) {
   }
   stop = true;
   clock.join();
+}
+
+// A line's display reads its path every frame while the program opens songs on the line and
+// binds it again.
+TEST_F(LineTest, SongsOpenedWhileTheLinesDisplayDrawsThem) {
+  zel::DisplayGlyphs::global().useForTesting(disptest::testAtlas(), disptest::testFont());
+  const std::string wav = writeWav(file("a.wav"), Song().tone(2.0, 0.2f));
+  const std::string other = writeWav(file("a song with a longer name.wav"), Song().tone(2.0, 0.2f));
+  const plat::WindowHandle target =
+      plat::registerWindow([](const plat::WindowEvent&) -> intptr_t { return 0; });
+  plat::attachSurfaceTarget(target, [] {});
+  LineRecord* r = line(0);
+  r->lcdContexts[0] = target;
+  ASSERT_EQ(zelInitLine(r, 0, nullptr, nullptr), 0);  // bound again: now with its display
+  start();
+  QImage shown;
+  ASSERT_TRUE(pumpUntil([&] { return plat::takeLatestFrame(target, shown); }, 3000));
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(open(r, i % 2 ? other : wav), 0);
+    ASSERT_TRUE(ready(r));
+    pumpUntil([] { return false; }, 40);  // a frame or so
+    EXPECT_EQ(zelClose(r), 0);
+  }
+  EXPECT_EQ(zelInitLine(r, 0, nullptr, nullptr), 0);
+  pumpUntil([] { return false; }, 120);
+  EXPECT_EQ(zelStopDisplays(), 0);
+  plat::detachSurfaceTarget(target);
+  plat::unregisterWindow(target);
+  zel::DisplayGlyphs::global().useForTesting(nullptr, nullptr);
 }
 
 }  // namespace

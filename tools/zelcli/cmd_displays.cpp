@@ -19,6 +19,7 @@
 #include "platform/gfx/handover.h"
 #include "platform/gfx/surface.h"
 #include "platform/window/window.h"
+#include "tools/zelcli/devicechoice.h"
 #include "tools/zelcli/zelcli.h"
 
 namespace zelcli {
@@ -53,37 +54,6 @@ void ensureGuiApplication() {
   static char* argv[] = {name, nullptr};
   new QGuiApplication(argc, argv);  // kept to the end of the process
 }
-
-std::optional<std::u16string> storedText(const char16_t* key) {
-  char16_t buf[1024] = {};
-  if (zelGetReg(u"Settings", key, buf, 1024) < 0) return std::nullopt;
-  return std::u16string(plat::u16view(buf, 1024));
-}
-
-void storeText(const char16_t* key, const std::u16string& v) {
-  zelSetReg(u"Settings", key, v.c_str(), static_cast<int32_t>(v.size()));
-}
-
-// The sound device of this run; the user's choice is put back afterwards.
-class DeviceChoice {
- public:
-  explicit DeviceChoice(const std::string& primary)
-      : pri_(storedText(u"Audio Device Pri")), sec_(storedText(u"Audio Device Sec")) {
-    storeText(u"Audio Device Pri", plat::utf8ToUtf16(primary));
-    storeText(u"Audio Device Sec", u"none");
-  }
-  ~DeviceChoice() {
-    restore(u"Audio Device Pri", pri_);
-    restore(u"Audio Device Sec", sec_);
-  }
-
- private:
-  static void restore(const char16_t* key, const std::optional<std::u16string>& v) {
-    if (v) storeText(key, *v);
-    else zelDelReg(u"Settings", key);
-  }
-  std::optional<std::u16string> pri_, sec_;
-};
 
 // A drawing target with nobody showing it: the frames presented to it are taken here.
 struct Target {

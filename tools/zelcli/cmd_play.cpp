@@ -16,6 +16,7 @@
 
 #include "app/shell/programoptions.h"
 #include "platform/core/text.h"
+#include "tools/zelcli/devicechoice.h"
 #include "tools/zelcli/zelcli.h"
 
 namespace zelcli {
@@ -74,37 +75,6 @@ bool readCommand(bool* open, std::string* line) {
   }
   return false;
 }
-
-std::optional<std::u16string> storedText(const char16_t* key) {
-  char16_t buf[1024] = {};
-  if (zelGetReg(u"Settings", key, buf, 1024) < 0) return std::nullopt;
-  return std::u16string(plat::u16view(buf, 1024));
-}
-
-void storeText(const char16_t* key, const std::u16string& v) {
-  zelSetReg(u"Settings", key, v.c_str(), static_cast<int32_t>(v.size()));
-}
-
-// The sound devices this run uses, and the user's choice put back afterwards.
-class DeviceChoice {
- public:
-  DeviceChoice(const std::string& primary)
-      : pri_(storedText(u"Audio Device Pri")), sec_(storedText(u"Audio Device Sec")) {
-    storeText(u"Audio Device Pri", plat::utf8ToUtf16(primary));
-    storeText(u"Audio Device Sec", u"none");
-  }
-  ~DeviceChoice() {
-    restore(u"Audio Device Pri", pri_);
-    restore(u"Audio Device Sec", sec_);
-  }
-
- private:
-  static void restore(const char16_t* key, const std::optional<std::u16string>& v) {
-    if (v) storeText(key, *v);
-    else zelDelReg(u"Settings", key);
-  }
-  std::optional<std::u16string> pri_, sec_;
-};
 
 // A path given on the command line, made absolute (the engine takes absolute paths only).
 std::string absolutePath(const std::string& path) {

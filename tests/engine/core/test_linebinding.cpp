@@ -99,6 +99,35 @@ TEST_F(LineBinding, ATornDownRecordIsLeftAlone) {
   EXPECT_EQ(std::memcmp(&before, rec.get(), sizeof before), 0);
 }
 
+TEST(EngineStart, AStartWithoutFoldersStartsNothingAndALaterOneCompletesIt) {
+  zeltest::TempDir dir;
+  zel::engine().resetForTesting();
+  const std::u16string data(dir.path().begin(), dir.path().end());
+  EXPECT_EQ(zelInitLine(nullptr, 0, nullptr, nullptr), -1);
+  EXPECT_EQ(zelInitLine(nullptr, 0, u"/opt/zel", u""), -1) << "no data folder";
+  EXPECT_EQ(zelInitLine(nullptr, 0, nullptr, data.c_str()), -1) << "no program folder";
+  EXPECT_FALSE(zel::engine().initialised());
+  // No setting reports success while there is no data folder.
+  const char16_t text[] = u"x";
+  EngineOptions options{};
+  EXPECT_EQ(zelSetRegInt("Running", 1), 0);
+  EXPECT_EQ(zelSetReg(u"Settings", u"Key", text, 2), -1);
+  EXPECT_EQ(zelSetReg(u"Data", u"zelvst", text, 2), -1);
+  EXPECT_EQ(zelSaveOptions(&options), -1);
+  EXPECT_EQ(zelResetQuestions(), -1);
+  EXPECT_EQ(zelGetRegInt("Running", -7), -7);
+
+  EXPECT_EQ(zelInitLine(nullptr, 0, u"/opt/zel", data.c_str()), 1);
+  EXPECT_TRUE(zel::engine().initialised());
+  EXPECT_EQ(zel::engine().dataFolder(), dir.path());
+  EXPECT_NE(zelSetRegInt("Running", 1), 0);
+  EXPECT_EQ(zelGetRegInt("Running", -7), 1);
+  EXPECT_EQ(zelResetQuestions(), 0);
+  EXPECT_EQ(zelInitLine(nullptr, 0, nullptr, nullptr), 1) << "started: later calls change nothing";
+  EXPECT_EQ(zel::engine().dataFolder(), dir.path());
+  zel::engine().resetForTesting();
+}
+
 TEST(EngineInfo, Version) { EXPECT_EQ(zelGetDLLVersion(), 9100); }
 
 TEST(EngineInfo, DieNowMarksACleanEnd) {

@@ -1,5 +1,6 @@
 #pragma once
 // Signal measurements for the DSP tests, independent of the engine's own FFT.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -100,6 +101,40 @@ inline double amplitudeAt(const std::vector<float>& x, int64_t first, int64_t co
   return 2 * std::abs(s) / wsum;
 }
 
+// Share of the spectrum's energy below `freq`, in dB.
+inline double energyBelowDb(const std::vector<float>& x, int64_t first, int64_t count, double freq,
+                            int ch = 0, double rate = kRate) {
+  size_t n = 0;
+  const auto m = spectrum(x, first, count, ch, &n);
+  double all = 0, below = 0;
+  for (size_t k = 0; k < m.size(); ++k) {
+    all += m[k] * m[k];
+    if (k * rate / n < freq) below += m[k] * m[k];
+  }
+  return 10 * std::log10(std::max(below, 1e-300) / std::max(all, 1e-300));
+}
+
+// Share of the spectrum's energy farther than 0.5 % + 6 Hz from every one of `partials`, in dB.
+inline double energyOffPartialsDb(const std::vector<float>& x, int64_t first, int64_t count,
+                                  const std::vector<double>& partials, int ch = 0,
+                                  double rate = kRate) {
+  size_t n = 0;
+  const auto m = spectrum(x, first, count, ch, &n);
+  double all = 0, off = 0;
+  for (size_t k = 0; k < m.size(); ++k) {
+    const double f = k * rate / n, e = m[k] * m[k];
+    all += e;
+    bool near = false;
+    for (double p : partials) near = near || std::fabs(f - p) <= 0.005 * p + 6.0;
+    if (!near) off += e;
+  }
+  return 10 * std::log10(std::max(off, 1e-300) / std::max(all, 1e-300));
+}
+
+// How far the level of one channel swings over a range, in dB: the loudest against the quietest
+// RMS of 1,024-frame windows every 256 frames (a warble shows, the hop-rate ripple averages out).
+inline double levelSwingDb(const std::vector<float>& x, int64_t first, int64_t count, int ch = 0);
+
 // RMS of one channel over a range.
 inline double rms(const std::vector<float>& x, int64_t first, int64_t count, int ch = 0) {
   double s = 0;
@@ -113,6 +148,37 @@ inline double maxStep(const std::vector<float>& x, int64_t first, int64_t count,
   for (int64_t i = first + 1; i < first + count; ++i)
     m = std::max(m, std::fabs(double(x[2 * i + ch]) - x[2 * (i - 1) + ch]));
   return m;
+}
+
+inline double levelSwingDb(const std::vector<float>& x, int64_t first, int64_t count, int ch) {
+  double lo = 1e300, hi = 0;
+  for (int64_t p = first; p + 1024 <= first + count; p += 256) {
+    const double r = rms(x, p, 1024, ch);
+    lo = std::min(lo, r);
+    hi = std::max(hi, r);
+  }
+  return 20 * std::log10(hi / std::max(lo, 1e-300));
+}
+
+// A sustained A major chord: three notes of six harmonics (1/h), the same on both channels.
+inline std::vector<double> chordPartials(double ratio = 1.0) {
+  std::vector<double> p;
+  for (double f : {220.0, 277.18, 329.63})
+    for (int h = 1; h <= 6; ++h) p.push_back(f * h * ratio);
+  return p;
+}
+inline std::vector<float> chord(int64_t frames, double rate = kRate) {
+  std::vector<float> v(2 * frames, 0.0f);
+  const auto partials = chordPartials();
+  for (size_t q = 0; q < partials.size(); ++q) {
+    const int h = static_cast<int>(q % 6) + 1;
+    for (int64_t i = 0; i < frames; ++i) {
+      const float s = static_cast<float>(0.08 / h * std::sin(2 * M_PI * partials[q] * i / rate + h));
+      v[2 * i] += s;
+      v[2 * i + 1] += s;
+    }
+  }
+  return v;
 }
 
 }  // namespace dsptest

@@ -66,21 +66,41 @@ TEST(Vocoder, IdlePassThroughIsDelayedByTheWindowLessOneHop) {
   }
 }
 
-TEST(Vocoder, KeyShiftMovesTheDominantFrequencyAndKeepsTheLength) {
-  // The shift follows the phase of each analysis bin's centre, so a tone between bins lands up to
-  // half a bin times (S - 1) off: 1 kHz lies 0.22 bins above bin 23's centre, which puts -12
-  // about 0.95 % high and +12 about 0.47 % low; the small shifts land within 0.1 %.
-  const auto tone = dsptest::sine(3 * 44100, 1000.0);
-  struct Case {
-    int key;
-    double tolerancePercent;
-  } cases[] = {{12, 0.5}, {2, 0.5}, {-2, 0.5}, {-12, 1.0}};
-  for (const Case& c : cases) {
-    const auto out = render(tone, 2, 1000, c.key);
-    ASSERT_EQ(out.size(), tone.size()) << c.key;
-    const double want = 1000.0 * std::pow(2.0, c.key / 12.0);
-    const double got = dsptest::dominantFrequency(out, 22050, 65536);
-    EXPECT_NEAR(got, want, want * c.tolerancePercent / 100) << "key " << c.key;
+TEST(Vocoder, AKeyShiftedSteadyToneStaysSteady) {
+  // Every shift of the key range on a 1 kHz tone, and the shifts that fared worst on a 700 Hz
+  // one (near the hop rate at overlap 16), at the default overlap: the level stays within 1 dB
+  // of the input's and does not warble, nothing below 40 Hz comes up to -40 dB, and the tone lands
+  // within 0.5 % of its new pitch. The output lasts as long as the input.
+  const std::vector<int> all = {-12, -11, -10, -9, -8, -7, -6, -5, -4, -3, -2, -1,
+                                1,   2,   3,   4,  5,  6,  7,  8,  9,  10, 11, 12};
+  for (auto [hz, keys] : {std::pair{1000.0, all}, {700.0, std::vector<int>{-11, -3, -2, 5, 12}}}) {
+    const auto tone = dsptest::sine(2 * 44100, hz);
+    const double inRms = dsptest::rms(tone, 22050, 32768);
+    for (int key : keys) {
+      SCOPED_TRACE(testing::Message() << hz << " Hz, key " << key);
+      const auto out = render(tone, 2, 1000, key);
+      ASSERT_EQ(out.size(), tone.size());
+      EXPECT_NEAR(20 * std::log10(dsptest::rms(out, 22050, 32768) / inRms), 0.0, 1.0);
+      EXPECT_LT(dsptest::levelSwingDb(out, 22050, 32768), 1.0);
+      EXPECT_LT(dsptest::energyBelowDb(out, 22050, 32768, 40.0), -40.0);
+      const double want = hz * std::pow(2.0, key / 12.0);
+      EXPECT_NEAR(dsptest::dominantFrequency(out, 22050, 32768), want, want * 0.005);
+    }
+  }
+}
+
+TEST(Vocoder, EveryOverlapKeepsAShiftedTonesLevelAndPitch) {
+  const auto tone = dsptest::sine(2 * 44100, 1000.0);
+  const double inRms = dsptest::rms(tone, 22050, 32768);
+  for (int overlap : {4, 8, 32, 64}) {
+    for (int key : {-12, -2, 5}) {
+      SCOPED_TRACE(testing::Message() << "overlap " << overlap << ", key " << key);
+      const auto out = render(tone, 2, 1000, key, overlap);
+      EXPECT_NEAR(20 * std::log10(dsptest::rms(out, 22050, 32768) / inRms), 0.0, 1.0);
+      EXPECT_LT(dsptest::levelSwingDb(out, 22050, 32768), 1.0);
+      const double want = 1000.0 * std::pow(2.0, key / 12.0);
+      EXPECT_NEAR(dsptest::dominantFrequency(out, 22050, 32768), want, want * 0.005);
+    }
   }
 }
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "engine/line/transporthooks.h"
 #include "engine/media/mediahooks.h"
 #include "engine/media/screensignals.h"
 #include "engine/media/videorouting.h"
+#include "engine/mixer/blockmixer.h"
 #include "engine/songfile/songfiles.h"
 #include "engine/zel_messages.h"
 #include "platform/core/sync.h"
@@ -32,7 +34,6 @@ TEST_F(LineTest, OpenRefusesBadPathsAndReportsUnplayableFilesOnce) {
   unterminated[0] = u'/';
   EXPECT_EQ(zelOpen(r, unterminated.data(), 0, 0), -1);
   EXPECT_EQ(std::memcmp(&before, r, sizeof before), 0) << "nothing changed";
-  EXPECT_EQ(zelOpen(nullptr, u"/music/a.mp3", 0, 0), 0);
 
   zeltest::writeFile(file("list.m3u"), "#EXTM3U\n");
   zeltest::writeFile(file("notes.txt"), "not a song");
@@ -445,17 +446,63 @@ TEST_F(LineTest, TheKaraokeScreenFollowsTheLine) {
   ScreenCalls::remove();
 }
 
-TEST(LineOpen, ARecordWithoutItsWindowEndsTheProcess) {
-  zeltest::TempDir data;
-  zel::engine().resetForTesting();
-  const std::u16string folder = plat::utf8ToUtf16(data.path());
-  ASSERT_EQ(zelInitLine(nullptr, 0, u"/opt/zel", folder.c_str()), 1);
-  LineRecord rec{};
-  rec.lineNumber = 0;
-  ASSERT_EQ(zelInitLine(&rec, 0, nullptr, nullptr), 0);
-  EXPECT_EXIT(zelOpen(&rec, u"/music/song.mp3", 0, 0), ::testing::ExitedWithCode(0),
-              "A Serious Error has occurred - Please Restart Zel.");
-  zel::engine().resetForTesting();
+TEST_F(LineTest, ACallerErrorInOpenIsReportedAndEndsNothing) {
+  // A record never bound, one without its window, or none at all: -1 and an error notice each,
+  // and the process goes on.
+  LineRecord unbound{};
+  unbound.lineNumber = 4;
+  unbound.lineWindow = h->window.handle();
+  LineRecord* noWindow = line(5);
+  noWindow->lineWindow = 0;
+  EXPECT_EQ(zelOpen(&unbound, u"/music/song.mp3", 0, 0), -1);
+  EXPECT_EQ(zelOpen(noWindow, u"/music/song.mp3", 0, 0), -1);
+  EXPECT_EQ(zelOpen(nullptr, u"/music/song.mp3", 0, 0), -1);
+  h->window.pump();
+  size_t notices = 0;
+  for (auto& m : h->window.received())
+    if (m.msg == ZM_ERROR_TEXT && m.payload.find("A Serious Error has occurred") != std::string::npos) ++notices;
+  EXPECT_EQ(notices, 3u);
+  EXPECT_EQ(ald(noWindow->state), 0);
+  EXPECT_EQ(countOf(ZM_LINE_FAILED), 0u);
+}
+
+// Holds the mixer inside one line while `held` is set.
+struct MixerGate {
+  static inline std::atomic<int32_t> line{-1};
+  static inline std::atomic<bool> held{false}, inside{false};
+  static void hook(int32_t n, void*) {
+    if (n != line.load()) return;
+    while (held.load()) {
+      inside = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+};
+
+TEST_F(LineTest, ALineTheMixerWillNotLetGoIsReportedHungOnce) {
+  LineRecord* r = line(6);
+  ASSERT_EQ(open(r, writeWav(file("s.wav"), Song().tone(6.0, 0.2f))), 0);
+  ASSERT_TRUE(ready(r));
+  start();
+  ASSERT_EQ(zelPlay(r, 0), 0);
+  MixerGate::line = 6;
+  MixerGate::inside = false;
+  MixerGate::held = true;
+  zel::setInsideLineHook(&MixerGate::hook, nullptr);
+  h->pri->advanceBlocks(1);
+  ASSERT_TRUE(mixtest::waitFor([] { return MixerGate::inside.load(); }));
+
+  EXPECT_EQ(zelStop(r, 0, 1), -1);
+  EXPECT_EQ(zelSetPos(r, 10), -1);
+  h->window.pump();
+  EXPECT_EQ(countOf(ZM_LINE_HUNG, 6), 1u) << "once, for the line";
+  // The program marks the record; from then on every call is refused.
+  zel::ast(r->state, kZelLineTornDown);
+  EXPECT_EQ(zelPlay(r, 0), -1);
+
+  MixerGate::held = false;
+  zel::setInsideLineHook(nullptr, nullptr);
+  zel::ast(r->state, 1);  // the test's own clean-up closes it
 }
 
 }  // namespace

@@ -102,8 +102,10 @@ TEST_F(MixerLines, EachModeReadsItsShareOfFramesPerBlock) {
 
 std::atomic<int32_t> g_drift{0};
 std::atomic<int32_t> g_askedPitch{0};
+std::atomic<int32_t> g_driftQueries{0};
 int32_t fakePlayerRate(int32_t, int32_t perMille) {
   g_askedPitch = perMille;
+  if (perMille == 0) g_driftQueries++;
   return g_drift.load();
 }
 
@@ -137,6 +139,50 @@ TEST_F(MixerLines, FollowingAVideoClockReadsMoreOrFewerFramesByTheDrift) {
   t.slot().flush = 50000;
   step();
   EXPECT_EQ(g_askedPitch.load(), 0);
+}
+
+TEST_F(MixerLines, PitchZeroSilencesAndHoldsEveryKindOfLine) {
+  // Each line plays a tone, its pitch is taken down to 0 and held there: no frame is taken and
+  // nothing is heard, whether it resamples, stretches, shifts its key or follows a video clock;
+  // the player is never asked for its drift. Raised again, the line goes on from where it stood.
+  zel::setPlayerRateFunction(fakePlayerRate);
+  const struct {
+    int32_t mode, key, drift;
+  } cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 3, 0}, {0, 0, 5}, {1, 0, 5}, {2, 3, -150}};
+  int32_t number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " drift " << c.drift);
+    g_drift = c.drift;
+    g_driftQueries = 0;
+    mixtest::TestLine& t = bindLine(number++, 441000, c.mode);
+    t.rec->keyShift = c.key;
+    std::vector<float> tone(2 * 400000);
+    for (size_t i = 0; i < tone.size() / 2; ++i)
+      tone[2 * i] = tone[2 * i + 1] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 440.0 * i / 44100));
+    zel::LineBufferWrite(&t.slot(), tone.data(), 400000);
+    t.slot().playing = 1;
+    start();
+    for (int i = 0; i < 4; ++i) step();
+    ASSERT_GT(t.slot().played.load(), 0);
+    zelSetPitch(t.rec.get(), 0);
+    for (int i = 0; i < 40 && t.slot().pitch.load() != 0; ++i) step();
+    ASSERT_EQ(t.slot().pitch.load(), 0);
+    const int32_t held = t.slot().played.load();
+    for (int i = 0; i < 6; ++i) {
+      step();
+      // The level history's newest entry only falls: the line added nothing to this block.
+      EXPECT_EQ(t.slot().levelLeft[7].load(), t.slot().levelLeft[6].load() * 0.95f) << "block " << i;
+    }
+    EXPECT_EQ(t.slot().played.load(), held);
+    EXPECT_EQ(g_driftQueries.load(), 0);
+    zelSetPitch(t.rec.get(), 1000);
+    for (int i = 0; i < 4; ++i) step();
+    EXPECT_GT(t.slot().played.load(), held);
+    EXPECT_GT(t.slot().levelLeft[7].load(), 0.1f);
+    zelKillAudio();
+    t.slot().playing = 0;
+  }
+  g_drift = 0;
 }
 
 TEST_F(MixerLines, StartCheckAndKill) {
