@@ -40,8 +40,10 @@ TEST(FuzzReplay, Mp3Scan) { EXPECT_GT(replayFuzzInputs("mp3scan", zelfuzz::fuzzM
 TEST(FuzzReplay, Image) { EXPECT_GT(replayFuzzInputs("image", zelfuzz::fuzzImage), 0u); }
 TEST(FuzzReplay, Mp4Box) { EXPECT_GT(replayFuzzInputs("mp4box", zelfuzz::fuzzMp4Box), 0u); }
 TEST(FuzzReplay, Cdg) { EXPECT_GT(replayFuzzInputs("cdg", zelfuzz::fuzzCdg), 0u); }
-TEST(FuzzReplay, ListFile) { EXPECT_GT(replayFuzzInputs("listfile", zelfuzz::fuzzListFile), 0u); }
-TEST(FuzzReplay, SingerFile) { EXPECT_GT(replayFuzzInputs("singerfile", zelfuzz::fuzzSingerFile), 0u); }
+TEST_F(FuzzReplayFiles, ListFile) { EXPECT_GT(replayFuzzInputs("listfile", zelfuzz::fuzzListFile), 0u); }
+TEST_F(FuzzReplayFiles, SingerFile) {
+  EXPECT_GT(replayFuzzInputs("singerfile", zelfuzz::fuzzSingerFile), 0u);
+}
 TEST_F(FuzzReplayFiles, Layout) { EXPECT_GT(replayFuzzInputs("layout", zelfuzz::fuzzLayout), 0u); }
 TEST_F(FuzzReplayFiles, SongSettings) {
   EXPECT_GT(replayFuzzInputs("songsettings", zelfuzz::fuzzSongSettings), 0u);
