@@ -1,9 +1,8 @@
 #include "app/panel/requestintake.h"
 
-#include <charconv>
 #include <optional>
-#include <vector>
 
+#include "app/panel/requestfields.h"
 #include "engine/zel.h"
 #include "platform/core/text.h"
 
@@ -11,37 +10,8 @@ namespace zel::app {
 
 namespace {
 
-constexpr size_t kFields = 11;
 constexpr int32_t kRequestList = 1;
-constexpr int32_t kHexOutUnits = 261;
 constexpr int32_t kEncodedUnits = 8192;
-
-std::vector<std::string_view> splitAtTabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t from = 0;
-  for (;;) {
-    const size_t tab = line.find('\t', from);
-    fields.push_back(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
-    if (tab == std::string_view::npos) return fields;
-    from = tab + 1;
-  }
-}
-
-// Two hex digits per byte of UTF-8.
-std::u16string fromHex(std::string_view field) {
-  const std::u16string hex = plat::utf8ToUtf16(std::string(field));
-  char16_t out[kHexOutUnits] = {};
-  zelHEXtoWCS(hex.c_str(), out);
-  return std::u16string(plat::u16view(out, kHexOutUnits));
-}
-
-std::optional<int32_t> decimal(std::string_view field) {
-  const std::string_view t = plat::trim(field);
-  int32_t v = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-  return v;
-}
 
 std::u16string trimmed(const std::u16string& s) {
   size_t a = 0, b = s.size();
@@ -83,19 +53,19 @@ void RequestIntake::log(const std::string& line) const {
 }
 
 void RequestIntake::addWebRequest(std::string_view line) {
-  const std::vector<std::string_view> f = splitAtTabs(line);
-  if (f.size() != kFields) {
+  size_t count = 0;
+  const std::optional<RequestFields> fields = decodeRequestLine(line, &count);
+  if (!fields) {
     log("Invaid Request (" + std::string(line) + ")");
-    log(std::to_string(f.size() - 1));
+    log(std::to_string(count - 1));
     return;
   }
-  const std::u16string terms = fromHex(f[5]), file = fromHex(f[7]), singer = fromHex(f[8]),
-                       note = fromHex(f[10]);
-  const std::u16string uid = plat::utf8ToUtf16(std::string(f[2]));
-  const std::optional<int32_t> time = decimal(f[1]);
+  const std::u16string &terms = fields->terms, &file = fields->file, &singer = fields->singer,
+                       &note = fields->note, &uid = fields->uid;
+  const std::optional<int32_t> time = fields->time;
 
   if (!file.empty() && file.compare(0, 5, u"https") != 0) {
-    const std::optional<int32_t> key = decimal(f[9]);
+    const std::optional<int32_t> key = fields->key;
     if (!time || !key) {
       log("AddWebRequest Error: the time or the key is not a number");
       return;

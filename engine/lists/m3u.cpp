@@ -6,6 +6,16 @@ namespace zel {
 
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A path written relative to the playlist's folder reads back as itself only when the reader
+// takes the rest for a relative path: not a comment, not a path from the root, no byte-order
+// mark, and no colon where a drive letter or a web address has one.
+bool readsBackRelative(std::string_view rest) {
+  return !rest.empty() && rest[0] != '#' && rest[0] != '/' && rest.substr(0, 3) != kByteOrderMark &&
+         rest.substr(1, 6).find(':') == std::string_view::npos;
+}
+
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -51,8 +61,6 @@ std::u16string M3u::folderOf(std::u16string_view m3uPath) {
 
 std::vector<std::u16string> M3u::parse(std::string_view text, std::u16string_view folder) {
   std::vector<std::u16string> out;
-  // A byte-order mark would otherwise make the first line a bogus relative path.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   while (!text.empty()) {
     size_t end = text.find_first_of("\r\n");
     std::string_view line = text.substr(0, end);
@@ -61,7 +69,13 @@ std::vector<std::u16string> M3u::parse(std::string_view text, std::u16string_vie
     } else {
       text.remove_prefix(end + 1);
     }
+    // A byte-order mark would otherwise make the line a bogus relative path; playlists joined
+    // one after the other carry one at the start of each.
+    while (line.substr(0, 3) == kByteOrderMark) line.remove_prefix(3);
     if (line.size() < kMinLineBytes || line.size() > kMaxLineBytes || line[0] == '#') continue;
+    // No path holds a NUL: the line is not text (a UTF-16 playlist, a damaged file), and what it
+    // would name up to the NUL is another file.
+    if (line.find('\0') != std::string_view::npos) continue;
     std::string bytes;
     if (auto local = localFileUrl(line)) {
       bytes = std::move(*local);
@@ -91,10 +105,28 @@ std::string M3u::format(const std::vector<std::u16string>& paths, std::u16string
   std::string dir = plat::utf16ToUtf8(folder);
   for (const std::u16string& p : paths) {
     std::string line = plat::utf16ToUtf8(p);
+    if (line.find_first_of("\r\n") != std::string::npos) {
+      // A line break in a file's name would split its line: written as a local file URL.
+      std::string url = line[0] == '/' ? "file://" : "file:///";  // "file:///C:/..." for a drive
+      for (char c : line) {
+        if (c == '%' || c == '\r' || c == '\n') {
+          static const char* hex = "0123456789ABCDEF";
+          url += '%';
+          url += hex[static_cast<unsigned char>(c) >> 4];
+          url += hex[c & 15];
+        } else {
+          url += c;
+        }
+      }
+      out += url;
+      out += '\n';
+      continue;
+    }
     // Relative inside the playlist's folder, unless the rest is too short for a reader to take
-    // it for a path.
+    // it for a path or would read as something else ("#1 Hits.mp3" would be a comment).
     if (!dir.empty() && line.size() >= dir.size() + kMinLineBytes &&
-        line.compare(0, dir.size(), dir) == 0)
+        line.compare(0, dir.size(), dir) == 0 &&
+        readsBackRelative(std::string_view(line).substr(dir.size())))
       line.erase(0, dir.size());
     out += line;
     out += '\n';

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -91,6 +93,7 @@ void QueueStore::resetForTesting(uint32_t seed) {
   sortDirection_ = 1;
   listStart_ = 0;
   playlistTitles_ = false;
+  readingM3u_.clear();
   rng_.seed(seed);
 }
 
@@ -569,8 +572,20 @@ int32_t QueueStore::load(int list) {
 
 int32_t QueueStore::loadM3U(std::u16string_view m3uPath, int32_t position) {
   std::string path = plat::utf16ToUtf8(m3uPath);
+  // A playlist read again inside itself would be read without end; the same file is known by
+  // its real path, whatever links or ".." name it.
+  char real[PATH_MAX];
+  std::string key = ::realpath(path.c_str(), real) ? std::string(real) : path;
+  if (readingM3u_.size() >= kMaxNestedPlaylists ||
+      std::find(readingM3u_.begin(), readingM3u_.end(), key) != readingM3u_.end())
+    return -1;
   auto bytes = plat::readFile(path, ListFile::kMaxFileBytes);
   if (!bytes) return -1;
+  readingM3u_.push_back(key);
+  struct Done {
+    std::vector<std::string>& reading;
+    ~Done() { reading.pop_back(); }
+  } done{readingM3u_};
   std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   int32_t added = 0;
   for (const std::u16string& song : M3u::parse(text, M3u::folderOf(m3uPath))) {

@@ -71,6 +71,8 @@ class QueueStore {
   // The number of entries added; -1 when the playlist file cannot be read, kNotSaved when the
   // entries were added but the playlist could not be saved.
   int32_t loadM3U(std::u16string_view m3uPath, int32_t position);
+  // Playlists inside playlists are read this deep at most.
+  static constexpr size_t kMaxNestedPlaylists = 16;
   static constexpr int32_t kNotSaved = -2;
   int32_t saveToM3U(int list, std::u16string_view m3uPath);
   static std::string listFilePath(int list);
@@ -116,6 +118,9 @@ class QueueStore {
   int32_t listStart_ = 0;
   bool playlistTitles_ = false;
   std::mt19937 rng_;
+  // The playlist files being read, outermost first: a playlist that names one of them again
+  // (itself, or one that names it back) is not read a second time.
+  std::vector<std::string> readingM3u_;
 };
 
 }  // namespace zel

@@ -39,6 +39,9 @@ std::vector<uint8_t> bottomUpBmp(const uint8_t* data, size_t size) {
   if (height >= 0 || width <= 0 || bits == 0 || (compression != 0 && compression != 3 && compression != 6))
     return {};
   uint64_t rows = uint64_t(-height);
+  // Larger pictures are refused by the reader anyway; bounded here, the row arithmetic below
+  // cannot wrap around (a wrapped size would pass the check and copy far beyond the bytes).
+  if (uint64_t(width) > plat::kMaxImageSide || rows > plat::kMaxImageSide || bits > 64) return {};
   uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
   if (pixels < kFileHeader + infoSize || pixels + stride * rows > size) return {};
   std::vector<uint8_t> out(data, data + size);

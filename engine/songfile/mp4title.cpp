@@ -35,16 +35,16 @@ std::string_view cutUtf8(std::string_view s, size_t max) {
   return s.substr(0, n);
 }
 
-struct Box {
-  uint64_t at = 0;
-  uint64_t size = 0;
-  bool ours = false;
-};
+bool hasMp4Extension(std::u16string_view path) {
+  size_t dot = path.rfind(u'.');
+  return dot != std::u16string_view::npos && plat::iequalsAscii(path.substr(dot), u".mp4");
+}
 
-// The file's top-level boxes, which must follow one another exactly to its end. A size past the
-// end, below a header's size, or a walk without end makes the file no MP4 we change. A box of
-// size 0 runs to the end of the file (`openEnded`).
-bool walkBoxes(ByteSource& src, std::vector<Box>* boxes, bool* openEnded) {
+}  // namespace
+
+// A size past the end, below a header's size, or a walk without end makes the file no MP4 we
+// change. A box of size 0 runs to the end of the file.
+bool walkMp4Boxes(ByteSource& src, std::vector<Mp4Box>* boxes, bool* openEnded) {
   const uint64_t size = src.size();
   uint64_t pos = 0;
   *openEnded = false;
@@ -67,7 +67,7 @@ bool walkBoxes(ByteSource& src, std::vector<Box>* boxes, bool* openEnded) {
       return false;
     }
     if (n > size - pos) return false;
-    Box b;
+    Mp4Box b;
     b.at = pos;
     b.size = n;
     b.ours = n >= header + kIdSize && got >= header + kIdSize && std::memcmp(h + 4, "uuid", 4) == 0 &&
@@ -78,13 +78,6 @@ bool walkBoxes(ByteSource& src, std::vector<Box>* boxes, bool* openEnded) {
   return !boxes->empty();
 }
 
-bool hasMp4Extension(std::u16string_view path) {
-  size_t dot = path.rfind(u'.');
-  return dot != std::u16string_view::npos && plat::iequalsAscii(path.substr(dot), u".mp4");
-}
-
-}  // namespace
-
 void readMp4Title(std::u16string_view path, char* out, int32_t outSize) {
   if (!out || outSize <= 0) return;
   std::memset(out, 0, size_t(outSize));
@@ -93,31 +86,36 @@ void readMp4Title(std::u16string_view path, char* out, int32_t outSize) {
   if (!openSharedFile(path, &fd, &mode)) return;
   {
     FdSource src(fd);
-    uint64_t size = src.valid() ? src.size() : 0;
-    size_t n = size < kMp4TitleSearch ? size_t(size) : kMp4TitleSearch;
-    std::vector<uint8_t> w(n);
-    if (n >= kMarker && src.readExact(size - n, w.data(), n)) {
-      // The box we write ends the file; bytes that merely look like one inside the media data
-      // come before it. Without such a box, the first marker found stands.
-      size_t found = n, limit = n;
-      for (size_t p = 0; p + kMarker <= n; ++p) {
-        if (!isMarker(&w[p])) continue;
-        uint32_t box = p >= 4 ? be32(&w[p - 4]) : 0;
-        bool sane = box >= kBoxOverhead && p - 4 + box <= n;
-        if (found == n || (sane && p - 4 + box == n)) {
-          found = p;
-          limit = sane ? p - 4 + box : n;  // a size field that fits the window bounds the title
-        }
-        if (sane && p - 4 + box == n) break;
-      }
-      if (found < n) {
-        const char* t = reinterpret_cast<const char*>(&w[found + kMarker]);
-        std::string_view title(t, plat::fieldView(t, limit - found - kMarker).size());
-        plat::copyToField(out, size_t(outSize), cutUtf8(title, size_t(outSize) - 1));
-      }
-    }
+    if (src.valid()) readMp4TitleFrom(src, out, outSize);
   }
   closeSharedFile(path, &fd);
+}
+
+void readMp4TitleFrom(ByteSource& src, char* out, int32_t outSize) {
+  if (!out || outSize <= 0) return;
+  std::memset(out, 0, size_t(outSize));
+  uint64_t size = src.size();
+  size_t n = size < kMp4TitleSearch ? size_t(size) : kMp4TitleSearch;
+  std::vector<uint8_t> w(n);
+  if (n < kMarker || !src.readExact(size - n, w.data(), n)) return;
+  // The box we write ends the file; bytes that merely look like one inside the media data
+  // come before it. Without such a box, the first marker found stands.
+  size_t found = n, limit = n;
+  for (size_t p = 0; p + kMarker <= n; ++p) {
+    if (!isMarker(&w[p])) continue;
+    uint32_t box = p >= 4 ? be32(&w[p - 4]) : 0;
+    bool sane = box >= kBoxOverhead && p - 4 + box <= n;
+    if (found == n || (sane && p - 4 + box == n)) {
+      found = p;
+      limit = sane ? p - 4 + box : n;  // a size field that fits the window bounds the title
+    }
+    if (sane && p - 4 + box == n) break;
+  }
+  if (found < n) {
+    const char* t = reinterpret_cast<const char*>(&w[found + kMarker]);
+    std::string_view title(t, plat::fieldView(t, limit - found - kMarker).size());
+    plat::copyToField(out, size_t(outSize), cutUtf8(title, size_t(outSize) - 1));
+  }
 }
 
 int32_t writeMp4Title(std::u16string_view path, const char* title) {
@@ -134,9 +132,9 @@ int32_t writeMp4Title(std::u16string_view path, const char* title) {
   do {
     if (!(mode & kSharedReadWrite)) break;  // a file we may not write keeps its title
     FdSource src(fd);
-    std::vector<Box> boxes;
+    std::vector<Mp4Box> boxes;
     bool openEnded = false;
-    if (!src.valid() || !walkBoxes(src, &boxes, &openEnded)) break;
+    if (!src.valid() || !walkMp4Boxes(src, &boxes, &openEnded)) break;
     bool lastOurs = boxes.back().ours;
     uint64_t cut = lastOurs ? boxes.back().at : src.size();
     std::vector<uint64_t> earlier;  // our boxes with data behind them: they become free space

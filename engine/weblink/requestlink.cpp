@@ -89,10 +89,20 @@ std::string urlEncodeUtf8(std::string_view text) {
   return plat::utf16ToUtf8(urlEncode(plat::utf8ToUtf16(text)));
 }
 
-void replaceAll(std::string& text, const std::string& what, std::string_view with) {
+// In one pass, so that a long text with many matches costs no more than its length.
+void replaceAll(std::string& text, std::string_view what, std::string_view with) {
   if (what.empty()) return;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
+  size_t at = text.find(what);
+  if (at == std::string::npos) return;
+  std::string out;
+  size_t from = 0;
+  for (; at != std::string::npos; at = text.find(what, from)) {
+    out.append(text, from, at - from);
+    out += with;
+    from = at + what.size();
+  }
+  out.append(text, from);
+  text = std::move(out);
 }
 
 void sendStatusNow(std::string_view text) {
@@ -177,14 +187,21 @@ void RequestLink::raiseCounter(int32_t to) {
   }
 }
 
+std::string RequestLink::statusText(std::string_view text, std::string_view password,
+                                    std::string_view passwordEncoded) {
+  // The service's own texts are shown as they come, but never with the password in them. It is
+  // hidden before the cut, which could otherwise leave most of it standing at the end.
+  std::string t(text);
+  if (password.size() >= kMinHiddenChars) {
+    replaceAll(t, password, kHidden);
+    replaceAll(t, passwordEncoded, kHidden);
+  }
+  return std::string(cutUtf8(t, kMaxStatusBytes));
+}
+
 void RequestLink::status(Session& s, std::string_view text) {
   if (s.stopRequested.load() || s.abandoned.load()) return;
-  std::string t(cutUtf8(text, kMaxStatusBytes));
-  // The service's own texts are shown as they come, but never with the password in them.
-  if (s.password.size() >= kMinHiddenChars) {
-    replaceAll(t, s.password, kHidden);
-    replaceAll(t, s.passwordEncoded, kHidden);
-  }
+  const std::string t = statusText(text, s.password, s.passwordEncoded);
   notifyProgram(plat::WindowEvent::withBytes(ZM_WEB_STATUS, t, plat::PayloadAt::LParam,
                                              static_cast<intptr_t>(t.size())));
 }

@@ -57,6 +57,11 @@ class RequestLink {
   static constexpr size_t kSmallReplyCap = 64u << 10;  // change flag, delivered, reset, actions
   static constexpr size_t kPictureCap = 8u << 20;
 
+  // A status text as the program is sent it: the password (as typed and URL-encoded) hidden when
+  // it is long enough to look for, then cut to kMaxStatusBytes at a whole character.
+  static std::string statusText(std::string_view text, std::string_view password,
+                                std::string_view passwordEncoded);
+
   // Where the service's hosts come from (section "Settings"): the service host is the upload
   // host's base ("<user>.<service host>") and the domain guest pictures may come from; the web
   // host serves the change flag. Either one empty: the request endpoint's host.

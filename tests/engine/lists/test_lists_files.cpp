@@ -228,6 +228,24 @@ TEST_F(ListFilesTest, M3uImportSkipsCommentsAndAddressesAndJoinsRelativePaths) {
   EXPECT_EQ(q.count(0), 0);
 }
 
+// A playlist that names itself, or one that names it back, is read once: its songs come in and
+// the host does not go down.
+TEST_F(ListFilesTest, M3uNamingItselfOrEachOtherIsReadOnce) {
+  std::u16string a = song("lists/a.mp3"), b = song("lists/b.mp3");
+  std::string self = music.file("lists/self.m3u"), one = music.file("lists/one.m3u"),
+              two = music.file("lists/two.m3u");
+  zeltest::writeFile(self, "self.m3u\n" + n(a) + "\n../lists/self.m3u\n");
+  EXPECT_EQ(q.loadM3U(w(self), -1), 1);
+  ASSERT_EQ(q.count(2), 1);
+  EXPECT_EQ(q.entry(2, 0)->path, a);
+  zeltest::writeFile(one, n(a) + "\ntwo.m3u\n");
+  zeltest::writeFile(two, n(b) + "\none.m3u\n");
+  EXPECT_EQ(q.loadM3U(w(one), -1), 2);
+  ASSERT_EQ(q.count(2), 3);
+  EXPECT_EQ(q.entry(2, 1)->path, a);
+  EXPECT_EQ(q.entry(2, 2)->path, b);
+}
+
 TEST_F(ListFilesTest, M3uOfOtherProgramsFileUrlsBackslashesAndTheWindowsCodePage) {
   std::u16string spaced = song("lists/My Songs/Über #1.mp3");
   std::u16string nested = song("lists/Sub Dir/deeper.mp3");
@@ -310,6 +328,38 @@ TEST_F(ListFilesTest, M3uExportWritesRelativePathsInsideItsFolder) {
   std::string empty = music.file("lists/empty.m3u");
   EXPECT_EQ(q.saveToM3U(1, w(empty)), -1);
   EXPECT_FALSE(plat::fileExists(empty));
+}
+
+// Names the reader would take for something else are written so that they read back: whole, or
+// as a local file URL when they hold a line break.
+TEST(M3uText, EveryWrittenPathReadsBack) {
+  const std::u16string folder = u"/m/lists/";
+  const struct {
+    std::u16string path;
+    std::string line;
+  } cases[] = {
+      {u"/m/lists/#1 Crush.mp3", "/m/lists/#1 Crush.mp3"},
+      {u"/m/lists//double.mp3", "/m/lists//double.mp3"},
+      {u"/m/lists/ab:cd.mp3", "/m/lists/ab:cd.mp3"},
+      {u"/m/lists/\uFEFFmark.mp3", "/m/lists/\xEF\xBB\xBFmark.mp3"},
+      {u"/m/lists/sub/plain.mp3", "sub/plain.mp3"},
+      {u"/m/a\nb 100%.mp3", "file:///m/a%0Ab 100%25.mp3"},
+      {u"C:/Music/a\rb.mp3", "file:///C:/Music/a%0Db.mp3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(plat::utf16ToUtf8(c.path));
+    const std::string text = zel::M3u::format({c.path}, folder);
+    EXPECT_EQ(text, c.line + "\n");
+    EXPECT_EQ(zel::M3u::parse(text, folder), std::vector<std::u16string>{c.path});
+  }
+}
+
+// Playlists joined one after another keep a byte-order mark at the start of each; a line with a
+// NUL (a UTF-16 playlist) names no file.
+TEST(M3uText, MarksInsideAndNulLines) {
+  const std::string text = std::string("\xEF\xBB\xBF#EXTM3U\n/m/a.mp3\n\xEF\xBB\xBF#EXTM3U\n") +
+                           "\xEF\xBB\xBF/m/b.mp3\n" + std::string("/\0m\0/\0c\0.mp3\n", 13);
+  EXPECT_EQ(zel::M3u::parse(text, u"/m/"), (std::vector<std::u16string>{u"/m/a.mp3", u"/m/b.mp3"}));
 }
 
 }  // namespace

@@ -87,6 +87,16 @@ TEST_F(LinkTest, ARefusalArrivesVerbatimWithoutThePasswordAndEndsTheLink) {
   EXPECT_EQ(goodPolls(), 0);
 }
 
+// A password standing across the cut of a long status text is hidden, not left standing in part.
+TEST(LinkStatusText, ThePasswordIsHiddenBeforeTheCut) {
+  const size_t cut = zel::RequestLink::kMaxStatusBytes;
+  const std::string text = std::string(cut - 4, 'x') + "s3cret-pw and more";
+  const std::string shown = zel::RequestLink::statusText(text, "s3cret-pw", "s3cret-pw");
+  EXPECT_EQ(shown, std::string(cut - 4, 'x') + "****");
+  EXPECT_EQ(zel::RequestLink::statusText("ERROR \xC3\xA9", "pw", "pw"), "ERROR \xC3\xA9");
+  EXPECT_EQ(zel::RequestLink::statusText(std::string(cut - 1, 'a') + "\xC3\xA9", "", "").size(), cut - 1);
+}
+
 TEST_F(LinkTest, StartIsRefusedWithoutCredentials) {
   EXPECT_EQ(zelStartServer((svc.endpoint() + "?username=alice&VER=9100").c_str()), -1);
   EXPECT_EQ(zelStartServer((svc.endpoint() + "?username=alice&password=&VER=9100").c_str()), -1);
