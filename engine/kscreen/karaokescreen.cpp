@@ -68,10 +68,10 @@ KaraokeScreen::KaraokeScreen(ScreenPorts& ports)
   previewChanged();
 }
 
-void KaraokeScreen::setPendingBackground(std::u16string spec) {
-  if (spec.size() > kBackgroundUnits - 1) spec.resize(kBackgroundUnits - 1);
+void KaraokeScreen::setPendingBackground(std::u16string chosen) {
+  if (chosen.size() > kBackgroundUnits - 1) chosen.resize(kBackgroundUnits - 1);
   std::lock_guard<std::mutex> lk(backgroundMutex_);
-  pendingBackground_ = std::move(spec);
+  pendingBackground_ = std::move(chosen);
 }
 
 std::u16string KaraokeScreen::pendingBackground() const {

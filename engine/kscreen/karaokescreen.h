@@ -69,7 +69,7 @@ class KaraokeScreen {
   int32_t syncOffset() const { return syncOffset_.load(); }
   // The background asked for while a line sings (a layout's background key or a profile
   // picture's path); taken by the next frame.
-  void setPendingBackground(std::u16string spec);
+  void setPendingBackground(std::u16string chosen);
   std::u16string pendingBackground() const;
   // The preview monitor's line (the screen does not draw into the preview while there is one).
   void setPreviewLineShown(bool shown) { previewLineShown_.store(shown); }
@@ -113,7 +113,7 @@ class KaraokeScreen {
   int chooseScale() const;
   void rebuildSurfaces();
   void selectBackground(int32_t karaoke);
-  void loadBackground(const std::u16string& spec);
+  void loadBackground(const std::u16string& chosen);
   void routeTvVideo();
   void applyFullScreenRequest();
   int32_t composeOverlays(bool full);

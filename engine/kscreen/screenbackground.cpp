@@ -62,11 +62,11 @@ void KaraokeScreen::loadBackground(const std::u16string& specIn) {
   VideoSettings* vs = ports_.videoSettings();
   KScreenLayout* l = ports_.layout();
   if (!vs || !l) return;
-  const std::u16string spec = specIn;  // may be currentBackground_ itself
+  const std::u16string chosen = specIn;  // may be currentBackground_ itself
   const int s = scale_.load();
   const int w = kScreenGridWidth * s, h = kScreenGridHeight * s;
   background_.reset();
-  const BackgroundSpec what = readBackgroundSpec(spec, ports_.dataFolder());
+  const BackgroundSpec what = readBackgroundSpec(chosen, ports_.dataFolder());
   ScreenSignals& sig = screenSignals();
   auto finish = [&sig] {
     sig.decoderReset.fetch_add(1);
@@ -124,7 +124,7 @@ void KaraokeScreen::loadBackground(const std::u16string& specIn) {
     case BackgroundKind::None:
       break;
   }
-  currentBackground_ = spec;
+  currentBackground_ = chosen;
   finish();
 }
 

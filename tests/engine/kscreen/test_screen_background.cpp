@@ -37,7 +37,7 @@ class BackgroundTest : public ScreenTest {
 TEST_F(BackgroundTest, BackgroundSpecs) {
   zeltest::writeFile(ports.data + "/Backgrounds/custom/COLOR", "x");
   struct {
-    const char16_t* spec;
+    const char16_t* background;
     bool frame;
     const char16_t* current;
   } cases[] = {
@@ -48,8 +48,8 @@ TEST_F(BackgroundTest, BackgroundSpecs) {
       {u"custom\\COLOR", true, u"custom\\COLOR"},
   };
   for (auto& c : cases) {
-    SCOPED_TRACE(plat::utf16ToUtf8(c.spec));
-    screen->loadBackground(c.spec);
+    SCOPED_TRACE(plat::utf16ToUtf8(c.background));
+    screen->loadBackground(c.background);
     EXPECT_EQ(screen->backgroundFrame() != nullptr, c.frame);
     EXPECT_EQ(screen->currentBackground(), c.current);
     if (c.frame) {
