@@ -11,6 +11,7 @@
 #include "app/common/visualstyles.h"
 #include "app/panel/ctlsearch.h"
 #include "app/panel/ctltabstrip.h"
+#include "app/panel/frmsearchoptions.h"
 #include "app/panel/panelrules.h"
 #include "app/panel/requestintake.h"
 #include "app/shell/formwindow.h"

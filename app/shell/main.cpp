@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/common/visualstyles.h"
+#include "app/panel/ctlsearch.h"
 #include "app/shell/frmcrash.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/frmprogress.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
 
   // 18. The main window; its load does the rest of the start.
   zel::app::registerShellForms();
+  zel::app::registerPanelForms();
   zel::app::frmMain w;
   plat::ui::setBringToFront([&w] { w.BringToFront(); });
   w.dialogs.wizard = [&w] {
