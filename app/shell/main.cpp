@@ -22,6 +22,7 @@
 #include "platform/ui/engineui.h"
 #include "platform/ui/listviewhooks.h"
 #include "platform/ui/qtuiqueue.h"
+#include "platform/ui/uimap.h"
 
 namespace {
 
@@ -134,6 +135,9 @@ int main(int argc, char** argv) {
 
   // 17.
   step(zel::app::buildFilePatterns);
+
+  // The check aid: what is on the screen, for scripts that drive the program.
+  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) plat::ui::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
 
   // 18. The main window; its load does the rest of the start.
   zel::app::registerShellForms();
