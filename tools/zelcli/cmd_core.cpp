@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "app/shell/programoptions.h"
 #include "platform/core/text.h"
@@ -145,15 +146,35 @@ void printOptions(const zel::app::ProgramOptions& o) {
   std::printf("NoTagTitleLine: %s\n", paddedText(o.NoTagTitleLine, 20).c_str());
 }
 
+// The integer option of that name in the record, or null.
+int32_t* optionNamed(zel::app::ProgramOptions& o, const std::string& name) {
+#define ZEL_OPTION_BY_NAME(off, field) \
+  if (name == #field) return &o.field;
+  ZEL_OPTION_INTS(ZEL_OPTION_BY_NAME)
+#undef ZEL_OPTION_BY_NAME
+  return nullptr;
+}
+
+constexpr const char* kOptionsUsage =
+    "usage: options defaults [--save] [--monitor-width PIXELS] [--set NAME=VALUE]...";
+
 int cmdOptions(Context& ctx, const Args& in) {
   Args args = in;
   bool save = takeFlag(args, "--save");
   std::string width = "1920";
   takeOption(args, "--monitor-width", &width);
-  if (args.empty() || args[0] != "defaults")
-    return fail("usage: options defaults [--save] [--monitor-width PIXELS]");
+  std::vector<std::string> sets;
+  for (std::string v; takeOption(args, "--set", &v);) sets.push_back(v);
+  if (args.empty() || args[0] != "defaults") return fail(kOptionsUsage);
   zel::app::ProgramOptions o{};
   zel::app::resetToDefaults(o, zel::app::maxVisibleLinesForWidth(std::atoi(width.c_str()), true));
+  for (const std::string& s : sets) {
+    const size_t eq = s.find('=');
+    int32_t value = 0;
+    int32_t* field = eq == std::string::npos ? nullptr : optionNamed(o, s.substr(0, eq));
+    if (!field || !isInteger(s.substr(eq + 1), &value)) return fail("options: not an integer option: " + s);
+    *field = value;
+  }
   printOptions(o);
   if (save) {
     if (!ctx.startWriting()) return 1;
@@ -166,7 +187,7 @@ Register r1("version", "version", cmdVersion);
 Register r2("settings",
             "settings get SECTION KEY [--raw OUT] | settings set SECTION KEY (VALUE | --raw FILE)",
             cmdSettings);
-Register r3("options", "options defaults [--save] [--monitor-width PIXELS]", cmdOptions);
+Register r3("options", "options defaults [--save] [--monitor-width PIXELS] [--set NAME=VALUE]...", cmdOptions);
 
 }  // namespace
 
