@@ -209,6 +209,7 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
   buildControls();
   buildMenus();
   connectControls();
+  built_ = true;
   resize(600, 300);
 }
 
@@ -614,6 +615,7 @@ void ctlSearch::setTextColour(QWidget* w, unsigned bgr) {
 void ctlSearch::drawStatus(plat::ui::SurfaceWidget* box, const QString& text, uint32_t rgb) {
   if (!box) return;
   box->setProperty("StatusText", text);
+  box->setProperty("uiValue", text);  // what the check aid's map shows of it
   box->setProperty("StatusColour", static_cast<uint>(rgb));
   const std::u16string t = text.toStdU16String();
   zelDrawStatusText(box->drawTarget(), t.c_str(), u"", static_cast<int32_t>(rgb), 0, 0);
@@ -679,7 +681,7 @@ bool ctlSearch::isIdleCopy() const { return m::SeparateWindows == 1 && m::MainFo
 void ctlSearch::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   // The idle copy on the main window keeps its design; the copy in use lays itself out.
-  if (isIdleCopy()) return;
+  if (!built_ || isIdleCopy()) return;
   Form_Resize(1);
 }
 
@@ -693,6 +695,7 @@ void ctlSearch::wheelScroll(plat::ui::EngineListView* list, int mark) {
 }
 
 bool ctlSearch::eventFilter(QObject* watched, QEvent* e) {
+  if (!built_) return QWidget::eventFilter(watched, e);
   const QEvent::Type type = e->type();
   // The panel sees every key first (its key preview), whichever of its controls has the focus.
   if (type == QEvent::KeyPress && watched->isWidgetType() && watched == QApplication::focusWidget() &&

@@ -331,6 +331,7 @@ class ctlSearch : public QWidget, public ListPanel {
   std::thread stopThread_;
   std::atomic<bool> stopping_{false};
   bool appFilter_ = false;
+  bool built_ = false;  // every control made: the filters may look at them
   std::vector<std::pair<const plat::ui::EngineListView*, QStringList>> tags_;
 };
 
