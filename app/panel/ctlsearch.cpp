@@ -201,6 +201,7 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
   showSearchOptions = [] { ShowSearchOptions(m::SearchHost); };
   stopIndexer = [] { return zelStopStage2(); };
   popupMenu = [](QMenu* menu) { menu->exec(QCursor::pos()); };
+  openPreview = [](LineRecord* line, const QString& path) { m::OpenOnLine(line, path, 0, 0); };
   mainWindowLoading = [] {
     frmMain* main = frmMain::instance();
     return main && main->meLoading != 0;

@@ -242,6 +242,8 @@ class ctlSearch : public QWidget, public ListPanel {
   std::function<void()> showSearchOptions;
   // zelStopStage2: run off the UI thread, since it may wait for a slow file.
   std::function<int32_t()> stopIndexer;
+  // Opens a file on the preview line (mdlAPI::OpenOnLine); the engine answers with PreviewStarted.
+  std::function<void(LineRecord*, const QString&)> openPreview;
   // Pops a menu up at the pointer.
   std::function<void(QMenu*)> popupMenu;
   // Whether the main window is still loading.

@@ -490,7 +490,9 @@ void ctlSearch::cmdPreview_Click() {
   // Without a preview device only karaoke and video are previewed: plain audio would be heard
   // in the main mix. The search tab follows the same rule as the other tabs.
   if (o.PreviewDeviceEnabled == 0 && type < 3) return;
-  quiet([&] { m::OpenOnLine(&previewLine, path, 0, 0); });
+  quiet([&] {
+    if (openPreview) openPreview(&previewLine, path);
+  });
   quiet([&] {
     plat::ui::EngineListView* lists[4] = {lstSearch, lstQueue, lstSongs, lstRequests};
     if (tab >= 0 && tab < 4) lists[tab]->setFocus();
