@@ -617,7 +617,7 @@ void ctlSearch::tmrCheckDB_Timer() {
     return;
   }
 
-  s([&] { QApplication::restoreOverrideCursor(); });
+  s([&] { unsetCursor(); });
   s([&] { drawStatus(lStatus2, panel::indexSummary(c), kWhite); });
   s([&] {
     tmrCheckDB.stop();
@@ -680,7 +680,6 @@ void ctlSearch::finishOptions() {
   }
   stopping_ = false;
   unsetCursor();
-  QApplication::restoreOverrideCursor();
 }
 
 void ctlSearch::startIndexRunAfterOptions() {
