@@ -16,6 +16,7 @@
 #include "app/panel/ctltabstrip.h"
 #include "app/panel/frmsearchoptions.h"
 #include "app/shell/mdlapi.h"
+#include "engine/index/indexer.h"
 #include "engine/index/songfileprobe.h"
 #include "platform/core/fileio.h"
 #include "platform/core/text.h"
@@ -81,7 +82,10 @@ class PanelTest : public ::testing::Test {
     ASSERT_EQ(zelLoadDB(&testStatus()), 0);
   }
   void TearDown() override {
+    if (panel) panel->Uninit();
     panel.reset();
+    // No run of the indexer outlives the test: its notices would go to the next test's windows.
+    zel::Indexer::global().joinThread(std::chrono::seconds(20));
     m::SearchPanel = nullptr;
     m::Panels.searchAddSong = nullptr;
     zelLoadDB(&zel::app::ProgramIndexStatus());
