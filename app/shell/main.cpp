@@ -11,6 +11,7 @@
 #include "app/dialogs/requestdialogs.h"
 #include "app/lines/registerlines.h"
 #include "app/mixer/mixerforms.h"
+#include "app/panel/ctlsearch.h"
 #include "app/shell/frmcrash.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/frmprogress.h"
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
   zel::app::registerDeckLines();
   zel::app::registerMixerForms();
   zel::app::registerShellForms();
+  zel::app::registerPanelForms();
   zel::app::frmMain w;
   plat::ui::setBringToFront([&w] { w.BringToFront(); });
   w.dialogs.wizard = [&w] {

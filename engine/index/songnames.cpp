@@ -62,17 +62,21 @@ std::u16string cut(std::u16string_view s, size_t n) {
 
 size_t FoldKeywords(std::u16string_view in, std::u16string& out, FoldMode mode) {
   out.clear();
-  if (in.size() > kFoldMaxInput) in = in.substr(0, kFoldMaxInput);
   const bool query = mode == FoldMode::Query;
   bool related = false;
   size_t start = 0;
   if (query && in.substr(0, 8) == u"related:") {
-    // Songs related to a file: only the file's name counts.
+    // Songs related to a file: only the file's name counts, taken after the last separator of
+    // the whole path, so that a path longer than the cut still gives its name.
     related = true;
     out.push_back(u':');
     size_t sep = in.find_last_of(u"/\\");
     start = sep != std::u16string_view::npos && sep >= 8 ? sep + 1 : 9;
     if (start > in.size()) start = in.size();
+    in = in.substr(start, kFoldMaxInput);
+    start = 0;
+  } else if (in.size() > kFoldMaxInput) {
+    in = in.substr(0, kFoldMaxInput);
   }
   auto endsInBlank = [&] { return !out.empty() && out.back() == u' '; };
   auto blank = [&] {

@@ -69,6 +69,10 @@ TEST(IndexNames, FoldingReadsAtMost259CharactersAndStaysWithinItsCapacity) {
   // Every ampersand of the first 259 becomes "and ", the last blank trimmed.
   EXPECT_EQ(out.size(), 259u * 4 - 1);
   EXPECT_LE(out.size(), 5u * 259);
+  // A related query takes the file's name whatever the length of the path before it.
+  const std::u16string deep = u"related:/" + std::u16string(300, u'd') + u"/Artist - Song.mp3";
+  zel::FoldKeywords(deep, out, FoldMode::Query);
+  EXPECT_EQ(out, u":artist song mp3");
   std::u16string letters(300, u'x');
   zel::FoldKeywords(letters, out, FoldMode::Query);
   EXPECT_EQ(out.size(), 259u);

@@ -1,0 +1,343 @@
+#pragma once
+// The list panel: four tabs beside the decks ("Music Database", "Karaoke Queue", "Saved Singers",
+// "Request List") chosen on its tab strip, the song search with the index's status and options,
+// the preview of a list entry on line 23, and the panel's layout, columns, fonts, keys and
+// settings. The lists are painted by the engine from its stores; the panel holds placeholder rows.
+//
+// The queue, request and saved singers tabs, the item commands and drag and drop between the
+// lists are built on this frame: their members below are marked "show lists" and live in
+// ctlsearch_showlists.cpp.
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QIcon>
+#include <QPixmap>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "app/shell/panels.h"
+#include "engine/zel.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace plat::ui {
+class EngineListView;
+class PlainTextBox;
+class SurfaceWidget;
+}  // namespace plat::ui
+
+namespace zel::app {
+
+class ctlTabStrip;
+class PictureButton;
+
+// The program's record of the indexer: bound to the engine by the panel's start and kept for the
+// life of the process, since the indexer thread writes it.
+IndexStatus& ProgramIndexStatus();
+
+// A shape of the form: an outline or a filled box that takes no input.
+class ShapeWidget : public QWidget {
+ public:
+  explicit ShapeWidget(QWidget* parent, QColor border = QColor(0x80, 0x80, 0x80), QColor fill = Qt::transparent,
+                       int borderWidth = 1);
+  void setFill(QColor c);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QColor border_, fill_;
+  int borderWidth_;
+};
+
+class ctlSearch : public QWidget, public ListPanel {
+  Q_OBJECT
+ public:
+  // --- layout, in pixels ---
+  static constexpr int kPageTop = 24;
+  static constexpr int kButtonsWidth = 105;
+  static constexpr int kMainButtonsHeight = 101, kMainButtonsSearchHeight = 69;
+  static constexpr int kExtraButtonsHeight = 71;
+  static constexpr int kPreviewButtonHeight = 21;
+  static constexpr int kStatusHeight = 19;
+  static constexpr int kRequestStatusWidth = 221;  // lStatus3
+  static constexpr int kPercentWidth = 90;         // s2Perc
+  static constexpr int kFixPathsWidth = 145;
+  static constexpr int kRowButtonWidth = 73, kSearchTypeWidth = 89, kSearchRowHeight = 22;
+  static constexpr int kSingersPaneWidth = 170;
+  static constexpr int kIdleLookingWidth = 400;
+  static constexpr int kFontPopupWidth = 321, kFontPopupHeight = 133;  // 4815 x 1995 twips
+  // --- list ids (the user data of each list's parent window) ---
+  static constexpr int32_t kSongsListId = 101, kSingersListId = 102, kQueueListId = 103,
+                           kPlaylistListId = 104, kRequestsListId = 105, kSearchListId = 106;
+  // --- lines, timers and limits ---
+  static constexpr int32_t kPreviewLine = 23;
+  static constexpr int kSetTabMs = 500, kSearchMs = 3000, kCheckDBMs = 100, kDoIndexMs = 250,
+                       kIndexStartCheckMs = 300, kCheckPreviewMs = 100, kColSizeMs = 150,
+                       kFontSizeMs = 2200, kCheckNewPicMs = 1000, kCheckFocusMs = 250;
+  static constexpr int kMostResults = 1000;
+  static constexpr int kPathUnits = 520;   // a hit's folder, "/" and file name
+  // The search box is read whole: a "related:" search carries a full path.
+  static constexpr int kQueryUnits = 1024;
+  static constexpr int kStatusGate = 30;   // ticks a search's own text keeps the status line
+  static constexpr int kStatusCountMax = 100;
+  static constexpr int kSpinnerFrames = 12;
+  static constexpr int kQueueSingerColumn = 207, kQueueNumbersWidth = 27;
+
+  explicit ctlSearch(QWidget* parent = nullptr);
+  ~ctlSearch() override;
+
+  // --- ListPanel ---
+  QWidget* widget() override { return this; }
+  void DoInit() override;
+  void Uninit() override;
+  void SaveSettings() override;
+  void preStop() override;
+  void PreviewStarted(int32_t isgood) override;
+  void previewLineDead() override;
+  void DoValidateColumns() override { DoValidateColumns(0); }
+  void ColumnRC(int32_t ww) override;
+  void DoMouseUp() override;
+  void LoadSingers() override;
+  void AddSong(int32_t song, int32_t fileType) override;
+  void updateSingersIfVisible(int32_t singer) override;
+  void UpdateList(int32_t picChanged) override;
+  void RefreshReqList() override;
+  int32_t DoHitTest(int32_t listId, int32_t xTwips, int32_t yTwips) override;
+  void ClearDH() override;
+  void ReRegLists() override;
+  int32_t AcceptDnD(int32_t targetId, const char16_t* paths, int32_t a, int32_t b) override;
+  void editCancelled(std::string_view text) override;
+  void updateStatus(int32_t state, const QString& text) override;
+  void setStatCnt(int32_t value) override { statCnt = value; }
+  void doCheckDB() override;
+  int32_t indexState() override;
+
+  // --- start-up and shut-down ---
+  void tmrSetTab_Timer();
+  // The copy on the main window while the separate search window carries the panel in use.
+  bool isIdleCopy() const;
+
+  // --- tabs ---
+  void ctlTabStrip1_TabClick(int32_t index);
+  int32_t currentTab() const;
+
+  // --- layout, columns and fonts ---
+  void Form_Resize(int ActuallySizing = 0);
+  void ValidateMenus();
+  void mnuRR_Click(int index);
+  void mnuFSize_Click(int index);
+  void nmResetColumns_Click();
+  void tmrColSize_Timer();
+  void tmrFontSize_Timer();
+  void ctlTabStrip1_ShowTitleClick(int32_t value);
+  void ValidateColumns(plat::ui::EngineListView* list, int32_t force);
+  void DoValidateColumns(int32_t force);
+  void UpdateColors();
+  void ShowFontSizePopup(QWidget* list);
+  // The column tags of a list ("0" flexible, else the fixed width; empty before the start).
+  QStringList columnTags(plat::ui::EngineListView* list) const;
+  void setColumnTag(plat::ui::EngineListView* list, int column, const QString& tag);
+
+  // --- preview ---
+  void cmdPreview_Click();
+  void tmrCheckPreview_Timer();
+  void UpdatePreviewButton();
+  bool previewing() const;
+
+  // --- song search ---
+  void txtSearch_Change();
+  void txtSearch_GotFocus();
+  void txtSearch_KeyDown(int key);
+  void txtSearch_LostFocus();
+  void txtSearch_MouseUp(Qt::MouseButton button);
+  void cmdSearch_Click();
+  void cmdClear_Click();
+  void cmbSearchType_Click();
+  void ctlTabStrip1_BestMatchClick(int32_t checked);
+  void nmFindSimilar_Click();
+  void nmSearchTerms_Click();
+  void tmrSearch_Timer();
+  void lstSearch_MouseDown(Qt::MouseButton button, QPoint at);
+  void lstSearch_ColumnClick(int column);
+  void lstSearch_DblClick(int mark, Qt::KeyboardModifiers modifiers);
+  void lstSearch_ItemClick();
+  // True when the key was swallowed.
+  bool lstSearch_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void lstSearch_MouseUp(Qt::MouseButton button);
+  void lStatus2_MouseUp(Qt::MouseButton button);
+  void ShowSearchSortIndicator();
+  void updateSearchStatus();
+  // The text the search box holds.
+  QString searchText() const;
+  void setSearchText(const QString& text);
+
+  // --- the index ---
+  void tmrDoIndex_Timer();
+  void tmrCheckDB_Timer();
+  void cmdOptions_Click();
+  void cmdCancel_Click() {}
+
+  // --- keys and small members ---
+  // The panel's key preview: true when the key is swallowed (its code set to 0).
+  bool UserControl_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void DoASearch(const QString& Terms);
+
+  // --- show lists (ctlsearch_showlists.cpp) ---
+  void LoadQueue();
+  void LoadRequests();
+  void ShowSingerSongs(int32_t force);
+  void UpdateButtons();
+  void lstQueue_ItemClick();
+  void lstRequests_ItemClick();
+  void lstQueue_MouseUp();
+  void lstRequests_MouseUp();
+  void lstSongs_MouseUp();
+  void lstQueue_KeyDown(int key);
+  void lstSingers_KeyDown(int key);
+  void lstRequests_KeyDown(int key);
+  void RefreshQueueView();
+  void cmdDelete_Click();
+  void AddSelectionToQueueEnd();
+  void doNewRC();
+  void tmrChecknewPic_Timer();
+  void tmrCheckFocus_Timer();
+  // The 1-based song number each row of lstSongs carries (the Key column's tag); ShowSingerSongs
+  // fills it.
+  std::vector<int32_t> songRowNumbers;
+
+  // --- state ---
+  bool initDone = false;
+  LineRecord previewLine{};
+  int32_t instantSearch = 1;
+  int32_t searchLimit = 250;
+  int32_t searchSortKey = 0, searchSortOrder = 0;
+  int32_t songsSortKey = 1, songsSortOrder = 0;
+  int32_t listFontSize = 0;
+  int32_t editRowIndex = -1;
+  QWidget* editListView = nullptr;
+  int32_t editListNumber = -1;
+  int32_t karaokeHits = 0, videoHits = 0;
+  int32_t statCnt = 0;
+  int32_t spinnerFrame = 0;
+  QString indexFolderText;
+  int32_t lastFilesRemaining = 0;
+  int32_t columnsChecked = 0;
+  // The icon index of each row of lstSearch.
+  std::vector<int32_t> searchIcons;
+  // The record the panel follows; the program's own unless a test names another.
+  IndexStatus* indexStatus = &ProgramIndexStatus();
+
+  // --- what the panel asks of the world; tests put their own in ---
+  // Shows the search options dialog modally over the panel's host form.
+  std::function<void()> showSearchOptions;
+  // zelStopStage2: run off the UI thread, since it may wait for a slow file.
+  std::function<int32_t()> stopIndexer;
+  // Opens a file on the preview line (mdlAPI::OpenOnLine); the engine answers with PreviewStarted.
+  std::function<void(LineRecord*, const QString&)> openPreview;
+  // Pops a menu up at the pointer.
+  std::function<void(QMenu*)> popupMenu;
+  // Whether the main window is still loading.
+  std::function<bool()> mainWindowLoading;
+
+  // --- controls, as the panel's design names them ---
+  ctlTabStrip* ctlTabStrip1 = nullptr;
+  ShapeWidget* shBorder = nullptr;
+  std::array<QWidget*, 4> pTabs{}, pContainer{};
+  plat::ui::EngineListView *lstSearch = nullptr, *lstQueue = nullptr, *lstRequests = nullptr,
+                           *lstSingers = nullptr, *lstSongs = nullptr, *lstEditSinger = nullptr;
+  QWidget *pSingers = nullptr, *pSongs = nullptr;
+  plat::ui::PlainTextBox *txtSearch = nullptr, *lblLooking = nullptr, *txtSearchSaved = nullptr,
+                         *txtEditSinger = nullptr;
+  ShapeWidget *shSearchText = nullptr, *shSearch = nullptr;
+  QComboBox* cmbSearchType = nullptr;
+  QPushButton *cmdSearch = nullptr, *cmdClear = nullptr, *cmdOptions = nullptr, *cmdCancel = nullptr;
+  QLabel* lArrow = nullptr;
+  QWidget* pIndexing = nullptr;
+  QLabel *Label5 = nullptr, *imgSpinner = nullptr, *lFeelFree = nullptr, *Label2 = nullptr;
+  std::array<QLabel*, 4> Label4{}, lFNum{};
+  plat::ui::SurfaceWidget *lStatus2 = nullptr, *lStatusQ = nullptr, *lStatusS = nullptr, *lStatusR = nullptr,
+                          *lStatus3 = nullptr;
+  QLabel* s2Perc = nullptr;
+  ShapeWidget* s2PB = nullptr;
+  QWidget *pMainButtons = nullptr, *pExtraButtons = nullptr, *pSingerExtra = nullptr, *pSearchButtons = nullptr;
+  QPushButton *cmdAddQueue = nullptr, *cmdAddPlaylist = nullptr, *cmdOpenLine = nullptr, *cmdDelete = nullptr;
+  ShapeWidget* Line3 = nullptr;
+  QPushButton *cmdDown = nullptr, *cmdUp = nullptr, *cmdSaveSinger = nullptr, *cmdSingerProp = nullptr;
+  QCheckBox *chkRemove = nullptr, *chkNoSwitchonAdd = nullptr;
+  QLabel* pThumbnail = nullptr;
+  PictureButton* cmdPreview = nullptr;
+  QLabel* iPreviewDisabled = nullptr;
+  QPushButton *cmdAddToRequests = nullptr, *cmdNewPics = nullptr, *cmdFixPaths = nullptr, *cmdServer = nullptr,
+              *cmdReconnect = nullptr;
+  std::array<QPushButton*, 2> cmdReplyMessage{};
+  ShapeWidget* shNewPics = nullptr;
+  std::array<ShapeWidget*, 2> shMessage{};
+  QLabel *lblUID1 = nullptr, *lblUID2 = nullptr, *lSingerLabel = nullptr, *lblSavedSingers = nullptr;
+  QWidget* pFontSize = nullptr;
+  QLabel *lFontSize = nullptr, *lFontSize2 = nullptr;
+  QWidget* pEvent = nullptr;
+  QWidget* pAllowed = nullptr;
+  std::array<QLabel*, 3> pAllowedLabels{};  // Label7, Label8, Label9
+  QMenu* mnuRRPopup = nullptr;
+  std::array<QAction*, 5> mnuRR{};
+  std::array<QAction*, 6> mnuFSize{};
+  std::array<QAction*, 4> mnuRRSort{};
+  std::array<QAction*, 3> nmQueAutoClean{};
+  QAction *nmResetColumns = nullptr, *nmFindSimilar = nullptr, *nmSearchTerms = nullptr, *nmSingerProps = nullptr;
+  QTimer tmrSetTab, tmrChecknewPic, tmrCheckFocus, tmrSearch, tmrCheckDB, tmrDoIndex, tmrCheckPreview, tmrColSize,
+      tmrFontSize;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void buildControls();
+  void buildSearchPage();
+  void buildShowPages();
+  void buildButtons();
+  void buildMenus();
+  void connectControls();
+  QColor colourOf(unsigned bgr) const;
+  void setBackground(QWidget* w, unsigned bgr);
+  void setTextColour(QWidget* w, unsigned bgr);
+  void drawStatus(plat::ui::SurfaceWidget* box, const QString& text, uint32_t rgb);
+  void applyColumnSettings();
+  void searchListVisible(bool on);
+  void wheelScroll(plat::ui::EngineListView* list, int mark);
+  void startIndexRunAfterOptions();
+  void finishOptions();
+  QString selectedEntryPath(int32_t tab, int32_t* fileType);
+  int32_t indexField(const int32_t& field) const;
+  void setIndexField(int32_t& field, int32_t value);
+  QString currentIndexFolder() const;
+  void setLookingText(const QString& text);
+  void trapStep(const char* procedure, int line, const std::function<void()>& step);
+
+  std::array<QPixmap, 12> iSpinner_;
+  std::array<QIcon, 5> typeIcons_;
+  std::array<QPixmap, 2> iPreview_;
+  bool searchHidesSelection_ = false;
+  bool suppressChangeSearch_ = false;
+  bool mouseOnSearchList_ = false;
+  std::thread stopThread_;
+  std::atomic<bool> stopping_{false};
+  bool appFilter_ = false;
+  bool built_ = false;  // every control made: the filters may look at them
+  std::vector<std::pair<const plat::ui::EngineListView*, QStringList>> tags_;
+};
+
+// Registers the panel with the main window and the separate search window (formFactories()).
+void registerPanelForms();
+
+}  // namespace zel::app
