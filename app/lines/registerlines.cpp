@@ -2,6 +2,7 @@
 
 #include "app/lines/ctlline.h"
 #include "app/lines/droptable.h"
+#include "app/lines/linemenus.h"
 #include "app/shell/panels.h"
 
 namespace zel::app {
@@ -13,6 +14,7 @@ void registerDeckLines() {
     return d;
   };
   droptable::install();
+  installDeckMenus();
 }
 
 }  // namespace zel::app
