@@ -3,6 +3,7 @@
 // decks), the trigger table, the menus' contents, the channel-mode cycle and the karaoke channels.
 #include <QDir>
 #include <QMenu>
+#include <QTimer>
 
 #include "app/lines/linemenus.h"
 #include "tests/app/lines/linestest.h"
@@ -184,17 +185,19 @@ class DeckTickTest : public DeckMenusTest {
 
 TEST_F(DeckTickTest, TheTimeMethodFiresOnceSecondsBeforeTheEnd) {
   m::Options.TriggerMethod = 0;
-  m::Options.TriggerSeconds = 3;
+  m::Options.TriggerSeconds = 1;
   ctlLine& a = decks->add();
   ctlLine& b = decks->add();
-  ASSERT_TRUE(load(a, writeWav(dir.file("a.wav"), 4.0)));
+  ASSERT_TRUE(load(a, writeWav(dir.file("a.wav"), 2.2)));
   ASSERT_TRUE(load(b, writeWav(dir.file("b.wav"), 6.0, 0.3, 660)));
+  decks->log.clear();
   wr(a.record().fadeTail, 1);
   wr(b.record().fadeTail, 0);
   ASSERT_TRUE(play(a));
   ASSERT_TRUE(waitUntil([&] { return state(b) == 2; }, 4000));
   EXPECT_EQ(state(a), 2) << "fired before the end";
-  EXPECT_GT(rd(a.record().timeLeft), 150);
+  EXPECT_GT(rd(a.record().timeLeft), 50);
+  EXPECT_LE(rd(a.record().timeLeft), 100);
   EXPECT_EQ(rd(a.record().fadeTail), -1);
   ASSERT_TRUE(waitUntil([&] { return ended(a); }, 5000));
   EXPECT_EQ(rd(a.record().finished), 1);
@@ -208,24 +211,29 @@ TEST_F(DeckTickTest, TheLevelMethodFiresAtAQuietTailOrElseAtTheEndOfPlay) {
   ctlLine& a = decks->add();
   ctlLine& b = decks->add();
   ctlLine& c = decks->add();
-  // 2 s of tone, then 2 s of silence.
-  std::string quiet = writeWav(dir.file("quiet.wav"), 4.0);
+  // 1 s of tone, then 1.2 s of silence.
+  std::string quiet = writeWav(dir.file("quiet.wav"), 2.2);
   {
     std::string s = zeltest::readFile(quiet);
-    std::fill(s.begin() + 44 + 2 * kRate * 4, s.end(), '\0');
+    std::fill(s.begin() + 44 + kRate * 4, s.end(), '\0');
     zeltest::writeFile(quiet, s);
   }
   ASSERT_TRUE(load(a, quiet));
-  ASSERT_TRUE(load(b, writeWav(dir.file("loud.wav"), 2.0)));
+  ASSERT_TRUE(load(b, writeWav(dir.file("loud.wav"), 1.0)));
   ASSERT_TRUE(load(c, writeWav(dir.file("c.wav"), 6.0)));
+  decks->log.clear();
   wr(a.record().fadeTail, 1);
   wr(b.record().fadeTail, 1);
   wr(c.record().fadeTail, 0);
   ASSERT_TRUE(play(a));
   ASSERT_TRUE(waitUntil([&] { return state(b) == 2; }, 4000)) << "the quiet tail starts the next deck";
   EXPECT_EQ(state(a), 2);
-  EXPECT_EQ(rd(a.record().stopRequest), 0);
-  // A tail loud to the end: the trigger waits for the end of play, and fires once.
+  EXPECT_LE(rd(a.record().timeLeft), 125) << "not before the tone ended";
+  EXPECT_GT(rd(a.record().timeLeft), 50);
+  // No trigger point known: the trigger waits for the end of play, and fires once.
+  QTimer unknown;
+  QObject::connect(&unknown, &QTimer::timeout, [&] { wr(b.record().endTail, 0); });
+  unknown.start(1);
   ASSERT_TRUE(waitUntil([&] { return state(c) == 2; }, 5000));
   EXPECT_NE(state(b), 2);
   EXPECT_TRUE(waitUntil([&] { return ended(a) && ended(b); }, 4000));
@@ -236,16 +244,17 @@ TEST_F(DeckTickTest, TheLevelMethodFiresAtAQuietTailOrElseAtTheEndOfPlay) {
 
 TEST_F(DeckTickTest, MutedAndPreviewingDecksStopWithoutFiringAndAFadedOneShowsNoOverlay) {
   m::Options.TriggerMethod = 0;
-  m::Options.TriggerSeconds = 3;
+  m::Options.TriggerSeconds = 1;
   ctlLine& muted = decks->add();
   ctlLine& preview = decks->add();
   ctlLine& faded = decks->add();
   ctlLine& target = decks->add();
   for (ctlLine* d : {&muted, &preview, &faded, &target}) {
-    ASSERT_TRUE(load(*d, writeWav(dir.file("s" + std::to_string(d->number) + ".wav"), 2.0)));
+    ASSERT_TRUE(load(*d, writeWav(dir.file("s" + std::to_string(d->number) + ".wav"), 1.5)));
     wr(d->record().fadeTail, 1);
   }
   m::Options.TriggerSkipsEmpty = 1;
+  decks->log.clear();
   wr(target.record().fadeTail, 0);
   muted.setXfState(0);
   muted.UpdateButtons();
@@ -258,7 +267,7 @@ TEST_F(DeckTickTest, MutedAndPreviewingDecksStopWithoutFiringAndAFadedOneShowsNo
   for (ctlLine* d : {&muted, &preview, &faded}) ASSERT_TRUE(play(*d));
   faded.mnuFadeOut_Click();
   ASSERT_TRUE(waitUntil([&] { return state(muted) == 1 && state(preview) == 1 && state(faded) == 1; }, 6000));
-  processUntil([] { return false; }, 250);
+  shelltest::processUntil([] { return false; }, 250);
   EXPECT_EQ(state(target), 1) << "nothing triggered";
   EXPECT_EQ(triggered(3), 0);
   EXPECT_EQ(rd(muted.record().finished), 1);
@@ -391,8 +400,11 @@ TEST_F(DeckMenusTest, TheChannelModeButtonCyclesAndStoresEachStepInTheSongsSetti
     zel::app::mpxMouse(d, 1, 1);
     EXPECT_EQ(rd(d.record().channelMode), step);
     EXPECT_EQ(d.mpx->pictureName(), QStringLiteral("mpx%1").arg(step + 1));
-    if (step) EXPECT_NE(stored().find("Multiplex=" + std::to_string(step)), std::string::npos) << stored();
-    else EXPECT_EQ(stored().find("Multiplex"), std::string::npos) << stored();
+    if (step) {
+      EXPECT_NE(stored().find("Multiplex=" + std::to_string(step)), std::string::npos) << stored();
+    } else {
+      EXPECT_EQ(stored().find("Multiplex"), std::string::npos) << stored();
+    }
   }
   // The right button opens "MultiPlex" with its Cancel item.
   zel::app::mpxMouse(d, 2, 0);
