@@ -79,7 +79,8 @@ void frmFileDisplay::build() {
       auto* e = new QLineEdit(g);
       e->setObjectName(QStringLiteral("%1_%2").arg(QString::fromLatin1(name)).arg(i));
       e->setGeometry(92, 24 + 28 * i, 130, 21);
-      e->setMaxLength(kMaxChars);
+      // Characters outside the basic plane take two units: the fit below keeps the limit.
+      e->setMaxLength(2 * kMaxChars);
       e->setAccessibleName(set + QStringLiteral(" ") + QString::fromLatin1(kRows[i]).chopped(1));
       e->installEventFilter(this);
       connect(e, &QLineEdit::textChanged, this, [this] { templateChanged(); });
