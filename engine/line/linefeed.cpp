@@ -125,6 +125,12 @@ void skipSilence(LineRecord* rec, LineSlot& s, float threshold) {
 // The decoder reported the end of the song.
 int32_t endOfSong(LineRecord* rec, LineSlot& s) {
   s.endOfStream.store(1, std::memory_order_release);
+  // A song short enough to be buffered whole before its line starts: only a playing line's tail
+  // is scanned, so the scan waits for the start (a stop, a close or a fade ends the wait).
+  if (option(&EngineOptions::TriggerMethod) == 1 && ald(rec->endScanBlock) == 0)
+    while (ald(rec->state) == 1 && ald(rec->stopRequest) == 0 && s.flush.load(std::memory_order_acquire) == 0 &&
+           s.endFade.load(std::memory_order_acquire) == 0)
+      plat::sleepMs(10);
   const bool fadingOut = s.flush.load(std::memory_order_acquire) != 0;
   if (s.playing.load(std::memory_order_acquire) && !fadingOut)
     s.totalFrames.store(s.played.load(std::memory_order_acquire) + LineBufferFill(&s),

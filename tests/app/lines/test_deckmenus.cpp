@@ -225,6 +225,8 @@ TEST_F(DeckTickTest, TheLevelMethodFiresAtAQuietTailOrElseAtTheEndOfPlay) {
   wr(a.record().fadeTail, 1);
   wr(b.record().fadeTail, 1);
   wr(c.record().fadeTail, 0);
+  // The songs are buffered whole before they start: the tail is scanned once the line plays.
+  shelltest::processUntil([] { return false; }, 300);
   ASSERT_TRUE(play(a));
   ASSERT_TRUE(waitUntil([&] { return state(b) == 2; }, 4000)) << "the quiet tail starts the next deck";
   EXPECT_EQ(state(a), 2);
