@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -91,11 +92,19 @@ void BM_TwentyDeckTicks(benchmark::State& state) {
     host.lines.push_back(std::move(d));
     host.lines.back()->Init(1);
   }
+  for (auto& d : host.lines) d->OpenFile(QString::fromStdString(song));
+  // The players open through the UI thread's events.
+  QElapsedTimer t;
+  t.start();
+  for (auto& d : host.lines)
+    while (zel::app::rd(d->record().openStatus) != 1 && t.elapsed() < 20000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  int playing = 0;
   for (auto& d : host.lines) {
-    d->OpenFile(QString::fromStdString(song));
     d->Enable(0);
-    zelPlay(d->vAddress(), 0);
+    if (zelPlay(d->vAddress(), 0) == 0) ++playing;
   }
+  state.counters["playing"] = playing;
   for (auto _ : state)
     for (auto& d : host.lines) {
       d->tmrDisplay.stop();  // the round below is the tick
