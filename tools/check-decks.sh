@@ -132,6 +132,7 @@ xdotool type --delay 20 "$SONG"
 xdotool key Return
 wait_for 20 value_is "frmMain/ctlLine_0/lKey" "Key: 0" || fail "lKey reads \"$(value_of frmMain/ctlLine_0/lKey)\", not \"Key: 0\""
 wait_for 10 shown "frmMain/ctlLine_0/btn_0" || fail "btn_0 is not shown"
+value_of frmMain/ctlLine_0/pFile | grep -q "Check Song" || fail "the title reads \"$(value_of frmMain/ctlLine_0/pFile)\""
 sleep 1
 
 xdotool key 1
@@ -214,7 +215,8 @@ check(pause is not None and resume - pause >= 200, "silent for the pause (%s s)"
 if pause is None: sys.exit(1)
 check(level(start + 30, pause - 10) > 1000, "sound while playing")
 fp, fr = freq(pause - 40, pause - 5), freq(resume + 15, resume + 50)
-check(fr > 240 and abs(fr - fp) < 25, "goes on where it paused (%.0f Hz before, %.0f Hz after)" % (fp, fr))
+# The two windows' middles lie 0.55 s of song apart: the tone rises 33.3 Hz a second.
+check(fr > 240 and abs(fr - fp - 18.3) < 6, "goes on where it paused (%.0f Hz before, %.0f Hz after)" % (fp, fr))
 # The jump to the 440 Hz part.
 first440 = next((k for k in range(resume, len(env) - 50, 10) if env[k] > 500 and abs(freq(k, k + 50) - 440) < 4), None)
 check(first440 is not None, "the marker dragged forward reached the song's later part")
@@ -240,6 +242,8 @@ PY
 # --- second run: the song is back at its key ---
 start_program 2
 wait_for 30 value_is "frmMain/ctlLine_0/lKey" "Key: +1" || fail "after the restart lKey reads \"$(value_of frmMain/ctlLine_0/lKey)\""
+shown "frmMain/ctlLine_0/btn_0" || fail "after the restart deck 1 holds no song"
+value_of frmMain/ctlLine_0/pFile | grep -q "Check Song" || fail "after the restart the title reads \"$(value_of frmMain/ctlLine_0/pFile)\""
 close_program
 
 if [ $FAILED -eq 0 ]; then say "all checks passed"; rm -rf "$WORK"; else say "kept $WORK"; fi

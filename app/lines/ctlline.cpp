@@ -4,18 +4,14 @@
 #include "app/lines/ctlline.h"
 
 #include <QApplication>
-#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
-#include <QUrl>
 #include <vector>
 
 #include "app/lines/deckmenus.h"
-#include "app/lines/droptable.h"
 #include "app/lines/linepictures.h"
 #include "app/lines/lineseams.h"
 #include "app/lines/recordfield.h"
@@ -107,6 +103,9 @@ ctlLine::~ctlLine() {
   tmrSaveSongSettings.stop();
   tmrScrub.stop();
   tmrDrag.stop();
+  // A deck that goes without its clean-up lets go of its drop place too, or the next deck there
+  // could not take drops.
+  if (!cleanedUp) quiet([&] { ::zelInitDnD(plat::ui::windowOf(this), number, 1); });
   if (!cleanedUp && zelCleanUp(rec_.get()) != 0) keepRecord = true;
   if (keepRecord || rd(rec_->state) == kZelLineTornDown) deadRecords().push_back(std::move(rec_));
 }
@@ -362,7 +361,7 @@ void ctlLine::Init(int32_t noLoad) {
   initStep([&] {
     setProperty(LineTextProc::kUserData, number + 1);
     plat::setWindowUserData(plat::ui::windowOf(this), number + 1);
-    lineseam::zelInitDnD(plat::ui::windowOf(this), number, 0);
+    ::zelInitDnD(plat::ui::windowOf(this), number, 0);
   });
   // 6.
   initStep([&] {
@@ -479,7 +478,7 @@ void ctlLine::CleanUp() {
     setProperty(LineTextProc::kUserData, 0);
     plat::setWindowUserData(plat::ui::windowOf(this), 0);
   });
-  quiet([&] { lineseam::zelInitDnD(plat::ui::windowOf(this), number, 1); });
+  quiet([&] { ::zelInitDnD(plat::ui::windowOf(this), number, 1); });
   quiet([&] { SaveCurrentFile(); });
   quiet([&] {
     setRegInt(settingKey(" Fader"), faderTop());
@@ -555,7 +554,7 @@ void ctlLine::SaveCurrentFile() {
   m::SaveSetting(QStringLiteral("Settings"), settingKey(" Singer"), singerName);
 }
 
-void ctlLine::InitDND(int32_t unregister) { lineseam::zelInitDnD(plat::ui::windowOf(this), number, unregister); }
+void ctlLine::InitDND(int32_t unregister) { ::zelInitDnD(plat::ui::windowOf(this), number, unregister); }
 
 int32_t ctlLine::FinishedPlaying() { return rd(rec_->finished); }
 
@@ -633,26 +632,6 @@ bool ctlLine::eventFilter(QObject* watched, QEvent* e) {
     return true;
   }
   return QWidget::eventFilter(watched, e);
-}
-
-void ctlLine::dragEnterEvent(QDragEnterEvent* e) {
-  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
-}
-
-void ctlLine::dropEvent(QDropEvent* e) {
-  // What the engine's drop target does for a deck: the dropped files, reported to the main
-  // window under the window's user data (the line number + 1).
-  QStringList paths;
-  for (const QUrl& u : e->mimeData()->urls())
-    if (u.isLocalFile()) paths << u.toLocalFile();
-  if (paths.isEmpty()) return;
-  e->acceptProposedAction();
-  const intptr_t drop = droptable::add(paths);
-  const intptr_t target = plat::windowUserData(plat::ui::windowOf(this));
-  if (ZelWindow w = host_->messageWindow())
-    plat::post(w, plat::WindowEvent::simple(ZM_FILES_DROPPED, target, drop));
-  else
-    droptable::finish(drop);
 }
 
 }  // namespace zel::app

@@ -25,8 +25,6 @@
 #include "app/shell/panels.h"
 #include "engine/zel.h"
 
-class QDragEnterEvent;
-class QDropEvent;
 
 namespace zel::app {
 
@@ -277,8 +275,6 @@ class ctlLine : public QWidget, public DeckLine {
   void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
-  void dragEnterEvent(QDragEnterEvent* e) override;
-  void dropEvent(QDropEvent* e) override;
 
  private:
   void build();

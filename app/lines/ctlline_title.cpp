@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStringList>
 #include <cstring>
 
 #include "app/lines/ctlline.h"
@@ -81,6 +82,10 @@ void ctlLine::presentTitle(int32_t greyOut) {
   for (const QString& row : displayLines) key += QChar(u'\0') + row;
   if (key == titleKey_) return;
   titleKey_ = key;
+  // The rows as the check aid's map shows the title.
+  QStringList shown;
+  for (const QString& row : displayLines) shown << row;
+  pFile->setProperty("uiValue", shown.join(QStringLiteral(" | ")));
   std::u16string rows[4];
   for (size_t i = 0; i < 4; ++i) rows[i] = displayLines[i].toStdU16String();
   zelUpdateLineText(pFile->drawTarget(), rows[0].c_str(), rows[1].c_str(), rows[2].c_str(), rows[3].c_str(), focus,

@@ -1,18 +1,11 @@
 #include "app/lines/lineseams.h"
 
-#include <QApplication>
-#include <QDrag>
-#include <QUrl>
-#include <QWidget>
 #include <algorithm>
 #include <cstring>
 
-#include "app/lines/linehost.h"
 #include "app/lines/recordfield.h"
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
-#include "platform/ui/widgetwindows.h"
-#include "platform/window/window.h"
 
 namespace zel::app {
 
@@ -29,17 +22,6 @@ namespace {
 
 constexpr int32_t kVideo = 5;
 constexpr size_t kSingerUnits = std::size(LineRecord{}.singer);
-
-QStringList pathsOf(const char16_t* list) {
-  QStringList out;
-  if (!list) return out;
-  for (const char16_t* p = list; *p != u'\0';) {
-    const size_t n = std::char_traits<char16_t>::length(p);
-    out << QString::fromUtf16(p, static_cast<qsizetype>(n));
-    p += n + 1;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -73,49 +55,9 @@ int32_t zelUpdateLineSinger(LineRecord* r, const char* utf8Name) {
   return 0;
 }
 
-int32_t zelInitDnD(ZelWindow window, int32_t slot, int32_t flag) {
-  if (auto& f = deckSeams().zelInitDnD) return f(window, slot, flag);
-  QWidget* w = plat::ui::widgetFor(window);
-  if (!w) return -1;
-  w->setAcceptDrops(flag == 0);
-  return 0;
-}
-
-std::unique_ptr<QMimeData> dragData(const QStringList& paths) {
-  auto data = std::make_unique<QMimeData>();
-  QList<QUrl> urls;
-  std::u16string list;
-  for (const QString& p : paths) {
-    urls << QUrl::fromLocalFile(p);
-    list += p.toStdU16String();
-    list.push_back(u'\0');
-  }
-  list.push_back(u'\0');
-  data->setUrls(urls);
-  data->setData(QString::fromLatin1(kDropListMime),
-                QByteArray(reinterpret_cast<const char*>(list.data()),
-                           static_cast<qsizetype>(list.size() * sizeof(char16_t))));
-  return data;
-}
-
 int32_t zelStartDrag(const char16_t* paths) {
   if (auto& f = deckSeams().zelStartDrag) return f(paths);
-  const QStringList list = pathsOf(paths);
-  if (list.isEmpty()) return -1;
-  std::unique_ptr<QMimeData> data = dragData(list);
-  QWidget* source = QApplication::widgetAt(QCursor::pos());
-  if (!source) source = QApplication::activeWindow();
-  if (auto& run = deckSeams().runDrag) {
-    run(source, std::move(data));
-  } else if (source) {
-    auto* drag = new QDrag(source);
-    drag->setMimeData(data.release());
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
-  }
-  // The drag has ended: the main window forgets where it came from.
-  if (ZelWindow w = mainWindowLineHost().messageWindow())
-    plat::post(w, plat::WindowEvent::simple(ZM_FILES_DROPPED, 0, 0));
-  return 0;
+  return ::zelStartDrag(paths);
 }
 
 void removeUsedEntry(int32_t list, const QString& path) {

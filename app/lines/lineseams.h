@@ -2,12 +2,9 @@
 // The calls the decks make into work that has not landed yet, each under the name it will have.
 // An empty member uses the stand-in described beside it; the work that lands fills its member (or
 // the deck calls the export directly once it exists).
-#include <QMimeData>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 #include "engine/zel_types.h"
 
@@ -16,9 +13,6 @@ class QWidget;
 namespace zel::app {
 
 class ctlLine;
-
-// The private drop list of a drag: wide paths, each NUL-ended, an empty one last.
-inline constexpr const char* kDropListMime = "application/x-zel-drop-list";
 
 struct DeckSeams {
   // --- the karaoke screen's exports ---
@@ -34,15 +28,10 @@ struct DeckSeams {
   // The singer the engine credits and shows (UTF-8). Stand-in: copied into the record's `singer`.
   std::function<int32_t(LineRecord*, const char*)> zelUpdateLineSinger;
 
-  // --- the engine's drop targets and drag source ---
-  // flag 0 makes the window accept files dropped from the desktop, 1 revokes it. Stand-in: the
-  // deck widget of the window takes drops itself and reports them as ZM_FILES_DROPPED.
-  std::function<int32_t(ZelWindow, int32_t slot, int32_t flag)> zelInitDnD;
-  // Drags the listed paths out as files (copy) and posts ZM_FILES_DROPPED (0, 0) when the drag
-  // has ended. Stand-in: a drag of the files' URLs and the private drop list.
+  // --- the engine's drag source ---
+  // How a drag of the listed paths runs. Empty: the engine's zelStartDrag (its URLs and its drop
+  // list, then ZM_FILES_DROPPED (0, 0) when the drag has ended); tests put in a drag of their own.
   std::function<int32_t(const char16_t* paths)> zelStartDrag;
-  // How the stand-in runs a drag (tests replace it); it returns when the drag has ended.
-  std::function<void(QWidget* source, std::unique_ptr<QMimeData> data)> runDrag;
 
   // --- the show lists ---
   // "Remove on Use": the entry of list 0 (karaoke queue) or 1 (requests) that was just opened on
@@ -75,11 +64,8 @@ int32_t zelAmIOnTV(LineRecord* r);
 int32_t zelSetPlayingAlbum(LineRecord* r, int32_t show);
 int32_t zelIsVideoPlaying();
 int32_t zelUpdateLineSinger(LineRecord* r, const char* utf8Name);
-int32_t zelInitDnD(ZelWindow window, int32_t slot, int32_t flag);
 int32_t zelStartDrag(const char16_t* paths);
 void removeUsedEntry(int32_t list, const QString& path);
-// The data of a drag of these paths: their file URLs and the private drop list.
-std::unique_ptr<QMimeData> dragData(const QStringList& paths);
 }  // namespace lineseam
 
 }  // namespace zel::app

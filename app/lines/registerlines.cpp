@@ -1,7 +1,6 @@
 #include "app/lines/registerlines.h"
 
 #include "app/lines/ctlline.h"
-#include "app/lines/droptable.h"
 #include "app/lines/linemenus.h"
 #include "app/shell/panels.h"
 
@@ -13,7 +12,6 @@ void registerDeckLines() {
     d->number = index;
     return d;
   };
-  droptable::install();
   installDeckMenus();
 }
 

@@ -7,13 +7,14 @@
 
 #include <QApplication>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/lines/ctlline.h"
-#include "app/lines/droptable.h"
 #include "app/lines/lineseams.h"
 #include "app/lines/recordfield.h"
 #include "app/shell/maindispatch.h"
@@ -24,6 +25,7 @@
 #include "engine/core/lineslot.h"
 #include "engine/core/messages.h"
 #pragma pop_macro("slots")
+#include "platform/ui/listviewhooks.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/cdgstream.h"
 
@@ -173,6 +175,20 @@ class Decks : public zel::app::LineHost, public zel::app::MainWindowHost {
 inline LineSlot& slotOf(ctlLine& d) { return *d.record().slot; }
 inline int32_t state(ctlLine& d) { return zel::app::rd(d.record().state); }
 
+// Runs the statements in a child process of the test's own (the suite binary run again for this
+// test): a line that hung stays dead for the rest of its process, and later tests use its slot.
+#define LINES_IN_OWN_PROCESS(...)                                              \
+  do {                                                                         \
+    GTEST_FLAG_SET(death_test_style, "threadsafe");                            \
+    EXPECT_EXIT(                                                               \
+        {                                                                      \
+          [&] { __VA_ARGS__ }();                                               \
+          std::fflush(stdout);                                                 \
+          std::_Exit(::testing::Test::HasFailure() ? 1 : 0);                   \
+        },                                                                     \
+        ::testing::ExitedWithCode(0), "");                                     \
+  } while (0)
+
 inline bool waitUntil(const std::function<bool()>& done, int ms = 10000) { return shelltest::processUntil(done, ms); }
 // Until a line that was stopped or seeked has its song ready again (its player reopens through the
 // UI thread, so the events must flow).
@@ -200,9 +216,13 @@ class LinesTest : public ::testing::Test {
     m::XFaderLeftLine = m::XFaderRightLine = -1;
     m::FillGenreTable();
     zel::app::deckSeams() = {};
-    // The drop handling reads the deck's drops (whatever another test left there).
-    zel::app::pendingExports().zelGetDropFile = &zel::app::droptable::getFile;
-    zel::app::pendingExports().DragFinish = &zel::app::droptable::finish;
+    // Drops reach the decks through the engine's drag and drop, and the main window's handling
+    // reads them there (whatever another test put in its place).
+    plat::ui::installDropHooks();
+    zel::app::pendingExports().zelGetDropFile = [](intptr_t drop, int32_t index, char16_t* buffer, int32_t units) {
+      return buffer && units >= 260 ? ::zelGetDropFile(drop, index, buffer) : 0;
+    };
+    zel::app::pendingExports().DragFinish = [](intptr_t drop) { zelFinishDrop(drop); };
     ASSERT_EQ(zelStartAudio(), 0);
     zelSetMainVol(1.0f, 1.0f, 1.0f);
     decks = std::make_unique<Decks>();
@@ -211,8 +231,6 @@ class LinesTest : public ::testing::Test {
     decks.reset();
     zelKillAudio();
     zel::app::deckSeams() = {};
-    zel::app::pendingExports().zelGetDropFile = {};
-    zel::app::pendingExports().DragFinish = {};
     boxes.reset();
   }
   // Opens the song on the deck and waits for the engine's ready notice.

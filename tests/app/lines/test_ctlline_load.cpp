@@ -11,6 +11,8 @@
 
 #include "app/mixer/frmid3.h"
 #include "app/mixer/plaintextbox.h"
+#include "platform/ui/droptargets.h"
+#include "platform/window/window.h"
 #include "tests/app/common/commontest.h"
 #include "tests/app/lines/linestest.h"
 #include "tests/app/mixer/mixertest.h"
@@ -38,7 +40,6 @@ class DeckLoad : public LinesTest {
     for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
     data.setUrls(urls);
     dropData(d, &data);
-    waitUntil([] { return zel::app::droptable::pending() == 0; }, 2000);
   }
   std::vector<std::string> boxTitles() {
     std::vector<std::string> t;
@@ -251,11 +252,21 @@ TEST_F(DeckLoad, ASongDraggedToAnotherDeckKeepsItsSingerAndKey) {
   ctlLine& to = decks->add();
   const std::string song = writeMp3G(dir.path(), "Song", 3.0);
   std::unique_ptr<QMimeData> dragged;
-  zel::app::deckSeams().runDrag = [&](QWidget*, std::unique_ptr<QMimeData> data) {
-    // While the drag runs the file is dropped on the other deck.
-    dragged = std::move(data);
-    dropData(to, dragged.get());
+  std::u16string sent;
+  // The drag as the engine runs it, the file dropped on `target` while it runs.
+  auto dragTo = [&](ctlLine& target) {
+    zel::app::deckSeams().zelStartDrag = [&](const char16_t* paths) -> int32_t {
+      int32_t units = 0;
+      while (paths[units] != 0 || paths[units + 1] != 0) ++units;
+      units += 2;
+      sent.assign(paths, static_cast<size_t>(units));
+      dragged.reset(plat::ui::mimeForPathList(paths, units));
+      dropData(target, dragged.get());
+      plat::post(decks->messageWindow(), plat::WindowEvent::simple(ZM_FILES_DROPPED, 0, 0));
+      return 1;
+    };
   };
+  dragTo(to);
   m::SetCurrentSinger(QStringLiteral("Ann"), 2);
   ASSERT_TRUE(load(from, song));
 
@@ -265,9 +276,7 @@ TEST_F(DeckLoad, ASongDraggedToAnotherDeckKeepsItsSingerAndKey) {
   ASSERT_TRUE(waitUntil([&] { return dragged != nullptr; }, 2000));
   ASSERT_EQ(dragged->urls().size(), 1);
   EXPECT_EQ(dragged->urls()[0].toLocalFile().toStdString(), song);
-  const QByteArray list = dragged->data(QString::fromLatin1(zel::app::kDropListMime));
-  EXPECT_EQ(list, QByteArray(reinterpret_cast<const char*>((QString::fromStdString(song) + QChar(0) + QChar(0)).utf16()),
-                             static_cast<qsizetype>((song.size() + 2) * 2)));
+  EXPECT_EQ(sent, QString::fromStdString(song).toStdU16String() + std::u16string(2, u'\0'));
   ASSERT_TRUE(waitUntil([&] { return to.FileName().toStdString() == song && rd(to.record().loading) == 0; }));
   EXPECT_EQ(to.singerName.toStdString(), "Ann");
   EXPECT_EQ(to.lKey->text().toStdString(), "Key: +2");
@@ -284,10 +293,7 @@ TEST_F(DeckLoad, ASongDraggedToAnotherDeckKeepsItsSingerAndKey) {
   to.Pause();
   ASSERT_EQ(state(to), 2);
   dragged.reset();
-  zel::app::deckSeams().runDrag = [&](QWidget*, std::unique_ptr<QMimeData> data) {
-    dragged = std::move(data);
-    dropData(from, dragged.get());
-  };
+  dragTo(from);
   to.tmrDrag_Timer();
   EXPECT_EQ(m::CurrentSinger.key, 0);
   ASSERT_TRUE(waitUntil([&] { return from.FileName().toStdString() == song && rd(from.record().loading) == 0; }));

@@ -184,37 +184,39 @@ TEST_F(DeckSpine, QueriesAndTheResetOfAllFilesAndSettings) {
 }
 
 TEST_F(DeckSpine, ADeadDeckEmptiesOnlyItsFileSettingsAndItsRecordOutlivesIt) {
-  ctlLine& d = decks->add();
-  const std::string song = writeMp3G(dir.path(), "Song", 3.0);
-  ASSERT_TRUE(load(d, song));
-  d.setFaderTop(250);
-  LineSlot& slot = slotOf(d);
-  d.lineDead();
-  EXPECT_EQ(state(d), kZelLineTornDown);
-  EXPECT_FALSE(d.isEnabled());
-  EXPECT_TRUE(d.btn[0]->isHidden());
-  EXPECT_FALSE(d.tmrDisplay.isActive());
-  d.lineDead();  // once
-  // Buttons stay as they are, opens and drops are refused.
-  d.UpdateButtons();
-  EXPECT_TRUE(d.btn[2]->isHidden());
-  m::SetCurrentSinger(QStringLiteral("Bob"), 1);
-  m::QueueSourceCount = 1;
-  EXPECT_EQ(d.OpenFile(QString::fromStdString(song)), 0);
-  EXPECT_EQ(m::CurrentSinger.valid, 0);
-  EXPECT_EQ(m::QueueSourceCount, 0);
-  EXPECT_FALSE(d.AcceptDroppedFile(QString::fromStdString(song)));
-  d.ClearingAll();
-  EXPECT_EQ(files("Line 1 Lastfile"), QString());
-  EXPECT_EQ(files("Line 1 Reopen").toStdString(), song);
-  EXPECT_EQ(d.faderTop(), 250) << "a dead deck's controls stay";
+  LINES_IN_OWN_PROCESS(
+    ctlLine& d = decks->add();
+    const std::string song = writeMp3G(dir.path(), "Song", 3.0);
+    ASSERT_TRUE(load(d, song));
+    d.setFaderTop(250);
+    LineSlot& slot = slotOf(d);
+    d.lineDead();
+    EXPECT_EQ(state(d), kZelLineTornDown);
+    EXPECT_FALSE(d.isEnabled());
+    EXPECT_TRUE(d.btn[0]->isHidden());
+    EXPECT_FALSE(d.tmrDisplay.isActive());
+    d.lineDead();  // once
+    // Buttons stay as they are, opens and drops are refused.
+    d.UpdateButtons();
+    EXPECT_TRUE(d.btn[2]->isHidden());
+    m::SetCurrentSinger(QStringLiteral("Bob"), 1);
+    m::QueueSourceCount = 1;
+    EXPECT_EQ(d.OpenFile(QString::fromStdString(song)), 0);
+    EXPECT_EQ(m::CurrentSinger.valid, 0);
+    EXPECT_EQ(m::QueueSourceCount, 0);
+    EXPECT_FALSE(d.AcceptDroppedFile(QString::fromStdString(song)));
+    d.ClearingAll();
+    EXPECT_EQ(files("Line 1 Lastfile"), QString());
+    EXPECT_EQ(files("Line 1 Reopen").toStdString(), song);
+    EXPECT_EQ(d.faderTop(), 250) << "a dead deck's controls stay";
 
-  // Removed from the window: the engine no longer refers to the record, which stays readable.
-  ASSERT_TRUE(waitUntil([&] { return slot.feedRunning.load() == 0; }));
-  decks->lines.pop_back();
-  EXPECT_EQ(slot.record.load(), nullptr);
-  // The dead line's slot keeps its song until the program ends: a new deck there stays unbound.
-  ctlLine& again = decks->add();
-  EXPECT_EQ(again.record().slot, nullptr);
-  EXPECT_EQ(again.OpenFile(QString::fromStdString(song)), 0);
+    // Removed from the window: the engine no longer refers to the record, which stays readable.
+    ASSERT_TRUE(waitUntil([&] { return slot.feedRunning.load() == 0; }));
+    decks->lines.pop_back();
+    EXPECT_EQ(slot.record.load(), nullptr);
+    // The dead line's slot keeps its song until the program ends: a new deck there stays unbound.
+    ctlLine& again = decks->add();
+    EXPECT_EQ(again.record().slot, nullptr);
+    EXPECT_EQ(again.OpenFile(QString::fromStdString(song)), 0);
+  );
 }

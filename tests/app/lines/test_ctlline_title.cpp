@@ -52,6 +52,7 @@ TEST_F(DeckTitle, RowsFromTheTemplatesWithTheSingerOnTop) {
   std::strcpy(d.record().tags.genreText, "Rock");
   d.UpdateLabel(d.FileName());
   EXPECT_EQ(rows(d), (std::vector<std::string>{"Ann", "Rock", "Band", "Title"}));
+  EXPECT_EQ(d.pFile->property("uiValue").toString().toStdString(), "Ann | Rock | Band | Title") << "for the check aid";
   // Without "Show Singer" the first row is the template's; an unnamed singer is "Unknown Singer".
   zelSetRegInt("Show Singer", 0);
   d.singerName.clear();

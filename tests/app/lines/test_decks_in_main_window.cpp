@@ -84,19 +84,20 @@ TEST_F(DecksInMainWindow, TheWindowsDecksAreDeckLines) {
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&deck(2), &drop);
   ASSERT_TRUE(waitUntil([&] { return deck(2).FileName().toStdString() == song && rd(deck(2).record().loading) == 0; }));
-  EXPECT_EQ(zel::app::droptable::pending(), 0);
 
   // The title window is painted by its deck through the window's procedure.
   EXPECT_EQ(deck(2).pFile->property("UserData").toInt(), 3);
 
   // A dead deck that the window removes leaves nothing behind in the engine.
-  LineSlot* slot = deck(2).record().slot;
-  deck(2).lineDead();
-  ASSERT_TRUE(waitUntil([&] { return slot->feedRunning.load() == 0; }));
-  m::Options.VisibleLines = 2;
-  w->Update(1);
-  EXPECT_EQ(w->deckCount(), 2);
-  EXPECT_EQ(slot->record.load(), nullptr);
+  LINES_IN_OWN_PROCESS(
+    LineSlot* slot = deck(2).record().slot;
+    deck(2).lineDead();
+    ASSERT_TRUE(waitUntil([&] { return slot->feedRunning.load() == 0; }));
+    m::Options.VisibleLines = 2;
+    w->Update(1);
+    EXPECT_EQ(w->deckCount(), 2);
+    EXPECT_EQ(slot->record.load(), nullptr);
+  );
 }
 
 TEST_F(DecksInMainWindow, TheMapNamesWhatIsShown) {
