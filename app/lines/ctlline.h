@@ -183,6 +183,15 @@ class ctlLine : public QWidget, public DeckLine {
   void knobs_ResetAll();
   void tmrSaveSongSettings_Timer();
 
+  // --- end of track and triggers (ctlline_triggers.cpp; the menus are linemenus.h's) ---
+  // Another deck or the playlist player starts this one: 1 when it accepted.
+  int32_t Trigger(int32_t fromPlaylist);
+  // The end-of-track action; `flag` 1 lets the skipping search take finished decks.
+  int32_t DoTheTrigger(int32_t& flag);
+  void tmrDisplay_Timer();
+  void tmrCheckTopo_Timer();
+  int32_t creepTicks = 0;
+
   // --- public variables ---
   int32_t number = 0;
   QString FileName_;

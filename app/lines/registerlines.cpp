@@ -1,6 +1,7 @@
 #include "app/lines/registerlines.h"
 
 #include "app/lines/ctlline.h"
+#include "app/lines/linemenus.h"
 #include "app/shell/panels.h"
 
 namespace zel::app {
@@ -11,6 +12,7 @@ void registerDeckLines() {
     d->number = index;
     return d;
   };
+  installDeckMenus();
 }
 
 }  // namespace zel::app

@@ -122,9 +122,8 @@ void skipSilence(LineRecord* rec, LineSlot& s, float threshold) {
   }
 }
 
-// The decoder reported the end of the song.
-int32_t endOfSong(LineRecord* rec, LineSlot& s) {
-  s.endOfStream.store(1, std::memory_order_release);
+// The quiet end of a playing line's song: how long it is (endTail) and, with a trigger, its fade.
+void scanTail(LineRecord* rec, LineSlot& s) {
   const bool fadingOut = s.flush.load(std::memory_order_acquire) != 0;
   if (s.playing.load(std::memory_order_acquire) && !fadingOut)
     s.totalFrames.store(s.played.load(std::memory_order_acquire) + LineBufferFill(&s),
@@ -164,6 +163,19 @@ int32_t endOfSong(LineRecord* rec, LineSlot& s) {
     }
   }
   if (ald(rec->endTail) < 1) ast(rec->endTail, 1);
+}
+
+// The decoder reported the end of the song.
+int32_t endOfSong(LineRecord* rec, LineSlot& s, FeedBuffers& b) {
+  s.endOfStream.store(1, std::memory_order_release);
+  // A song short enough to be buffered whole before its line starts: only a playing line's tail
+  // is scanned, so the scan waits for the start (the feed goes on meanwhile).
+  b.endScanPending = ald(rec->state) == 1 && option(&EngineOptions::TriggerMethod) == 1;
+  if (b.endScanPending) {
+    if (ald(rec->endTail) < 1) ast(rec->endTail, 1);
+    return 1;
+  }
+  scanTail(rec, s);
   return 1;
 }
 
@@ -234,7 +246,7 @@ int32_t LineFeed::scanSongEnd(LineRecord* rec, FeedBuffers& b) {
   const int32_t want = std::min(FeedBuffers::stepValues(rate), static_cast<int32_t>(b.values.size()));
   const int32_t n = ReadSlotAudio(line, want, b.values.data());
   if (ald(rec->stopRequest) != 0) return 0;
-  if (n == -1) return endOfSong(rec, s);
+  if (n == -1) return endOfSong(rec, s, b);
   if (n <= 0) return 0;
   writeValues(s, line, b.values.data(), n, rate, b);
   return 1;
@@ -333,6 +345,10 @@ int32_t LineFeed::run(LineRecord* rec) {
       const bool idle = s.playing.load() == 0 && ald(rec->audioReady) != 0 && r != 0;
       nap(rec, s, idle ? 10 : 1);
     } else {
+      if (buffers.endScanPending && ald(rec->state) == 2 && ald(rec->stopRequest) == 0) {
+        buffers.endScanPending = false;
+        scanTail(rec, s);
+      }
       nap(rec, s, 100);
     }
     if (ald(rec->state) == 0 || ald(rec->stopRequest) != 0 ||

@@ -34,6 +34,8 @@ struct FeedBuffers {
   std::vector<int16_t> values;   // interleaved stereo from the player slot
   std::vector<float> frames;     // the same as floats at the source rate
   std::vector<float> resampled;  // converted to 44.1 kHz
+  // The song was decoded to its end before its line started: its tail is scanned at the start.
+  bool endScanPending = false;
   bool allocate(int32_t rate, int32_t channels);
   // The values one step asks the player for, at this rate.
   static int32_t stepValues(int32_t rate);
