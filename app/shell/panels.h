@@ -124,6 +124,8 @@ class ListPanel {
   virtual void doCheckDB() = 0;
   // The indexer's state from the panel's IndexStatus: 1 first full index, 2 background, else 0.
   virtual int32_t indexState() = 0;
+  // Takes the options' list fonts and colours again (after the options dialog's Apply).
+  virtual void UpdateColors() {}
 };
 
 // The mixer panel (ctlMain1), 180 x 378.
