@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <cmath>
 
@@ -258,9 +257,6 @@ void frmOptions::buildControls() {
   connect(cmdOk, &QPushButton::clicked, this, [this] { cmdOk_Click(); });
   connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
   connect(cmdApply, &QPushButton::clicked, this, [this] { cmdApply_Click(); });
-  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  f1->setContext(Qt::WindowShortcut);
-  connect(f1, &QShortcut::activated, this, [this] { cmdHelp_Click(); });
 }
 
 void frmOptions::buildGeneral(QFrame* f) {
@@ -928,6 +924,15 @@ void frmOptions::imgHelp1_Click() {
 }
 
 // --- events ---
+
+// F1 from any control: none of them takes the key, so it reaches the dialog.
+void frmOptions::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F1) {
+    cmdHelp_Click();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
 
 void frmOptions::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);

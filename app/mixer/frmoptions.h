@@ -207,6 +207,7 @@ class frmOptions : public QDialog {
   QTimer tmrOnScreen;
 
  protected:
+  void keyPressEvent(QKeyEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;

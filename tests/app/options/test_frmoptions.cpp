@@ -268,8 +268,8 @@ TEST_F(OptionsDialogTest, StartPageAndThePageListKeys) {
   EXPECT_EQ(d->page(), 5);
   EXPECT_FALSE(d->cmdApply->isEnabled());
   d->cmdHelp_Click();
-  key(d.get(), Qt::Key_F1);
-  EXPECT_GE(helps, 1);
+  key(d->chkAutoPlay, Qt::Key_F1);
+  EXPECT_EQ(helps, 2);
 }
 
 TEST_F(OptionsDialogTest, ValuesNoEntryOffersAreKeptAcrossApply) {
