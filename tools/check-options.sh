@@ -139,15 +139,15 @@ fi
 if wait_for 10 dialog_shown; then
   ok "Yes opens \"Quintaro Studio 9 - Program Options\""
   wait_for 3 shown "$O/fSelection_2" && ok "it shows fSelection_2" || fail "fSelection_2 is not shown"
-  disabled "$O/chkUseSecondary" && ok "chkUseSecondary is disabled" || fail "chkUseSecondary: $(line_of $O/chkUseSecondary)"
+  disabled "$O/fSelection_2/chkUseSecondary" && ok "chkUseSecondary is disabled" || fail "chkUseSecondary: $(line_of $O/fSelection_2/chkUseSecondary)"
 else
   fail "no options dialog"
 fi
 
 # --- Playback: 48 kHz off and applied ---
 click "$O/lblSelection_3"
-wait_for 3 shown "$O/chk48k" || fail "lblSelection_3 does not show chk48k"
-click "$O/chk48k"
+wait_for 3 shown "$O/fSelection_3/chk48k" || fail "lblSelection_3 does not show chk48k"
+click "$O/fSelection_3/chk48k"
 wait_for 3 enabled "$O/cmdApply" || fail "chk48k does not enable cmdApply"
 click "$O/cmdApply"
 expect_option 396 0 "Upscale48k"
@@ -159,8 +159,8 @@ wait_for 3 apply_off || fail "cmdApply stays enabled after Apply"
 
 # --- Colors: a swatch, then Esc asks; Esc keeps the dialog; Esc and Yes apply and close ---
 click "$O/lblSelection_1"
-wait_for 3 shown "$O/pColor_9" || fail "lblSelection_1 does not show pColor_9"
-click "$O/pColor_9"
+wait_for 3 shown "$O/fSelection_1/pColor_9" || fail "lblSelection_1 does not show pColor_9"
+click "$O/fSelection_1/pColor_9"
 sleep 0.3
 xdotool key Escape
 if wait_for 5 window_titled "Quintaro Studio: Confirm Close Window"; then
@@ -194,13 +194,14 @@ fi
 if wait_for 10 dialog_shown; then
   wait_for 3 shown "$O/fSelection_0" && ok "the menu opens it on fSelection_0" || fail "fSelection_0 is not shown"
   click "$O/lblSelection_4"
-  wait_for 3 shown "$O/opXFMethod_0" || fail "lblSelection_4 does not show opXFMethod_0"
-  click "$O/opXFMethod_0"
-  wait_for 3 value_is "$O/lblTrigger" 3 && value_is "$O/Label2" Seconds && ok "opXFMethod_0 shows 3 Seconds" ||
-    fail "opXFMethod_0 shows \"$(value_of $O/lblTrigger)\" \"$(value_of $O/Label2)\""
-  click "$O/opXFMethod_1"
-  wait_for 3 value_is "$O/lblTrigger" -18 && value_is "$O/Label2" Decibels && ok "opXFMethod_1 shows -18 Decibels" ||
-    fail "opXFMethod_1 shows \"$(value_of $O/lblTrigger)\" \"$(value_of $O/Label2)\""
+  wait_for 3 shown "$O/fSelection_4/opXFMethod_0" || fail "lblSelection_4 does not show opXFMethod_0"
+  click "$O/fSelection_4/opXFMethod_0"
+  wait_for 3 value_is "$O/fSelection_4/lblTrigger" 3 && value_is "$O/fSelection_4/Label2" Seconds && ok "opXFMethod_0 shows 3 Seconds" ||
+    fail "opXFMethod_0 shows \"$(value_of $O/fSelection_4/lblTrigger)\" \"$(value_of $O/fSelection_4/Label2)\""
+  click "$O/fSelection_4/opXFMethod_1"
+  wait_for 3 value_is "$O/fSelection_4/lblTrigger" -18 && value_is "$O/fSelection_4/Label2" Decibels && ok "opXFMethod_1 shows -18 Decibels" ||
+    fail "opXFMethod_1 shows \"$(value_of $O/fSelection_4/lblTrigger)\" \"$(value_of $O/fSelection_4/Label2)\""
+  enabled "$O/cmdApply" && ok "the trigger changes enable cmdApply" || fail "cmdApply is not enabled before OK"
   click "$O/cmdOk"
   wait_for 5 no_dialog && ok "cmdOk closes it" || fail "cmdOk did not close the dialog"
   expect_option 136 1 "TriggerMethod"

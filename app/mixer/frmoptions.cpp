@@ -654,6 +654,8 @@ void frmOptions::FillAudioDevices() {
     const QSignalBlocker b(chkUseSecondary);
     chkUseSecondary->setChecked(false);
     chkUseSecondary->setEnabled(false);
+    // Unticked as a click would: one device cannot be the preview as well.
+    copy_.PreviewDeviceEnabled = 0;
     savedSec_.clear();
   }
   {
