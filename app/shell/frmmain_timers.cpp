@@ -10,7 +10,7 @@
 
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
-#include "platform/window/window.h"
+#include "platform/ui/qtuiqueue.h"
 
 namespace zel::app {
 
@@ -136,17 +136,11 @@ void frmMain::mnuExtLaunch_Click() {
   if (launchThread_.joinable()) launchThread_.join();
   QPointer<frmMain> self(this);
   MainEngine* engine = &engine_;
-  // The end comes back through the platform's UI queue, which shows the thread checker the
-  // order Qt's event queue keeps with a lock of its own (the worker's copy of `self` is read on
-  // this thread); plain Qt posting only when no queue was installed.
-  std::shared_ptr<plat::UiQueue> queue = plat::uiQueue();
-  launchThread_ = std::thread([self, engine, queue] {
+  launchThread_ = std::thread([self, engine] {
     const int32_t r = engine->launchExternalApp(1);
-    auto finished = [self, r] {
+    plat::postToUiThread([self, r] {
       if (self) self->launchFinished(r);
-    };
-    if (queue) queue->enqueue(finished);
-    else QMetaObject::invokeMethod(qApp, finished, Qt::QueuedConnection);
+    });
   });
 }
 

@@ -77,6 +77,12 @@ void installQtUiQueue() {
   setUiQueue(std::make_shared<QtUiQueue>(QCoreApplication::instance()));
 }
 
+void postToUiThread(std::function<void()> fn) {
+  if (auto q = uiQueue()) q->enqueue(std::move(fn));
+  else if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
 }  // namespace plat
 
 #include "qtuiqueue.moc"
