@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <random>
@@ -217,18 +218,30 @@ struct Latencies {
 
 // One keystroke: the box changes (its handler runs the instant search and fills the list), then
 // the list's page is painted.
-double keystroke(zel::app::ctlSearch& p, const QString& text) {
+double threadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// One keystroke: the box changes (its handler runs the instant search and fills the list), then
+// the list's page is painted. Wall time; the UI thread's own CPU time in `cpuMs`, which tells a
+// slow keystroke from one that waited for the machine.
+double keystroke(zel::app::ctlSearch& p, const QString& text, double* cpuMs = nullptr) {
+  const double c0 = threadCpuMs();
   const auto t0 = Clock::now();
   p.setSearchText(text);
   p.lstSearch->viewport()->repaint();
-  return msSince(t0);
+  const double ms = msSince(t0);
+  if (cpuMs) *cpuMs = threadCpuMs() - c0;
+  return ms;
 }
 
 void BM_TypeIntoSearch(benchmark::State& state) {
   build();
   zel::app::ctlSearch& p = *world().panel;
   p.searchLimit = static_cast<int32_t>(state.range(0));
-  Latencies lat;
+  Latencies lat, cpu;
   double rows = 0;
   size_t q = 0;
   for (auto _ : state) {
@@ -236,16 +249,21 @@ void BM_TypeIntoSearch(benchmark::State& state) {
     keystroke(p, QString());
     // Every keystroke of the query, from its second letter on.
     for (qsizetype n = 2; n <= query.size(); ++n) {
-      lat.ms.push_back(keystroke(p, query.left(n)));
+      double c = 0;
+      lat.ms.push_back(keystroke(p, query.left(n), &c));
+      cpu.ms.push_back(c);
       rows += p.lstSearch->cells()->rowCount();
     }
   }
   state.counters["p50_ms"] = lat.p(0.5);
   state.counters["p99_ms"] = lat.p(0.99);
+  state.counters["cpu_p50_ms"] = cpu.p(0.5);
+  state.counters["cpu_p99_ms"] = cpu.p(0.99);
   state.counters["rows_avg"] = rows / static_cast<double>(std::max<size_t>(1, lat.ms.size()));
   state.counters["keystrokes"] = static_cast<double>(lat.ms.size());
-  std::printf("limit %4lld: keystroke to painted page p50 %.2f ms, p99 %.2f ms (goals 16 and 50)\n",
-              static_cast<long long>(state.range(0)), lat.p(0.5), lat.p(0.99));
+  std::printf("limit %4lld: keystroke to painted page p50 %.2f ms, p99 %.2f ms (goals 16 and 50); "
+              "UI thread CPU p50 %.2f ms, p99 %.2f ms\n",
+              static_cast<long long>(state.range(0)), lat.p(0.5), lat.p(0.99), cpu.p(0.5), cpu.p(0.99));
 }
 BENCHMARK(BM_TypeIntoSearch)->Arg(250)->Arg(1000)->Iterations(kQueries)->Unit(benchmark::kMillisecond);
 
