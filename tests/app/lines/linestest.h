@@ -103,8 +103,17 @@ class Decks : public zel::app::LineHost, public zel::app::MainWindowHost {
   }
   ~Decks() override {
     lines.clear();
+    if (videoSettingsHandedOver_) m::ProgramVideoSettings.showCdgOnTv = 0;
     zel::setMessageWindow(0);
     plat::unregisterWindow(window_);
+  }
+
+  // The preview pane's "CD+G on the TV" box, through the video settings record the program
+  // hands the engine at start (a deck can preview karaoke only with it, or a preview device).
+  void showCdgOnTv(bool on) {
+    if (!videoSettingsHandedOver_) zelVidInitialize(window_, window_, &m::ProgramVideoSettings);
+    videoSettingsHandedOver_ = true;
+    m::ProgramVideoSettings.showCdgOnTv = on ? 1 : 0;
   }
 
   // A new deck with the next number, initialised unless told otherwise.
@@ -169,6 +178,7 @@ class Decks : public zel::app::LineHost, public zel::app::MainWindowHost {
  private:
   zel::app::MainDispatch dispatch_;
   plat::WindowHandle window_ = 0;
+  bool videoSettingsHandedOver_ = false;
 };
 
 // The engine's view of a deck's line.

@@ -147,7 +147,9 @@ TEST_F(DeckLoad, RefusalsAndAFailedOpenLeaveTheDeckEmpty) {
     bool shown = false;
     for (const auto& b : shelltest::boxes()) shown |= b.text == c.box;
     EXPECT_EQ(shown, *c.box != 0);
-    if (!*c.box) EXPECT_TRUE(shelltest::boxes().empty());
+    if (!*c.box) {
+      EXPECT_TRUE(shelltest::boxes().empty());
+    }
     EXPECT_TRUE(d.isEnabled());
   }
   wr(d.record().quietErrors, 0);
