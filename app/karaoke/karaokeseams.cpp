@@ -25,6 +25,9 @@ KaraokeCalls& karaokeCalls() {
 
 void registerKaraokeForms() {
   FormFactories& f = formFactories();
+  // The screen's exports the main window calls at start-up and shut-down.
+  pendingExports().zelKSettingsChanged = [] { return ::zelKSettingsChanged(); };
+  pendingExports().zelKillKaraoke = [] { return ::zelKillKaraoke(); };
   f.karaokeOutput = []() -> KaraokeOutput* { return new frmCDG(); };
   mixerSeams().resetShow = [] {
     if (mdlAPI::KaraokePanel) mdlAPI::KaraokePanel->resetShow();

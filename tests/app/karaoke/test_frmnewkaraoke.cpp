@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
+#include <memory>
 
 #include "app/karaoke/frmnewkaraoke.h"
 #include "tests/app/karaoke/karaoke_fixture.h"
@@ -13,13 +14,16 @@ namespace {
 using zel::app::frmNewKaraoke;
 
 struct WindowFixture : KaraokeFixture {
-  QWidget owner;
+  std::unique_ptr<QWidget> ownerWindow;
+  QWidget* owner = nullptr;
   void SetUp() override {
     KaraokeFixture::SetUp();
+    ownerWindow = std::make_unique<QWidget>();
+    owner = ownerWindow.get();
     m::Options.SmallerPreview = 0;
     m::SeparateWindows = 1;
     m::ShuttingDown = 0;
-    owner.move(100, 50);
+    owner->move(100, 50);
     zelSetRegInt("Karaoke Window Left", 0);
     zelSetRegInt("Karaoke Window Top", 0);
     zelSetRegInt("Show Karaoke", 1);
@@ -28,12 +32,13 @@ struct WindowFixture : KaraokeFixture {
     m::SeparateWindows = 0;
     m::ShuttingDown = 0;
     m::Options.SmallerPreview = 0;
+    ownerWindow.reset();
     KaraokeFixture::TearDown();
   }
 };
 
 TEST_F(WindowFixture, ClosedByTheHostItHidesAndTurnsTheOutputOff) {
-  frmNewKaraoke w(&owner);
+  frmNewKaraoke w(owner);
   EXPECT_EQ(w.windowTitle(), "Video Preview");
   EXPECT_EQ(w.size(), QSize(402, 289));
   EXPECT_EQ(w.ctlKaraoke1->pos(), QPoint(2, 2));
@@ -63,7 +68,7 @@ TEST_F(WindowFixture, ClosedByTheHostItHidesAndTurnsTheOutputOff) {
 
 TEST_F(WindowFixture, OffScreenPlaceSmallerLayoutAndOnScreenTicks) {
   zelSetRegInt("Karaoke Window Left", (-100000) * 15);
-  frmNewKaraoke placed(&owner);
+  frmNewKaraoke placed(owner);
   EXPECT_EQ(placed.x(), -100000);
   // The first tick pulls a place off every screen back.
   placed.show();
