@@ -107,10 +107,20 @@ TEST_F(KaraokeFixture, WithThreeMonitorsOnlyTheMenuHidesIt) {
 
 TEST_F(KaraokeFixture, TheScreenIsBoundOnceTheLayoutLoadedEachTime) {
   frmCDG::screenBound() = 0;
+  std::vector<::KScreenLayout*> records;
+  auto& load = zel::app::karaokeCalls().loadLayout;
+  load = [&records, inner = load](char* name, ::KScreenLayout* r) {
+    records.push_back(r);
+    return inner(name, r);
+  };
   frmCDG w;
   w.LoadCurrentLayout();
   w.LoadCurrentLayout();
   EXPECT_EQ(calls, (std::vector<std::string>{"bind", "load", "load"}));
+  // The engine keeps the first record it is given as the live one; the editor's copy lies behind.
+  EXPECT_EQ(records, (std::vector<::KScreenLayout*>{&m::KScreenLayouts[0], &m::KScreenLayouts[0]}));
+  EXPECT_EQ(&m::KScreenLayout, &m::KScreenLayouts[0]);
+  EXPECT_EQ(&m::KScreenLayoutWork, &m::KScreenLayouts[0] + 1);
   frmCDG::screenBound() = 0;
 }
 

@@ -1,5 +1,6 @@
 // The separate preview window: where it opens, its size with the preview's two layouts, what a
 // close by the host does, and the on-screen ticks.
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
@@ -82,6 +83,10 @@ TEST_F(WindowFixture, OffScreenPlaceSmallerLayoutAndOnScreenTicks) {
   m::Options.SmallerPreview = 1;
   placed.ctlKaraoke1->DoInit();
   EXPECT_EQ(placed.size(), QSize(296, 221));
+  // "Use Smaller Window" switches the layout back and the window follows at once.
+  placed.ctlKaraoke1->findChild<QAction*>("mnuSmaller")->trigger();
+  EXPECT_EQ(m::Options.SmallerPreview, 0);
+  EXPECT_EQ(placed.size(), QSize(402, 289));
 }
 
 }  // namespace

@@ -1,0 +1,249 @@
+#!/bin/bash
+# Drives the karaoke windows of the real program under Xvfb with real X input (xdotool) on one
+# X screen split into RandR monitors, and checks what they show and store: the preview's standby
+# screen, the output window put on the second monitor by "CDG Window" and following it when the
+# monitors change, "Hide Video Window", the sync slider's wheel steps kept over a restart, and
+# the separate "Video Preview" window's place and its close box.
+#   tools/check-karaoke.sh [BUILD_DIR]        (needs Xvfb, xrandr, xdotool, xprop, python3)
+set -u
+BUILD=${1:-build}
+BIN=$BUILD/bin
+WORK=$(mktemp -d /tmp/check-karaoke.XXXXXX)
+DATA=$WORK/data
+MAP=$WORK/map.txt
+FB=$WORK/fb/Xvfb_screen0
+for tool in Xvfb xrandr xdotool xprop python3; do
+  command -v $tool >/dev/null || { echo "check-karaoke: $tool is not installed" >&2; exit 1; }
+done
+# A display of our own, and a run folder of our own: the program runs once per user, and
+# another copy of it (another check, another session) must not answer for ours.
+for n in $(seq 250 299); do [ -e /tmp/.X$n-lock ] || { DISPLAY_NUM=:$n; break; }; done
+export DISPLAY=$DISPLAY_NUM
+export XDG_RUNTIME_DIR=$WORK/run
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR" "$WORK/fb"
+FAILED=0
+
+say() { echo "check-karaoke: $*"; }
+fail() { say "FAIL: $*"; FAILED=1; }
+ok() { say "ok: $*"; }
+
+cleanup() {
+  [ -n "${ZEL_PID:-}" ] && kill "$ZEL_PID" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+}
+trap cleanup EXIT
+
+# The map line of a widget: the path given whole, or its last names under any window part
+# ("ctlKaraoke1/kPreview" finds "frmMain/ctlKaraoke1/kPreview"). Fields: path x y w h flags value.
+line_of() { grep -P "^(\Q$1\E|([^\t]*/)?\Q$1\E)\t" "$MAP" 2>/dev/null | head -1; }
+flags_of() { line_of "$1" | cut -f6; }
+rect_of() { line_of "$1" | cut -f2-5 | tr '\t' ' '; }
+wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
+  local t=$1; shift
+  for ((i = 0; i < t * 10; ++i)); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+shown() { [ -n "$(line_of "$1")" ]; }
+hidden() { ! shown "$1"; }
+checked() { [[ "$(flags_of "$1")" == *c* ]]; }
+unchecked() { shown "$1" && ! checked "$1"; }
+rect_is() { [ "$(rect_of "$1")" = "$2" ]; }
+window_titled() { grep -qP "^[^\t/]+\t([^\t]*\t){5}\Q$1\E$" "$MAP"; }
+centre() { line_of "$1" | awk -F'\t' '{ printf "%d %d", $2 + $4 / 2, $3 + $5 / 2 }'; }
+click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy click "${2:-1}"; }
+close_window() {  # WM_DELETE_WINDOW, as a window manager's close box sends it
+  python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+class Ev(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+e = Ev()
+e.type = 33  # ClientMessage
+e.window = int(sys.argv[1])
+e.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.format = 32
+e.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+e.data[1] = 0
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XSendEvent(d, e.window, 0, 0, ctypes.byref(e))
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XFlush(d)
+PY
+}
+x_window() { xdotool search --onlyvisible --pid "$ZEL_PID" --name "^$1\$" 2>/dev/null | head -1; }
+start_program() {
+  rm -f "$MAP"
+  ZEL_UI_MAP=$MAP "$BIN/zel" --allow-root --data "$DATA" >"$WORK/zel$1.log" 2>&1 &
+  ZEL_PID=$!
+  wait_for 60 shown "frmMain" || { fail "the main window did not come up"; tail -20 "$WORK/zel$1.log"; exit 1; }
+  # The start has finished when the splash has gone and the main window takes input.
+  wait_for 30 bash -c "! grep -q '^frmStartup' '$MAP' && grep -qP '^frmMain\t([^\t]*\t){4}e' '$MAP'"
+  sleep 1
+}
+close_program() {
+  local win
+  win=$(x_window "$(line_of frmMain | cut -f7)")
+  [ -n "$win" ] || { fail "no main window to close"; return; }
+  close_window "$win"
+  for ((i = 0; i < 200; ++i)); do kill -0 "$ZEL_PID" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$ZEL_PID" 2>/dev/null; then
+    fail "the program did not end within 20 s of the close"
+    kill "$ZEL_PID"
+  fi
+  wait "$ZEL_PID" 2>/dev/null
+  ZEL_PID=
+}
+
+# The share in percent of the screen's pixels inside X Y W H that lie within 3 of RGB(8, 24, 64),
+# the default layout's fill colour, read from the X server's frame buffer (every second pixel).
+fill_share() {
+  python3 - "$FB" "$@" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+x0, y0, w, h = map(int, sys.argv[2:6])
+f = struct.unpack(">25I", data[:100])
+header, width, height, order, bpp, line, ncolours = f[0], f[4], f[5], f[7], f[11], f[12], f[19]
+masks = f[14:17]
+base = header + 12 * ncolours
+shift = [(m & -m).bit_length() - 1 for m in masks]
+step = bpp // 8
+near = total = 0
+for y in range(max(0, y0), min(height, y0 + h), 2):
+    row = base + y * line
+    for x in range(max(0, x0), min(width, x0 + w), 2):
+        p = int.from_bytes(data[row + x * step:row + x * step + step], "little" if order == 0 else "big")
+        r, g, b = ((p & m) >> s for m, s in zip(masks, shift))
+        total += 1
+        near += abs(r - 8) <= 3 and abs(g - 24) <= 3 and abs(b - 64) <= 3
+print(100 * near // total if total else 0)
+PY
+}
+filled() {  # filled WIDGET: at least 30 % of its pixels in the fill colour
+  local share
+  share=$(fill_share $(rect_of "$1"))
+  [ "${share:-0}" -ge 30 ]
+}
+expect_filled() {
+  if wait_for 5 filled "$1"; then ok "$1 shows the fill colour ($(fill_share $(rect_of "$1")) %)"
+  else fail "$1 shows $(fill_share $(rect_of "$1")) % of the fill colour, not 30"; fi
+}
+
+VST=$DATA/Settings/Data/zelvst.dat
+INI=$DATA/Settings/settings.ini
+shown_flag() { od -An -t d4 -j 16 -N 4 "$VST" 2>/dev/null | tr -d ' '; }
+shown_flag_is() { [ "$(shown_flag)" = "$1" ]; }
+expect_stored() {  # expect_stored FLAG
+  if wait_for 3 shown_flag_is "$1"; then
+    local size; size=$(stat -c %s "$VST")
+    [ "$size" = 28 ] && ok "zelvst.dat is 28 bytes with $1 at offset 16" || fail "zelvst.dat is $size bytes"
+  else
+    fail "zelvst.dat holds \"$(shown_flag)\" at offset 16, not $1"
+  fi
+}
+ini_has() { grep -qP "^\Q$1\E\s*$" "$INI" 2>/dev/null; }
+expect_ini() {
+  wait_for 3 ini_has "$1" && ok "settings.ini: $1" || fail "settings.ini lacks \"$1\" ($(grep "^${1%%=*}=" "$INI"))"
+}
+K=ctlKaraoke1
+
+# --- the data folder ---
+mkdir -p "$DATA"
+"$BIN/zelcli" --data "$DATA" options defaults --save --monitor-width 1920 --set ConfirmExit=0 >/dev/null ||
+  { say "zelcli options failed"; exit 1; }
+z() { "$BIN/zelcli" --data "$DATA" "$@" >/dev/null || fail "zelcli $*"; }
+z settings set Settings "Audio Device Pri" null
+z settings set Settings "Karaoke Sync Reset" 2
+
+# --- one 3200 x 1080 screen, two monitors; -noreset keeps them when xrandr disconnects ---
+Xvfb "$DISPLAY" -noreset -screen 0 3200x1080x24 -fbdir "$WORK/fb" -nolisten tcp -nocursor \
+  >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+wait_for 10 test -e "$FB" || { say "Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
+sleep 0.5
+xrandr --setmonitor MonA 1920/508x1080/286+0+0 screen &&
+  xrandr --setmonitor MonB 1280/339x720/190+1920+0 none || { say "xrandr --setmonitor failed"; exit 1; }
+xrandr --listmonitors | sed 's/^/  /'
+
+# --- the first start: no output window, the standby screen in the preview ---
+start_program 1
+hidden frmCDG && ok "no frmCDG at the start" || fail "frmCDG is shown at the start: $(line_of frmCDG)"
+wait_for 10 shown "$K/kPreview" || fail "$K/kPreview is not shown"
+expect_filled "$K/kPreview"
+
+# --- "CDG Window": the output on the second monitor ---
+click "$K/chkShowCDG"
+wait_for 3 checked "$K/chkShowCDG" && ok "$K/chkShowCDG is checked" || fail "$K/chkShowCDG: $(line_of $K/chkShowCDG)"
+if wait_for 5 rect_is frmCDG "1920 0 1280 720"; then ok "frmCDG covers MonB (1920, 0, 1280 x 720)"
+else fail "frmCDG is at \"$(rect_of frmCDG)\", not 1920 0 1280 720"; fi
+expect_filled frmCDG
+expect_stored 1
+# A real double click does not hide it with two monitors.
+xdotool mousemove 2500 300 click --repeat 2 --delay 80 1
+sleep 1
+rect_is frmCDG "1920 0 1280 720" && ok "a double click leaves it shown" || fail "after a double click frmCDG is \"$(rect_of frmCDG)\""
+
+# --- the monitors change: it follows within 2 s, the choice unwritten ---
+xrandr --setmonitor MonC 1280/339x360/190+1920+720 none && xrandr --delmonitor MonB ||
+  fail "xrandr could not change the monitors"
+if wait_for 2 rect_is frmCDG "1920 720 1280 360"; then ok "frmCDG moved to MonC (1920, 720, 1280 x 360)"
+else fail "frmCDG is at \"$(rect_of frmCDG)\" 2 s after the change"; fi
+grep -q "^Video FS Monitor X=" "$INI" && fail "\"Video FS Monitor X\" was written" || ok "\"Video FS Monitor X\" stays unwritten"
+
+# --- the right-click menu hides it ---
+read -r CX CY <<<"$(centre frmCDG)"
+xdotool mousemove "$CX" "$CY" click 3
+if wait_for 5 shown "mnuRC/mnuHideCDG"; then
+  click "mnuRC/mnuHideCDG"
+  wait_for 3 hidden frmCDG && ok "mnuRC/mnuHideCDG hides frmCDG" || fail "frmCDG stays: $(line_of frmCDG)"
+  expect_stored 0
+  wait_for 3 unchecked "$K/chkShowCDG" && ok "$K/chkShowCDG follows" || fail "$K/chkShowCDG stays checked"
+else
+  fail "a right click on frmCDG shows no mnuRC/mnuHideCDG"
+fi
+
+# --- three wheel notches up over the slider: +0.30 s, kept over a restart ---
+read -r SX SY <<<"$(centre "$K/pSliderBG")"
+xdotool mousemove "$SX" "$SY"
+sleep 0.3
+for _ in 1 2 3; do xdotool click 4; sleep 0.3; done
+expect_ini "Karaoke Frame Delay=6"
+close_program
+start_program 2
+wait_for 5 bash -c "grep -qP '/\Q$K\E/Label1\t.*\+0[.,]30s$' '$MAP'" && ok "$K/Label1 shows +0.30s after the restart" ||
+  fail "$K/Label1 shows \"$(line_of $K/Label1 | cut -f7)\" after the restart"
+expect_ini "Karaoke Frame Delay=6"
+close_program
+
+# --- separate windows: "Video Preview" under the search window's right edge ---
+z settings set Settings "Separate Windows" 1
+start_program 3
+V=frmNewKaraoke
+if wait_for 10 window_titled "Video Preview"; then
+  read -r MX MY _ <<<"$(rect_of frmMain)"
+  read -r _ _ SW _ <<<"$(rect_of frmNewSearch)"
+  WANT="$((MX + SW)) $((MY + 412)) 402 289"
+  rect_is $V "$WANT" && ok "\"Video Preview\" at $WANT" || fail "\"Video Preview\" is at \"$(rect_of $V)\", not $WANT"
+  VWIN=$(x_window "Video Preview")
+  MWIN=$(x_window "$(line_of frmMain | cut -f7)")
+  TRANSIENT=$(xprop -id "$VWIN" WM_TRANSIENT_FOR 2>/dev/null | grep -o '0x[0-9a-f]*')
+  [ -n "$TRANSIENT" ] && [ $((TRANSIENT)) = "$MWIN" ] && ok "it is transient for the main window" ||
+    fail "WM_TRANSIENT_FOR is \"$TRANSIENT\", the main window $(printf 0x%x "${MWIN:-0}")"
+  xdotool windowmove "$VWIN" 300 600
+  wait_for 3 bash -c "grep -qP '^$V\t300\t600\t' '$MAP'" || fail "\"Video Preview\" did not move: $(rect_of $V)"
+  close_window "$VWIN"
+  wait_for 3 hidden $V && ok "its close box hides it" || fail "its close box leaves it: $(line_of $V)"
+  close_program
+  for kv in "Show Karaoke=0" "Karaoke Window Left=4500" "Karaoke Window Top=9000"; do expect_ini "$kv"; done
+else
+  fail "no \"Video Preview\" window with \"Separate Windows\" = 1"
+  close_program
+fi
+
+if [ $FAILED -eq 0 ]; then say "all checks passed"; rm -rf "$WORK"; else say "kept $WORK"; fi
+exit $FAILED
