@@ -76,7 +76,8 @@ x.XFlush.argtypes = [ctypes.c_void_p]
 x.XFlush(d)
 PY
 }
-x_window() { xdotool search --onlyvisible --pid "$ZEL_PID" --name "^$1\$" 2>/dev/null | head -1; }
+# The program's shown X window of that title (--all: the pid and the name both).
+x_window() { xdotool search --all --onlyvisible --pid "$ZEL_PID" --name "^$1\$" 2>/dev/null | head -1; }
 start_program() {
   rm -f "$MAP"
   ZEL_UI_MAP=$MAP "$BIN/zel" --allow-root --data "$DATA" >"$WORK/zel$1.log" 2>&1 &
@@ -91,6 +92,11 @@ close_program() {
   win=$(x_window "$(line_of frmMain | cut -f7)")
   [ -n "$win" ] || { fail "no main window to close"; return; }
   close_window "$win"
+  # ConfirmExit 0 asks every time: the question is answered with its default (Yes).
+  if wait_for 5 window_titled "Quintaro Studio: Confirm Exit"; then
+    sleep 0.3
+    xdotool key Return
+  fi
   for ((i = 0; i < 200; ++i)); do kill -0 "$ZEL_PID" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$ZEL_PID" 2>/dev/null; then
     fail "the program did not end within 20 s of the close"
@@ -222,6 +228,10 @@ close_program
 
 # --- separate windows: "Video Preview" under the search window's right edge ---
 z settings set Settings "Separate Windows" 1
+# The separate windows take their default places from the main window's place at their load,
+# before the main window moves to its stored place: keep the two the same.
+z settings set Settings "Main Window Left" 0
+z settings set Settings "Main Window Top" 0
 start_program 3
 V=frmNewKaraoke
 if wait_for 10 window_titled "Video Preview"; then
