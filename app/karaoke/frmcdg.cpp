@@ -81,12 +81,6 @@ frmCDG::frmCDG() {
   QAction* hide = mnuRC_->addAction(QStringLiteral("Hide Video Window"));
   hide->setObjectName("mnuHideCDG");
   connect(hide, &QAction::triggered, this, [this] { mnuHideCDG_Click(); });
-  // A monitor that moves or changes its size is a display change too.
-  auto follow = [this](QScreen* s) {
-    connect(s, &QScreen::geometryChanged, this, [this] { cdgSet(); });
-  };
-  for (QScreen* s : QGuiApplication::screens()) follow(s);
-  connect(qApp, &QGuiApplication::screenAdded, this, follow);
 }
 
 frmCDG::~frmCDG() = default;
