@@ -6,104 +6,29 @@
 # the separate "Video Preview" window's place and its close box.
 #   tools/check-karaoke.sh [BUILD_DIR]        (needs Xvfb, xrandr, xdotool, xprop, python3)
 set -u
-BUILD=${1:-build}
-BIN=$BUILD/bin
-WORK=$(mktemp -d /tmp/check-karaoke.XXXXXX)
-DATA=$WORK/data
-MAP=$WORK/map.txt
+CHECK=karaoke
+FIRST_DISPLAY=300
+MATCH_TAILS=1
+. "$(dirname "$0")/checklib.sh" "$@"
 FB=$WORK/fb/Xvfb_screen0
+mkdir -p "$WORK/fb"
 for tool in Xvfb xrandr xdotool xprop python3; do
-  command -v $tool >/dev/null || { echo "check-karaoke: $tool is not installed" >&2; exit 1; }
+  command -v $tool >/dev/null || { say "$tool is not installed"; exit 1; }
 done
-# A display of our own, and a run folder of our own: the program runs once per user, and
-# another copy of it (another check, another session) must not answer for ours.
-for n in $(seq 250 299); do [ -e /tmp/.X$n-lock ] || { DISPLAY_NUM=:$n; break; }; done
-export DISPLAY=$DISPLAY_NUM
-export XDG_RUNTIME_DIR=$WORK/run
-mkdir -m 0700 -p "$XDG_RUNTIME_DIR" "$WORK/fb"
-FAILED=0
 
-say() { echo "check-karaoke: $*"; }
-fail() { say "FAIL: $*"; FAILED=1; }
-ok() { say "ok: $*"; }
-
-cleanup() {
-  [ -n "${ZEL_PID:-}" ] && kill "$ZEL_PID" 2>/dev/null
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
-}
-trap cleanup EXIT
-
-# The map line of a widget: the path given whole, or its last names under any window part
-# ("ctlKaraoke1/kPreview" finds "frmMain/ctlKaraoke1/kPreview"). Fields: path x y w h flags value.
-line_of() { grep -P "^(\Q$1\E|([^\t]*/)?\Q$1\E)\t" "$MAP" 2>/dev/null | head -1; }
-flags_of() { line_of "$1" | cut -f6; }
 rect_of() { line_of "$1" | cut -f2-5 | tr '\t' ' '; }
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
-  local t=$1; shift
-  for ((i = 0; i < t * 10; ++i)); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-shown() { [ -n "$(line_of "$1")" ]; }
 hidden() { ! shown "$1"; }
 checked() { [[ "$(flags_of "$1")" == *c* ]]; }
 unchecked() { shown "$1" && ! checked "$1"; }
 rect_is() { [ "$(rect_of "$1")" = "$2" ]; }
-window_titled() { grep -qP "^[^\t/]+\t([^\t]*\t){5}\Q$1\E$" "$MAP"; }
-centre() { line_of "$1" | awk -F'\t' '{ printf "%d %d", $2 + $4 / 2, $3 + $5 / 2 }'; }
-click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy click "${2:-1}"; }
-close_window() {  # WM_DELETE_WINDOW, as a window manager's close box sends it
-  python3 - "$1" <<'PY'
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-d = x.XOpenDisplay(None)
-class Ev(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
-e = Ev()
-e.type = 33  # ClientMessage
-e.window = int(sys.argv[1])
-e.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-e.format = 32
-e.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-e.data[1] = 0
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XSendEvent(d, e.window, 0, 0, ctypes.byref(e))
-x.XFlush.argtypes = [ctypes.c_void_p]
-x.XFlush(d)
-PY
-}
 # The program's shown X window of that title (--all: the pid and the name both).
 x_window() { xdotool search --all --onlyvisible --pid "$ZEL_PID" --name "^$1\$" 2>/dev/null | head -1; }
-start_program() {
-  rm -f "$MAP"
-  ZEL_UI_MAP=$MAP "$BIN/zel" --allow-root --data "$DATA" >"$WORK/zel$1.log" 2>&1 &
-  ZEL_PID=$!
+# The start has finished once the main window is up, the splash has gone and it takes input.
+start_program() {  # start_program N
+  launch_program "$1"
   wait_for 60 shown "frmMain" || { fail "the main window did not come up"; tail -20 "$WORK/zel$1.log"; exit 1; }
-  # The start has finished when the splash has gone and the main window takes input.
-  wait_for 30 bash -c "! grep -q '^frmStartup' '$MAP' && grep -qP '^frmMain\t([^\t]*\t){4}e' '$MAP'"
+  wait_started
   sleep 1
-}
-close_program() {
-  local win
-  win=$(x_window "$(line_of frmMain | cut -f7)")
-  [ -n "$win" ] || { fail "no main window to close"; return; }
-  close_window "$win"
-  # ConfirmExit 0 asks every time: the question is answered with its default (Yes).
-  if wait_for 5 window_titled "Quintaro Studio: Confirm Exit"; then
-    sleep 0.3
-    xdotool key Return
-  fi
-  for ((i = 0; i < 200; ++i)); do kill -0 "$ZEL_PID" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$ZEL_PID" 2>/dev/null; then
-    fail "the program did not end within 20 s of the close"
-    kill "$ZEL_PID"
-  fi
-  wait "$ZEL_PID" 2>/dev/null
-  ZEL_PID=
 }
 
 # The share in percent of the screen's pixels inside X Y W H that lie within 3 of RGB(8, 24, 64),
@@ -162,7 +87,6 @@ K=ctlKaraoke1
 mkdir -p "$DATA"
 "$BIN/zelcli" --data "$DATA" options defaults --save --monitor-width 1920 --set ConfirmExit=0 >/dev/null ||
   { say "zelcli options failed"; exit 1; }
-z() { "$BIN/zelcli" --data "$DATA" "$@" >/dev/null || fail "zelcli $*"; }
 z settings set Settings "Audio Device Pri" null
 z settings set Settings "Karaoke Sync Reset" 2
 
@@ -255,5 +179,4 @@ else
   close_program
 fi
 
-if [ $FAILED -eq 0 ]; then say "all checks passed"; rm -rf "$WORK"; else say "kept $WORK"; fi
-exit $FAILED
+finish
