@@ -104,7 +104,11 @@ void frmCDG::cdgSet() {
     if (m::AdvancedOptionsOpen == -1 && karaokeCalls().updateAdvancedVideo)
       karaokeCalls().updateAdvancedVideo();
   });
-  quietly([] { m::RefreshMonitorList(); });
+  quietly([] {
+    m::RefreshMonitorList();
+    // Overscan only applies to a second monitor.
+    if (monitorCount() == 1) storeShared(m::ProgramVideoSettings.overscanIndex, 0);
+  });
   // The switch above may have changed the state.
   place_ = chooseOutputRect(m::Monitors, screenX, screenY,
                             loadShared(m::ProgramVideoSettings.showCdgOnTv));

@@ -48,9 +48,11 @@ TEST(ChooseOutputRect, Table) {
 TEST_F(KaraokeFixture, OneMonitorParksAtStartAndCoversItWhenShown) {
   monitors = {mon(0, 0, 1024, 768, 1)};
   m::ProgramVideoSettings.showCdgOnTv = 1;
+  m::ProgramVideoSettings.overscanIndex = 5;
   frmCDG w;
   w.Init();
   EXPECT_EQ(m::ProgramVideoSettings.showCdgOnTv, 0);
+  EXPECT_EQ(m::ProgramVideoSettings.overscanIndex, 0);  // no overscan on the host's own monitor
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(calls, (std::vector<std::string>{"setHW", "fullScreen 0", "save"}));
 
@@ -81,9 +83,11 @@ TEST_F(KaraokeFixture, WithThreeMonitorsOnlyTheMenuHidesIt) {
   zelSetRegInt("Video FS Monitor X", 3200);
   zelSetRegInt("Video FS Monitor Y", 0);
   m::ProgramVideoSettings.showCdgOnTv = 1;
+  m::ProgramVideoSettings.overscanIndex = 5;
   frmCDG w;
   w.Init();
   EXPECT_EQ(w.lastPlace().rect, QRect(3200, 0, 800, 600));
+  EXPECT_EQ(m::ProgramVideoSettings.overscanIndex, 5);
   w.pDisplay_DblClick();
   w.pDisplay_KeyDown(27);
   EXPECT_EQ(m::ProgramVideoSettings.showCdgOnTv, 1);
