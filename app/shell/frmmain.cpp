@@ -164,7 +164,15 @@ frmMain::frmMain(MainEngine& engine, QWidget* parent)
   auto monitorsChanged = [this] {
     if (karaokeOutput_) karaokeOutput_->cdgSet();
   };
-  connect(qApp, &QGuiApplication::screenAdded, this, monitorsChanged);
+  // A monitor that moves or changes its size is a display change too.
+  auto followScreen = [this, monitorsChanged](QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, monitorsChanged);
+  };
+  for (QScreen* screen : QGuiApplication::screens()) followScreen(screen);
+  connect(qApp, &QGuiApplication::screenAdded, this, [followScreen, monitorsChanged](QScreen* screen) {
+    followScreen(screen);
+    monitorsChanged();
+  });
   connect(qApp, &QGuiApplication::screenRemoved, this, monitorsChanged);
   connect(qApp, &QGuiApplication::primaryScreenChanged, this, monitorsChanged);
 

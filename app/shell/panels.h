@@ -171,6 +171,10 @@ class KaraokePreview {
   virtual QWidget* widget() = 0;
   virtual void DoInit() = 0;
   virtual ZelWindow pHwnd() = 0;  // the preview surface
+  // Its output switch to `on` (0 or 1); runs the switch when the state changes.
+  virtual void UpdateCheck(int32_t on) { (void)on; }
+  virtual void resetShow() {}  // the output switch off
+  virtual void doRefresh() {}  // repaints now
 };
 
 // The karaoke output window (frmCDG) with the screen's layout loading (mdlKaraokeScreen).
