@@ -1,0 +1,478 @@
+// The "Saved Singers" tab on the engine's singers store: the list, a singer's songs and the
+// commands, with the message boxes answered by the test.
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+
+#include "engine/singers/singerstore.h"
+#include "tests/app/panel/panel_fixture.h"
+
+namespace paneltest {
+namespace {
+
+using shelltest::boxes;
+using shelltest::RecordedBoxes;
+
+class SingersTab : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    clearSingers();
+    zelSetRegInt("Songs sortKey", 1);
+    zelSetRegInt("Songs sortOrder", 0);
+    zelSetRegInt("noask: Remove Multiple Songs", 0);
+    zelSetRegInt("noask: Delete Missing File", 0);
+  }
+  void TearDown() override {
+    zel::SingerStore::global().setFixing(false);
+    PanelTest::TearDown();
+    clearSingers();
+  }
+  static void clearSingers() {
+    for (int32_t i = sngGetSingerCount() - 1; i >= 0; --i) sngDeleteSinger(i);
+  }
+  static int32_t id(const char16_t* name) { return sngGetSingerID(name); }
+  void addSong(const char16_t* singer, const std::string& rel) {
+    const std::u16string p = plat::utf8ToUtf16(song(rel));
+    ASSERT_GE(sngAddSong(id(singer), -1, p.c_str(), 0), 0) << rel;
+  }
+  void startOnSingers() {
+    start();
+    panel->ctlTabStrip1_TabClick(2);
+    panel->LoadSingers();
+  }
+  QStringList singerRows() const {
+    QStringList r;
+    for (int i = 0; i < panel->lstSingers->cells()->rowCount(); ++i) r << panel->lstSingers->cells()->cellText(i, 0);
+    return r;
+  }
+  QString selectedSinger() const {
+    const int r = zel::app::ctlSearch::selectedRow(panel->lstSingers);
+    return r < 0 ? QString() : panel->lstSingers->cells()->cellText(r, 0);
+  }
+  // A click on a row: the selection moves, the view's item click follows.
+  void clickSinger(const QString& name) {
+    const int r = static_cast<int>(singerRows().indexOf(name));
+    ASSERT_GE(r, 0) << name.toStdString();
+    panel->lstSingers->selectionModel()->setCurrentIndex(panel->lstSingers->cells()->index(r, 0),
+                                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  void selectSongs(std::initializer_list<int> rows) {
+    auto* sel = panel->lstSongs->selectionModel();
+    sel->clearSelection();
+    bool first = true;
+    for (int r : rows) {
+      const QModelIndex i = panel->lstSongs->cells()->index(r, 0);
+      sel->setCurrentIndex(i, (first ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select) |
+                                  QItemSelectionModel::Rows);
+      first = false;
+    }
+  }
+  int songRows() const { return panel->lstSongs->cells()->rowCount(); }
+  QString statusText() const { return panel->lStatusS->property("StatusText").toString(); }
+  QString statusLabel() const { return panel->lStatusS->property("StatusLabel").toString(); }
+  std::vector<std::string> storedSongs(const char16_t* singer) {
+    std::vector<std::string> out;
+    const int32_t s = id(singer);
+    const int32_t n = sngLoadSingerSongs(s, 0);
+    for (int32_t i = 0; i < n; ++i) {
+      char16_t p[261] = {};
+      sngGetSong(s, i, p, nullptr, nullptr, nullptr);
+      out.push_back(plat::utf16ToUtf8(plat::u16view(p, 260)));
+    }
+    return out;
+  }
+  // Ann (s1, s2), Bob (s3), Cleo (none).
+  void threeSingers() {
+    ASSERT_GE(sngAddSinger(u"Ann"), 0);
+    addSong(u"Ann", "s1.mp3");
+    addSong(u"Ann", "s2.mp3");
+    ASSERT_GE(sngAddSinger(u"Bob"), 0);
+    addSong(u"Bob", "s3.mp3");
+    ASSERT_GE(sngAddSinger(u"Cleo"), 0);
+  }
+};
+
+TEST(SingerSongDuration, Table) {
+  const std::pair<int, const char*> cases[] = {{0, "0:00"},     {59, "0:59"},       {185, "3:05"},
+                                               {3599, "59:59"}, {3600, "1:00:00"}, {3725, "1:02:05"}};
+  for (auto [s, t] : cases) EXPECT_EQ(zel::app::ctlSearch::SongDuration(s), QString::fromUtf8(t)) << s;
+}
+
+TEST_F(SingersTab, ListsSingersPinnedFirstAndShowsTheSelectedSingersSongs) {
+  threeSingers();
+  ASSERT_GE(sngAddSinger(u"zed"), 0);
+  sngPinSinger(id(u"zed"), 1);
+  startOnSingers();
+  EXPECT_EQ(singerRows(), (QStringList{"zed", "Ann", "Bob", "Cleo"}));
+  clickSinger("Ann");
+  EXPECT_EQ(zel::app::mdlAPI::SelectedSingerIndex, 1);
+  EXPECT_EQ(songRows(), 2);
+  EXPECT_EQ(panel->lSingerLabel->text(), QStringLiteral("Ann's Songs:"));
+  EXPECT_TRUE(panel->lstSongs->cells()->cellText(0, 0).startsWith(QStringLiteral("SI: 1 SN: 0")));
+  EXPECT_EQ(panel->lstSongs->cells()->cellText(0, 1), QStringLiteral("2:00"));
+  EXPECT_EQ(panel->lstSongs->cells()->cellText(0, 2), QStringLiteral("0"));
+  EXPECT_EQ(panel->songRowNumbers, (std::vector<int32_t>{1, 2}));
+  EXPECT_TRUE(statusText().startsWith(QStringLiteral("2 Songs - Singer First Added: "))) << statusText().toStdString();
+  EXPECT_EQ(statusLabel(), QStringLiteral("Ann"));
+  clickSinger("Bob");
+  EXPECT_TRUE(statusText().startsWith(QStringLiteral("1 Song - "))) << statusText().toStdString();
+  clickSinger("Cleo");
+  EXPECT_TRUE(statusText().startsWith(QStringLiteral("0 Songs - ")));
+  EXPECT_EQ(songRows(), 0);
+  EXPECT_FALSE(panel->lstSongs->isEnabled());
+  EXPECT_TRUE(panel->cmdSingerProp->isEnabled());
+}
+
+TEST_F(SingersTab, EmptyStoreLeavesBothListsEmptyAndPropertiesOff) {
+  startOnSingers();
+  EXPECT_EQ(panel->lstSingers->cells()->rowCount(), 0);
+  EXPECT_EQ(songRows(), 0);
+  EXPECT_FALSE(panel->cmdSingerProp->isEnabled());
+  EXPECT_EQ(zel::app::mdlAPI::SelectedSingerIndex, -1);
+}
+
+TEST_F(SingersTab, AReloadFindsTheSelectedSingerInAnotherCase) {
+  threeSingers();
+  startOnSingers();
+  clickSinger("Bob");
+  // Respelled elsewhere (the queue's respelling): the same singer stays selected.
+  ASSERT_GE(zel::SingerStore::global().editSinger(id(u"Bob"), u"BOB"), 0);
+  panel->LoadSingers();
+  EXPECT_EQ(selectedSinger(), QStringLiteral("BOB"));
+  EXPECT_EQ(panel->lSingerLabel->text(), QStringLiteral("BOB's Songs:"));
+}
+
+TEST_F(SingersTab, RenameTable) {
+  threeSingers();
+  startOnSingers();
+  RecordedBoxes box(kZelIdNo);
+  // Its own name in another case: nothing asked, nothing changed.
+  clickSinger("Bob");
+  EXPECT_TRUE(panel->lstSingers_AfterLabelEdit(QStringLiteral("bob")));
+  EXPECT_EQ(singerRows(), (QStringList{"Ann", "Bob", "Cleo"}));
+  EXPECT_TRUE(boxes().empty());
+  // An invalid name: the name message only, no combine question.
+  EXPECT_TRUE(panel->lstSingers_AfterLabelEdit(QStringLiteral("Ann!")));
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].instruction, "Invalid Singer Name");
+  EXPECT_EQ(singerRows(), (QStringList{"Ann", "Bob", "Cleo"}));
+  boxes().clear();
+  // A new name: renamed, re-sorted and still selected.
+  EXPECT_FALSE(panel->lstSingers_AfterLabelEdit(QStringLiteral("Aaron")));
+  EXPECT_EQ(singerRows(), (QStringList{"Aaron", "Ann", "Cleo"}));
+  EXPECT_EQ(selectedSinger(), QStringLiteral("Aaron"));
+  EXPECT_TRUE(boxes().empty());
+  // A taken name: No changes nothing.
+  EXPECT_TRUE(panel->lstSingers_AfterLabelEdit(QStringLiteral("CLEO")));
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].instruction, "Combine Singers?");
+  EXPECT_NE(boxes()[0].text.find("combine the Songs from \"Aaron\" into the singer \"CLEO\""), std::string::npos);
+  EXPECT_EQ(singerRows(), (QStringList{"Aaron", "Ann", "Cleo"}));
+  // Yes merges; the source lay above the target, so the target's index moved up.
+  shelltest::boxAnswer() = kZelIdYes;
+  EXPECT_TRUE(panel->lstSingers_AfterLabelEdit(QStringLiteral("CLEO")));
+  EXPECT_EQ(singerRows(), (QStringList{"Ann", "Cleo"}));
+  EXPECT_EQ(selectedSinger(), QStringLiteral("Cleo"));
+  EXPECT_EQ(songRows(), 1) << "Bob's song went to Cleo";
+  EXPECT_EQ(zel::app::mdlAPI::SelectedSingerIndex, 1);
+}
+
+TEST_F(SingersTab, F2EditEndsThroughTheLabelEditMessage) {
+  threeSingers();
+  startOnSingers();
+  clickSinger("Bob");
+  panel->lstSingers_KeyDown(Qt::Key_F2);
+  EXPECT_EQ(panel->singerEditRow, 1);
+  panel->editCancelled("Carl");
+  EXPECT_EQ(singerRows(), (QStringList{"Ann", "Carl", "Cleo"}));
+  EXPECT_EQ(panel->singerEditRow, -1);
+  // A cancelled edit (no text) and a message with no edit running change nothing.
+  panel->editCancelled("Dave");
+  EXPECT_EQ(singerRows(), (QStringList{"Ann", "Carl", "Cleo"}));
+}
+
+TEST_F(SingersTab, PinMovesIntoTheTopGroupAndDeleteAnsweredNoKeeps) {
+  threeSingers();
+  startOnSingers();
+  clickSinger("Cleo");
+  panel->lstSingers_MouseUp(Qt::RightButton);
+  EXPECT_FALSE(panel->mnuPinSinger->isChecked());
+  panel->mnuPinSinger_Click();
+  EXPECT_EQ(singerRows(), (QStringList{"Cleo", "Ann", "Bob"}));
+  EXPECT_EQ(selectedSinger(), QStringLiteral("Cleo"));
+  panel->lstSingers_MouseUp(Qt::RightButton);
+  EXPECT_TRUE(panel->mnuPinSinger->isChecked());
+  panel->mnuPinSinger_Click();
+  EXPECT_EQ(singerRows(), (QStringList{"Ann", "Bob", "Cleo"}));
+
+  RecordedBoxes box(kZelIdNo);
+  panel->lstSingers_KeyDown(Qt::Key_Delete);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "This action will delete \"Cleo\" and all profile information/saved songs.\r\n\r\nAre you sure?");
+  EXPECT_EQ(singerRows().size(), 3);
+  shelltest::boxAnswer() = kZelIdYes;
+  panel->mnuDeleteSinger_Click();
+  EXPECT_EQ(singerRows(), (QStringList{"Ann", "Bob"}));
+}
+
+TEST_F(SingersTab, RightClickOnAnEmptyListOffersOnlyANewSinger) {
+  startOnSingers();
+  panel->lstSingers_MouseUp(Qt::RightButton);
+  ASSERT_FALSE(popups.empty());
+  EXPECT_EQ(popups.back(), panel->mnuSavedSingers);
+  for (QAction* a : {panel->mnuSSExport, panel->mnuRenameSinger, panel->mnuPinSinger, panel->mnuSingerProp,
+                     panel->mnuDeleteSinger})
+    EXPECT_FALSE(a->isEnabled());
+  EXPECT_TRUE(panel->mnuSSNewEmpty->isEnabled());
+}
+
+TEST_F(SingersTab, NewEmptySingerAsksAgainAfterARefusal) {
+  threeSingers();
+  startOnSingers();
+  RecordedBoxes box;
+  QStringList answers{"Bob", "Dana"};
+  QStringList defaults;
+  panel->askInput = [&](const QString&, const QString& def, const QString&) {
+    defaults << def;
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+  };
+  panel->mnuSSNewEmpty_Click();
+  EXPECT_EQ(defaults, (QStringList{"New Singer", "New Singer"}));
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].instruction, "Duplicate Singer Name");
+  EXPECT_EQ(singerRows(), (QStringList{"Ann", "Bob", "Cleo", "Dana"}));
+  EXPECT_EQ(selectedSinger(), QStringLiteral("Dana"));
+  EXPECT_EQ(songRows(), 0);
+  panel->mnuSSNewEmpty_Click();  // Cancel
+  EXPECT_EQ(singerRows().size(), 4);
+}
+
+TEST_F(SingersTab, FilterMatchesAnyPartOfThePathIgnoringCaseAndEscGivesAllBack) {
+  ASSERT_GE(sngAddSinger(u"Ann"), 0);
+  addSong(u"Ann", "Drive A/one.mp3");
+  addSong(u"Ann", "other/two.mp3");
+  startOnSingers();
+  EXPECT_EQ(songRows(), 2);
+  panel->txtSearchSaved->setPlainText(QStringLiteral("DRIVE"));
+  EXPECT_EQ(songRows(), 1);
+  EXPECT_EQ(panel->songRowNumbers, (std::vector<int32_t>{1}));
+  panel->txtSearchSaved->setPlainText(QStringLiteral("two"));
+  EXPECT_EQ(panel->songRowNumbers, (std::vector<int32_t>{2})) << "the row keeps its store number";
+  EXPECT_TRUE(panel->lstSongs_KeyDown(Qt::Key_Escape));
+  EXPECT_EQ(songRows(), 2);
+  EXPECT_FALSE(panel->lstSongs_KeyDown(Qt::Key_Escape)) << "an empty box: nothing";
+  panel->txtSearchSaved->setPlainText(QStringLiteral("one"));
+  panel->txtSearchSaved_KeyDown(Qt::Key_Escape);
+  EXPECT_EQ(songRows(), 2);
+}
+
+TEST_F(SingersTab, KeyStaysWithinLimitsAndOnlyTheSelectedSongChanges) {
+  threeSingers();
+  startOnSingers();
+  clickSinger("Ann");
+  selectSongs({1, 0});  // both selected, row 0 current
+  for (int i = 0; i < 7; ++i) panel->lstSongs_KeyDown(Qt::Key_Plus);
+  EXPECT_EQ(panel->lstSongs->cells()->cellText(0, 2), QStringLiteral("5"));
+  EXPECT_EQ(sngGetSingerKey(id(u"Ann"), 0), 5);
+  EXPECT_EQ(sngGetSingerKey(id(u"Ann"), 1), 0);
+  for (int i = 0; i < 12; ++i) panel->lstSongs_KeyDown(Qt::Key_Minus);
+  EXPECT_EQ(sngGetSingerKey(id(u"Ann"), 0), -5);
+  // Saved at once: read back from the file.
+  ASSERT_GE(sngLoad(nullptr), 0);
+  EXPECT_EQ(sngGetSingerKey(id(u"Ann"), 0), -5);
+}
+
+TEST_F(SingersTab, SortTransitionsAndTheirSettings) {
+  ASSERT_GE(sngAddSinger(u"Ann"), 0);
+  addSong(u"Ann", "b.mp3");
+  addSong(u"Ann", "a.mp3");
+  startOnSingers();
+  panel->lstSongs_ColumnClick(3);  // Key: nothing
+  EXPECT_EQ(panel->songsSortKey, 1);
+  panel->lstSongs_ColumnClick(1);
+  EXPECT_EQ(panel->songsSortOrder, 1);
+  EXPECT_EQ(zelGetRegInt("Songs sortOrder", -1), 1);
+  EXPECT_EQ(storedSongs(u"Ann").front().substr(storedSongs(u"Ann").front().size() - 5), "b.mp3");
+  panel->lstSongs_ColumnClick(1);
+  EXPECT_EQ(panel->songsSortOrder, 0);
+  EXPECT_EQ(storedSongs(u"Ann").front().substr(storedSongs(u"Ann").front().size() - 5), "a.mp3");
+  panel->lstSongs_ColumnClick(2);
+  EXPECT_EQ(panel->songsSortKey, 2);
+  EXPECT_EQ(zelGetRegInt("Songs sortKey", -1), 2);
+  EXPECT_EQ(panel->songsSortOrder, 0);
+  panel->lstSongs_ColumnClick(2);
+  EXPECT_EQ(zelGetRegInt("Songs sortOrder", -1), 1);
+  EXPECT_EQ(songRows(), 2);
+}
+
+TEST_F(SingersTab, RemovesSeveralSongsAfterOneQuestionAndOneWithout) {
+  ASSERT_GE(sngAddSinger(u"Ann"), 0);
+  for (const char* s : {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"}) addSong(u"Ann", s);
+  startOnSingers();
+  RecordedBoxes box(kZelIdNo);
+  selectSongs({0, 2, 3});
+  panel->RemoveSingerSongs();
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "Are you sure you wish to REMOVE 3 Songs from singer \"Ann\"?");
+  EXPECT_EQ(songRows(), 5);
+  shelltest::boxAnswer() = kZelIdYes;
+  selectSongs({0, 2, 3});
+  panel->RemoveSingerSongs();
+  const auto left = storedSongs(u"Ann");
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_TRUE(endsWith(left[0], "b.mp3"));
+  EXPECT_TRUE(endsWith(left[1], "e.mp3"));
+  boxes().clear();
+  selectSongs({1});
+  panel->RemoveSingerSongs();
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(storedSongs(u"Ann").size(), 1u);
+  EXPECT_EQ(songRows(), 1);
+}
+
+TEST_F(SingersTab, MissingSongStatusAndRemoveMissingFile) {
+  ASSERT_GE(sngAddSinger(u"Ann"), 0);
+  addSong(u"Ann", "here.mp3");
+  addSong(u"Ann", "gone.mp3");
+  addSong(u"Ann", "gone2.mp3");
+  ASSERT_TRUE(plat::removeFile(music.file("gone.mp3")));
+  ASSERT_TRUE(plat::removeFile(music.file("gone2.mp3")));
+  ASSERT_GE(sngLoad(nullptr), 0);  // a fresh load tests the files
+  startOnSingers();
+  ASSERT_EQ(songRows(), 3);
+  EXPECT_EQ(panel->songMissing, (std::vector<uint8_t>{0, 1, 1}));
+  EXPECT_TRUE(panel->lstSongs->cells()->cellText(1, 1).isEmpty());
+  selectSongs({0});
+  EXPECT_TRUE(statusLabel().isEmpty());
+  EXPECT_TRUE(endsWith(statusText().toStdString(), "here.mp3"));
+  selectSongs({1});
+  EXPECT_EQ(statusLabel(), QStringLiteral("Missing:"));
+  EXPECT_FALSE(panel->cmdFixPaths->isHidden());
+  EXPECT_EQ(panel->lStatusS->property("StatusColour").toUInt(), 0xFF6060u);
+  EXPECT_FALSE(panel->lstSongs_KeyDown(Qt::Key_Plus)) << "no key on a missing song";
+  panel->lstSongs_MouseUp(Qt::RightButton);
+  EXPECT_EQ(popups.back(), panel->mnuBadFile);
+
+  int fixes = 0;
+  panel->showFixPaths = [&] { ++fixes; };
+  RecordedBoxes box(kZelIdCancel);
+  panel->mnuBadDel_Click();
+  EXPECT_EQ(songRows(), 3);
+  EXPECT_EQ(fixes, 0);
+  shelltest::boxAnswer() = kZelIdNo;
+  panel->mnuBadDel_Click();
+  EXPECT_EQ(fixes, 1);
+  EXPECT_EQ(zel::app::mdlAPI::fixPathsSinger, 0);
+  shelltest::boxAnswer() = kZelIdYes;
+  selectSongs({1});
+  panel->mnuBadDel_Click();
+  EXPECT_EQ(songRows(), 2);
+  // A remembered Yes removes at once.
+  zelSetRegInt("noask: Delete Missing File", 1);
+  boxes().clear();
+  selectSongs({1});
+  panel->mnuBadDel_Click();
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(songRows(), 1);
+}
+
+TEST_F(SingersTab, AnswerBelowZeroShowsNoSongsForThisSinger) {
+  threeSingers();
+  startOnSingers();
+  clickSinger("Ann");
+  selectSongs({0});
+  zel::SingerStore::global().setFixing(true);
+  panel->lstSongs_ItemClick(true);
+  EXPECT_EQ(statusText(), QStringLiteral("No Songs for This Singer"));
+  EXPECT_EQ(panel->lStatusS->property("StatusColour").toUInt(), 0xC0C0C0u);
+}
+
+TEST_F(SingersTab, ARunningPathRepairNeitherEmptiesTheListNorOffersABlankSinger) {
+  threeSingers();
+  startOnSingers();
+  clickSinger("Bob");
+  zel::SingerStore::global().setFixing(true);
+  panel->LoadSingers();
+  EXPECT_EQ(singerRows(), (QStringList{"Ann", "Bob", "Cleo"}));
+  EXPECT_FALSE(panel->lstSingers->isEnabled());
+  EXPECT_TRUE(panel->tmrSingersBusy.isActive());
+  RecordedBoxes box(kZelIdYes);
+  panel->mnuDeleteSinger_Click();
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_TRUE(panel->lstSingers_AfterLabelEdit(QStringLiteral("Zoe")));
+  zel::SingerStore::global().setFixing(false);
+  QMetaObject::invokeMethod(&panel->tmrSingersBusy, "timeout");
+  EXPECT_TRUE(panel->lstSingers->isEnabled());
+  EXPECT_FALSE(panel->tmrSingersBusy.isActive());
+  EXPECT_EQ(selectedSinger(), QStringLiteral("Bob"));
+  EXPECT_EQ(singerRows(), (QStringList{"Ann", "Bob", "Cleo"}));
+}
+
+TEST_F(SingersTab, ExportWritesTheListByteForByte) {
+  ASSERT_GE(sngAddSinger(u"Zoë"), 0);
+  addSong(u"Zoë", "one.mp3");
+  addSong(u"Zoë", "dir/two.mp3");
+  startOnSingers();
+  zeltest::TempDir out;
+  const QString file = QString::fromStdString(out.file("list.m3u"));
+  QString start;
+  panel->askSaveFile = [&](const QString&, const QString& title, const QString& s) {
+    EXPECT_EQ(title, QStringLiteral("Save Songlist to File"));
+    start = s;
+    return file;
+  };
+  QStringList shown;
+  panel->showInFolder = [&](const QString& f) { shown << f; };
+  {
+    RecordedBoxes box(kZelIdYes);  // full paths; then open the folder
+    panel->mnuSSExport_Click();
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[1].instruction, "Saved Song List");
+  }
+  EXPECT_TRUE(start.endsWith(QStringLiteral("/Zoë.m3u"))) << start.toStdString();
+  EXPECT_EQ(shown, QStringList{file});
+  const std::string a = music.file("one.mp3"), b = music.file("dir/two.mp3");
+  EXPECT_EQ(zeltest::readFile(out.file("list.m3u")),
+            "# 2 Songs for Singer: Zo\xC3\xAB\r\n\r\n" + a + "\r\n" + b + "\r\n\r\n# End of Song List\r\n");
+  {
+    RecordedBoxes box(kZelIdNo);  // names only; do not open
+    panel->mnuSSExport_Click();
+  }
+  EXPECT_EQ(zeltest::readFile(out.file("list.m3u")),
+            "# 2 Songs for Singer: Zo\xC3\xAB\r\n\r\none.mp3\r\ntwo.mp3\r\n\r\n# End of Song List\r\n");
+  EXPECT_EQ(shown.size(), 1);
+  // Cancel writes nothing.
+  const QString other = QString::fromStdString(out.file("other.m3u"));
+  panel->askSaveFile = [&](const QString&, const QString&, const QString&) { return other; };
+  {
+    RecordedBoxes box(kZelIdCancel);
+    panel->mnuSSExport_Click();
+  }
+  EXPECT_FALSE(QFile::exists(other));
+  // An unwritable target.
+  panel->askSaveFile = [&](const QString&, const QString&, const QString&) {
+    return QString::fromStdString(out.file("no/such/dir/list.m3u"));
+  };
+  {
+    RecordedBoxes box(kZelIdYes);
+    panel->mnuSSExport_Click();
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[1].instruction, "File Save Error");
+    EXPECT_NE(boxes()[1].text.find("no/such/dir/list.m3u"), std::string::npos);
+  }
+}
+
+TEST_F(SingersTab, SongUpdateRedrawsOnlyTheShownSinger) {
+  threeSingers();
+  startOnSingers();
+  clickSinger("Ann");
+  addSong(u"Ann", "s4.mp3");
+  panel->updateSingersIfVisible(id(u"Bob"));
+  EXPECT_EQ(songRows(), 2);
+  panel->updateSingersIfVisible(id(u"Ann"));
+  EXPECT_EQ(songRows(), 3);
+}
+
+}  // namespace
+}  // namespace paneltest
