@@ -33,7 +33,7 @@ QString singerName(int32_t singer, int32_t* pinned = nullptr, int32_t* answer = 
   if (pinned) *pinned = pin;
   if (answer) *answer = r;
   QString s = QString::fromStdU16String(std::u16string(plat::u16view(name, kZelSingerNameUnits)));
-  m::TrimBuffer(s);
+  s = m::TrimBlanks(s);
   return s;
 }
 
@@ -194,7 +194,7 @@ void ctlSearch::ShowSingerSongs(int32_t force) {
       const bool missing = answer == 2;
       if (!filter.isEmpty()) {
         QString p = QString::fromStdU16String(std::u16string(plat::u16view(path, 260)));
-        m::TrimBuffer(p);
+        p = m::TrimBlanks(p);
         if (!p.contains(filter, Qt::CaseInsensitive)) continue;
       }
       char16_t added[kZelDateTextUnits] = {}, sung[kZelDateTextUnits] = {};
@@ -206,8 +206,8 @@ void ctlSearch::ShowSingerSongs(int32_t force) {
       } else {
         QString a = QString::fromStdU16String(std::u16string(plat::u16view(added, kZelDateTextUnits)));
         QString l = QString::fromStdU16String(std::u16string(plat::u16view(sung, kZelDateTextUnits)));
-        m::TrimBuffer(a);
-        m::TrimBuffer(l);
+        a = m::TrimBlanks(a);
+        l = m::TrimBlanks(l);
         lstSongs->cells()->addRow(
             {tag, SongDuration(length), QString::number(key), a, l, QString::number(times)},
             typeIcons_[static_cast<size_t>(panel::TypeToIcon(type))]);

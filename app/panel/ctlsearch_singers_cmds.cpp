@@ -329,7 +329,7 @@ void ctlSearch::lstSongs_ItemClick(bool withItem) {
     const int32_t answer =
         sngGetSong(singer, songRowNumbers[static_cast<size_t>(row)] - 1, path, nullptr, nullptr, nullptr);
     QString p = QString::fromStdU16String(std::u16string(plat::u16view(path, 260)));
-    m::TrimBuffer(p);
+    p = m::TrimBlanks(p);
     if (answer == 0) {
       drawLabelled(lStatusS, p, {}, 0xFFFFFF);
       cmdFixPaths->hide();
