@@ -163,9 +163,8 @@ void ctlSearch::ShowSingerSongs(int32_t force) {
     const int32_t count = std::max(0, sngLoadSingerSongs(s, 0));
     cmdFixPaths->hide();
 
-    QString name = lstSingers->cells()->cellText(row, 0);
-    name.replace(u'&', QStringLiteral("&&"));
-    lSingerLabel->setText(name + QStringLiteral("'s Songs:"));
+    // The label has no buddy, so an ampersand shows as it is.
+    lSingerLabel->setText(lstSingers->cells()->cellText(row, 0) + QStringLiteral("'s Songs:"));
     lSingerLabel->adjustSize();
     txtSearchSaved->setGeometry(lSingerLabel->x() + lSingerLabel->width() + 4, txtSearchSaved->y(),
                                 std::max(0, lstSongs->width() - lSingerLabel->width() - 9), 14);

@@ -124,6 +124,13 @@ TEST_F(SingersTab, ListsSingersPinnedFirstAndShowsTheSelectedSingersSongs) {
   EXPECT_TRUE(panel->cmdSingerProp->isEnabled());
 }
 
+TEST_F(SingersTab, TheSongsLabelShowsAnAmpersandAsItIs) {
+  ASSERT_GE(sngAddSinger(u"Rock & Roll"), 0);
+  startOnSingers();
+  EXPECT_EQ(panel->lSingerLabel->text(), QStringLiteral("Rock & Roll's Songs:"));
+  EXPECT_FALSE(panel->lSingerLabel->buddy());
+}
+
 TEST_F(SingersTab, EmptyStoreLeavesBothListsEmptyAndPropertiesOff) {
   startOnSingers();
   EXPECT_EQ(panel->lstSingers->cells()->rowCount(), 0);
