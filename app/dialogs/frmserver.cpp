@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <chrono>
 
@@ -18,6 +19,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/requestlogin.h"
 #include "engine/zel.h"
+#include "platform/ui/qtuiqueue.h"
 #include "platform/shell/keyring.h"
 
 namespace zel::app {
@@ -454,9 +456,12 @@ void frmServer::stopLinkThen(std::function<void()> then) {
   }
   // The stop waits up to 15 s for the link's thread: never on the UI thread.
   if (worker_.joinable()) worker_.join();
-  worker_ = std::thread([this, work, done] {
+  QPointer<frmServer> self(this);
+  worker_ = std::thread([self, work, done] {
     work();
-    QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+    plat::postToUiThread([self, done] {
+      if (self) done();
+    });
   });
 }
 

@@ -12,6 +12,7 @@
 #include "app/dialogs/dialogwidgets.h"
 #include "app/shell/formwindow.h"
 #include "app/shell/mdlapi.h"
+#include "platform/ui/qtuiqueue.h"
 
 namespace zel::app {
 
@@ -27,9 +28,9 @@ frmULTemp*& current() {
 // The engine's progress callback, on the worker: each stage goes to the UI thread in order,
 // where the program's callback shows it on the window loaded then.
 void stageFromWorker(int32_t stage, int32_t value) {
-  QMetaObject::invokeMethod(qApp, [stage, value] {
+  plat::postToUiThread([stage, value] {
     if (current()) m::zelUploadCallback(stage, value);
-  }, Qt::QueuedConnection);
+  });
 }
 
 }  // namespace
@@ -163,15 +164,15 @@ void frmULTemp::tmrDoit_Timer() {
       }
     } catch (const std::exception& e) {
       const QString why = QString::fromUtf8(e.what());
-      QMetaObject::invokeMethod(qApp, [why] {
+      plat::postToUiThread([why] {
         m::LogInfo(QStringLiteral("frmULTemp tmrDoit (upload) error: ") + why);
         if (current()) current()->uploadDone(-2, {});
-      }, Qt::QueuedConnection);
+      });
       return;
     }
-    QMetaObject::invokeMethod(qApp, [r2, reply] {
+    plat::postToUiThread([r2, reply] {
       if (current()) current()->uploadDone(r2, reply);
-    }, Qt::QueuedConnection);
+    });
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/mixer/ctlcrossfader.h"
 #include "app/mixer/ctlmain.h"
+#include "app/mixer/frmoptions.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/panels.h"
 
@@ -13,6 +14,7 @@ MixerSeams& mixerSeams() {
 }
 
 void registerMixerForms() {
+  registerOptionsForm();
   FormFactories& f = formFactories();
   f.mixer = [](QWidget* parent) -> MixerPanel* { return new ctlMain(parent); };
   f.crossFader = [](QWidget* parent) -> CrossFader* {

@@ -517,12 +517,14 @@ void ctlSearch::PreviewStarted(int32_t isgood) {
 }
 
 void ctlSearch::tmrCheckPreview_Timer() {
-  int32_t state = 0, finished = 0;
+  // The engine marks the end of play in `stopRequest` (its feed ran dry, or a stop that does not
+  // reload); `finished` is the decks' own flag and never set on this line.
+  int32_t state = 0, ended = 0;
   quiet([&] {
     state = std::atomic_ref<int32_t>(previewLine.state).load();
-    finished = std::atomic_ref<int32_t>(previewLine.finished).load();
+    ended = std::atomic_ref<int32_t>(previewLine.stopRequest).load();
   });
-  if (state == 2 && finished != 1) return;
+  if (state == 2 && ended != 1) return;
   quiet([&] { tmrCheckPreview.stop(); });
   quiet([&] { preStop(); });
 }

@@ -10,6 +10,7 @@
 
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
+#include "platform/ui/qtuiqueue.h"
 
 namespace zel::app {
 
@@ -137,9 +138,9 @@ void frmMain::mnuExtLaunch_Click() {
   MainEngine* engine = &engine_;
   launchThread_ = std::thread([self, engine] {
     const int32_t r = engine->launchExternalApp(1);
-    QMetaObject::invokeMethod(qApp, [self, r] {
+    plat::postToUiThread([self, r] {
       if (self) self->launchFinished(r);
-    }, Qt::QueuedConnection);
+    });
   });
 }
 

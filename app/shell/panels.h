@@ -135,6 +135,8 @@ class ListPanel {
   }
   // The record the panel follows the indexer by (bound with zelLoadDB); null before it is.
   virtual const IndexStatus* indexStatus() { return nullptr; }
+  // Takes the options' list fonts and colours again (after the options dialog's Apply).
+  virtual void UpdateColors() {}
 };
 
 // The mixer panel (ctlMain1), 180 x 378.

@@ -139,6 +139,10 @@ void Indexer::releaseBusy() {
 int32_t Indexer::openIndex() { return SongIndex::global().open(engine().dataFolder()); }
 
 int32_t Indexer::closeIndex() {
+  // Files just saved reach the index before it closes, unless a full run holds it; then the
+  // queue's thread ends and is joined, so no re-index outlives the close or races it.
+  if (!busy_.load()) waitForQueuedFiles(kQueueDrainBound);
+  stopFileQueue();
   if (busy_.load()) {
     if (IndexStatus* s = status_.load()) ast(s->stopRequest, 2);
     waitWhile([&] { return busy_.load(); }, kStopWaitRounds);
@@ -318,6 +322,21 @@ void Indexer::FileQueueThread() {
     --queueWorking_;
     queueCv_.notify_all();
   }
+}
+
+void Indexer::stopFileQueue() {
+  queueStop_.store(true);
+  {
+    std::lock_guard<std::mutex> lk(m_);
+    cv_.notify_all();  // a file waiting for a run to end gives up
+  }
+  std::unique_lock<std::mutex> lk(queueM_);
+  // Once stopped the thread ends after the file at hand; it takes the lock no more after it
+  // said so, so it is joined under the lock, where no new request can start another.
+  queueCv_.wait(lk, [&] { return !queueRunning_; });
+  queued_.clear();
+  if (queueThread_.joinable()) queueThread_.join();
+  queueStop_.store(false);
 }
 
 bool Indexer::claimBusyPatiently() {
@@ -600,18 +619,7 @@ int32_t Indexer::IndexStage2(const std::u16string* oneFile) {
 void Indexer::resetForTesting() {
   IndexStatus* s = status_.load();
   if (s) ast(s->stopRequest, 2);
-  queueStop_.store(true);
-  {
-    std::lock_guard<std::mutex> lk(m_);
-    cv_.notify_all();
-  }
-  {
-    std::unique_lock<std::mutex> lk(queueM_);
-    queueCv_.wait_for(lk, std::chrono::seconds(30), [&] { return !queueRunning_; });
-    queued_.clear();
-  }
-  if (queueThread_.joinable()) queueThread_.join();
-  queueStop_.store(false);
+  stopFileQueue();
   joinThread(std::chrono::seconds(30));
   if (s) ast(s->stopRequest, 0);
   SongIndex::global().close();

@@ -27,6 +27,7 @@ class Indexer {
 
   // The exports (see zel_index.h).
   int32_t openIndex();
+  // Also ends the re-index of single files (see reindexSongFile) and joins its thread.
   int32_t closeIndex();
   int32_t deleteIndex(int32_t guard);
   int32_t loadDB(IndexStatus* status);
@@ -61,6 +62,8 @@ class Indexer {
   static constexpr int kStopWaitRounds = 199;
   static constexpr int kResetWaitRounds = 139;
   static constexpr int kCommitEvery = 500;
+  // How long closing the index waits for the files queued for their own re-index.
+  static constexpr std::chrono::milliseconds kQueueDrainBound{3000};
 
   // Tests start from a fresh indexer in one process.
   void resetForTesting();
@@ -71,6 +74,8 @@ class Indexer {
   int32_t run(const std::vector<std::u16string>& folders, const std::u16string* oneFile,
               bool claimed = false);
   void FileQueueThread();
+  // Ends the queue's thread after the file at hand, drops the files still waiting and joins it.
+  void stopFileQueue();
   // Takes the busy flag once no run holds it, without asking a run to stop.
   bool claimBusyPatiently();
   int32_t IndexStage2(const std::u16string* oneFile);

@@ -1,63 +1,52 @@
 #include "platform/ui/qtuiqueue.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QPointer>
 #include <QThread>
+#include <deque>
+#include <functional>
+#include <mutex>
 
 #include "platform/window/window.h"
-
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
 
 namespace plat {
 
 namespace {
 
-// Qt orders a posted event before its delivery with a lock of its own, which the thread checker
-// cannot see in a Qt built without it: these marks show it that order. No-ops in other builds.
-void markPosted([[maybe_unused]] void* queue) {
-#if defined(__SANITIZE_THREAD__)
-  __tsan_release(queue);
-#endif
-}
-void markDelivered([[maybe_unused]] void* queue) {
-#if defined(__SANITIZE_THREAD__)
-  __tsan_acquire(queue);
-#endif
-}
-
-QEvent::Type runEventType() {
-  static const auto t = static_cast<QEvent::Type>(QEvent::registerEventType());
-  return t;
-}
-
-// Carries the queued function; Qt deletes it on the UI thread, run or not.
-class RunEvent : public QEvent {
+// Lives on the UI thread, a child of the application object, and runs what arrives. The
+// functions are handed over under a lock of ours, and the event that wakes the UI thread is
+// made inside Qt: nothing a worker made is read on the UI thread before that lock (an
+// application-wide event filter sees every posted event ahead of its receiver), so the thread
+// checker sees the order, which Qt keeps with a lock of its own that it cannot see.
+class Runner : public QObject {
+  Q_OBJECT
  public:
-  RunEvent(std::function<void()> fn, void* queue)
-      : QEvent(runEventType()), fn_(std::move(fn)), queue_(queue) {}
-  ~RunEvent() override { markDelivered(queue_); }
-  void run() const {
-    if (fn_) fn_();
+  explicit Runner(QObject* parent) : QObject(parent) {}
+
+  void push(std::function<void()> fn) {
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      pending_.push_back(std::move(fn));
+    }
+    // One wake per function: each runs from its own event, so one that opens a modal loop
+    // leaves the next to that loop, as any posted event would be.
+    QMetaObject::invokeMethod(this, "runOne", Qt::QueuedConnection);
+  }
+
+  Q_INVOKABLE void runOne() {
+    std::function<void()> fn;
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      if (pending_.empty()) return;
+      fn = std::move(pending_.front());
+      pending_.pop_front();
+    }
+    if (fn) fn();
   }
 
  private:
-  std::function<void()> fn_;
-  void* queue_;
-};
-
-// Lives on the UI thread, a child of the application object, and runs what arrives.
-class Runner : public QObject {
- public:
-  explicit Runner(QObject* parent) : QObject(parent) {}
-  bool event(QEvent* e) override {
-    markDelivered(this);  // before the event is read
-    if (e->type() != runEventType()) return QObject::event(e);
-    static_cast<RunEvent*>(e)->run();
-    return true;
-  }
+  std::mutex m_;
+  std::deque<std::function<void()>> pending_;  // dropped with the runner, run or not
 };
 
 // One per application, kept when the queue is installed again.
@@ -71,16 +60,14 @@ class QtUiQueue : public UiQueue {
  public:
   explicit QtUiQueue(QCoreApplication* app) : runner_(runnerFor(app)), thread_(app->thread()) {}
   void enqueue(std::function<void()> fn) override {
-    QObject* r = runner_.data();
+    Runner* r = runner_.data();
     if (!r) return;  // the application is gone: nothing runs any more
-    auto* ev = new RunEvent(std::move(fn), r);
-    markPosted(r);
-    QCoreApplication::postEvent(r, ev);
+    r->push(std::move(fn));
   }
   bool onUiThread() const override { return QThread::currentThread() == thread_; }
 
  private:
-  QPointer<QObject> runner_;
+  QPointer<Runner> runner_;
   QThread* thread_;
 };
 
@@ -90,4 +77,12 @@ void installQtUiQueue() {
   setUiQueue(std::make_shared<QtUiQueue>(QCoreApplication::instance()));
 }
 
+void postToUiThread(std::function<void()> fn) {
+  if (auto q = uiQueue()) q->enqueue(std::move(fn));
+  else if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
 }  // namespace plat
+
+#include "qtuiqueue.moc"

@@ -1,6 +1,7 @@
 // The UI queue on Qt's event loop: what an engine thread posts runs on the UI thread, in the
-// order posted, with the text each post carries. Qt's own lock orders a post before its run; in
-// `make test-tsan` this also checks that the checker is shown that order.
+// order posted, with the text each post carries, also past an application-wide event filter.
+// Qt's own lock orders a post before its run; in `make test-tsan` this also checks that the
+// checker is shown that order.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,9 +24,21 @@ void ensureApp() {
   new QApplication(argc, argv);
 }
 
+// Looks at every event the application gets, as the program's wheel and key filters do.
+struct EveryEventFilter : QObject {
+  int seen = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::None) ++seen;
+    return false;
+  }
+};
+
 TEST(QtUiQueue, WhatAWorkerPostsRunsOnTheUiThreadInOrderWithItsOwnText) {
   ensureApp();
   plat::installQtUiQueue();
+  // An application-wide filter sees the posts' wake-ups before they run.
+  EveryEventFilter filter;
+  qApp->installEventFilter(&filter);
   auto queue = plat::uiQueue();
   ASSERT_TRUE(queue);
   EXPECT_TRUE(queue->onUiThread());
@@ -50,6 +63,8 @@ TEST(QtUiQueue, WhatAWorkerPostsRunsOnTheUiThreadInOrderWithItsOwnText) {
   while (got.size() < kPosts && t.elapsed() < 10000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   worker.join();
+  qApp->removeEventFilter(&filter);
+  EXPECT_GE(filter.seen, int(kPosts));
   EXPECT_FALSE(workerOnUi.load());
   EXPECT_FALSE(elsewhere);
   ASSERT_EQ(got.size(), kPosts);

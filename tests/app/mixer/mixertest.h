@@ -20,6 +20,10 @@
 
 namespace mixertest {
 
+// Closes the song index as the program's unload does: the re-index of the files a test saved
+// ends first and its thread is joined, so none outlives the test's folder or the process.
+inline void endReindexes() { sqlCleanup(); }
+
 struct Box {
   std::string title, instruction, text;
   int32_t checked = 0;  // the check box started ticked

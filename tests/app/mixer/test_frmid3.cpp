@@ -55,7 +55,10 @@ class ID3Editor : public ::testing::Test {
     m::TagEditState = {};
     m::SaveSetting(QStringLiteral("Settings"), QStringLiteral("Last ID3 Location"), QString());
   }
-  void TearDown() override { m::TagEditState = {}; }
+  void TearDown() override {
+    endReindexes();
+    m::TagEditState = {};
+  }
 
   // A song tagged "Old Title" by "Bar Artist", with a PNG cover when asked.
   std::string song(const std::string& name, int version = 3, bool cover = false) {

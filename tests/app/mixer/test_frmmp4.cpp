@@ -22,7 +22,10 @@ class MP4Editor : public ::testing::Test {
     shelltest::ensureEngine();
     m::TagEditState = {};
   }
-  void TearDown() override { m::TagEditState = {}; }
+  void TearDown() override {
+    endReindexes();
+    m::TagEditState = {};
+  }
   std::string video(const std::string& name) {
     const std::string p = dir.file(name);
     EXPECT_TRUE(makeVideo(p)) << "ffmpeg cannot make " << p;

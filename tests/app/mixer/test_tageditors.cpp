@@ -28,7 +28,10 @@ class TagEditors : public ::testing::Test {
     shelltest::ensureEngine();
     m::TagEditState = {};
   }
-  void TearDown() override { m::TagEditState = {}; }
+  void TearDown() override {
+    endReindexes();
+    m::TagEditState = {};
+  }
   zeltest::TempDir dir;
   AnsweredBoxes answered;
 };

@@ -2,6 +2,7 @@
 // gives, the temporaries an interrupted save left, and the mode of every file the engine makes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -91,13 +92,16 @@ TEST_F(DataFolderTest, ASecondWriterWaitsThenFailsAndLosesNothing) {
 TEST_F(DataFolderTest, TakenBeforeLoadingAWriterWaitsForTheOtherToEnd) {
   start();
   auto other = std::make_unique<OtherCopy>(data.path());
+  // Marked before the lock goes, so a return before it is seen whatever the machine's speed.
+  std::atomic<bool> releasing{false};
   std::thread ends([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    releasing.store(true);
     other->release();
   });
-  auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(zelLockDataFolder(5000), 0);
-  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(70));
+  EXPECT_TRUE(releasing.load()) << "it waited for the other copy to end";
+  EXPECT_TRUE(DataFolderLock::global().held(data.path()));
   ends.join();
 }
 

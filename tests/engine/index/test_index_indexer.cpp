@@ -288,6 +288,48 @@ TEST_F(IndexTest, AFilesOwnReindexWaitsForARunningRunAndReturnsAtOnce) {
   EXPECT_EQ(zel::ald(status.mode), 0);
 }
 
+TEST_F(IndexTest, ClosingTheIndexEndsTheFilesOwnReindexFirst) {
+  for (int i = 0; i < 3; ++i) song("S/Song - " + std::to_string(i) + ".mp3");
+  setSearchFolders({music.path()});
+  indexAll();
+
+  // A file saved just before the close is read into the index before it closes.
+  std::string saved = dir("S/Song - 0.mp3");
+  setMtime(saved, 1900000000);
+  fake().reads = 0;
+  ASSERT_EQ(zel::Indexer::global().reindexSongFile(plat::utf8ToUtf16(saved)), 0);
+  ASSERT_EQ(sqlCleanup(), 0);
+  EXPECT_TRUE(zel::Indexer::global().waitForQueuedFiles(std::chrono::milliseconds(0)));
+  EXPECT_EQ(fake().reads.load(), 1);
+  ASSERT_EQ(sqlInitialize(), 0);
+  EXPECT_EQ(column(saved, "mtime"), "1900000000");
+
+  // One queued behind a full run that the close stops is dropped with it, and the index still
+  // closes: nothing is left to write into it afterwards.
+  song("S/New - 0.mp3");
+  fake().blockReads = true;
+  fake().reads = 0;
+  zel::ast(status.mode, 0);
+  ASSERT_EQ(zelReIndex(), 0);
+  ASSERT_TRUE(waitFor([&] { return fake().reads.load() > 0; }));
+  std::string waiting = dir("S/Song - 1.mp3");
+  setMtime(waiting, 1900000000);
+  ASSERT_EQ(zel::Indexer::global().reindexSongFile(plat::utf8ToUtf16(waiting)), 0);
+  // The run is let go once the close asks it to stop, when the queue has already ended.
+  std::thread release([&] {
+    waitFor([&] { return zel::ald(status.stopRequest) == 2; });
+    fake().blockReads = false;
+  });
+  const int32_t closed = sqlCleanup();
+  release.join();
+  ASSERT_EQ(closed, 0);
+  EXPECT_TRUE(zel::Indexer::global().waitForQueuedFiles(std::chrono::milliseconds(0)));
+  EXPECT_FALSE(zel::SongIndex::global().isOpen());
+  ASSERT_TRUE(zel::Indexer::global().joinThread(std::chrono::seconds(10)));
+  ASSERT_EQ(sqlInitialize(), 0);
+  EXPECT_NE(column(waiting, "mtime"), "1900000000");
+}
+
 TEST_F(IndexTest, StoppingStageOneEndsTheRunWithoutStageTwo) {
   zeltest::RecordingWindow window;
   zel::setMessageWindow(window.handle());

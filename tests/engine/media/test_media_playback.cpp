@@ -24,8 +24,10 @@ struct FrameRecorder : plat::media::VideoFrameSink {
     uint32_t window;
     plat::media::Rect dest;
     plat::media::Time100ns time;
-    std::chrono::steady_clock::time_point arrived;
+    plat::media::Time100ns clockAt;  // the presentation's clock on arrival; -1 without one
   };
+  // The clock the frames are presented by, when the test follows it.
+  std::atomic<const plat::media::PresentationClock*> clock{nullptr};
   std::mutex m;
   std::vector<Frame> frames;
   std::shared_ptr<const plat::media::Picture> first;
@@ -35,7 +37,8 @@ struct FrameRecorder : plat::media::VideoFrameSink {
                     plat::media::Time100ns time) override {
     std::lock_guard<std::mutex> lk(m);
     if (!first) first = pic;
-    frames.push_back({window, dest, time, std::chrono::steady_clock::now()});
+    const plat::media::PresentationClock* c = clock.load();
+    frames.push_back({window, dest, time, c ? c->time() : -1});
   }
   void clearFrame(uint32_t window) override {
     std::lock_guard<std::mutex> lk(m);
@@ -145,6 +148,9 @@ TEST_F(MediaTest, VideoFramesArriveAtTheirRateComposedWithTheOverlay) {
   ASSERT_EQ(zel::ApplyVideoFades(0, in), 0);
   EXPECT_EQ(zel::PlayerSlots::instance().get(1)->overlayState(), 1);
 
+  plat::media::Pipeline* pipeline = zel::PlayerSlots::instance().get(1)->pipelineForTesting();
+  ASSERT_NE(pipeline, nullptr);
+  sink->clock = &pipeline->clock();
   ASSERT_EQ(zelVidPlay(1, 0, 0), 0);
   ASSERT_TRUE(until([] { return zel::videoRouting().videoPlayState.load() == 2; }, 5000))
       << "the end of the video stops the line";
@@ -154,20 +160,21 @@ TEST_F(MediaTest, VideoFramesArriveAtTheirRateComposedWithTheOverlay) {
   // 25 frames of 40 ms; a frame that came too late may be skipped, never shown out of turn.
   const auto& f = sink->frames;
   ASSERT_GE(f.size(), 20u);
-  double lo = 1e9, hi = -1e9;
+  std::vector<plat::media::Time100ns> lateness;
   for (size_t i = 1; i < f.size(); ++i) {
     plat::media::Time100ns step = f[i].time - f[i - 1].time;
     EXPECT_TRUE(step > 0 && step % 400'000 == 0) << "frame " << i << " after " << step;
     EXPECT_EQ(f[i].window, kTv);
-    // Each frame arrives when the clock reaches it: its lateness stays the same throughout.
-    double late = std::chrono::duration<double>(f[i].arrived - f[0].arrived).count() -
-                  (f[i].time - f[0].time) / 1e7;
-    if (i >= 3) {
-      lo = std::min(lo, late);
-      hi = std::max(hi, late);
-    }
+    // Each frame is shown once the presentation's clock reaches it, never before. How late it
+    // comes is the machine's, measured on that clock too: a busy machine only makes it later.
+    if (f[i].clockAt < 0) continue;  // shown before the clock was followed
+    EXPECT_GE(f[i].clockAt, f[i].time) << "frame " << i << " shown ahead of the clock";
+    lateness.push_back(f[i].clockAt - f[i].time);
   }
-  EXPECT_LT(hi - lo, 0.06) << "frames kept to the clock";
+  ASSERT_GE(lateness.size(), 15u);
+  // Frames later than a tenth of a second are skipped, so most of those shown are within it.
+  std::nth_element(lateness.begin(), lateness.begin() + lateness.size() / 2, lateness.end());
+  EXPECT_LT(lateness[lateness.size() / 2], plat::media::kTicksPerSecond / 10) << "frames kept to the clock";
   const plat::media::Picture& pic = *sink->first;
   ASSERT_EQ(pic.width, 320);
   ASSERT_EQ(pic.height, 180);
@@ -471,11 +478,26 @@ TEST_F(MediaTest, ThePreviewGetsACopyOfTheFrameAndItsCaption) {
     EXPECT_EQ(sink->frames[0].window, kPreview);
     EXPECT_EQ(sink->frames[0].dest, (plat::media::Rect{0, 0, 390, 220}));
   }
-  EXPECT_EQ(zel::CopyVideoFrameToPreview(22, false), 0);
-  EXPECT_EQ(sink->count(), 1u) << "at most one copy every 60 ms";
+  // Two copies asked within 60 ms of each other, on the clock the player times them by, make
+  // one. A busy machine may part a pair further: then the pair is tried again.
+  bool paired = false;
+  for (int attempt = 0; attempt < 20 && !paired; ++attempt) {
+    until([] { return false; }, 70);
+    const size_t before = sink->count();
+    const int64_t t0 = plat::media::PresentationClock::steadyNanos();
+    ASSERT_EQ(zel::CopyVideoFrameToPreview(22, false), 0);
+    ASSERT_EQ(sink->count(), before + 1) << "the first after 60 ms is copied";
+    EXPECT_EQ(zel::CopyVideoFrameToPreview(22, false), 0);
+    // Whole milliseconds on the player's side: 59 here are at most 60 there.
+    if (plat::media::PresentationClock::steadyNanos() - t0 >= 59'000'000) continue;
+    paired = true;
+    EXPECT_EQ(sink->count(), before + 1) << "at most one copy every 60 ms";
+  }
+  EXPECT_TRUE(paired) << "no two copies were asked within 60 ms";
   until([] { return false; }, 70);
+  const size_t shown = sink->count();
   EXPECT_EQ(zel::CopyVideoFrameToPreview(22, true), 0);
-  EXPECT_EQ(sink->count(), 1u) << "not while the preview shows a line of its own";
+  EXPECT_EQ(sink->count(), shown) << "not while the preview shows a line of its own";
 
   static std::u16string caption, name;
   zel::mediaHooks().drawPreviewCaption = [](std::u16string_view c, std::u16string_view n) {

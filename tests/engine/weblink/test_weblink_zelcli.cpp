@@ -3,6 +3,11 @@
 // clean stop at the end of input.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "engine/core/datafolderlock.h"
 #include "engine/index/indexer.h"
 #include "engine/index/songindex.h"
@@ -16,6 +21,16 @@ struct Result {
   int status;
   std::string out, err;
 };
+
+// The lines of `out` that start with `prefix`, in order. The tool prints from more than one
+// thread (the link's events, the commands it reads), so lines of different kinds may interleave.
+std::vector<std::string> linesOf(const std::string& out, const std::string& prefix) {
+  std::vector<std::string> found;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  return found;
+}
 
 class ZelcliLinkTest : public LinkTest {
  protected:
@@ -61,12 +76,20 @@ TEST_F(ZelcliLinkTest, LogsInPrintsRequestsRepliesUploadsAndStops) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
 
   EXPECT_NE(r.out.find("status: PROGRESS: Starting Server Process..."), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("status: PROGRESS: Logging In to Server\nstatus: polled\n"), std::string::npos)
+  const auto status = linesOf(r.out, "status: ");
+  auto login = std::find(status.begin(), status.end(), "status: PROGRESS: Logging In to Server");
+  ASSERT_NE(login, status.end()) << r.out;
+  ASSERT_NE(login + 1, status.end()) << r.out;
+  EXPECT_EQ(login[1], "status: polled") << r.out;
+  EXPECT_EQ(linesOf(r.out, "request: "),
+            (std::vector<std::string>{"request: " + lines[0], "request: " + lines[1]}))
       << r.out;
-  EXPECT_NE(r.out.find("request: " + lines[0] + "\nrequest: " + lines[1] + "\n"), std::string::npos)
+  EXPECT_EQ(linesOf(r.out, "reply: "), std::vector<std::string>{"reply: 0"}) << r.out;
+  const auto uploads = linesOf(r.out, "upload: ");
+  ASSERT_GE(uploads.size(), 4u) << r.out;
+  EXPECT_EQ(std::vector<std::string>(uploads.begin(), uploads.begin() + 3),
+            (std::vector<std::string>{"upload: 1 0", "upload: 2 0", "upload: 3 0"}))
       << r.out;
-  EXPECT_NE(r.out.find("reply: 0"), std::string::npos);
-  EXPECT_NE(r.out.find("upload: 1 0\nupload: 2 0\nupload: 3 0\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("upload: done 0 OK"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.substr(r.out.size() - 16), "status: stopped\n") << r.out;
   EXPECT_EQ((r.out + r.err).find("pass word"), std::string::npos);

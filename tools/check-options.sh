@@ -1,0 +1,218 @@
+#!/bin/bash
+# Drives the program options dialog of the real program under Xvfb with real X input (xdotool)
+# and checks what it stored: opened from the mixer's CUE question on the Audio Devices page, 48 kHz
+# output turned off and applied with the device settings and an unoffered pitch range kept, a
+# colour chosen and applied through the close question, and the trigger method switched back
+# and forth on the spinner before OK.
+#   tools/check-options.sh [BUILD_DIR]        (needs Xvfb, xdotool, python3)
+set -u
+BUILD=${1:-build}
+BIN=$BUILD/bin
+WORK=$(mktemp -d /tmp/check-options.XXXXXX)
+DATA=$WORK/data
+MAP=$WORK/map.txt
+# A display of our own, and a run folder of our own: the program runs once per user, and
+# another copy of it (another check, another session) must not answer for ours.
+for n in $(seq 250 299); do [ -e /tmp/.X$n-lock ] || { DISPLAY_NUM=:$n; break; }; done
+export DISPLAY=$DISPLAY_NUM
+export XDG_RUNTIME_DIR=$WORK/run
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+FAILED=0
+
+say() { echo "check-options: $*"; }
+fail() { say "FAIL: $*"; FAILED=1; }
+ok() { say "ok: $*"; }
+
+cleanup() {
+  [ -n "${ZEL_PID:-}" ] && kill "$ZEL_PID" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+}
+trap cleanup EXIT
+
+# The map line of a widget: the path given whole, or its last names under any window part
+# ("ctlMain1/iPlugins" finds "frmMain/ctlMain1/iPlugins"). Fields: path x y w h flags value.
+line_of() { grep -P "^(\Q$1\E|([^\t]*/)?\Q$1\E)\t" "$MAP" 2>/dev/null | head -1; }
+value_of() { line_of "$1" | cut -f7; }
+flags_of() { line_of "$1" | cut -f6; }
+wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
+  local t=$1; shift
+  for ((i = 0; i < t * 10; ++i)); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+shown() { [ -n "$(line_of "$1")" ]; }
+enabled() { [[ "$(flags_of "$1")" == *e* ]]; }
+disabled() { shown "$1" && ! enabled "$1"; }
+value_is() { [ "$(value_of "$1")" = "$2" ]; }
+window_titled() { grep -qP "^[^\t/]+\t([^\t]*\t){5}\Q$1\E$" "$MAP"; }
+centre() { line_of "$1" | awk -F'\t' '{ printf "%d %d", $2 + $4 / 2, $3 + $5 / 2 }'; }
+corner() { line_of "$1" | awk -F'\t' '{ printf "%d %d", $2, $3 }'; }
+click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy click "${2:-1}"; }
+close_window() {  # WM_DELETE_WINDOW to the main window, as a window manager's close button sends
+  python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+class Ev(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+e = Ev()
+e.type = 33  # ClientMessage
+e.window = int(sys.argv[1])
+e.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.format = 32
+e.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+e.data[1] = 0
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XSendEvent(d, e.window, 0, 0, ctypes.byref(e))
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XFlush(d)
+PY
+}
+# Closes the main window as its close button would, answers an exit question with its default
+# and waits up to 20 s for the program to end.
+close_program() {
+  local win title
+  title=$(value_of frmMain)
+  win=$(xdotool search --onlyvisible --pid "$ZEL_PID" --name "^$title\$" | head -1)
+  [ -n "$win" ] || { fail "no main window to close"; return; }
+  close_window "$win"
+  if wait_for 5 window_titled "Quintaro Studio: Confirm Exit"; then
+    sleep 0.3
+    xdotool key Return
+  fi
+  for ((i = 0; i < 200; ++i)); do kill -0 "$ZEL_PID" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$ZEL_PID" 2>/dev/null; then
+    fail "the program did not end within 20 s of the close"
+    kill "$ZEL_PID"
+  fi
+  wait "$ZEL_PID" 2>/dev/null
+  ZEL_PID=
+}
+
+# The integer at OFFSET of the stored options.
+option_at() { od -An -t d4 -j "$1" -N 4 "$DATA/Settings/Data/zelpopt.dat" 2>/dev/null | tr -d ' '; }
+option_is() { [ "$(option_at "$1")" = "$2" ]; }
+INI=$DATA/Settings/settings.ini
+ini_has() { grep -qP "^\Q$1\E\s*$" "$INI" 2>/dev/null; }
+dialog_shown() { window_titled "Quintaro Studio 9 - Program Options"; }
+no_dialog() { ! dialog_shown; }
+apply_off() { ! enabled "$O/cmdApply"; }
+no_box() { ! window_titled "Quintaro Studio: $1"; }
+expect_option() {  # expect_option OFFSET VALUE NAME
+  wait_for 3 option_is "$1" "$2" && ok "$3 (offset $1) $2" || fail "$3 (offset $1) is $(option_at "$1"), not $2"
+}
+O=frmOptions
+
+# --- the data folder: the stored defaults, PitchRange 3, the null device and no preview ---
+mkdir -p "$DATA"
+"$BIN/zelcli" --data "$DATA" options defaults --save --set PitchRange=3 >/dev/null ||
+  { say "zelcli options failed"; exit 1; }
+z() { "$BIN/zelcli" --data "$DATA" "$@" >/dev/null || fail "zelcli $*"; }
+z settings set Settings "Audio Device Pri" null
+z settings set Settings "Audio Device Sec" none
+option_is 116 3 || fail "PitchRange is not stored as 3 ($(option_at 116))"
+
+Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+sleep 1
+
+ZEL_UI_MAP=$MAP "$BIN/zel" --allow-root --data "$DATA" >"$WORK/zel.log" 2>&1 &
+ZEL_PID=$!
+wait_for 60 shown "ctlMain1/btnHP" || { fail "the mixer panel did not come up"; tail -20 "$WORK/zel.log"; exit 1; }
+wait_for 30 bash -c "! grep -q '^frmStartup' '$MAP' && grep -qP '^frmMain\t([^\t]*\t){4}e' '$MAP'"
+sleep 1
+
+# --- the CUE question opens the dialog on the Audio Devices page ---
+read -r BX BY <<<"$(corner ctlMain1/btnHP)"
+xdotool mousemove $((BX + 60)) $((BY + 20)) click 1
+if wait_for 10 window_titled "Quintaro Studio: Feature Not Enabled"; then
+  ok "the CUE button asks \"Quintaro Studio: Feature Not Enabled\""
+  sleep 0.3
+  xdotool key Return
+else
+  fail "the CUE button asked nothing"
+fi
+if wait_for 10 dialog_shown; then
+  ok "Yes opens \"Quintaro Studio 9 - Program Options\""
+  wait_for 3 shown "$O/fSelection_2" && ok "it shows fSelection_2" || fail "fSelection_2 is not shown"
+  disabled "$O/fSelection_2/chkUseSecondary" && ok "chkUseSecondary is disabled" || fail "chkUseSecondary: $(line_of $O/fSelection_2/chkUseSecondary)"
+else
+  fail "no options dialog"
+fi
+
+# --- Playback: 48 kHz off and applied ---
+click "$O/lblSelection_3"
+wait_for 3 shown "$O/fSelection_3/chk48k" || fail "lblSelection_3 does not show chk48k"
+click "$O/fSelection_3/chk48k"
+wait_for 3 enabled "$O/cmdApply" || fail "chk48k does not enable cmdApply"
+click "$O/cmdApply"
+expect_option 396 0 "Upscale48k"
+option_is 116 3 && ok "PitchRange stays 3" || fail "PitchRange became $(option_at 116)"
+for kv in "Audio Device Pri=null" "Audio Device Sec=none"; do
+  wait_for 3 ini_has "$kv" && ok "settings.ini: $kv" || fail "settings.ini lacks \"$kv\" ($(grep "^${kv%%=*}=" "$INI"))"
+done
+wait_for 3 apply_off || fail "cmdApply stays enabled after Apply"
+
+# --- Colors: a swatch, then Esc asks; Esc keeps the dialog; Esc and Yes apply and close ---
+click "$O/lblSelection_1"
+wait_for 3 shown "$O/fSelection_1/pColor_9" || fail "lblSelection_1 does not show pColor_9"
+click "$O/fSelection_1/pColor_9"
+sleep 0.3
+xdotool key Escape
+if wait_for 5 window_titled "Quintaro Studio: Confirm Close Window"; then
+  ok "Esc asks \"Quintaro Studio: Confirm Close Window\""
+  sleep 0.3
+  xdotool key Escape
+  wait_for 5 no_box "Confirm Close Window" || fail "Esc does not close the question"
+  sleep 0.5
+  dialog_shown && ok "Esc keeps the dialog" || fail "Esc to the question closed the dialog"
+  xdotool key Escape
+  if wait_for 5 window_titled "Quintaro Studio: Confirm Close Window"; then
+    sleep 0.3
+    xdotool key Return
+  else
+    fail "the second Esc asked nothing"
+  fi
+  expect_option 80 8421631 "ColorNormalItem"
+  wait_for 5 no_dialog && ok "Yes closes it" || fail "Yes did not close the dialog"
+else
+  fail "Esc asked nothing"
+fi
+sleep 0.5
+
+# --- the mixer's menu opens it on the General page; the trigger spinner; OK ---
+click "ctlMain1/iOpts"
+if wait_for 5 shown "mnuOptions/mnuProgOpts"; then
+  click "mnuOptions/mnuProgOpts"
+else
+  fail "ctlMain1/iOpts shows no mnuOptions/mnuProgOpts"
+fi
+if wait_for 10 dialog_shown; then
+  wait_for 3 shown "$O/fSelection_0" && ok "the menu opens it on fSelection_0" || fail "fSelection_0 is not shown"
+  click "$O/lblSelection_4"
+  wait_for 3 shown "$O/fSelection_4/opXFMethod_0" || fail "lblSelection_4 does not show opXFMethod_0"
+  click "$O/fSelection_4/opXFMethod_0"
+  wait_for 3 value_is "$O/fSelection_4/lblTrigger" 3 && value_is "$O/fSelection_4/Label2" Seconds && ok "opXFMethod_0 shows 3 Seconds" ||
+    fail "opXFMethod_0 shows \"$(value_of $O/fSelection_4/lblTrigger)\" \"$(value_of $O/fSelection_4/Label2)\""
+  click "$O/fSelection_4/opXFMethod_1"
+  wait_for 3 value_is "$O/fSelection_4/lblTrigger" -18 && value_is "$O/fSelection_4/Label2" Decibels && ok "opXFMethod_1 shows -18 Decibels" ||
+    fail "opXFMethod_1 shows \"$(value_of $O/fSelection_4/lblTrigger)\" \"$(value_of $O/fSelection_4/Label2)\""
+  enabled "$O/cmdApply" && ok "the trigger changes enable cmdApply" || fail "cmdApply is not enabled before OK"
+  click "$O/cmdOk"
+  wait_for 5 no_dialog && ok "cmdOk closes it" || fail "cmdOk did not close the dialog"
+  expect_option 136 1 "TriggerMethod"
+  expect_option 132 3 "TriggerSeconds"
+  expect_option 128 -18 "TriggerLevelDb"
+else
+  fail "mnuOptions/mnuProgOpts opened no options dialog"
+fi
+
+sleep 0.5
+close_program
+
+if [ $FAILED -eq 0 ]; then say "all checks passed"; rm -rf "$WORK"; else say "kept $WORK"; fi
+exit $FAILED
