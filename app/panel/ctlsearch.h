@@ -225,6 +225,8 @@ class ctlSearch : public QWidget, public ListPanel {
   int32_t singerEditRow = -1;
   // "3:05", "1:02:05".
   static QString SongDuration(int32_t seconds);
+  // The path of a singer's thumbnail (or of the no-picture image) from the store; empty for none.
+  static QString singerPicturePath(int32_t singer);
   // The selected row of a list from 0, -1 for none.
   static int32_t selectedRow(const plat::ui::EngineListView* list);
   void lstSingers_ItemClick();
@@ -282,6 +284,8 @@ class ctlSearch : public QWidget, public ListPanel {
   int32_t searchLimit = 250;
   int32_t searchSortKey = 0, searchSortOrder = 0;
   int32_t songsSortKey = 1, songsSortOrder = 0;
+  // The store has been given songsSortKey and songsSortOrder.
+  bool songsOrderGiven = false;
   int32_t listFontSize = 0;
   int32_t editRowIndex = -1;
   QWidget* editListView = nullptr;

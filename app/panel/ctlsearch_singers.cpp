@@ -1,6 +1,8 @@
 // The "Saved Singers" tab: the singers list, the selected singer's songs, their status line and
 // the commands on both. Rows map to the singers store: a singers row is its store index, a song
 // row carries its song index (songRowNumbers), since a filtered list is not store order.
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -48,6 +50,14 @@ void drawLabelled(plat::ui::SurfaceWidget* box, const QString& text, const QStri
 }
 
 }  // namespace
+
+QString ctlSearch::singerPicturePath(int32_t singer) {
+  // The store names the thumbnail only into a buffer that already holds text: 260 blanks.
+  char16_t path[kZelPicturePathUnits + 1] = {};
+  std::fill(path, path + kZelPicturePathUnits, u' ');
+  if (sngLoadPic(singer, 0, path) < 0) return {};
+  return m::TrimBlanks(QString::fromStdU16String(std::u16string(plat::u16view(path, kZelPicturePathUnits))));
+}
 
 QString ctlSearch::SongDuration(int32_t l) {
   if (l < 0) l = 0;
@@ -146,9 +156,7 @@ void ctlSearch::updateSingersIfVisible(int32_t singer) {
 void ctlSearch::ShowSingerSongs(int32_t force) {
   trapStep("ShowSingerSongs", 1, [&] {
     if (lstSingers->cells()->rowCount() == 0) {
-      char16_t path[261] = {};
-      sngLoadPic(0, 0, path);
-      pThumbnail->setPixmap(QPixmap(QString::fromStdU16String(std::u16string(plat::u16view(path, 260)))));
+      pThumbnail->setPixmap(QPixmap(singerPicturePath(0)));
       txtSearchSaved->hide();
       shSearch->hide();
       ShowSingerStatus();
@@ -161,6 +169,9 @@ void ctlSearch::ShowSingerSongs(int32_t force) {
     shownSingerRow = row + 1;
     const int32_t s = row;
     const int32_t count = std::max(0, sngLoadSingerSongs(s, 0));
+    // The store starts each run with its own order: the first singer with songs hands it the
+    // stored one, which later loads then keep.
+    if (!songsOrderGiven && count > 0 && sngSortSongs(s, songsSortKey, songsSortOrder) >= 0) songsOrderGiven = true;
     cmdFixPaths->hide();
 
     // The label has no buddy, so an ampersand shows as it is.
@@ -173,9 +184,9 @@ void ctlSearch::ShowSingerSongs(int32_t force) {
                           txtSearchSaved->height() + 2);
     shSearch->show();
 
-    char16_t pic[261] = {};
-    if (sngLoadPic(s, 0, pic) >= 0 && pic[0]) {
-      pThumbnail->setPixmap(QPixmap(QString::fromStdU16String(std::u16string(plat::u16view(pic, 260)))));
+    const QString pic = singerPicturePath(s);
+    if (!pic.isEmpty()) {
+      pThumbnail->setPixmap(QPixmap(pic));
     } else {
       pThumbnail->clear();
     }

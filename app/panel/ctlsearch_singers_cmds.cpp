@@ -422,7 +422,10 @@ void ctlSearch::lstSongs_ColumnClick(int c) {
   }
   zelSetColumnSort(lstSongs->handle(), songsSortKey, songsSortOrder);
   const int32_t singer = selectedRow(lstSingers);
-  if (singer < 0) return;  // no singer to sort: the arrow and the setting only
+  if (singer < 0) {  // no singer to sort: the arrow and the setting, handed over at the next show
+    songsOrderGiven = false;
+    return;
+  }
   sngSortSongs(singer, songsSortKey, songsSortOrder);
   ShowSingerSongs(1);
 }
@@ -562,9 +565,8 @@ void ctlSearch::pThumbnail_Drop(const QStringList& localFiles) {
   const std::u16string wide = localFiles.front().toStdU16String();
   // The store refuses a file that is not a picture; the old picture stays.
   if (zelCreateProfilePic(row, wide.c_str()) >= 0) {
-    char16_t pic[261] = {};
-    if (sngLoadPic(row, 0, pic) >= 0 && pic[0])
-      pThumbnail->setPixmap(QPixmap(QString::fromStdU16String(std::u16string(plat::u16view(pic, 260)))));
+    const QString pic = singerPicturePath(row);
+    if (!pic.isEmpty()) pThumbnail->setPixmap(QPixmap(pic));
   }
   if (selectedRow(lstSongs) >= 0) lstSongs_ItemClick(true);
 }

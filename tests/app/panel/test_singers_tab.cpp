@@ -1,9 +1,14 @@
 // The "Saved Singers" tab on the engine's singers store: the list, a singer's songs and the
 // commands, with the message boxes answered by the test.
+#include <QDropEvent>
 #include <QFile>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 
+#include "engine/listview/dragdrop.h"
 #include "engine/singers/singerstore.h"
 #include "tests/app/panel/panel_fixture.h"
 
@@ -341,11 +346,12 @@ TEST_F(SingersTab, RemovesSeveralSongsAfterOneQuestionAndOneWithout) {
 
 TEST_F(SingersTab, MissingSongStatusAndRemoveMissingFile) {
   ASSERT_GE(sngAddSinger(u"Ann"), 0);
-  addSong(u"Ann", "here.mp3");
-  addSong(u"Ann", "gone.mp3");
-  addSong(u"Ann", "gone2.mp3");
-  ASSERT_TRUE(plat::removeFile(music.file("gone.mp3")));
-  ASSERT_TRUE(plat::removeFile(music.file("gone2.mp3")));
+  // Named so that the stored order (by title) keeps them in this order.
+  addSong(u"Ann", "Abba - Here.mp3");
+  addSong(u"Ann", "Abba - Lost.mp3");
+  addSong(u"Ann", "Abba - Lost Again.mp3");
+  ASSERT_TRUE(plat::removeFile(music.file("Abba - Lost.mp3")));
+  ASSERT_TRUE(plat::removeFile(music.file("Abba - Lost Again.mp3")));
   ASSERT_GE(sngLoad(nullptr), 0);  // a fresh load tests the files
   startOnSingers();
   ASSERT_EQ(songRows(), 3);
@@ -353,7 +359,7 @@ TEST_F(SingersTab, MissingSongStatusAndRemoveMissingFile) {
   EXPECT_TRUE(panel->lstSongs->cells()->cellText(1, 1).isEmpty());
   selectSongs({0});
   EXPECT_TRUE(statusLabel().isEmpty());
-  EXPECT_TRUE(endsWith(statusText().toStdString(), "here.mp3"));
+  EXPECT_TRUE(endsWith(statusText().toStdString(), "Here.mp3"));
   selectSongs({1});
   EXPECT_EQ(statusLabel(), QStringLiteral("Missing:"));
   EXPECT_FALSE(panel->cmdFixPaths->isHidden());
@@ -484,6 +490,126 @@ TEST_F(SingersTab, SongUpdateRedrawsOnlyTheShownSinger) {
   EXPECT_EQ(songRows(), 2);
   panel->updateSingersIfVisible(id(u"Ann"));
   EXPECT_EQ(songRows(), 3);
+}
+
+TEST_F(SingersTab, TheStoredSortOrderIsTheOrderShown) {
+  ASSERT_GE(sngAddSinger(u"Ann"), 0);
+  for (const char* f : {"Queen - Bohemian Rhapsody.mp3", "Toto - Africa.mp3", "Abba - Waterloo.mp3"}) addSong(u"Ann", f);
+  const std::pair<int, std::vector<std::string>> cases[] = {{0, {"Abba - Waterloo.mp3", "Queen - Bohemian Rhapsody.mp3", "Toto - Africa.mp3"}},
+                                                            {1, {"Toto - Africa.mp3", "Queen - Bohemian Rhapsody.mp3", "Abba - Waterloo.mp3"}}};
+  for (const auto& [order, want] : cases) {
+    // The store was left in the other order; the panel's settings win.
+    ASSERT_GE(sngSortSongs(id(u"Ann"), 1, 1 - order), 0);
+    zelSetRegInt("Songs sortKey", 1);
+    zelSetRegInt("Songs sortOrder", order);
+    if (panel) {
+      panel->Uninit();
+      panel.reset();
+    }
+    startOnSingers();
+    EXPECT_EQ(panel->songsSortOrder, order);
+    const auto paths = storedSongs(u"Ann");
+    ASSERT_EQ(songRows(), 3);
+    for (int r = 0; r < 3; ++r)
+      EXPECT_TRUE(endsWith(paths[static_cast<size_t>(panel->songRowNumbers[static_cast<size_t>(r)] - 1)],
+                           want[static_cast<size_t>(r)].c_str()))
+          << "order " << order << " row " << r << ": " << paths[static_cast<size_t>(r)];
+  }
+}
+
+TEST_F(SingersTab, TheSongsTakeNoDropsWhileFiltered) {
+  threeSingers();
+  startOnSingers();
+  clickSinger("Ann");
+  // The engine registers an id once per process: the panels of earlier tests held it.
+  zelInitListDnD(panel->lstSongs->handle(), 1, 1);
+  zelInitListDnD(panel->lstSongs->handle(), 1, 0);
+  QWidget* target = panel->lstSongs->parentWidget();
+  ASSERT_TRUE(target);
+  EXPECT_TRUE(zel::DragDrop::global().targetRegistered(1));
+  EXPECT_TRUE(target->acceptDrops());
+  panel->txtSearchSaved->setPlainText(QStringLiteral("s1"));
+  EXPECT_EQ(songRows(), 1);
+  EXPECT_FALSE(zel::DragDrop::global().targetRegistered(1));
+  EXPECT_FALSE(target->acceptDrops());
+  EXPECT_TRUE(panel->lstSongs_KeyDown(Qt::Key_Escape));
+  EXPECT_EQ(songRows(), 2);
+  EXPECT_TRUE(zel::DragDrop::global().targetRegistered(1));
+  EXPECT_TRUE(target->acceptDrops());
+}
+
+class SingersThumbnail : public SingersTab {
+ protected:
+  QString picture(const std::string& name, QColor colour) {
+    QImage image(200, 150, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString p = QString::fromStdString(music.file(name));
+    EXPECT_TRUE(image.save(p, "PNG"));
+    return p;
+  }
+  // A drag over the thumbnail and its drop, as the window system delivers them; whether the
+  // drag was taken.
+  bool drop(QMimeData* mime) {
+    const QPointF at(10, 10);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel->pThumbnail, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel->pThumbnail, &dropped);
+    return true;
+  }
+  bool dropUrls(const QList<QUrl>& urls) {
+    QMimeData mime;
+    mime.setUrls(urls);
+    return drop(&mime);
+  }
+  QColor thumbnailCentre() const {
+    const QImage i = panel->pThumbnail->pixmap().toImage();
+    return i.isNull() ? QColor() : i.pixelColor(i.width() / 2, i.height() / 2);
+  }
+  static bool near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
+  }
+};
+
+TEST_F(SingersThumbnail, ADropTakesTheFirstLocalFileAndARefusedOneKeepsThePicture) {
+  threeSingers();
+  startOnSingers();
+  clickSinger("Ann");
+  const QString red = picture("red.png", Qt::red), green = picture("green.png", Qt::green);
+  zeltest::writeFile(music.file("fake.png"), "not a picture at all");
+  const QString fake = QString::fromStdString(music.file("fake.png"));
+
+  // Of several files only the first.
+  EXPECT_TRUE(dropUrls({QUrl::fromLocalFile(red), QUrl::fromLocalFile(green)}));
+  EXPECT_EQ(sngIsSingerPic(id(u"Ann"), 0), 1);
+  EXPECT_TRUE(near(thumbnailCentre(), Qt::red)) << thumbnailCentre().name().toStdString();
+  EXPECT_EQ(sngIsSingerPic(id(u"Bob"), 0), 0);
+
+  // A file that is not a picture, a remote address and a drag with no addresses change nothing.
+  EXPECT_TRUE(dropUrls({QUrl::fromLocalFile(fake)}));
+  EXPECT_TRUE(dropUrls({QUrl(QStringLiteral("https://example.com/green.png"))}));
+  {
+    QMimeData text;
+    text.setText(green);
+    EXPECT_FALSE(drop(&text));
+  }
+  EXPECT_EQ(sngIsSingerPic(id(u"Ann"), 0), 1);
+  EXPECT_TRUE(near(thumbnailCentre(), Qt::red));
+
+  // The store's thumbnail is what the tab shows when it comes back to the singer.
+  clickSinger("Bob");
+  EXPECT_FALSE(near(thumbnailCentre(), Qt::red));
+  clickSinger("Ann");
+  EXPECT_TRUE(near(thumbnailCentre(), Qt::red));
+}
+
+TEST_F(SingersThumbnail, ADropWithNoSingerSelectedChangesNothing) {
+  startOnSingers();
+  const QString red = picture("red.png", Qt::red);
+  EXPECT_TRUE(dropUrls({QUrl::fromLocalFile(red)}));
+  EXPECT_EQ(sngGetSingerCount(), 0);
 }
 
 }  // namespace
