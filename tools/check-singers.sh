@@ -6,7 +6,7 @@
 #   tools/check-singers.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 BUILD=${1:-build}
-BIN=$BUILD/bin
+BIN=$(cd "$BUILD/bin" && pwd) || exit 1
 WORK=$(mktemp -d /tmp/check-singers.XXXXXX)
 DATA=$WORK/data
 SONGS=$WORK/songs
@@ -159,17 +159,26 @@ if wait_for 10 rows_are lstSongs 1; then pass "\"s1\" leaves 1 row"; else fail "
 xdotool key Escape
 if wait_for 10 rows_are lstSongs 2; then pass "Esc gives back 2 rows"; else fail "after Esc lstSongs has $(rows_of lstSongs) rows"; fi
 
-S1=$(row_with lstSongs "SN: $("$BIN/zelcli" --data "$DATA" singers songs Ann | awk -F'\t' '$3 ~ /\/s1\.mp3$/ { print $1 }')")
-click_row lstSongs "${S1:-0}"
+# The map gives the song rows by their store numbers: a click on a row shows its file in the
+# status line, which tells which row is s1.
+status_path() { grep -oP "^[^\t]*/lStatusS(?=\t)" "$MAP" | head -1; }
+S1=
+for r in 0 1; do
+  click_row lstSongs $r
+  if wait_for 3 bash -c "grep -qP '^\Q$(status_path)\E\t.*/s1\.mp3$' '$MAP'"; then S1=$r; break; fi
+done
+[ -n "$S1" ] || fail "no row of lstSongs shows s1.mp3 in the status line"
 sleep 0.3
 xdotool key KP_Add
 sleep 0.2
 xdotool key KP_Add
-wait_for 5 bash -c "grep -P '^\Q$(list_path lstSongs)#${S1:-0}\E\t' '$MAP' | grep -q ' | 2 | '" || fail "the Key column of s1 does not read 2"
+if wait_for 5 bash -c "grep -P '^\Q$(list_path lstSongs)#${S1:-0}\E\t' '$MAP' | grep -q ' | 2 | '"; then
+  pass "keypad + twice: the Key column of s1 reads 2"; else fail "the Key column of s1 does not read 2"; fi
 
 BOB=$(row_with lstSingers Bob)
 click_row lstSingers "${BOB:-1}"
-wait_for 5 value_is "$(label_path)" "Bob's Songs:" || fail "a click on Bob's row shows \"$(value_of "$(label_path)")\""
+if wait_for 5 value_is "$(label_path)" "Bob's Songs:"; then pass "a click on Bob's row shows \"Bob's Songs:\""; else
+  fail "a click on Bob's row shows \"$(value_of "$(label_path)")\""; fi
 sleep 0.3
 xdotool key F2
 sleep 0.5

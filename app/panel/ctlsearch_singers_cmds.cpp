@@ -102,8 +102,9 @@ void ctlSearch::buildSingers() {
   connect(cmdFixPaths, &QPushButton::clicked, this, [this] { cmdFixPaths_Click(); });
   connect(txtSearchSaved, &QPlainTextEdit::textChanged, this, [this] { txtSearchSaved_Change(); });
   connect(lstSongs->header(), &QHeaderView::sectionClicked, this, [this](int c) { lstSongs_ColumnClick(c + 1); });
-  // A selection moved by the mouse or the keyboard is an item click.
-  connect(lstSingers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+  // A selection moved by the mouse or the keyboard is an item click. A mouse press moves the
+  // current row before it selects it, so the singers follow the selection itself.
+  connect(lstSingers->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { lstSingers_ItemClick(); });
   connect(lstSongs->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { lstSongs_ItemClick(true); });

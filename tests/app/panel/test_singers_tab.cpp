@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QUrl>
 
 #include "engine/listview/dragdrop.h"
@@ -127,6 +128,24 @@ TEST_F(SingersTab, ListsSingersPinnedFirstAndShowsTheSelectedSingersSongs) {
   EXPECT_EQ(songRows(), 0);
   EXPECT_FALSE(panel->lstSongs->isEnabled());
   EXPECT_TRUE(panel->cmdSingerProp->isEnabled());
+}
+
+TEST_F(SingersTab, AMouseClickOnAnotherRowShowsThatSingersSongs) {
+  threeSingers();
+  startOnSingers();
+  ASSERT_EQ(selectedSinger(), QStringLiteral("Ann"));
+  // The view moves the current row on the press and selects it after: the songs follow.
+  QWidget* viewport = panel->lstSingers->viewport();
+  const QPoint at = panel->lstSingers->visualRect(panel->lstSingers->cells()->index(1, 0)).center();
+  for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(t, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton,
+                  t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &e);
+  }
+  EXPECT_EQ(selectedSinger(), QStringLiteral("Bob"));
+  EXPECT_EQ(panel->lSingerLabel->text(), QStringLiteral("Bob's Songs:"));
+  EXPECT_EQ(songRows(), 1);
+  EXPECT_EQ(zel::app::mdlAPI::SelectedSingerIndex, 1);
 }
 
 TEST_F(SingersTab, TheSongsLabelShowsAnAmpersandAsItIs) {
