@@ -18,6 +18,7 @@
 #include "app/panel/ctltabstrip.h"
 #include "app/shell/formwindow.h"
 #include "app/shell/mdlapi.h"
+#include "app/shell/panels.h"
 #include "engine/zel.h"
 #include "platform/core/text.h"
 #include "platform/shell/showinfolder.h"
@@ -116,6 +117,16 @@ void ctlSearch::buildSingers() {
     if (sngGetSingerCount() <= 0 || sngGetSinger(0, nullptr, nullptr, 0) >= 0) LoadSingers();
   });
 
+  // The singer dialogs are the later forms' own: whichever has registered is shown.
+  showSingerProp = [this] {
+    if (formFactories().singerProperties) formFactories().singerProperties(window());
+  };
+  showFixPaths = [this] {
+    if (formFactories().fixPaths) formFactories().fixPaths(window());
+  };
+  showListSingers = [this] {
+    if (formFactories().listSingers) formFactories().listSingers(window());
+  };
   showInFolder = [](const QString& path) { plat::showInFolder(path.toStdString()); };
   askInput = [this](const QString& prompt, const QString& def, const QString& title) {
     return GetInput(window(), prompt, def, title);

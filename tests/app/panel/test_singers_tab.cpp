@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include "app/shell/panels.h"
 #include "engine/listview/dragdrop.h"
 #include "engine/singers/singerstore.h"
 #include "tests/app/panel/panel_fixture.h"
@@ -509,6 +510,36 @@ TEST_F(SingersTab, SongUpdateRedrawsOnlyTheShownSinger) {
   EXPECT_EQ(songRows(), 2);
   panel->updateSingersIfVisible(id(u"Ann"));
   EXPECT_EQ(songRows(), 3);
+}
+
+TEST_F(SingersTab, TheSingerDialogsAreTheFormsRegisteredForThem) {
+  threeSingers();
+  startOnSingers();
+  clickSinger("Bob");
+  zel::app::FormFactories& f = zel::app::formFactories();
+  const zel::app::FormFactories saved = f;
+  int props = 0, fixes = 0, lists = 0;
+  f.singerProperties = [&](QWidget*) {
+    ++props;
+    EXPECT_EQ(zel::app::mdlAPI::SelectedSingerIndex, 1);
+  };
+  f.fixPaths = [&](QWidget*) {
+    ++fixes;
+    EXPECT_EQ(zel::app::mdlAPI::fixPathsSinger, 1);
+  };
+  f.listSingers = [&](QWidget*) { ++lists; };
+  panel->cmdSingerProp_Click();
+  panel->lstSingers_DblClick();
+  panel->cmdFixPaths_Click();
+  panel->lblSavedSingers_MouseUp(Qt::LeftButton);
+  panel->lblSavedSingers_MouseUp(Qt::RightButton);
+  EXPECT_EQ(props, 2);
+  EXPECT_EQ(fixes, 1);
+  EXPECT_EQ(lists, 1);
+  f = saved;
+  // None registered: nothing shown, and the list stays.
+  panel->cmdSingerProp_Click();
+  EXPECT_EQ(singerRows(), (QStringList{"Ann", "Bob", "Cleo"}));
 }
 
 TEST_F(SingersTab, TheStoredSortOrderIsTheOrderShown) {
