@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <random>
@@ -140,6 +141,13 @@ void build() {
   w.ready = true;
 }
 
+// The UI thread's own CPU time, which tells a slow rebuild from one that waited for a loaded machine.
+double threadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 struct Latencies {
   std::vector<double> ms;
   double p(double q) const {
@@ -153,18 +161,23 @@ void BM_ShowSingerSongs(benchmark::State& state) {
   build();
   zel::app::ctlSearch& p = *world().panel;
   p.txtSearchSaved->setPlainText({});
-  Latencies lat;
+  Latencies lat, cpu;
   for (auto _ : state) {
+    const double c0 = threadCpuMs();
     const auto t0 = Clock::now();
     p.ShowSingerSongs(1);
     p.lstSongs->viewport()->repaint();
     lat.ms.push_back(msSince(t0));
+    cpu.ms.push_back(threadCpuMs() - c0);
   }
   state.counters["p50_ms"] = lat.p(0.5);
   state.counters["p99_ms"] = lat.p(0.99);
+  state.counters["cpu_p50_ms"] = cpu.p(0.5);
+  state.counters["cpu_p99_ms"] = cpu.p(0.99);
   state.counters["rows"] = p.lstSongs->cells()->rowCount();
-  std::printf("ShowSingerSongs, %d songs, to the painted page: p50 %.2f ms, p99 %.2f ms (goal 30)\n", kSongs,
-              lat.p(0.5), lat.p(0.99));
+  std::printf("ShowSingerSongs, %d songs, to the painted page: p50 %.2f ms, p99 %.2f ms (goal 30); "
+              "UI thread CPU p50 %.2f ms, p99 %.2f ms\n",
+              kSongs, lat.p(0.5), lat.p(0.99), cpu.p(0.5), cpu.p(0.99));
 }
 BENCHMARK(BM_ShowSingerSongs)->Iterations(200)->Unit(benchmark::kMillisecond);
 
@@ -172,27 +185,32 @@ BENCHMARK(BM_ShowSingerSongs)->Iterations(200)->Unit(benchmark::kMillisecond);
 void BM_FilterKeystroke(benchmark::State& state) {
   build();
   zel::app::ctlSearch& p = *world().panel;
-  Latencies lat;
+  Latencies lat, cpu;
   double rows = 0;
   size_t f = 0;
   for (auto _ : state) {
     const QString filter = QString::fromStdString(world().filters[f++ % world().filters.size()]);
     p.txtSearchSaved->setPlainText({});
     for (qsizetype n = 1; n <= filter.size(); ++n) {
+      const double c0 = threadCpuMs();
       const auto t0 = Clock::now();
       p.txtSearchSaved->setPlainText(filter.left(n));
       p.lstSongs->viewport()->repaint();
       lat.ms.push_back(msSince(t0));
+      cpu.ms.push_back(threadCpuMs() - c0);
       rows += p.lstSongs->cells()->rowCount();
     }
   }
   p.txtSearchSaved->setPlainText({});
   state.counters["p50_ms"] = lat.p(0.5);
   state.counters["p99_ms"] = lat.p(0.99);
+  state.counters["cpu_p50_ms"] = cpu.p(0.5);
+  state.counters["cpu_p99_ms"] = cpu.p(0.99);
   state.counters["rows_avg"] = rows / static_cast<double>(std::max<size_t>(1, lat.ms.size()));
   state.counters["keystrokes"] = static_cast<double>(lat.ms.size());
-  std::printf("filter keystroke on %d songs, to the painted page: p50 %.2f ms, p99 %.2f ms (goal 30)\n", kSongs,
-              lat.p(0.5), lat.p(0.99));
+  std::printf("filter keystroke on %d songs, to the painted page: p50 %.2f ms, p99 %.2f ms (goal 30); "
+              "UI thread CPU p50 %.2f ms, p99 %.2f ms\n",
+              kSongs, lat.p(0.5), lat.p(0.99), cpu.p(0.5), cpu.p(0.99));
 }
 BENCHMARK(BM_FilterKeystroke)->Iterations(40)->Unit(benchmark::kMillisecond);
 
