@@ -210,6 +210,7 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
   buildControls();
   buildMenus();
   connectControls();
+  buildSingers();
   built_ = true;
   resize(600, 300);
 }
@@ -753,6 +754,7 @@ bool ctlSearch::eventFilter(QObject* watched, QEvent* e) {
     lStatus2_MouseUp(static_cast<QMouseEvent*>(e)->button());
     return false;
   }
+  if (singersEvent(watched, e)) return true;
   for (plat::ui::EngineListView* v : {lstQueue, lstRequests, lstSingers, lstSongs}) {
     if (watched != v->viewport() || type != plat::ui::MarkedClickEvent::eventType()) continue;
     auto* mc = static_cast<plat::ui::MarkedClickEvent*>(e);

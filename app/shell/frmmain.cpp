@@ -469,6 +469,11 @@ void frmMain::setRequestIntakeHooks(RequestIntake::Hooks hooks) {
   // files would be replaced by what little came in.
   if (!hooks.requestListLoaded) hooks.requestListLoaded = [] { return m::ListLoaded[1] == 1; };
   if (!hooks.singersLoaded) hooks.singersLoaded = [] { return m::SingersLoaded == 1; };
+  // A guest's picture may have added a singer: the saved singers list shows it at once.
+  if (!hooks.singersChanged)
+    hooks.singersChanged = [] {
+      if (m::SearchPanel) m::SearchPanel->LoadSingers();
+    };
   intake_ = std::make_unique<RequestIntake>(m::Options, m::DataFolder.toStdString(), std::move(hooks));
 }
 

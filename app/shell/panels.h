@@ -239,6 +239,12 @@ struct FormFactories {
   std::function<TriggerSettingsWindow*(QWidget* owner)> triggerSettings;
   std::function<void(QWidget* owner)> showLayoutDialog;  // the main layout dialog, modal
   std::function<void()> unloadLayoutEditor;              // frmScreenArangement, when loaded
+  // The saved singers' dialogs, each modal: a singer's properties on SelectedSingerIndex
+  // (frmSingerProp), the path repair on fixPathsSinger (frmFixPaths), the singers' manager
+  // (frmListSingers).
+  std::function<void(QWidget* owner)> singerProperties;
+  std::function<void(QWidget* owner)> fixPaths;
+  std::function<void(QWidget* owner)> listSingers;
 };
 FormFactories& formFactories();
 
