@@ -41,7 +41,9 @@ TEST(ChooseOutputRect, Table) {
   for (const Case& c : cases) {
     const auto p = chooseOutputRect(*c.monitors, c.x, c.y, c.shown);
     EXPECT_EQ(p.show, c.show) << c.what;
-    if (c.show) EXPECT_EQ(p.rect, c.rect) << c.what;
+    if (c.show) {
+      EXPECT_EQ(p.rect, c.rect) << c.what;
+    }
   }
 }
 
