@@ -1,0 +1,57 @@
+#include "app/kscreen/layouteditorseams.h"
+
+#include <QPointer>
+
+#include "app/common/frmgetinput.h"
+#include "app/karaoke/karaokeseams.h"
+#include "app/kscreen/frmscreenarangement.h"
+#include "app/shell/mdlapi.h"
+#include "app/shell/panels.h"
+
+namespace zel::app {
+
+LayoutEditorCalls& layoutEditorCalls() {
+  static LayoutEditorCalls calls = [] {
+    LayoutEditorCalls c;
+    c.saveLayout = [](const char* name, ::KScreenLayout* r) { return zelSaveLayout(name, r); };
+    c.loadLayout = &zelLoadLayout;
+    c.deleteLayout = &zelDeleteLayout;
+    c.currentMode = &zelCurrentMode;
+    c.kSettingsChanged = &zelKSettingsChanged;
+    c.bgChanged = &zelBGChanged;
+    c.drawStrip = [](ZelWindow w, const char16_t* text) {
+      int32_t rect[4] = {0, 0, kMockWidth, kStripHeight};
+      if (zelDrawRichText(w, text, rect) != 0) return QSize();
+      return QSize(rect[2], rect[3]);
+    };
+    c.vidGetCamera = &zelVidGetCamera;
+    c.message = &zelMessage;
+    c.getInput = &GetInput;
+    return c;
+  }();
+  return calls;
+}
+
+namespace {
+QPointer<frmScreenArangement>& editor() {
+  static QPointer<frmScreenArangement> e;
+  return e;
+}
+}  // namespace
+
+void registerLayoutEditorForms() {
+  KaraokeCalls& k = karaokeCalls();
+  k.showLayoutEditor = [] {
+    if (!editor()) {
+      editor() = new frmScreenArangement(mdlAPI::MainForm);
+      editor()->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    editor()->show();
+  };
+  k.layoutEditorVisible = [] { return editor() && editor()->isVisible(); };
+  formFactories().unloadLayoutEditor = [] {
+    if (editor()) editor()->close();
+  };
+}
+
+}  // namespace zel::app

@@ -1,0 +1,271 @@
+// The layout editor's window on Qt's offscreen platform against a recording engine: opening and
+// tab switches mark nothing, edits land in the working copy's bytes of the edited mode only, the
+// dim slider, the overlay switches and a close right after a real-time change.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstring>
+#include <vector>
+
+#include "app/kscreen/frmscreenarangement.h"
+#include "app/kscreen/layouteditorseams.h"
+#include "app/shell/mdlapi.h"
+#include "platform/ui/plaintextbox.h"
+#include "tests/app/shell_fixture.h"
+
+namespace {
+
+namespace m = zel::app::mdlAPI;
+using zel::app::frmScreenArangement;
+
+struct EditorFixture : ::testing::Test {
+  zel::app::LayoutEditorCalls saved;
+  std::vector<::KScreenLayout> saves;
+  int32_t mode = 1;
+  int kChanged = 0;
+  std::vector<std::string> messages;  // titles
+  std::vector<int32_t> answers;       // given in turn; then 0
+  std::vector<QString> inputs;        // typed in turn; then "" (Cancel)
+  std::vector<std::string> savedNames;
+  std::vector<std::string> loadedNames;
+  int32_t loadResult = 0;
+
+  void SetUp() override {
+    shelltest::ensureApp();
+    shelltest::ensureEngine();
+    saved = zel::app::layoutEditorCalls();
+    auto& c = zel::app::layoutEditorCalls();
+    c.saveLayout = [this](const char* name, ::KScreenLayout* r) {
+      saves.push_back(*r);
+      savedNames.push_back(name);
+      return 0;
+    };
+    c.loadLayout = [this](char* name, ::KScreenLayout* r) {
+      loadedNames.push_back(name);
+      name[0] = 0;
+      if (loadResult == 0) r->dimLevel = 60;  // the preset
+      return loadResult;
+    };
+    c.message = [this](ZelWindow, const char*, const char* title, int32_t, const char*,
+                       const char*, int32_t, const char*, int32_t) {
+      messages.push_back(title);
+      if (answers.empty()) return 0;
+      const int32_t a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    };
+    c.getInput = [this](QWidget*, const QString&, const QString&, const QString&) {
+      if (inputs.empty()) return QString();
+      const QString a = inputs.front();
+      inputs.erase(inputs.begin());
+      return a;
+    };
+    c.currentMode = [this] { return mode; };
+    c.kSettingsChanged = [this] { return ++kChanged; };
+    // Every strip measures 100 x 20.
+    c.drawStrip = [](ZelWindow, const char16_t*) { return QSize(100, 20); };
+    m::KScreenLayout = {};
+    m::KScreenLayout.dimLevel = 90;
+    m::KScreenLayout.listLength = 3;
+    for (int i = 0; i < 3; ++i) {
+      const char16_t* h = u"Header";
+      for (int k = 0; h[k]; ++k) m::KScreenLayout.headerText[i][k] = h[k];
+    }
+    m::KScreenLayoutWork = {};
+    m::ProgramVideoSettings = {};
+    m::ShuttingDown = 0;
+    zelSetRegInt("KScreen RT", 0);
+  }
+  void TearDown() override { zel::app::layoutEditorCalls() = saved; }
+
+  static std::vector<uint8_t> bytes(const ::KScreenLayout& l) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&l);
+    return {p, p + sizeof l};
+  }
+  // Offsets where the two records differ.
+  static std::vector<size_t> diff(const ::KScreenLayout& a, const ::KScreenLayout& b) {
+    std::vector<size_t> out;
+    const auto x = bytes(a), y = bytes(b);
+    for (size_t i = 0; i < x.size(); ++i)
+      if (x[i] != y[i]) out.push_back(i);
+    return out;
+  }
+};
+
+TEST_F(EditorFixture, OpeningAndSwitchingTabsMarkNothing) {
+  frmScreenArangement f(nullptr);
+  EXPECT_EQ(f.size(), QSize(791, 514));
+  EXPECT_EQ(f.windowTitle(), "Configure Video Screen");
+  EXPECT_EQ(f.editMode(), 1);
+  EXPECT_TRUE(f.opTab[1]->isChecked());
+  EXPECT_FALSE(f.cmdApply->isEnabled());
+  EXPECT_TRUE(f.cmdSaveLayout->isEnabled());
+  EXPECT_TRUE(f.lNoSave->isHidden());
+  EXPECT_EQ(f.lstLayouts->count(), 1);
+  EXPECT_EQ(f.lstLayouts->item(0)->text(), "Zel Program Defaults");
+  EXPECT_TRUE(f.opTab[0]->isHidden());  // editing is off at first
+  EXPECT_TRUE(diff(m::KScreenLayout, m::KScreenLayoutWork).empty());
+  f.chkEdit->setChecked(true);
+  EXPECT_FALSE(f.opTab[0]->isHidden());
+  EXPECT_FALSE(f.pEditScreen->isHidden());
+  for (int i : {0, 2, 1}) {
+    f.opTab[i]->setChecked(true);
+    EXPECT_EQ(f.editMode(), i);
+    EXPECT_EQ(f.txtHF[0]->toPlainText(), "Header");
+  }
+  EXPECT_FALSE(f.cmdApply->isEnabled());
+  EXPECT_TRUE(diff(m::KScreenLayout, m::KScreenLayoutWork).empty());
+  EXPECT_TRUE(saves.empty());
+}
+
+TEST_F(EditorFixture, EditsLandInTheEditedModeOnly) {
+  frmScreenArangement f(nullptr);
+  f.chkEdit->setChecked(true);
+  // A CD+G tab edit leaves the other modes' bytes.
+  f.chkShowQR->setChecked(true);
+  EXPECT_EQ(diff(m::KScreenLayout, m::KScreenLayoutWork),
+            (std::vector<size_t>{1356 + 4}));  // showQrCode[1], low byte
+  EXPECT_TRUE(f.cmdApply->isEnabled());
+  EXPECT_FALSE(f.cmdSaveLayout->isEnabled());
+  EXPECT_FALSE(f.lNoSave->isHidden());
+
+  // A Video tab header edit changes bytes 456..615 only (besides the QR switch above).
+  f.opTab[2]->setChecked(true);
+  f.txtHF[0]->setPlainText("Friday Night");
+  for (size_t at : diff(m::KScreenLayout, m::KScreenLayoutWork))
+    EXPECT_TRUE(at == 1360 || (at >= 456 && at < 616)) << at;
+  // The picture options are not written on the Video tab, the list length only on Standby.
+  const ::KScreenLayout before = m::KScreenLayoutWork;
+  f.chkShowUCPics->setChecked(!f.chkShowUCPics->isChecked());
+  f.cmbUCNum[0]->setCurrentIndex(1);
+  f.cmbUCNum[1]->setCurrentIndex(6);
+  EXPECT_TRUE(diff(before, m::KScreenLayoutWork).empty());
+  f.opTab[0]->setChecked(true);
+  f.cmbUCNum[1]->setCurrentIndex(6);
+  EXPECT_EQ(m::KScreenLayoutWork.listLength, 7);
+  EXPECT_TRUE(f.lblSingerText->text().contains("7: Singer number 7\r\n     ..."));
+  EXPECT_FALSE(f.lblSingerText->text().contains("8:"));
+
+  f.cmdApply_Click();
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_TRUE(diff(saves[0], m::KScreenLayoutWork).empty());
+  EXPECT_FALSE(f.cmdApply->isEnabled());
+}
+
+TEST_F(EditorFixture, EditsNeedEditingOn) {
+  frmScreenArangement f(nullptr);
+  f.chkShowQR->setChecked(true);
+  EXPECT_TRUE(diff(m::KScreenLayout, m::KScreenLayoutWork).empty());
+  EXPECT_FALSE(f.cmdApply->isEnabled());
+  // The background panel works either way.
+  f.chkBGZoom->setChecked(true);
+  EXPECT_EQ(m::KScreenLayoutWork.cropBackground, 1);
+  EXPECT_TRUE(f.cmdApply->isEnabled());
+}
+
+TEST_F(EditorFixture, DimSlider) {
+  frmScreenArangement f(nullptr);
+  EXPECT_EQ(f.iDimCap->y(), 5);
+  EXPECT_EQ(f.lblDim->text(), "Darken By: 10%");
+  f.dimDoubleClick(0);
+  EXPECT_EQ(m::KScreenLayoutWork.dimLevel, 50);
+  EXPECT_EQ(f.lblDim->text(), "Darken By: 50%");
+  f.dimDoubleClick(1);
+  EXPECT_EQ(m::KScreenLayoutWork.dimLevel, 52);
+  f.dimDoubleClick(2);
+  f.dimDoubleClick(2);
+  EXPECT_EQ(m::KScreenLayoutWork.dimLevel, 48);
+  for (int i = 0; i < 60; ++i) f.dimDoubleClick(2);
+  EXPECT_EQ(m::KScreenLayoutWork.dimLevel, 4);
+  EXPECT_EQ(f.lblDim->text(), "Darken By: 96%");
+  for (int i = 0; i < 60; ++i) f.dimDoubleClick(1);
+  EXPECT_EQ(m::KScreenLayoutWork.dimLevel, 100);
+  EXPECT_TRUE(f.cmdApply->isEnabled());
+}
+
+TEST_F(EditorFixture, OverlaySwitchesAtOnceAndFollowTheFlags) {
+  frmScreenArangement f(nullptr);
+  f.chkHideOverlay[1]->setChecked(true);
+  EXPECT_EQ(m::ProgramVideoSettings.noOverlayOnVideo, 1);
+  EXPECT_EQ(kChanged, 1);
+  EXPECT_FALSE(f.cmdApply->isEnabled());
+  // A change from the preview's menu reaches the box within a tick, without its handler.
+  m::ProgramVideoSettings.noOverlayOnKaraoke = 1;
+  QElapsedTimer t;
+  t.start();
+  while (!f.chkHideOverlay[0]->isChecked() && t.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_TRUE(f.chkHideOverlay[0]->isChecked());
+  EXPECT_EQ(kChanged, 1);
+}
+
+TEST_F(EditorFixture, ClosingRightAfterARealTimeChangeAppliesIt) {
+  zelSetRegInt("KScreen RT", 1);
+  frmScreenArangement f(nullptr);
+  EXPECT_TRUE(f.chkRealtime->isChecked());
+  f.chkEdit->setChecked(true);
+  f.txtHF[1]->setPlainText("X");
+  EXPECT_TRUE(f.tmrApply.isActive());
+  EXPECT_TRUE(saves.empty());
+  EXPECT_TRUE(f.queryUnload());  // asks nothing: Apply is not enabled
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0].footerText[1][0], u'X');
+  EXPECT_FALSE(f.tmrApply.isActive());
+}
+
+TEST_F(EditorFixture, SaveCurrentRefusesNamesAndReplacesInOtherCase) {
+  frmScreenArangement f(nullptr);
+  inputs = {"Zel Program Defaults", "KSCREEN_CURRENT", "a/b", "a.b", QString::fromUtf8("\xC3\xA9"),
+            QString(32, QChar(u'x')), QString(35, QChar(u'y')), "Party Night"};
+  f.cmdSaveLayout_Click();
+  EXPECT_EQ(messages, (std::vector<std::string>{"Can't Overwrite Default", "Can't Overwrite Default",
+                                                "Invalid Layout Name", "Invalid Layout Name",
+                                                "Invalid Layout Name", "Invalid Layout Name",
+                                                "Invalid Layout Name"}));
+  ASSERT_EQ(savedNames, std::vector<std::string>{"Party Night"});
+  EXPECT_EQ(f.lstLayouts->count(), 2);
+  EXPECT_EQ(f.lstLayouts->currentRow(), 1);
+  EXPECT_TRUE(f.cmdDeleteLayout->isEnabled());
+  // Other letter case: asked, then the entry takes the new spelling.
+  messages.clear();
+  inputs = {"party NIGHT"};
+  answers = {1};
+  f.cmdSaveLayout_Click();
+  EXPECT_EQ(messages, std::vector<std::string>{"Confirm Ovewrite"});
+  EXPECT_EQ(f.lstLayouts->count(), 2);
+  EXPECT_EQ(f.lstLayouts->item(1)->text(), "party NIGHT");
+  EXPECT_EQ(savedNames.back(), "party NIGHT");
+  // The defaults in other case are a name of their own; Cancel saves nothing.
+  inputs = {"zel program defaults"};
+  f.cmdSaveLayout_Click();
+  EXPECT_EQ(f.lstLayouts->count(), 3);
+  const size_t n = savedNames.size();
+  f.cmdSaveLayout_Click();
+  EXPECT_EQ(savedNames.size(), n);
+}
+
+TEST_F(EditorFixture, LoadGoesThroughTheWorkingCopyAndAVanishedPresetRereads) {
+  frmScreenArangement f(nullptr);
+  f.lstLayouts->addItem("Gone");
+  f.lstLayouts->setCurrentRow(1);
+  loadResult = -1;
+  answers = {1};
+  f.cmdLoadLayout_Click();
+  EXPECT_EQ(loadedNames, std::vector<std::string>{"Gone"});
+  EXPECT_TRUE(saves.empty());
+  EXPECT_EQ(m::KScreenLayoutWork.dimLevel, 90);  // the current layout, no message
+  EXPECT_EQ(messages.size(), 1u);
+  loadResult = 0;
+  answers = {1};
+  f.cmdLoadLayout_Click();
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0].dimLevel, 60);
+  EXPECT_EQ(savedNames[0], "");
+  EXPECT_FALSE(f.cmdApply->isEnabled());
+  // Delete is never offered for the defaults.
+  f.lstLayouts->setCurrentRow(0);
+  EXPECT_FALSE(f.cmdDeleteLayout->isEnabled());
+}
+
+}  // namespace
