@@ -2,10 +2,14 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMouseEvent>
+#include <QRandomGenerator>
 
 #include "app/common/visualstyles.h"
 #include "app/kscreen/arrangeeditcontrols.h"
+#include "app/kscreen/backgroundlist.h"
 #include "app/kscreen/editorrules.h"
 #include "app/kscreen/layouteditorseams.h"
 #include "app/kscreen/layouttext.h"
@@ -439,6 +443,9 @@ void frmScreenArangement::connectHandlers() {
   connect(&tmrCheckForVideo, &QTimer::timeout, this, [this] { tmrCheckForVideo_Timer(); });
   connect(&tmrOnScreen, &QTimer::timeout, this, [this] { quietly([this] { m::KeepFormOnScreen(this); }); });
   connect(cmdClose, &QPushButton::clicked, this, [this] { close(); });
+  connect(cmbBG, &QComboBox::currentIndexChanged, this, [this] { cmbBG_Click(); });
+  connect(cmdDelBG, &QPushButton::clicked, this, [this] { cmdDelBG_Click(); });
+  connect(cmdAddBG, &QPushButton::clicked, this, [this] { cmdAddBG_Click(); });
   connect(lstLayouts, &QListWidget::itemClicked, this, [this] { lstLayouts_Click(); });
   connect(lstLayouts, &QListWidget::currentRowChanged, this, [this] { lstLayouts_Click(); });
   connect(cmdLoadLayout, &QPushButton::clicked, this, [this] { cmdLoadLayout_Click(); });
@@ -531,6 +538,8 @@ void frmScreenArangement::LoadLayoutIntoControls() {
   UpdateSingerListSample();
   changes_.filling = true;
   setBackColour(pBGColor, w.fillColour);
+  FillBackgroundList();
+  changes_.filling = true;
   setCheck(chkUseProfile, w.profilePictureWhenSinging);
   setCheck(chkProfileZoom, w.cropProfilePicture);
   setCheck(chkBGZoom, w.cropBackground);
@@ -844,6 +853,111 @@ void frmScreenArangement::cmdDeleteLayout_Click() {
   delete lstLayouts->takeItem(i);
   lstLayouts->clearSelection();
   cmdDeleteLayout->setEnabled(false);
+}
+
+QString frmScreenArangement::selectedBackgroundKey() const {
+  const int i = cmbBG->currentIndex();
+  return i < 0 ? QString() : cmbBG->itemData(i).toString();
+}
+
+void frmScreenArangement::FillBackgroundList() {
+  changes_.filling = true;
+  quietly([this] {
+    cmbBG->clear();
+    currentBackground_ = readBackgroundField(m::KScreenLayoutWork.background);
+    if (currentBackground_.isEmpty()) currentBackground_ = QStringLiteral("COLOR");
+    const QStringList cameras = cameraNames(layoutEditorCalls().vidGetCamera);
+    const auto entries = backgroundEntries(
+        m::DataFolder, cameras, static_cast<float>(QRandomGenerator::global()->generateDouble()));
+    for (const BackgroundEntry& e : entries) cmbBG->addItem(e.caption, e.key);
+    cmbBG->setCurrentIndex(backgroundEntryFor(entries, currentBackground_));
+  });
+  changes_.filling = false;
+}
+
+void frmScreenArangement::cmbBG_Click() {
+  if (changes_.filling || cmbBG->count() == 0 || cmbBG->currentIndex() < 0) return;
+  const QString key = selectedBackgroundKey();
+  cmdDelBG->setEnabled(backgroundDeletable(key));
+  if (key.isEmpty() || !isVisible()) return;
+  quietly([&] {
+    if (!key.startsWith(QLatin1String("webcam")) && m::IsVideoFile(key) == 0) return;
+    auto& f = layoutEditorCalls().message;
+    if (!f) return;
+    const char* text =
+        "Note: On some graphics chips, Quintaro Studio is unable to \"Darken\" the background "
+        "behind Karaoke Lyrics if it is a Video loop.\r\n\r\nIf you experience this, you may "
+        "wish to switch to a regular Image background.";
+    f(handle_ ? handle_->handle() : 0, text, "Video Backgrounds", 0, "Note on Video Backgrounds",
+      "Video Backgrounds", 0, "", 99);
+  });
+  writeBackgroundField(m::KScreenLayoutWork.background, key);
+  changed(false);
+}
+
+void frmScreenArangement::cmdDelBG_Click() {
+  if (cmbBG->count() == 0 || cmbBG->currentIndex() < 0) return;
+  const QString key = selectedBackgroundKey();
+  if (!backgroundDeletable(key)) {
+    cmdDelBG->setEnabled(false);
+    return;
+  }
+  try {
+    const QString file = key.mid(key.indexOf(u'\\') + 1);
+    const QString text = QStringLiteral("Remove Custom Background \"") + file +
+                         QStringLiteral("\"?\r\n\r\nThis will delete the file from Quintaro "
+                                        "Studio's folder, but will NOT affect the original file.");
+    const QByteArray t = text.toUtf8();
+    auto& ask = layoutEditorCalls().message;
+    if (!ask || ask(handle_ ? handle_->handle() : 0, t.constData(), "Confirm Remove Background", 0,
+                    "Confirmation", "", 1, "", 0) != 1)
+      return;
+    const QString path = m::DataFolder + QStringLiteral("/Backgrounds/custom/") + file;
+    zelDeleteFile(reinterpret_cast<const char16_t*>(path.utf16()));
+    // The screen drops the file at once; the working copy's other edits stay unapplied. The live
+    // record is the screen thread's: it takes a copy between two frames.
+    writeBackgroundField(m::KScreenLayoutWork.background, QStringLiteral("COLOR"));
+    ::KScreenLayout live = m::KScreenLayout;
+    writeBackgroundField(live.background, QStringLiteral("COLOR"));
+    if (auto& save = layoutEditorCalls().saveLayout) save("", &live);
+    cmdDelBG->setEnabled(false);
+    FillBackgroundList();
+  } catch (const std::exception& e) {
+    m::LogInfo(QStringLiteral("cmdDelBG: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+void frmScreenArangement::cmdAddBG_Click() {
+  setEnabled(false);
+  try {
+    const QString folder = m::GetSetting(QStringLiteral("Files"), QStringLiteral("Last Background Folder"),
+                                         m::PicturesFolder);
+    const QString filter = QStringLiteral("Supported Background Files|*.jpg;*.png;*.bmp;*.jpeg;*.gif;") +
+                           m::VideoPatterns + QStringLiteral("|All Files (*.*)|*.*");
+    auto& open = layoutEditorCalls().openFile;
+    const QString chosen = open ? open(this, filter, QStringLiteral("Add Background Image"), folder) : QString();
+    if (!chosen.isEmpty()) {
+      m::SaveSetting(QStringLiteral("Files"), QStringLiteral("Last Background Folder"), chosen);
+      const QString name = QFileInfo(chosen).fileName();
+      const QString custom = m::DataFolder + QStringLiteral("/Backgrounds/custom");
+      QDir().mkpath(custom);
+      // A copy that failed names no file: the old background stays.
+      if (m::CopyFile(chosen, custom + u'/' + name, false) != 1) {
+        const QByteArray t = (QStringLiteral("The file could not be copied into the custom "
+                                             "backgrounds folder:\r\n\r\n") + chosen).toUtf8();
+        if (auto& f = layoutEditorCalls().message)
+          f(handle_ ? handle_->handle() : 0, t.constData(), "Add Background Image", 1, "", "", 0, "", 0);
+      } else {
+        writeBackgroundField(m::KScreenLayoutWork.background, QStringLiteral("custom\\") + name);
+        FillBackgroundList();
+        MarkLayoutChanged();
+        showChangeState();
+      }
+    }
+  } catch (const std::exception& e) {
+    m::LogInfo(QString::fromUtf8(e.what()));
+  }
+  setEnabled(true);
 }
 
 bool frmScreenArangement::queryUnload() {

@@ -57,6 +57,12 @@ class frmScreenArangement : public QDialog {
   void cmdLoadLayout_Click();
   void cmdSaveLayout_Click();
   void cmdDeleteLayout_Click();
+  // The background list and its two buttons.
+  void FillBackgroundList();
+  void cmbBG_Click();
+  void cmdDelBG_Click();
+  void cmdAddBG_Click();
+  QString selectedBackgroundKey() const;
   // The close question; true when the editor may close.
   bool queryUnload();
 
@@ -108,6 +114,7 @@ class frmScreenArangement : public QDialog {
 
   std::unique_ptr<FormHandle> handle_;
   LayoutChanges changes_;
+  QString currentBackground_;
   int32_t editMode_ = 0;
   plat::ui::WheelToMarkedClicks* wheel_ = nullptr;
   std::optional<int> grab_;

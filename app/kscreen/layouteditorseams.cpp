@@ -27,6 +27,10 @@ LayoutEditorCalls& layoutEditorCalls() {
     c.vidGetCamera = &zelVidGetCamera;
     c.message = &zelMessage;
     c.getInput = &GetInput;
+    c.openFile = [](QWidget* owner, const QString& filter, const QString& title,
+                    const QString& folder) {
+      return mdlAPI::OpenFileDialog(owner, filter, title, 0, folder, false, false);
+    };
     return c;
   }();
   return calls;

@@ -30,6 +30,10 @@ struct LayoutEditorCalls {
   std::function<QString(QWidget* owner, const QString& prompt, const QString& def,
                         const QString& title)>
       getInput;
+  // The file dialog (mdlAPI::OpenFileDialog) for one file to open; "" when cancelled.
+  std::function<QString(QWidget* owner, const QString& filter, const QString& title,
+                        const QString& folder)>
+      openFile;
 };
 LayoutEditorCalls& layoutEditorCalls();
 

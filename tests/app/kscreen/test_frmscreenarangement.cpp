@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <cstring>
 #include <vector>
 
@@ -266,6 +268,93 @@ TEST_F(EditorFixture, LoadGoesThroughTheWorkingCopyAndAVanishedPresetRereads) {
   // Delete is never offered for the defaults.
   f.lstLayouts->setCurrentRow(0);
   EXPECT_FALSE(f.cmdDeleteLayout->isEnabled());
+}
+
+struct BackgroundEditorFixture : EditorFixture {
+  QString folder;
+  QString opened;
+  void SetUp() override {
+    EditorFixture::SetUp();
+    folder = m::DataFolder + "/Backgrounds";
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder + "/custom");
+    for (const char* f : {"stage.png", "loop.mp4", "custom/mine.png"}) {
+      QFile file(folder + "/" + f);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    zel::app::layoutEditorCalls().openFile = [this](QWidget*, const QString&, const QString&,
+                                                    const QString&) { return opened; };
+    zel::app::layoutEditorCalls().vidGetCamera = [](char*, int32_t, int32_t) { return 0; };
+  }
+  void TearDown() override {
+    QDir(folder).removeRecursively();
+    EditorFixture::TearDown();
+  }
+  static int indexOf(const frmScreenArangement& f, const QString& caption) {
+    return f.cmbBG->findText(caption);
+  }
+};
+
+TEST_F(BackgroundEditorFixture, ChoosingWritesThePaddedKey) {
+  frmScreenArangement f(nullptr);
+  f.show();
+  EXPECT_EQ(f.cmbBG->currentText(), "No Background");  // an empty key is "COLOR"
+  f.cmbBG->setCurrentIndex(indexOf(f, "-- Still Images --"));
+  EXPECT_FALSE(f.cmdApply->isEnabled());  // a heading changes nothing
+  f.cmbBG->setCurrentIndex(indexOf(f, "stage.png"));
+  EXPECT_EQ(QString::fromUtf16(m::KScreenLayoutWork.background, 80),
+            "stage.png" + QString(71, QChar(u' ')));
+  EXPECT_TRUE(f.cmdApply->isEnabled());
+  EXPECT_FALSE(f.cmdDelBG->isEnabled());
+  EXPECT_TRUE(messages.empty());
+  // A video loop brings the note.
+  f.cmbBG->setCurrentIndex(indexOf(f, "loop.mp4"));
+  EXPECT_EQ(messages, std::vector<std::string>{"Video Backgrounds"});
+}
+
+TEST_F(BackgroundEditorFixture, DeleteSetsColourInACopyOfTheLiveRecord) {
+  for (int i = 0; i < 9; ++i) m::KScreenLayout.background[i] = u"stage.png"[i];
+  frmScreenArangement f(nullptr);
+  f.show();
+  EXPECT_EQ(f.cmbBG->currentText(), "stage.png");
+  f.chkBGZoom->setChecked(true);  // an edit that stays unapplied
+  f.cmbBG->setCurrentIndex(indexOf(f, "mine.png"));
+  EXPECT_TRUE(f.cmdDelBG->isEnabled());
+  answers = {1};
+  f.cmdDelBG_Click();
+  EXPECT_FALSE(QFile::exists(folder + "/custom/mine.png"));
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(QString::fromUtf16(saves[0].background, 5), "COLOR");
+  EXPECT_EQ(saves[0].cropBackground, 0);
+  EXPECT_EQ(m::KScreenLayout.background[0], u's');  // the UI thread never writes the live record
+  EXPECT_EQ(QString::fromUtf16(m::KScreenLayoutWork.background, 5), "COLOR");
+  EXPECT_EQ(f.cmbBG->currentText(), "No Background");
+  EXPECT_FALSE(f.cmdDelBG->isEnabled());
+}
+
+TEST_F(BackgroundEditorFixture, AddCopiesOrKeepsTheOldKey) {
+  frmScreenArangement f(nullptr);
+  f.show();
+  const QString source = m::DataFolder + "/new.png";
+  {
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("png");
+  }
+  opened = source;
+  f.cmdAddBG_Click();
+  EXPECT_TRUE(QFile::exists(folder + "/custom/new.png"));
+  EXPECT_EQ(zel::app::mdlAPI::GetSetting("Files", "Last Background Folder", ""), source);
+  EXPECT_EQ(f.cmbBG->currentText(), "new.png");
+  EXPECT_TRUE(f.cmdApply->isEnabled());
+  // A file that cannot be copied: an error, and the key stays.
+  const QString before = QString::fromUtf16(m::KScreenLayoutWork.background, 80);
+  opened = m::DataFolder + "/missing.png";
+  f.cmdAddBG_Click();
+  EXPECT_EQ(messages, std::vector<std::string>{"Add Background Image"});
+  EXPECT_EQ(QString::fromUtf16(m::KScreenLayoutWork.background, 80), before);
+  EXPECT_TRUE(f.isEnabled());
+  QFile::remove(source);
 }
 
 }  // namespace
