@@ -249,6 +249,7 @@ void frmScreenArangement::build() {
     lColor[i]->setFrameShape(QFrame::Box);
     setBackColour(lColor[i], 0);
     lColor[i]->setAccessibleName(QString(QString::fromLatin1(colours[i])).replace("&&", "&"));
+    lColor[i]->installEventFilter(this);
   }
   cmdFont = button(e, "cmdFont", "Font", QRect(222, 108, 56, 22));
   cmdFont->setAccessibleName(QStringLiteral("Header and footer font"));
@@ -446,6 +447,8 @@ void frmScreenArangement::connectHandlers() {
   connect(cmbBG, &QComboBox::currentIndexChanged, this, [this] { cmbBG_Click(); });
   connect(cmdDelBG, &QPushButton::clicked, this, [this] { cmdDelBG_Click(); });
   connect(cmdAddBG, &QPushButton::clicked, this, [this] { cmdAddBG_Click(); });
+  connect(cmdFont, &QPushButton::clicked, this, [this] { fontClick(0); });
+  connect(cmdSFont, &QPushButton::clicked, this, [this] { fontClick(1); });
   connect(lstLayouts, &QListWidget::itemClicked, this, [this] { lstLayouts_Click(); });
   connect(lstLayouts, &QListWidget::currentRowChanged, this, [this] { lstLayouts_Click(); });
   connect(cmdLoadLayout, &QPushButton::clicked, this, [this] { cmdLoadLayout_Click(); });
@@ -855,6 +858,69 @@ void frmScreenArangement::cmdDeleteLayout_Click() {
   cmdDeleteLayout->setEnabled(false);
 }
 
+void frmScreenArangement::lCopyFrom_Click(int i) {
+  if (!chkEdit->isChecked() || i == editMode_ || i < 0 || i > 2) return;
+  ::KScreenLayout& w = m::KScreenLayoutWork;
+  const bool was = changes_.filling;
+  changes_.filling = false;
+  // Each control reports its change as the user's would, into the edited mode's fields.
+  const QString header = readCaptionField(w.headerText[i]), footer = readCaptionField(w.footerText[i]);
+  const int32_t showHeader = w.showHeader[i], showFooter = w.showFooter[i];
+  const int32_t align = w.captionAlign[i], colour = w.captionColour[i];
+  txtHF[0]->setPlainText(header);
+  txtHF[1]->setPlainText(footer);
+  setCheck(chkShowHF[0], showHeader);
+  setCheck(chkShowHF[1], showFooter);
+  setPos(cmbJustify, align);
+  setTextColour(lColor[0], colour);
+  w.captionColour[editMode_] = colour;
+  changes_.filling = was;
+  changed();
+}
+
+void frmScreenArangement::colourClick(int which) {
+  if (which < 3 && !editable(true)) return;
+  if (which == 3 && changes_.filling) return;
+  ::KScreenLayout& w = m::KScreenLayoutWork;
+  if (which == 1 && editMode_ == 2) return;
+  int32_t* field = which == 0   ? &w.captionColour[editMode_]
+                   : which == 1 ? &w.listColour
+                   : which == 2 ? &w.qrColour[editMode_]
+                                : &w.fillColour;
+  auto& get = layoutEditorCalls().getColor;
+  // A cancelled dialog gives the colour back, which is stored again and counts as a change.
+  const int32_t c = get ? get(handle_ ? handle_->handle() : 0, *field) : *field;
+  *field = c;
+  if (which < 3) setTextColour(lColor[which], c);
+  if (which == 2) setBackColour(shQR, c);
+  if (which == 3) {
+    setBackColour(pBGColor, c);
+    setBackColour(pScreen, c);
+  }
+  changed();
+}
+
+void frmScreenArangement::fontClick(int which) {
+  if (!editable(true)) return;
+  ::KScreenLayout& w = m::KScreenLayoutWork;
+  char16_t* name = which == 0 ? w.captionFont : w.listFont;
+  int32_t& size = which == 0 ? w.captionFontSize : w.listFontSize;
+  int32_t& bold = which == 0 ? w.captionBold : w.listBold;
+  int32_t& italic = which == 0 ? w.captionItalic : w.listItalic;
+  QFont font(fontFieldName(name, which == 1));
+  font.setPointSize(std::clamp(size, 8, 22));
+  font.setBold(bold != 0);
+  font.setItalic(italic != 0);
+  auto& choose = layoutEditorCalls().chooseFont;
+  if (!choose || !choose(this, font) || font.family().isEmpty()) return;
+  writeFontNameField(*reinterpret_cast<char16_t(*)[kFontNameUnits]>(name), font.family());
+  // The dialog offers 8 to 22 points.
+  size = std::clamp(vb::Round(font.pointSizeF()), 8, 22);
+  bold = font.bold() ? -1 : 0;
+  italic = font.italic() ? -1 : 0;
+  changed();
+}
+
 QString frmScreenArangement::selectedBackgroundKey() const {
   const int i = cmbBG->currentIndex();
   return i < 0 ? QString() : cmbBG->itemData(i).toString();
@@ -1008,6 +1074,13 @@ bool frmScreenArangement::eventFilter(QObject* watched, QEvent* e) {
       return true;
     }
     if (e->type() == QEvent::MouseButtonRelease) grab_.reset();
+  }
+  if (me && e->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton) {
+    for (int i = 0; i < 3; ++i) {
+      if (watched == lCopyFrom[i]) lCopyFrom_Click(i);
+      if (watched == lColor[i]) colourClick(i);
+    }
+    if (watched == pBGColor) colourClick(3);
   }
   if (watched == Image1 && me && e->type() == QEvent::MouseButtonPress &&
       me->button() == Qt::LeftButton) {

@@ -57,6 +57,12 @@ class frmScreenArangement : public QDialog {
   void cmdLoadLayout_Click();
   void cmdSaveLayout_Click();
   void cmdDeleteLayout_Click();
+  // Header and footer of mode i onto the edited mode (texts, switches, alignment, colour).
+  void lCopyFrom_Click(int i);
+  // The colour swatches: lColor_0..2 (index 0..2) and pBGColor (3).
+  void colourClick(int which);
+  // The two font buttons: cmdFont (0, the texts) and cmdSFont (1, the singer list).
+  void fontClick(int which);
   // The background list and its two buttons.
   void FillBackgroundList();
   void cmbBG_Click();

@@ -1,5 +1,6 @@
 #include "app/kscreen/layouteditorseams.h"
 
+#include <QFontDialog>
 #include <QPointer>
 
 #include "app/common/frmgetinput.h"
@@ -30,6 +31,14 @@ LayoutEditorCalls& layoutEditorCalls() {
     c.openFile = [](QWidget* owner, const QString& filter, const QString& title,
                     const QString& folder) {
       return mdlAPI::OpenFileDialog(owner, filter, title, 0, folder, false, false);
+    };
+    c.getColor = &zelGetColor;
+    c.chooseFont = [](QWidget* owner, QFont& font) {
+      bool ok = false;
+      const QFont chosen = QFontDialog::getFont(&ok, font, owner, QStringLiteral("Choose Font"),
+                                                QFontDialog::ScalableFonts);
+      if (ok) font = chosen;
+      return ok;
     };
     return c;
   }();

@@ -1,6 +1,7 @@
 #pragma once
 // What the layout editor calls of the engine. The calls start as the exports; tests put
 // recording fakes in.
+#include <QFont>
 #include <QSize>
 #include <QString>
 #include <cstdint>
@@ -34,6 +35,10 @@ struct LayoutEditorCalls {
   std::function<QString(QWidget* owner, const QString& filter, const QString& title,
                         const QString& folder)>
       openFile;
+  // The colour dialog (zelGetColor): the colour chosen, or `initial` when cancelled.
+  std::function<int32_t(ZelWindow owner, int32_t initial)> getColor;
+  // The font dialog: scalable fonts only; false when cancelled.
+  std::function<bool(QWidget* owner, QFont& font)> chooseFont;
 };
 LayoutEditorCalls& layoutEditorCalls();
 

@@ -270,6 +270,70 @@ TEST_F(EditorFixture, LoadGoesThroughTheWorkingCopyAndAVanishedPresetRereads) {
   EXPECT_FALSE(f.cmdDeleteLayout->isEnabled());
 }
 
+TEST_F(EditorFixture, CopyHeaderAndFooterFromStandby) {
+  ::KScreenLayout& l = m::KScreenLayout;
+  const char16_t* text = u"Friday Night";
+  for (int k = 0; text[k]; ++k) l.headerText[0][k] = text[k];
+  l.footerText[0][0] = u'F';
+  l.showHeader[0] = 1;
+  l.showFooter[0] = 1;
+  l.captionAlign[0] = 2;
+  l.captionColour[0] = 0x123456;
+  l.captionFontSize = 14;
+  frmScreenArangement f(nullptr);
+  f.chkEdit->setChecked(true);
+  f.lCopyFrom_Click(1);  // the edited mode's own label does nothing
+  EXPECT_FALSE(f.cmdApply->isEnabled());
+  f.lCopyFrom_Click(0);
+  const ::KScreenLayout& w = m::KScreenLayoutWork;
+  EXPECT_EQ(std::memcmp(w.headerText[1], l.headerText[0], sizeof w.headerText[1]), 0);
+  EXPECT_EQ(std::memcmp(w.footerText[1], l.footerText[0], sizeof w.footerText[1]), 0);
+  EXPECT_EQ(w.showHeader[1], 1);
+  EXPECT_EQ(w.showFooter[1], 1);
+  EXPECT_EQ(w.captionAlign[1], 2);
+  EXPECT_EQ(w.captionColour[1], 0x123456);
+  EXPECT_EQ(w.captionFontSize, 14);
+  // Standby and Video as they were.
+  for (size_t at : diff(l, w)) EXPECT_TRUE((at >= 296 && at < 456) || (at >= 776 && at < 936) ||
+                                           at == 116 || at == 128 || at == 1260 || (at >= 1272 && at < 1276))
+      << at;
+  EXPECT_TRUE(f.cmdApply->isEnabled());
+}
+
+TEST_F(EditorFixture, ColoursAndFonts) {
+  frmScreenArangement f(nullptr);
+  zel::app::layoutEditorCalls().getColor = [](ZelWindow, int32_t initial) { return initial; };
+  f.colourClick(3);  // the fill colour works with editing off; a cancel still marks
+  EXPECT_TRUE(f.cmdApply->isEnabled());
+  f.cmdApply_Click();
+  f.colourClick(0);  // the others need editing on
+  EXPECT_FALSE(f.cmdApply->isEnabled());
+  f.chkEdit->setChecked(true);
+  zel::app::layoutEditorCalls().getColor = [](ZelWindow, int32_t) { return 0x00FF00; };
+  f.colourClick(2);
+  EXPECT_EQ(m::KScreenLayoutWork.qrColour[1], 0x00FF00);
+  EXPECT_EQ(m::KScreenLayoutWork.qrColour[0], 0);
+
+  bool cancel = true;
+  zel::app::layoutEditorCalls().chooseFont = [&cancel](QWidget*, QFont& font) {
+    if (cancel) return false;
+    font = QFont("Sans");
+    font.setPointSize(30);
+    font.setBold(true);
+    return true;
+  };
+  const ::KScreenLayout before = m::KScreenLayoutWork;
+  f.fontClick(0);
+  EXPECT_TRUE(diff(before, m::KScreenLayoutWork).empty());
+  cancel = false;
+  f.fontClick(0);
+  EXPECT_EQ(QString::fromUtf16(m::KScreenLayoutWork.captionFont, 32), "Sans" + QString(28, QChar(u' ')));
+  EXPECT_EQ(m::KScreenLayoutWork.captionFontSize, 22);
+  EXPECT_EQ(m::KScreenLayoutWork.captionBold, -1);
+  EXPECT_EQ(m::KScreenLayoutWork.captionItalic, 0);
+  EXPECT_EQ(m::KScreenLayoutWork.listFontSize, 0);
+}
+
 struct BackgroundEditorFixture : EditorFixture {
   QString folder;
   QString opened;
