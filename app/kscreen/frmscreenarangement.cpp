@@ -9,6 +9,7 @@
 
 #include "app/common/visualstyles.h"
 #include "app/kscreen/arrangeeditcontrols.h"
+#include "app/kscreen/frmadvancedvideo.h"
 #include "app/kscreen/backgroundlist.h"
 #include "app/kscreen/editorrules.h"
 #include "app/kscreen/layouteditorseams.h"
@@ -447,6 +448,7 @@ void frmScreenArangement::connectHandlers() {
   connect(cmbBG, &QComboBox::currentIndexChanged, this, [this] { cmbBG_Click(); });
   connect(cmdDelBG, &QPushButton::clicked, this, [this] { cmdDelBG_Click(); });
   connect(cmdAddBG, &QPushButton::clicked, this, [this] { cmdAddBG_Click(); });
+  connect(cmdAdvancedVideo, &QPushButton::clicked, this, [this] { cmdAdvancedVideo_Click(); });
   connect(cmdFont, &QPushButton::clicked, this, [this] { fontClick(0); });
   connect(cmdSFont, &QPushButton::clicked, this, [this] { fontClick(1); });
   connect(lstLayouts, &QListWidget::itemClicked, this, [this] { lstLayouts_Click(); });
@@ -858,6 +860,17 @@ void frmScreenArangement::cmdDeleteLayout_Click() {
   cmdDeleteLayout->setEnabled(false);
 }
 
+frmAdvancedVideo* frmScreenArangement::advancedVideo() const { return advanced_.data(); }
+
+void frmScreenArangement::cmdAdvancedVideo_Click() {
+  if (advanced_ && advanced_->isVisible()) return;
+  if (!advanced_) {
+    advanced_ = new frmAdvancedVideo(this);
+    advanced_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  advanced_->show();
+}
+
 void frmScreenArangement::lCopyFrom_Click(int i) {
   if (!chkEdit->isChecked() || i == editMode_ || i < 0 || i > 2) return;
   ::KScreenLayout& w = m::KScreenLayoutWork;
@@ -1039,6 +1052,7 @@ void frmScreenArangement::closeEvent(QCloseEvent* e) {
   }
   tmrApply.stop();
   tmrCheckForVideo.stop();
+  if (advanced_) advanced_->close();
   delete wheel_;
   wheel_ = nullptr;
   e->accept();

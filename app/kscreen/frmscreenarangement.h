@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <array>
@@ -26,6 +27,7 @@ class WheelToMarkedClicks;
 namespace zel::app {
 
 class FormHandle;
+class frmAdvancedVideo;
 
 class frmScreenArangement : public QDialog {
   Q_OBJECT
@@ -47,6 +49,9 @@ class frmScreenArangement : public QDialog {
   void UpdateSingerListSample();
   void RaisePreviewOverlays();
   void ApplyDimSlider();
+  void cmdAdvancedVideo_Click();
+  // The advanced video options while they are loaded.
+  frmAdvancedVideo* advancedVideo() const;
   void cmdApply_Click() { changes_.apply(); showChangeState(); }
   void opTab_Click(int i);
   void chkEdit_Click() { ArrangeEditControls(); }
@@ -121,6 +126,7 @@ class frmScreenArangement : public QDialog {
   std::unique_ptr<FormHandle> handle_;
   LayoutChanges changes_;
   QString currentBackground_;
+  QPointer<frmAdvancedVideo> advanced_;
   int32_t editMode_ = 0;
   plat::ui::WheelToMarkedClicks* wheel_ = nullptr;
   std::optional<int> grab_;

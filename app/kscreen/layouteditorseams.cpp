@@ -5,7 +5,9 @@
 
 #include "app/common/frmgetinput.h"
 #include "app/karaoke/karaokeseams.h"
+#include "app/kscreen/frmadvancedvideo.h"
 #include "app/kscreen/frmscreenarangement.h"
+#include "app/mixer/mixerforms.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/panels.h"
 
@@ -64,6 +66,12 @@ void registerLayoutEditorForms() {
   k.layoutEditorVisible = [] { return editor() && editor()->isVisible(); };
   formFactories().unloadLayoutEditor = [] {
     if (editor()) editor()->close();
+  };
+  k.updateAdvancedVideo = [] {
+    if (editor() && editor()->advancedVideo()) editor()->advancedVideo()->updateOS();
+  };
+  mixerSeams().unloadAdvancedVideo = [] {
+    if (editor() && editor()->advancedVideo()) editor()->advancedVideo()->close();
   };
 }
 
