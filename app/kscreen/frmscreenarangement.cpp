@@ -237,6 +237,9 @@ void frmScreenArangement::build() {
   lVarHelp->hide();
   imgEmoji = label(hf, "imgEmoji", QString::fromUtf8("\xF0\x9F\x98\x80"), QRect(258, 22, 20, 20));
   imgEmoji->hide();
+  imgEmoji->setFocusPolicy(Qt::NoFocus);
+  imgEmoji->installEventFilter(this);
+  lVarHelp->installEventFilter(this);
   cmbJustify = combo(e, "cmbJustify", QStringLiteral("Alignment"), 4, 108, 110);
   fill(cmbJustify, {QStringLiteral("Align Left"), QStringLiteral("Align Right"),
                     QStringLiteral("Centered Text")});
@@ -871,6 +874,34 @@ void frmScreenArangement::cmdAdvancedVideo_Click() {
   advanced_->show();
 }
 
+void frmScreenArangement::lVarHelp_Click() {
+  const QString text = QStringList{"On the CDG and Video screens, you can add either",
+                                   "of the following to the Header or Footer:", "",
+                                   "%SINGER% - Replaces with the current Singer Name",
+                                   "%SONG% - Replaces with the current Song or Video", "",
+                                   "Note: These variables do not work on the Standby screen"}
+                           .join(QStringLiteral("\r\n"));
+  if (auto& f = layoutEditorCalls().showHelp) f(text);
+}
+
+void frmScreenArangement::txtHF_Focus(int i, bool in) {
+  if (!in) {
+    imgEmoji->hide();
+    return;
+  }
+  lVarHelp->move(lVarHelp->x(), 4 + 44 * i);
+  imgEmoji->move(imgEmoji->x(), 22 + 44 * i);
+  lVarHelp->setVisible(editMode_ > 0);
+  imgEmoji->setVisible(true);
+}
+
+void frmScreenArangement::imgEmoji_Click() {
+  txtHF[imgEmoji->y() == 22 ? 0 : 1]->setFocus();
+  quietly([] {
+    if (auto& f = layoutEditorCalls().showEmojiPicker) f();
+  });
+}
+
 void frmScreenArangement::lCopyFrom_Click(int i) {
   if (!chkEdit->isChecked() || i == editMode_ || i < 0 || i > 2) return;
   ::KScreenLayout& w = m::KScreenLayoutWork;
@@ -1095,7 +1126,15 @@ bool frmScreenArangement::eventFilter(QObject* watched, QEvent* e) {
       if (watched == lColor[i]) colourClick(i);
     }
     if (watched == pBGColor) colourClick(3);
+    if (watched == lVarHelp) lVarHelp_Click();
   }
+  if (watched == imgEmoji && me && e->type() == QEvent::MouseButtonPress) {
+    imgEmoji_Click();
+    return true;
+  }
+  for (int i = 0; i < 2; ++i)
+    if (watched == txtHF[i] && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
+      txtHF_Focus(i, e->type() == QEvent::FocusIn);
   if (watched == Image1 && me && e->type() == QEvent::MouseButtonPress &&
       me->button() == Qt::LeftButton) {
     chkEdit->setChecked(true);

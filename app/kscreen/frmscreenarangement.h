@@ -68,6 +68,10 @@ class frmScreenArangement : public QDialog {
   void colourClick(int which);
   // The two font buttons: cmdFont (0, the texts) and cmdSFont (1, the singer list).
   void fontClick(int which);
+  // The variables help, and the emoji picture beside the focused text box.
+  void lVarHelp_Click();
+  void txtHF_Focus(int i, bool in);
+  void imgEmoji_Click();
   // The background list and its two buttons.
   void FillBackgroundList();
   void cmbBG_Click();

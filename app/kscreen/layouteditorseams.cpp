@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "app/common/frmgetinput.h"
+#include "app/common/frmhelp.h"
 #include "app/karaoke/karaokeseams.h"
 #include "app/kscreen/frmadvancedvideo.h"
 #include "app/kscreen/frmscreenarangement.h"
@@ -42,6 +43,8 @@ LayoutEditorCalls& layoutEditorCalls() {
       if (ok) font = chosen;
       return ok;
     };
+    c.showHelp = [](const QString& text) { frmHelp::instance().ShowHelp(text, QString()); };
+    c.showEmojiPicker = [] { ShowEmojiPicker(); };
     return c;
   }();
   return calls;

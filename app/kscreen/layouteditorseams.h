@@ -39,6 +39,9 @@ struct LayoutEditorCalls {
   std::function<int32_t(ZelWindow owner, int32_t initial)> getColor;
   // The font dialog: scalable fonts only; false when cancelled.
   std::function<bool(QWidget* owner, QFont& font)> chooseFont;
+  // The help balloon (frmHelp::ShowHelp without a topic) and the emoji picker for the focused box.
+  std::function<void(const QString&)> showHelp;
+  std::function<void()> showEmojiPicker;
 };
 LayoutEditorCalls& layoutEditorCalls();
 

@@ -14,6 +14,7 @@
 #include "app/kscreen/layouteditorseams.h"
 #include "app/shell/mdlapi.h"
 #include "platform/ui/plaintextbox.h"
+#include "platform/ui/surfacewidget.h"
 #include "tests/app/shell_fixture.h"
 
 namespace {
@@ -332,6 +333,44 @@ TEST_F(EditorFixture, ColoursAndFonts) {
   EXPECT_EQ(m::KScreenLayoutWork.captionBold, -1);
   EXPECT_EQ(m::KScreenLayoutWork.captionItalic, 0);
   EXPECT_EQ(m::KScreenLayoutWork.listFontSize, 0);
+}
+
+TEST_F(EditorFixture, VariablesHelpAndTheEmojiPicture) {
+  std::vector<QString> help;
+  int pickers = 0;
+  zel::app::layoutEditorCalls().showHelp = [&help](const QString& t) { help.push_back(t); };
+  zel::app::layoutEditorCalls().showEmojiPicker = [&pickers] { ++pickers; };
+  mode = 0;
+  frmScreenArangement f(nullptr);
+  f.lVarHelp_Click();
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_TRUE(help[0].startsWith("On the CDG and Video screens, you can add either\r\n"));
+  EXPECT_TRUE(help[0].endsWith("Note: These variables do not work on the Standby screen"));
+  f.txtHF_Focus(1, true);
+  EXPECT_EQ(f.imgEmoji->y(), 66);
+  EXPECT_FALSE(f.imgEmoji->isHidden());
+  EXPECT_TRUE(f.lVarHelp->isHidden());  // not offered on the Standby tab
+  f.imgEmoji_Click();
+  EXPECT_EQ(pickers, 1);
+  f.txtHF_Focus(1, false);
+  EXPECT_TRUE(f.imgEmoji->isHidden());
+  f.chkEdit->setChecked(true);
+  f.opTab[2]->setChecked(true);
+  f.txtHF_Focus(0, true);
+  EXPECT_EQ(f.lVarHelp->y(), 4);
+  EXPECT_FALSE(f.lVarHelp->isHidden());
+}
+
+TEST_F(EditorFixture, TheEngineMeasuresTheStrips) {
+  zel::app::layoutEditorCalls().drawStrip = saved.drawStrip;
+  m::KScreenLayout.showHeader[1] = 1;
+  m::KScreenLayout.captionAlign[1] = 1;
+  frmScreenArangement f(nullptr);
+  const QRect header = f.Text1->geometry();
+  EXPECT_GT(header.width(), 0);
+  EXPECT_GT(header.height(), 0);
+  EXPECT_EQ(header.x() + header.width(), 480);
+  EXPECT_EQ(header.y(), 0);
 }
 
 struct BackgroundEditorFixture : EditorFixture {
