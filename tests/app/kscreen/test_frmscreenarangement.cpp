@@ -109,9 +109,12 @@ TEST_F(EditorFixture, OpeningAndSwitchingTabsMarkNothing) {
   EXPECT_EQ(f.lstLayouts->item(0)->text(), "Zel Program Defaults");
   EXPECT_TRUE(f.opTab[0]->isHidden());  // editing is off at first
   EXPECT_TRUE(diff(m::KScreenLayout, m::KScreenLayoutWork).empty());
+  f.show();
   f.chkEdit->setChecked(true);
   EXPECT_FALSE(f.opTab[0]->isHidden());
   EXPECT_FALSE(f.pEditScreen->isHidden());
+  EXPECT_TRUE(f.txtHF[0]->isVisible());
+  EXPECT_TRUE(f.txtHF[0]->isEnabled() || f.chkShowHF[0]->checkState() == Qt::Unchecked);
   for (int i : {0, 2, 1}) {
     f.opTab[i]->setChecked(true);
     EXPECT_EQ(f.editMode(), i);
