@@ -269,6 +269,10 @@ TEST_F(EditorFixture, LoadGoesThroughTheWorkingCopyAndAVanishedPresetRereads) {
   EXPECT_EQ(saves[0].dimLevel, 60);
   EXPECT_EQ(savedNames[0], "");
   EXPECT_FALSE(f.cmdApply->isEnabled());
+  // Two loads leave the fixed lists as they were.
+  EXPECT_EQ(f.cmbTimerPos->count(), 4);
+  EXPECT_EQ(f.cmbUCPics->count(), 2);
+  EXPECT_EQ(f.cmbUCNum[1]->count(), 10);
   // Delete is never offered for the defaults.
   f.lstLayouts->setCurrentRow(0);
   EXPECT_FALSE(f.cmdDeleteLayout->isEnabled());
