@@ -19,6 +19,7 @@
 #include "app/shell/mdlapi.h"
 #include "platform/ui/enginelistview.h"
 #include "platform/ui/plaintextbox.h"
+#include "platform/ui/qtuiqueue.h"
 #include "platform/ui/surfacewidget.h"
 
 namespace zel::app {
@@ -652,16 +653,16 @@ void ctlSearch::cmdOptions_Click() {
     // dialog opens when it has stopped.
     stopping_ = true;
     if (stopThread_.joinable()) stopThread_.join();
+    // The answer is made here, on this thread, and handed back through the UI queue; it finds
+    // the panel gone if the panel went meanwhile.
     QPointer<ctlSearch> self(this);
+    std::function<void()> done = [self] {
+      if (self) self->finishOptions();
+    };
     std::function<int32_t()> stop = stopIndexer;
-    stopThread_ = std::thread([self, stop] {
+    stopThread_ = std::thread([stop, done = std::move(done)]() mutable {
       if (stop) stop();
-      QMetaObject::invokeMethod(
-          qApp,
-          [self] {
-            if (self) self->finishOptions();
-          },
-          Qt::QueuedConnection);
+      plat::postToUiThread(std::move(done));
     });
   } catch (const std::exception& e) {
     stopping_ = false;
