@@ -252,9 +252,9 @@ void ctlSearch::Form_Resize(int ActuallySizing) {
   });
   s([&] {
     for (plat::ui::SurfaceWidget* b : {lStatus2, lStatusQ, lStatusS, lStatusR, lStatus3})
-      drawStatus(b, b->property("StatusText").toString(), b->property("StatusColour").isValid()
-                                                             ? b->property("StatusColour").toUInt()
-                                                             : 0xFFFFFFu);
+      drawStatus(b, b->property("StatusText").toString(),
+                 b->property("StatusColour").isValid() ? b->property("StatusColour").toUInt() : 0xFFFFFFu,
+                 b->property("StatusLabel").toString());
   });
   quietly([&] { lstSingers->setColumnWidth(0, std::max(0, lstSingers->width() - scrollBarWidth(lstSingers) - 8)); });
   quietly([&] {
