@@ -154,10 +154,8 @@ if wait_for 5 window_titled "Advanced Video Options"; then
   click "frmAdvancedVideo/cmdApplyMon"
   expect_ini "Video FS Monitor X=1920"
   expect_ini "Video FS Monitor Y=540"
-  click "OKButton"
-  wait_for 3 bash -c "! grep -qP '^frmAdvancedVideo\t' '$MAP'" || fail "\"Advanced Video Options\" stays open"
 else fail "no \"Advanced Video Options\""; fi
-click "cmdClose"
-wait_for 3 bash -c "! grep -qP '^$E\t' '$MAP'" || fail "the editor stays open"
+# The program closes with the editor and the advanced options open: the exit question takes the
+# keys although the advanced options had the focus.
 close_program
 finish

@@ -1,5 +1,6 @@
 #include "app/kscreen/frmscreenarangement.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include "app/kscreen/arrangeeditcontrols.h"
 #include "app/kscreen/frmadvancedvideo.h"
 #include "app/kscreen/backgroundlist.h"
+#include "app/kscreen/editorpictures.h"
 #include "app/kscreen/editorrules.h"
 #include "app/kscreen/layouteditorseams.h"
 #include "app/kscreen/layouttext.h"
@@ -135,6 +137,10 @@ frmScreenArangement::frmScreenArangement(QWidget* owner)
                          "Do you want to apply your Screen Settings before closing?",
                          "Apply Changes?", 1, "", "", 1, "", withCancel ? 1 : 0)
                      : 0;
+          },
+          [](bool on) {
+            if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+            else QApplication::restoreOverrideCursor();
           }}) {
   handle_ = std::make_unique<FormHandle>(this);
   setObjectName(QStringLiteral("frmScreenArangement"));
@@ -173,17 +179,28 @@ void frmScreenArangement::build() {
     sSingerRect[i] = frame(pScreen, QStringLiteral("sSingerRect_%1").arg(i), {});
     sSingerRect[i]->setFrameShape(QFrame::Box);
     imgSinger[i] = label(pScreen, QStringLiteral("imgSinger_%1").arg(i), {}, {});
-    setBackColour(imgSinger[i], 0x808080);
+    imgSinger[i]->setPixmap(mockupPicture(MockupPicture::Singer));
+    imgSinger[i]->setScaledContents(true);
     lSinger[i] = label(pScreen, QStringLiteral("lSinger_%1").arg(i),
                        QStringLiteral("Singer %1").arg(i + 1), QRect(8, 80 + 72 * i, 61, 15));
   }
   imgPolaroid1 = label(pScreen, "imgPolaroid1", {}, QRect(0, 0, 480, 270));
+  imgPolaroid1->setPixmap(mockupPicture(MockupPicture::ThreePhotos));
+  // Cut, not squeezed, at 130 pixels: one photograph shows.
   imgPolaroid2 = label(pScreen, "imgPolaroid2", {}, QRect(0, 0, 480, 270));
+  imgPolaroid2->setPixmap(mockupPicture(MockupPicture::TwoPhotos));
+  imgPolaroid2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   shQR = frame(pScreen, "shQR", QRect(402, 168, 73, 73));
   imgQR = label(pScreen, "imgQR", {}, QRect(402, 168, 72, 72));
-  imgTimer = label(pScreen, "imgTimer", QStringLiteral("0:30"), QRect(8, 248, 46, 16));
+  imgQR->setPixmap(mockupPicture(MockupPicture::QrCode));
+  imgQR->setScaledContents(true);
+  imgTimer = label(pScreen, "imgTimer", {}, QRect(8, 248, 46, 16));
+  imgTimer->setPixmap(mockupPicture(MockupPicture::Countdown));
+  imgTimer->setScaledContents(true);
   imgTimer->setFrameShape(QFrame::Box);
   imgAnalyzer = label(pScreen, "imgAnalyzer", {}, QRect(115, 26, 250, 218));
+  imgAnalyzer->setPixmap(mockupPicture(MockupPicture::AlbumArt));
+  imgAnalyzer->setScaledContents(true);
   imgAnalyzer->setFrameShape(QFrame::Box);
   lblMonName = label(this, "lblMonName", QStringLiteral("ZEL HDTV"), QRect(8, 280, 480, 16));
   lblMonName->setAlignment(Qt::AlignCenter);
@@ -979,7 +996,7 @@ void frmScreenArangement::FillBackgroundList() {
     const QStringList cameras = cameraNames(layoutEditorCalls().vidGetCamera);
     const auto entries = backgroundEntries(
         m::DataFolder, cameras, static_cast<float>(QRandomGenerator::global()->generateDouble()));
-    for (const BackgroundEntry& e : entries) cmbBG->addItem(e.caption, e.key);
+    for (const BackgroundEntry& e : entries) cmbBG->addItem(backgroundIcon(e.icon), e.caption, e.key);
     cmbBG->setCurrentIndex(backgroundEntryFor(entries, currentBackground_));
   });
   changes_.filling = false;
@@ -1038,6 +1055,7 @@ void frmScreenArangement::cmdDelBG_Click() {
 }
 
 void frmScreenArangement::cmdAddBG_Click() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   setEnabled(false);
   try {
     const QString folder = m::GetSetting(QStringLiteral("Files"), QStringLiteral("Last Background Folder"),
@@ -1045,7 +1063,13 @@ void frmScreenArangement::cmdAddBG_Click() {
     const QString filter = QStringLiteral("Supported Background Files|*.jpg;*.png;*.bmp;*.jpeg;*.gif;") +
                            m::VideoPatterns + QStringLiteral("|All Files (*.*)|*.*");
     auto& open = layoutEditorCalls().openFile;
-    const QString chosen = open ? open(this, filter, QStringLiteral("Add Background Image"), folder) : QString();
+    // The host picks the file with the normal pointer; the hourglass comes back for the copy.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    QString chosen;
+    quietly([&] {
+      if (open) chosen = open(this, filter, QStringLiteral("Add Background Image"), folder);
+    });
+    QApplication::restoreOverrideCursor();
     if (!chosen.isEmpty()) {
       m::SaveSetting(QStringLiteral("Files"), QStringLiteral("Last Background Folder"), chosen);
       const QString name = QFileInfo(chosen).fileName();
@@ -1068,6 +1092,7 @@ void frmScreenArangement::cmdAddBG_Click() {
     m::LogInfo(QString::fromUtf8(e.what()));
   }
   setEnabled(true);
+  QApplication::restoreOverrideCursor();
 }
 
 bool frmScreenArangement::queryUnload() {

@@ -38,12 +38,18 @@ void LayoutChanges::mark() {
 
 bool LayoutChanges::apply() {
   setClean();
+  quietly([&] {
+    if (hooks_.busy) hooks_.busy(true);
+  });
   int32_t result = -1;
   quietly([&] {
     if (hooks_.save) result = hooks_.save();
   });
   quietly([&] {
     if (hooks_.updateList) hooks_.updateList();
+  });
+  quietly([&] {
+    if (hooks_.busy) hooks_.busy(false);
   });
   // A layout the engine did not take is still to be applied.
   if (result != 0) {

@@ -19,6 +19,8 @@ class LayoutChanges {
     std::function<bool()> timerActive;
     // "Apply Changes?": 1 Yes, 0 No, -1 Cancel (only offered when `withCancel`).
     std::function<int32_t(bool withCancel)> askApply;
+    // The hourglass while Apply runs: true at its start, false at its end.
+    std::function<void(bool)> busy;
   };
 
   explicit LayoutChanges(Hooks hooks) : hooks_(std::move(hooks)) {}

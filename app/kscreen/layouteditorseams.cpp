@@ -8,6 +8,7 @@
 #include "app/karaoke/karaokeseams.h"
 #include "app/kscreen/frmadvancedvideo.h"
 #include "app/kscreen/frmscreenarangement.h"
+#include "app/mixer/frmoptions.h"
 #include "app/mixer/mixerforms.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/panels.h"
@@ -55,17 +56,24 @@ QPointer<frmScreenArangement>& editor() {
   static QPointer<frmScreenArangement> e;
   return e;
 }
+
+// Modeless over the main window; no opener shows it a second time while it is visible.
+void showEditor(QWidget* owner) {
+  if (editor() && editor()->isVisible()) return;
+  if (!editor()) {
+    editor() = new frmScreenArangement(owner ? owner : mdlAPI::MainForm);
+    editor()->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  editor()->show();
+}
+
 }  // namespace
 
 void registerLayoutEditorForms() {
   KaraokeCalls& k = karaokeCalls();
-  k.showLayoutEditor = [] {
-    if (!editor()) {
-      editor() = new frmScreenArangement(mdlAPI::MainForm);
-      editor()->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    editor()->show();
-  };
+  k.showLayoutEditor = [] { showEditor(mdlAPI::MainForm); };
+  // The options dialog's "Open Karaoke / Video Screen Settings", which closes the options first.
+  optionsSeams().showScreenArangement = [](QWidget* owner) { showEditor(owner); };
   k.layoutEditorVisible = [] { return editor() && editor()->isVisible(); };
   formFactories().unloadLayoutEditor = [] {
     if (editor()) editor()->close();

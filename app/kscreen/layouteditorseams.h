@@ -45,8 +45,8 @@ struct LayoutEditorCalls {
 };
 LayoutEditorCalls& layoutEditorCalls();
 
-// Registers the editor with the karaoke windows (showLayoutEditor, layoutEditorVisible) and the
-// main window's shut-down (unloadLayoutEditor).
+// Registers the editor with the karaoke windows (showLayoutEditor, layoutEditorVisible), the
+// options dialog (showScreenArangement) and the main window's shut-down (unloadLayoutEditor).
 void registerLayoutEditorForms();
 
 }  // namespace zel::app

@@ -3,10 +3,12 @@
 // dim slider, the overlay switches and a close right after a real-time change.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <cstring>
 #include <vector>
 
@@ -218,6 +220,22 @@ TEST_F(EditorFixture, ClosingRightAfterARealTimeChangeAppliesIt) {
   ASSERT_EQ(saves.size(), 1u);
   EXPECT_EQ(saves[0].footerText[1][0], u'X');
   EXPECT_FALSE(f.tmrApply.isActive());
+}
+
+TEST_F(EditorFixture, TheHourglassShowsWhileApplyRuns) {
+  std::vector<int> shapes;  // the pointer the engine's save ran under, -1 for the default
+  zel::app::layoutEditorCalls().saveLayout = [&](const char*, ::KScreenLayout*) {
+    const QCursor* c = QApplication::overrideCursor();
+    shapes.push_back(c ? static_cast<int>(c->shape()) : -1);
+    return 0;
+  };
+  frmScreenArangement f(nullptr);
+  f.chkEdit->setChecked(true);
+  f.chkShowQR->click();
+  ASSERT_TRUE(f.cmdApply->isEnabled());
+  f.cmdApply->click();
+  EXPECT_EQ(shapes, std::vector<int>{Qt::WaitCursor});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(EditorFixture, SaveCurrentRefusesNamesAndReplacesInOtherCase) {
@@ -452,7 +470,15 @@ TEST_F(BackgroundEditorFixture, AddCopiesOrKeepsTheOldKey) {
     file.write("png");
   }
   opened = source;
+  std::vector<int> pointers;  // while the file dialog is open
+  auto& open = zel::app::layoutEditorCalls().openFile;
+  open = [&, inner = open](QWidget* w, const QString& a, const QString& b, const QString& c) {
+    pointers.push_back(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : -1);
+    return inner(w, a, b, c);
+  };
   f.cmdAddBG_Click();
+  EXPECT_EQ(pointers, std::vector<int>{Qt::ArrowCursor});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(QFile::exists(folder + "/custom/new.png"));
   EXPECT_EQ(zel::app::mdlAPI::GetSetting("Files", "Last Background Folder", ""), source);
   EXPECT_EQ(f.cmbBG->currentText(), "new.png");
@@ -468,3 +494,41 @@ TEST_F(BackgroundEditorFixture, AddCopiesOrKeepsTheOldKey) {
 }
 
 }  // namespace
+
+TEST_F(BackgroundEditorFixture, TheListShowsAnIconForEachKindAndNoneForHeadings) {
+  zel::app::layoutEditorCalls().vidGetCamera = [](char* name, int32_t, int32_t) {
+    std::strcpy(name, "Cam");
+    return 1;
+  };
+  frmScreenArangement f(nullptr);
+  QMap<QString, QImage> byCaption;
+  for (int i = 0; i < f.cmbBG->count(); ++i) {
+    const QIcon icon = f.cmbBG->itemIcon(i);
+    const bool heading = f.cmbBG->itemData(i).toString().isEmpty();
+    EXPECT_EQ(icon.isNull(), heading) << f.cmbBG->itemText(i).toStdString();
+    if (!heading) byCaption[f.cmbBG->itemText(i)] = icon.pixmap(16, 16).toImage();
+  }
+  // Still picture, video, camera, no background and collage each have their own picture.
+  const QStringList kinds = {"stage.png", "loop.mp4", "Cam", "No Background", "Singer Pic Collage"};
+  for (int a = 0; a < kinds.size(); ++a)
+    for (int b = a + 1; b < kinds.size(); ++b)
+      EXPECT_NE(byCaption.value(kinds[a]), byCaption.value(kinds[b])) << kinds[a].toStdString();
+  EXPECT_EQ(byCaption.value("mine.png"), byCaption.value("stage.png"));
+}
+
+TEST_F(EditorFixture, TheMockupShowsSamplePictures) {
+  frmScreenArangement f(nullptr);
+  for (QLabel* l : {f.imgSinger[0], f.imgSinger[1], f.imgSinger[2], f.imgPolaroid1, f.imgPolaroid2,
+                    f.imgQR, f.imgTimer, f.imgAnalyzer}) {
+    const QPixmap p = l->pixmap();
+    ASSERT_FALSE(p.isNull()) << l->objectName().toStdString();
+    // Not one flat colour.
+    const QImage img = p.toImage();
+    bool varies = false;
+    for (int y = 0; y < img.height() && !varies; y += 3)
+      for (int x = 0; x < img.width() && !varies; x += 3) varies = img.pixel(x, y) != img.pixel(0, 0);
+    EXPECT_TRUE(varies) << l->objectName().toStdString();
+  }
+  EXPECT_EQ(f.imgPolaroid2->pixmap().size(), QSize(480, 270));
+  EXPECT_FALSE(f.imgPolaroid2->hasScaledContents());  // cut at 130, not squeezed
+}

@@ -20,19 +20,25 @@ struct Rig {
   int32_t saveResult = 0;
   int32_t answer = 0;
   int updates = 0;
+  std::vector<std::string> steps;  // of Apply, in order
   LayoutChanges changes{LayoutChanges::Hooks{
       [this] {
         saves.push_back(now);
+        steps.push_back("save");
         return saveResult;
       },
-      [this] { ++updates; },
+      [this] {
+        ++updates;
+        steps.push_back("update list");
+      },
       [this] { timerFrom = now; },
       [this] { timerFrom.reset(); },
       [this] { return timerFrom.has_value(); },
       [this](bool withCancel) {
         asked.push_back(withCancel ? "yes/no/cancel" : "yes/no");
         return answer;
-      }}};
+      },
+      [this](bool on) { steps.push_back(on ? "hourglass" : "default pointer"); }}};
 
   // The clock moves on; the timer fires when its time has come.
   void advance(int64_t ms) {
@@ -148,3 +154,14 @@ TEST(LayoutChanges, ClosingWithTheTimerRunningAppliesFirstAndAsksNothing) {
 }
 
 }  // namespace
+
+TEST(LayoutChanges, TheHourglassSpansTheSaveAndTheListUpdateAlsoWhenTheSaveFails) {
+  for (int32_t result : {0, -1}) {
+    Rig r;
+    r.saveResult = result;
+    r.changes.mark();
+    r.changes.apply();
+    EXPECT_EQ(r.steps, (std::vector<std::string>{"hourglass", "save", "update list", "default pointer"}))
+        << result;
+  }
+}

@@ -1,5 +1,6 @@
-// The editor reached as the karaoke windows and the main window reach it: shown once by the
-// preview's Config, visible while shown, and closed by the shut-down without Cancel.
+// The editor reached as the karaoke windows, the options dialog and the main window reach it:
+// shown once by the preview's Config or the options' button, visible while shown, and closed by
+// the shut-down without Cancel.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include "app/karaoke/karaokeseams.h"
 #include "app/kscreen/frmscreenarangement.h"
 #include "app/kscreen/layouteditorseams.h"
+#include "app/mixer/frmoptions.h"
 #include "app/mixer/mixerforms.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/panels.h"
@@ -22,6 +24,7 @@ TEST(LayoutEditorRegistration, ShownOnceAndUnloadedAtShutDown) {
   const zel::app::KaraokeCalls savedK = zel::app::karaokeCalls();
   const zel::app::LayoutEditorCalls savedE = zel::app::layoutEditorCalls();
   const auto savedUnload = zel::app::mixerSeams().unloadAdvancedVideo;
+  const zel::app::OptionsSeams savedO = zel::app::optionsSeams();
   auto& e = zel::app::layoutEditorCalls();
   std::vector<int32_t> buttons;
   e.message = [&buttons](ZelWindow, const char*, const char*, int32_t, const char*, const char*,
@@ -46,6 +49,8 @@ TEST(LayoutEditorRegistration, ShownOnceAndUnloadedAtShutDown) {
     return n;
   };
   k.showLayoutEditor();
+  ASSERT_TRUE(zel::app::optionsSeams().showScreenArangement);
+  zel::app::optionsSeams().showScreenArangement(nullptr);
   EXPECT_EQ(editors(), 1);
   // A change waits for Apply: the shut-down asks Yes or No only.
   zel::app::frmScreenArangement* f = nullptr;
@@ -58,6 +63,14 @@ TEST(LayoutEditorRegistration, ShownOnceAndUnloadedAtShutDown) {
   m::ShuttingDown = 0;
   EXPECT_EQ(buttons, std::vector<int32_t>{0});
   EXPECT_FALSE(k.layoutEditorVisible());
+  // The options' "Open Karaoke / Video Screen Settings" opens it again.
+  QWidget owner;
+  zel::app::optionsSeams().showScreenArangement(&owner);
+  EXPECT_TRUE(k.layoutEditorVisible());
+  EXPECT_EQ(editors(), 1);
+  zel::app::formFactories().unloadLayoutEditor();
+  EXPECT_FALSE(k.layoutEditorVisible());
+  zel::app::optionsSeams() = savedO;
   zel::app::karaokeCalls() = savedK;
   zel::app::layoutEditorCalls() = savedE;
   zel::app::formFactories().unloadLayoutEditor = nullptr;
