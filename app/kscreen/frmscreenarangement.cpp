@@ -162,7 +162,8 @@ void frmScreenArangement::build() {
 
   // The mock-up of the screen, 480 x 270.
   pScreen = frame(this, "pScreen", QRect(8, 8, kMockWidth, kMockHeight));
-  pScreen->setEnabled(false);
+  // No input, yet drawn in colour: a disabled widget would grey its pictures.
+  pScreen->setAttribute(Qt::WA_TransparentForMouseEvents);
   sGhost = frame(pScreen, "sGhost", QRect(0, 0, 0, 0));
   Text1 = named(new plat::ui::SurfaceWidget(pScreen), "Text1", "Header sample");
   Text1->setGeometry(0, 0, kMockWidth, kStripHeight);
@@ -206,7 +207,7 @@ void frmScreenArangement::build() {
   lblMonName->setAlignment(Qt::AlignCenter);
 
   // The frame around the edit area, the mode buttons and the edit switch.
-  sEditing = frame(this, "sEditing", QRect(496, 4, 290, 300));
+  sEditing = frame(this, "sEditing", QRect(496, 4, 290, 406));
   sEditing->setFrameShape(QFrame::Box);
   chkEdit = check(this, "chkEdit", QStringLiteral("Edit Screen Layout"), 504, 8, 160);
   const char* tabs[3] = {"Standby", "CDG/ZIP", "Video"};
@@ -235,7 +236,9 @@ void frmScreenArangement::build() {
   lNoSave->hide();
 
   // The edit panel.
-  pEditScreen = frame(this, "pEditScreen", QRect(500, 56, 282, 244));
+  // Rows shared by controls that never show in the same mode: pictures (Standby, CDG/ZIP) and
+  // the video option; the text list (Standby), the timer (CDG/ZIP, Video).
+  pEditScreen = frame(this, "pEditScreen", QRect(500, 56, 282, 352));
   QWidget* e = pEditScreen;
   label(e, "lblScreenMode", QStringLiteral("Screen Mode:"), QRect(4, 0, 100, 14));
   QFrame* hf = frame(e, "pHF", QRect(0, 14, 282, 92));
@@ -261,8 +264,8 @@ void frmScreenArangement::build() {
   fill(cmbJustify, {QStringLiteral("Align Left"), QStringLiteral("Align Right"),
                     QStringLiteral("Centered Text")});
   const char* colours[3] = {"Header && Footer Color", "Text / Outline Color", "Color"};
-  const QRect colourAt[3] = {QRect(118, 108, 100, 22), QRect(190, 172, 88, 22),
-                             QRect(190, 196, 88, 22)};
+  const QRect colourAt[3] = {QRect(118, 108, 100, 22), QRect(140, 224, 138, 22),
+                             QRect(190, 154, 88, 22)};
   for (int i = 0; i < 3; ++i) {
     lColor[i] = label(e, QStringLiteral("lColor_%1").arg(i), QString::fromLatin1(colours[i]),
                       colourAt[i]);
@@ -278,31 +281,36 @@ void frmScreenArangement::build() {
   const char* copies[3] = {"STBY", "CDG", "VID"};
   for (int i = 0; i < 3; ++i) {
     lCopyFrom[i] = label(e, QStringLiteral("lCopyFrom_%1").arg(i), QString::fromLatin1(copies[i]),
-                         QRect(156 + 40 * i, 132, 36, 16));
+                         QRect(162 + 38 * i, 132, 36, 16));
     lCopyFrom[i]->setAlignment(Qt::AlignCenter);
     lCopyFrom[i]->installEventFilter(this);
   }
-  chkShowUCPics = check(e, "chkShowUCPics", QStringLiteral("Show Upcoming Singer Pictures"), 4, 150, 200);
-  lUC1 = label(e, "lUC1", QStringLiteral("Picture Style:"), QRect(4, 174, 80, 16));
-  cmbUCPics = combo(e, "cmbUCPics", QStringLiteral("Picture Style"), 84, 172, 104);
-  lUC2 = label(e, "lUC2", QStringLiteral("# Of Pics:"), QRect(4, 198, 60, 16));
-  cmbUCNum[0] = combo(e, "cmbUCNum_0", QStringLiteral("Number of pictures"), 84, 196, 50);
-  Line6 = frame(e, "Line6", QRect(4, 220, 274, 1));
+  chkShowUCPics = check(e, "chkShowUCPics", QStringLiteral("Show Upcoming Singer Pictures"), 4, 178, 220);
+  lUC1 = label(e, "lUC1", QStringLiteral("Picture Style:"), QRect(4, 202, 80, 16));
+  cmbUCPics = combo(e, "cmbUCPics", QStringLiteral("Picture Style"), 84, 200, 150);
+  lUC2 = label(e, "lUC2", QStringLiteral("# Of Pics:"), QRect(4, 226, 60, 16));
+  cmbUCNum[0] = combo(e, "cmbUCNum_0", QStringLiteral("Number of pictures"), 84, 224, 50);
+  Line6 = frame(e, "Line6", QRect(4, 249, 274, 1));
   Line6->setFrameShape(QFrame::HLine);
-  chkShowUCText = check(e, "chkShowUCText", QStringLiteral("Show Upcoming Singer Text List"), 4, 150, 200);
-  chkUCTextSongs = check(e, "chkUCTextSongs", QStringLiteral("Include Song Names in List"), 4, 172, 180);
-  cmbUCNum[1] = combo(e, "cmbUCNum_1", QStringLiteral("Number of singers in the list"), 186, 150, 44);
-  cmdSFont = button(e, "cmdSFont", "Font", QRect(234, 150, 44, 22));
+  chkShowUCText = check(e, "chkShowUCText", QStringLiteral("Show Upcoming Singer Text List"), 4, 252, 222);
+  chkUCTextSongs = check(e, "chkUCTextSongs", QStringLiteral("Include Song Names in List"), 4, 274, 180);
+  cmbUCNum[1] = combo(e, "cmbUCNum_1", QStringLiteral("Number of singers in the list"), 230, 252, 48);
+  cmdSFont = button(e, "cmdSFont", "Font", QRect(234, 274, 44, 22));
   cmdSFont->setAccessibleName(QStringLiteral("Singer list font"));
-  chkShowQR = check(e, "chkShowQR", QStringLiteral("Show QR Code for App URL"), 4, 222, 180);
-  chkShowTimer = check(e, "chkShowTimer", QStringLiteral("Show Countdown Timer"), 4, 150, 150);
-  cmbTimerPos = combo(e, "cmbTimerPos", QStringLiteral("Timer position"), 156, 150, 110);
-  chkLyricTrans = check(e, "chkLyricTrans", QStringLiteral("Use Transparent Background behind Lyrics"), 4, 174, 270);
-  chkEnhance = check(e, "chkEnhance", QStringLiteral("Enhance CDG Colors"), 4, 196, 140);
-  chkAA = check(e, "chkAA", QStringLiteral("Anti-Alias CDG Graphics (Smoother Look)"), 4, 196, 270);
-  chkEnhance->move(150, 222);
-  chkVidAsKar = check(e, "chkVidAsKar", QStringLiteral("Treat All Video Files as Karaoke"), 4, 174, 220);
-  lblVidAsKar = label(e, "lblVidAsKar", {}, QRect(4, 150, 0, 0));
+  chkShowQR = check(e, "chkShowQR", QStringLiteral("Show QR Code for App URL"), 4, 154, 184);
+  chkShowTimer = check(e, "chkShowTimer", QStringLiteral("Show Countdown Timer"), 4, 252, 162);
+  cmbTimerPos = combo(e, "cmbTimerPos", QStringLiteral("Timer position"), 168, 252, 110);
+  chkLyricTrans = check(e, "chkLyricTrans", QStringLiteral("Use Transparent Background behind Lyrics"), 4, 276, 274);
+  chkAA = check(e, "chkAA", QStringLiteral("Anti-Alias CDG Graphics (Smoother Look)"), 4, 298, 274);
+  chkEnhance = check(e, "chkEnhance", QStringLiteral("Enhance CDG Colors"), 4, 320, 200);
+  chkVidAsKar = check(e, "chkVidAsKar", QStringLiteral("Treat All Video Files as Karaoke"), 4, 202, 250);
+  lblVidAsKar = label(e, "lblVidAsKar", {}, QRect(22, 224, 256, 124));
+  lblVidAsKar->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  {
+    QFont small = lblVidAsKar->font();
+    small.setPixelSize(11);
+    lblVidAsKar->setFont(small);
+  }
   lblVidAsKar->hide();
   chkAlbumArt = check(this, "chkAlbumArt", QStringLiteral("Show Album Art (When No Text Singers)"),
                       529, 389, 250);
@@ -725,6 +733,10 @@ void frmScreenArangement::ArrangeEditControls() {
       if (c.enabled >= 0) wdg->setEnabled(c.enabled == 1);
     }
   for (int i = 0; i < 3; ++i) sSingerRect[i]->setGeometry(imgSinger[i]->geometry().adjusted(-1, -1, 1, 1));
+  // On the Video tab the timer takes the hidden pictures' row, above the video option's text.
+  const int timerTop = editMode_ == 2 ? 178 : 252;
+  chkShowTimer->move(chkShowTimer->x(), timerTop);
+  cmbTimerPos->move(cmbTimerPos->x(), timerTop);
   imgPolaroid2->resize(imgPolaroid2->width(), s.polaroid2Height);
 }
 

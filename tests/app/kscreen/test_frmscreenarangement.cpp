@@ -532,3 +532,33 @@ TEST_F(EditorFixture, TheMockupShowsSamplePictures) {
   EXPECT_EQ(f.imgPolaroid2->pixmap().size(), QSize(480, 270));
   EXPECT_FALSE(f.imgPolaroid2->hasScaledContents());  // cut at 130, not squeezed
 }
+
+TEST_F(EditorFixture, TheEditPanelsShownControlsNeverOverlap) {
+  m::KScreenLayout.showPictures[0] = m::KScreenLayout.showPictures[1] = 1;
+  m::KScreenLayout.showList = 1;
+  for (int mode = 0; mode < 3; ++mode) {
+    m::KScreenLayout.timerPosition[mode] = 1;
+    m::KScreenLayout.showQrCode[mode] = 1;
+  }
+  frmScreenArangement f(nullptr);
+  f.show();
+  f.chkEdit->setChecked(true);
+  for (int mode : {0, 1, 2}) {
+    f.opTab[mode]->setChecked(true);
+    std::vector<QWidget*> shown;
+    for (QWidget* w : f.pEditScreen->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(&f) || w->objectName().isEmpty() || w->objectName() == "pHF" ||
+          w->objectName() == "Line6" || qobject_cast<QWidget*>(w->parent())->objectName().startsWith("qt_"))
+        continue;
+      if (w->parentWidget() != f.pEditScreen && w->parentWidget()->objectName() != "pHF") continue;
+      shown.push_back(w);
+    }
+    ASSERT_GT(shown.size(), 10u) << mode;
+    auto rect = [&](QWidget* w) { return QRect(w->mapTo(f.pEditScreen, QPoint(0, 0)), w->size()); };
+    for (size_t a = 0; a < shown.size(); ++a)
+      for (size_t b = a + 1; b < shown.size(); ++b)
+        EXPECT_FALSE(rect(shown[a]).intersects(rect(shown[b])))
+            << "mode " << mode << ": " << shown[a]->objectName().toStdString() << " and "
+            << shown[b]->objectName().toStdString();
+  }
+}
