@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "platform/ui/darkpalette.h"
 
@@ -35,6 +37,12 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogContent& box, QWidget* owner)
   if (box.stayOnTop || box.systemModal) f |= Qt::WindowStaysOnTopHint;
   setWindowFlags(f);
   setWindowModality(owner && !box.systemModal ? Qt::WindowModal : Qt::ApplicationModal);
+  // Without a window manager, the toolkit hands the focus that a blocked dialog of the owner
+  // loses to the owner itself, which the question blocks: no key would reach the question.
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+    if (focus && isVisible() && QApplication::activeModalWidget() == this && blocksWindow(focus))
+      activateWindow();
+  });
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -120,6 +128,14 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogContent& box, QWidget* owner)
 int DarkTaskDialog::run() {
   exec();
   return answer_;
+}
+
+bool DarkTaskDialog::blocksWindow(const QWindow* w) const {
+  for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+    p = p->window();
+    if (p->windowHandle() == w) return true;
+  }
+  return false;
 }
 
 bool DarkTaskDialog::checked() const { return check_ && check_->isChecked(); }

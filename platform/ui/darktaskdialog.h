@@ -9,6 +9,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QWindow;
 
 namespace plat::ui {
 
@@ -47,6 +48,8 @@ class DarkTaskDialog : public QDialog {
   void reject() override;  // Escape and the close button
 
  private:
+  // The windows the question keeps from input while it is open.
+  bool blocksWindow(const QWindow* w) const;
   TaskDialogContent content_;
   int answer_;
   QLabel* instruction_ = nullptr;

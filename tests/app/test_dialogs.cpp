@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <thread>
 
@@ -121,6 +122,34 @@ TEST(DarkTaskDialog, ZelMessageThroughTheRealDialogRemembersTheAnswer) {
   EXPECT_EQ(zelMessage(0, "Tick the box.", "Demo", 0, "", "e2e", 0, "", 0), 1);
   EXPECT_EQ(boxes, 1);  // remembered: not shown again
   zelSetUiServices(nullptr);
+}
+
+// Without a window manager the toolkit gives the owner the focus that one of the owner's other
+// dialogs loses when the question opens; the question takes it back, or no key would answer it.
+TEST(DarkTaskDialog, TheFocusGivenToTheBlockedOwnerComesBackToTheQuestion) {
+  ensureApp();
+  QWidget owner;
+  owner.resize(200, 100);
+  owner.show();
+  QDialog other(&owner);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(processUntil([&] { return QApplication::activeWindow() == &other; }));
+
+  plat::ui::DarkTaskDialog d(customContent(), &owner);
+  bool ownerHadIt = false, cameBack = false;
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &d, [&](QWindow* w) {
+    if (w == owner.windowHandle()) ownerHadIt = true;
+  });
+  QTimer::singleShot(0, &d, [&] {
+    ASSERT_TRUE(processUntil([&] { return QGuiApplication::focusWindow() == d.windowHandle(); }));
+    // What the toolkit's relay does with the focus that `other` gives up.
+    owner.windowHandle()->requestActivate();
+    cameBack = processUntil([&] { return ownerHadIt && QGuiApplication::focusWindow() == d.windowHandle(); });
+    d.button(100)->click();
+  });
+  EXPECT_EQ(d.run(), 100);
+  EXPECT_TRUE(cameBack);
 }
 
 TEST(SurfaceWidget, ShowsWhatAnEngineThreadPresents) {
