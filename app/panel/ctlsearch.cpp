@@ -211,6 +211,8 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
   buildMenus();
   connectControls();
   buildSingers();
+  buildQueue();
+  buildTitles();
   built_ = true;
   resize(600, 300);
 }
@@ -755,6 +757,7 @@ bool ctlSearch::eventFilter(QObject* watched, QEvent* e) {
     return false;
   }
   if (singersEvent(watched, e)) return true;
+  if (queueEvent(watched, e)) return true;
   for (plat::ui::EngineListView* v : {lstQueue, lstRequests, lstSingers, lstSongs}) {
     if (watched != v->viewport() || type != plat::ui::MarkedClickEvent::eventType()) continue;
     auto* mc = static_cast<plat::ui::MarkedClickEvent*>(e);

@@ -15,14 +15,9 @@ namespace zel::app {
 
 namespace m = mdlAPI;
 
-void ctlSearch::LoadQueue() {
-  m::LoadList(0);
-  m::LoadList(2);
-}
 
 void ctlSearch::LoadRequests() { m::LoadList(1); }
 
-void ctlSearch::UpdateList(int32_t) {}
 void ctlSearch::RefreshReqList() {}
 void ctlSearch::RefreshQueueView() {}
 
@@ -37,11 +32,8 @@ void ctlSearch::UpdateButtons() {
   for (QPushButton* b : {cmdAddQueue, cmdAddPlaylist, cmdOpenLine, cmdDelete}) b->setEnabled(selected);
 }
 
-void ctlSearch::lstQueue_ItemClick() { preStop(); }
 void ctlSearch::lstRequests_ItemClick() { preStop(); }
-void ctlSearch::lstQueue_MouseUp() {}
 void ctlSearch::lstRequests_MouseUp() {}
-void ctlSearch::lstQueue_KeyDown(int) {}
 void ctlSearch::lstRequests_KeyDown(int) {}
 void ctlSearch::cmdDelete_Click() {
   preStop();

@@ -205,6 +205,12 @@ class RequestServiceWindow {
   virtual QWidget* widget() = 0;
   virtual int32_t webAppRunning() = 0;
   virtual void setWebAppRunning(int32_t state) = 0;  // -1 in progress, 0 stopped, 1 running
+  // The queue's copy for the guests (UpcomingSingersString): sent as a "singerlist" action when
+  // it differs from the one sent last, or always with `force`.
+  virtual void updateServerString(const QString& singers, bool force) {
+    (void)singers;
+    (void)force;
+  }
 };
 
 // The outside app's trigger settings (frmTriggerSettings), shown modally.
