@@ -30,6 +30,8 @@ class QueueTab : public PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
+    // New entries are titled by their file names: the test's files carry no tags.
+    zelSetRegInt("Queue Auto Cleanup", 2);
     queDeleteAll(0);
     for (int32_t i = sngGetSingerCount() - 1; i >= 0; --i) sngDeleteSinger(i);
   }
@@ -73,6 +75,7 @@ TEST_F(QueueTab, RowsAndCountTexts) {
 
   add(u"Ann", "a/A - One.mp3");
   add(u"Bob", "a/B - Two.mp3");
+  queSave(0);
   panel->LoadQueue();
   ASSERT_EQ(panel->lstQueue->cells()->rowCount(), 2);
   EXPECT_EQ(panel->lstQueue->cells()->cellText(0, 0), QStringLiteral("QS") + m::ItemPadding);
@@ -243,11 +246,12 @@ TEST_F(QueueTab, UpdateListHandsOverNamesTextStringAndIcons) {
   EXPECT_EQ(up.pendingName(0), u"Ann");
   EXPECT_EQ(up.pendingName(2), u"Cy");
   ASSERT_FALSE(server.strings.empty());
-  EXPECT_TRUE(server.strings.back().startsWith(QStringLiteral("Ann|A||Bob|B||Cy|C||Dee|D")));
+  EXPECT_EQ(server.strings.back(), QStringLiteral("Ann|A||Bob|B||Cy|C||Dee|D"));
   EXPECT_FALSE(server.forced);
 
   // An emptied queue clears the three names and hands over the empty string.
   queDeleteAll(0);
+  queSave(0);
   panel->LoadQueue();
   EXPECT_EQ(up.pendingName(0), u"");
   EXPECT_EQ(up.pendingName(2), u"");
