@@ -213,6 +213,7 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
   buildSingers();
   buildQueue();
   buildTitles();
+  buildRequests();
   built_ = true;
   resize(600, 300);
 }
@@ -758,6 +759,7 @@ bool ctlSearch::eventFilter(QObject* watched, QEvent* e) {
   }
   if (singersEvent(watched, e)) return true;
   if (queueEvent(watched, e)) return true;
+  if (requestsEvent(watched, e)) return true;
   for (plat::ui::EngineListView* v : {lstQueue, lstRequests, lstSingers, lstSongs}) {
     if (watched != v->viewport() || type != plat::ui::MarkedClickEvent::eventType()) continue;
     auto* mc = static_cast<plat::ui::MarkedClickEvent*>(e);

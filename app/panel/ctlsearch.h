@@ -248,6 +248,17 @@ class ctlSearch : public QWidget, public ListPanel {
   // The inline singer-name editor (F2); a later form puts it in.
   std::function<void()> editSingerName;
 
+  // --- request list (ctlsearch_requests.cpp) ---
+  // The file-type icon (TypeToIcon) of entry `index` of list 1.
+  static int32_t RequestEntryIcon(int32_t index);
+  // One more request row at `at` (-1 or past the end: the end) with its icon.
+  void addRequestRow(int32_t at);
+  void lstRequests_MouseDown(Qt::MouseButton button, QPoint at);
+  void lstRequests_MouseUp(Qt::MouseButton button);
+  void mnuRRSort_Click(int index);
+  // "Select All from This Submitter", also a click on lblUID1 or lblUID2.
+  void nmSubmitterSelect_Click();
+
   // --- queue entry titles (ctlsearch_titles.cpp) ---
   // The queue's current entry for a title command (tab 1 only), -1 for none.
   int32_t titleCommandEntry() const;
@@ -423,6 +434,8 @@ class ctlSearch : public QWidget, public ListPanel {
   void buildSingers();
   void buildQueue();
   void buildTitles();
+  void buildRequests();
+  bool requestsEvent(QObject* watched, QEvent* e);
   // The queue tab's events; true when swallowed.
   bool queueEvent(QObject* watched, QEvent* e);
   void drawEntryText(plat::ui::SurfaceWidget* box, const QString& main, const QString& lead, uint32_t rgb,

@@ -8,6 +8,7 @@
 
 #include "app/common/frmgetinput.h"
 #include "app/panel/ctlsearch.h"
+#include "app/panel/ctltabstrip.h"
 #include "app/shell/mdlapi.h"
 #include "platform/core/text.h"
 #include "platform/ui/enginelistview.h"
@@ -241,6 +242,7 @@ void ctlSearch::lstQueue_KeyDown(int key) {
 }
 
 void ctlSearch::statusStrip_MouseDown(plat::ui::SurfaceWidget* box, Qt::MouseButton button) {
+  if (box == lStatusR) ctlTabStrip1->FlashRed(0);
   if (button != Qt::LeftButton) return;
   if (stripState(box) >= 0) DrawEntryStatus(0, box, 1);
 }
@@ -311,7 +313,7 @@ bool ctlSearch::queueEvent(QObject* watched, QEvent* e) {
     }
     if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
       if (box == lStatusQ) lstQueue_MouseUp(Qt::RightButton);
-      else lstRequests_MouseUp();
+      else lstRequests_MouseUp(Qt::RightButton);
       return false;
     }
   }

@@ -16,9 +16,7 @@ namespace zel::app {
 namespace m = mdlAPI;
 
 
-void ctlSearch::LoadRequests() { m::LoadList(1); }
 
-void ctlSearch::RefreshReqList() {}
 void ctlSearch::RefreshQueueView() {}
 
 void ctlSearch::UpdateButtons() {
@@ -32,9 +30,6 @@ void ctlSearch::UpdateButtons() {
   for (QPushButton* b : {cmdAddQueue, cmdAddPlaylist, cmdOpenLine, cmdDelete}) b->setEnabled(selected);
 }
 
-void ctlSearch::lstRequests_ItemClick() { preStop(); }
-void ctlSearch::lstRequests_MouseUp() {}
-void ctlSearch::lstRequests_KeyDown(int) {}
 void ctlSearch::cmdDelete_Click() {
   preStop();
   if (currentTab() == 2) RemoveSingerSongs();
