@@ -214,6 +214,8 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
   buildQueue();
   buildTitles();
   buildRequests();
+  buildLinkStatus();
+  buildPictures();
   built_ = true;
   resize(600, 300);
 }
@@ -760,6 +762,7 @@ bool ctlSearch::eventFilter(QObject* watched, QEvent* e) {
   if (singersEvent(watched, e)) return true;
   if (queueEvent(watched, e)) return true;
   if (requestsEvent(watched, e)) return true;
+  if (linkStatusEvent(watched, e)) return true;
   for (plat::ui::EngineListView* v : {lstQueue, lstRequests, lstSingers, lstSongs}) {
     if (watched != v->viewport() || type != plat::ui::MarkedClickEvent::eventType()) continue;
     auto* mc = static_cast<plat::ui::MarkedClickEvent*>(e);

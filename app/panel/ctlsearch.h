@@ -259,6 +259,30 @@ class ctlSearch : public QWidget, public ListPanel {
   // "Select All from This Submitter", also a click on lblUID1 or lblUID2.
   void nmSubmitterSelect_Click();
 
+  // --- request service line (ctlsearch_linkstatus.cpp) ---
+  void setAddr(const QString& addr) override;
+  void cmdServer_Click();
+  void cmdReconnect_Click();
+  void lStatus3_Click();
+  void lStatus3_DblClick();
+  // The last link state updateStatus was given, and what a click on lStatus3 shows.
+  int32_t lastLinkState = 0;
+  QString linkStatusTag;
+  // The playlist's preview stop (ctlPlaylist::preStop) and how frmServer is shown modally.
+  std::function<void()> stopPlaylistPreview;
+  std::function<void(QWidget*)> showServerDialog;
+
+  // --- guest pictures (ctlsearch_pictures.cpp) ---
+  void cmdNewPics_Click();
+  bool picturesWaiting() const;
+  // The review dialog (frmNewPic), modal; the one registered with the forms by default.
+  std::function<void()> showNewPictures;
+  bool reviewingPictures = false;
+  // How often the timer laid the panel out again for the button.
+  int32_t newPicLayouts = 0;
+  // The frame of the thumbnail while the selected singer's picture waits.
+  ShapeWidget* Shape1 = nullptr;
+
   // --- queue entry titles (ctlsearch_titles.cpp) ---
   // The queue's current entry for a title command (tab 1 only), -1 for none.
   int32_t titleCommandEntry() const;
@@ -436,6 +460,9 @@ class ctlSearch : public QWidget, public ListPanel {
   void buildTitles();
   void buildRequests();
   bool requestsEvent(QObject* watched, QEvent* e);
+  void buildLinkStatus();
+  void buildPictures();
+  bool linkStatusEvent(QObject* watched, QEvent* e);
   // The queue tab's events; true when swallowed.
   bool queueEvent(QObject* watched, QEvent* e);
   void drawEntryText(plat::ui::SurfaceWidget* box, const QString& main, const QString& lead, uint32_t rgb,

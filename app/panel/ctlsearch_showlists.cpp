@@ -36,18 +36,11 @@ void ctlSearch::cmdDelete_Click() {
 }
 void ctlSearch::AddSelectionToQueueEnd() { preStop(); }
 void ctlSearch::doNewRC() {}
-void ctlSearch::tmrChecknewPic_Timer() {}
 void ctlSearch::tmrCheckFocus_Timer() {}
 
 int32_t ctlSearch::DoHitTest(int32_t, int32_t, int32_t) { return -1; }
 void ctlSearch::ClearDH() {}
 void ctlSearch::ReRegLists() {}
 int32_t ctlSearch::AcceptDnD(int32_t, const char16_t*, int32_t, int32_t) { return 0; }
-
-void ctlSearch::updateStatus(int32_t, const QString& text) {
-  // The request service's state line of the "Request List" tab.
-  lStatus3->setProperty("uiValue", text);
-  drawStatus(lStatus3, text, 0xFFFFFF);
-}
 
 }  // namespace zel::app

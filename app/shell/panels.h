@@ -205,6 +205,12 @@ class RequestServiceWindow {
   virtual QWidget* widget() = 0;
   virtual int32_t webAppRunning() = 0;
   virtual void setWebAppRunning(int32_t state) = 0;  // -1 in progress, 0 stopped, 1 running
+  // The "enable" box decides what the dialog's controls and the enable setting show.
+  virtual void chkEnableFWRO_Click() {}
+  // Logs in and starts the engine's request client.
+  virtual void loginandstart() {}
+  // The service is switched on, or a user name or password is typed.
+  virtual bool accountGiven() { return false; }
   // The queue's copy for the guests (UpcomingSingersString): sent as a "singerlist" action when
   // it differs from the one sent last, or always with `force`.
   virtual void updateServerString(const QString& singers, bool force) {
@@ -251,6 +257,8 @@ struct FormFactories {
   std::function<void(QWidget* owner)> singerProperties;
   std::function<void(QWidget* owner)> fixPaths;
   std::function<void(QWidget* owner)> listSingers;
+  // The review of guests' waiting pictures (frmNewPic), modal.
+  std::function<void(QWidget* owner)> newPictures;
 };
 FormFactories& formFactories();
 

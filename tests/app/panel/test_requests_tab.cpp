@@ -1,9 +1,12 @@
 // The "Request List" tab on the engine's stores: the rows and their icons, the strip and the UID
 // label, selecting a guest's entries, Ctrl+A, and where new requests go.
 #include <QAction>
+#include <QDir>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QLabel>
 
+#include "app/shell/panels.h"
 #include "tests/app/panel/panel_fixture.h"
 
 namespace paneltest {
@@ -137,6 +140,78 @@ TEST_F(RequestsTab, ARowInsertedAtTheTopSetsEveryIconAgain) {
   EXPECT_EQ(panel->lstRequests->cells()->rowIcon(1).cacheKey(), audio);
   EXPECT_NE(panel->lstRequests->cells()->rowIcon(0).cacheKey(), audio);
   EXPECT_EQ(zel::app::ctlSearch::RequestEntryIcon(0), 3);
+}
+
+TEST_F(RequestsTab, TheServiceLineRefreshesTheQueueOnlyWhenTheStateChanges) {
+  startOnRequests();
+  EXPECT_EQ(panel->lStatus3->property("uiValue").toString(), QStringLiteral("Not Enabled"));
+  EXPECT_FALSE(panel->cmdServer->isHidden());
+  // UpdateList hands the service its copy: one call per change of state.
+  struct Server : zel::app::RequestServiceWindow {
+    QWidget* widget() override { return nullptr; }
+    int32_t webAppRunning() override { return 0; }
+    void setWebAppRunning(int32_t) override {}
+    void updateServerString(const QString&, bool) override { ++calls; }
+    int calls = 0;
+  } server;
+  panel->requestService = [&] { return &server; };
+  panel->updateStatus(1, QString());
+  panel->updateStatus(1, QString());
+  EXPECT_EQ(server.calls, 1);
+  EXPECT_EQ(panel->lStatus3->property("uiValue").toString(), QStringLiteral("Requests Online"));
+  panel->updateStatus(0, QStringLiteral("ERROR 8: Timeout\nWaiting"));
+  EXPECT_EQ(server.calls, 2);
+  EXPECT_EQ(panel->lStatus3->property("uiValue").toString(), QStringLiteral("Error (Click)"));
+  EXPECT_EQ(panel->linkStatusTag, QStringLiteral("ERROR 8: Timeout Waiting"));
+  EXPECT_FALSE(panel->cmdReconnect->isHidden());
+  EXPECT_EQ(panel->cmdReconnect->text(), QStringLiteral("Reconnect"));
+  panel->updateStatus(1, QStringLiteral("something"));
+  EXPECT_EQ(panel->lStatus3->property("uiValue").toString(), QStringLiteral("Error (Click)")) << "kept";
+  EXPECT_TRUE(panel->cmdReconnect->isHidden());
+}
+
+TEST_F(RequestsTab, SetAddrStoresOnlyAWebAddress) {
+  startOnRequests();
+  m::SaveSetting(QStringLiteral("Settings"), QStringLiteral("HTTP URL"), QStringLiteral("https://old.example/x"));
+  panel->setAddr(QStringLiteral("\"; rm -rf ~; echo \""));
+  EXPECT_EQ(m::GetSetting(QStringLiteral("Settings"), QStringLiteral("HTTP URL"), {}), QStringLiteral("https://old.example/x"));
+  panel->setAddr(QStringLiteral("http://app.example/ann"));
+  EXPECT_EQ(m::GetSetting(QStringLiteral("Settings"), QStringLiteral("HTTP URL"), {}), QStringLiteral("http://app.example/ann"));
+}
+
+TEST_F(RequestsTab, TheNewPicturesButtonFollowsTheWaitingFolder) {
+  startOnRequests();
+  const QString folder = m::DataFolder + QStringLiteral("/Profiles/WebTemp");
+  QDir(folder).removeRecursively();
+  panel->tmrChecknewPic_Timer();
+  EXPECT_FALSE(panel->cmdNewPics->isEnabled());
+  const int32_t layouts = panel->newPicLayouts;
+  panel->tmrChecknewPic_Timer();
+  EXPECT_EQ(panel->newPicLayouts, layouts) << "an unchanged tick lays nothing out";
+
+  plat::makeDirectories(folder.toStdString());
+  zeltest::writeFile((folder + QStringLiteral("/Cat.jpg")).toStdString(), "jpeg");
+  panel->tmrChecknewPic_Timer();
+  EXPECT_TRUE(panel->cmdNewPics->isEnabled());
+  EXPECT_FALSE(panel->shNewPics->isHidden());
+  EXPECT_EQ(panel->newPicLayouts, layouts + 1);
+  zeltest::writeFile((folder + QStringLiteral("/Dan.jpg")).toStdString(), "jpeg");
+  panel->tmrChecknewPic_Timer();
+  EXPECT_EQ(panel->newPicLayouts, layouts + 1);
+
+  // The review opens once, however often the button is pressed while it shows.
+  int reviews = 0;
+  panel->showNewPictures = [&] {
+    ++reviews;
+    panel->cmdNewPics_Click();
+  };
+  panel->cmdNewPics_Click();
+  EXPECT_EQ(reviews, 1);
+
+  QDir(folder).removeRecursively();
+  panel->tmrChecknewPic_Timer();
+  EXPECT_FALSE(panel->cmdNewPics->isEnabled());
+  EXPECT_TRUE(panel->shNewPics->isHidden());
 }
 
 }  // namespace
