@@ -253,6 +253,9 @@ class ctlSearch : public QWidget, public ListPanel {
   static int32_t RequestEntryIcon(int32_t index);
   // One more request row at `at` (-1 or past the end: the end) with its icon.
   void addRequestRow(int32_t at);
+  void requestRowAdded(int32_t at) override { addRequestRow(at); }
+  void updateButtons() override { UpdateButtons(); }
+  void flashNewRequest() override;
   void lstRequests_MouseDown(Qt::MouseButton button, QPoint at);
   void lstRequests_MouseUp(Qt::MouseButton button);
   void mnuRRSort_Click(int index);

@@ -47,6 +47,8 @@ void ctlSearch::addRequestRow(int32_t at) {
     lstRequests->cells()->setRowIcon(r, typeIcons_[static_cast<size_t>(RequestEntryIcon(r))]);
 }
 
+void ctlSearch::flashNewRequest() { ctlTabStrip1->FlashRed(1); }
+
 void ctlSearch::LoadRequests() {
   const char* const proc = "LoadRequests";
   auto s = [&](const std::function<void()>& step) { trapStep(proc, __LINE__, step); };

@@ -34,6 +34,23 @@ std::u16string songName(const std::u16string& path) {
   return name;
 }
 
+// The song's name goes into the reply's HTML: a path can hold markup.
+std::u16string htmlEscaped(const std::u16string& text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    switch (c) {
+      case u'&': out += u"&amp;"; break;
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      case u'"': out += u"&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool keyInRange(int32_t key) { return key >= -5 && key <= 5; }
+
 // A singer's name names a file in the pictures' folder only when it cannot name another folder.
 bool plainFileName(const std::u16string& name) {
   return !name.empty() && name != u"." && name != u".." &&
@@ -62,22 +79,22 @@ void RequestIntake::addWebRequest(std::string_view line) {
   }
   const std::u16string &terms = fields->terms, &file = fields->file, &singer = fields->singer,
                        &note = fields->note, &uid = fields->uid;
-  const std::optional<int32_t> time = fields->time;
+  // The link has already deleted the request at the service: a field that is no number counts
+  // as 0 and the request is kept.
+  if (!fields->time) log("AddWebRequest: the time is not a number; 0 is taken");
+  const int32_t time = fields->time.value_or(0);
 
   if (!file.empty() && file.compare(0, 5, u"https") != 0) {
-    const std::optional<int32_t> key = fields->key;
-    if (!time || !key) {
-      log("AddWebRequest Error: the time or the key is not a number");
-      return;
-    }
+    if (!fields->key) log("AddWebRequest: the key is not a number; 0 is taken");
+    const int32_t key = fields->key.value_or(0);
     if (isAlreadyRequested(file)) {
-      reply(u"The requested song:<br><br><b>" + songName(file) +
+      reply(u"The requested song:<br><br><b>" + htmlEscaped(songName(file)) +
                 u"</b><br><br>is already in the list, or has recently been played.<br><br>Please "
                 u"choose another song!",
             uid);
       return;
     }
-    addRequest(singer, note, file, *key, terms, *time, uid, -1);
+    addRequest(singer, note, file, key, terms, time, uid, -1);
     log("Search Terms: |" + plat::utf16ToUtf8(terms) + "|");
     if (hooks_.flashNewRequest) hooks_.flashNewRequest();
     return;
@@ -93,16 +110,13 @@ void RequestIntake::addWebRequest(std::string_view line) {
                footer.c_str(), 0);
     return;
   }
-  if (!time) {
-    log("AddWebRequest Error: the time is not a number");
-    return;
-  }
-  addRequest(singer, note, std::u16string(kMessageEntry), 0, u"", *time, uid, -1);
+  addRequest(singer, note, std::u16string(kMessageEntry), 0, u"", time, uid, -1);
   if (hooks_.flashNewRequest) hooks_.flashNewRequest();
 }
 
 void RequestIntake::takePicture(const std::u16string& singer, const std::u16string& note) {
-  if (note != u"FROMDJ" && options_.RequestAppNoVerify != 1) {
+  // "FROMDJ" is a field the guest types: only the host's "no verify" option skips the review.
+  if (options_.RequestAppNoVerify != 1) {
     if (hooks_.reviewPicture) hooks_.reviewPicture(singer);
     if (hooks_.flashNewRequest) hooks_.flashNewRequest();
     return;
@@ -114,7 +128,11 @@ void RequestIntake::takePicture(const std::u16string& singer, const std::u16stri
     log("AddWebRequest: the saved singers are not loaded; the picture is not taken");
     return;
   }
-  const int32_t index = sngAddSinger(trimmed(singer).c_str());
+  // A name that differs from a saved singer's only in letter case is that singer: looked up
+  // first, so that the guest's spelling does not rename them.
+  const std::u16string name = trimmed(singer);
+  int32_t index = sngGetSingerID(name.c_str());
+  if (index < 0) index = sngAddSinger(name.c_str());
   const std::u16string path =
       plat::utf8ToUtf16(dataFolder_ + "/Profiles/WebTemp/") + singer + u".jpg";
   if (index >= 0) zelCreateProfilePic(index, path.c_str());
@@ -147,26 +165,31 @@ int32_t RequestIntake::addRequest(const std::u16string& name, const std::u16stri
     return 0;
   }
   int32_t added = 0;
-  const int16_t key16 = static_cast<int16_t>(key);
+  // Outside -5..+5 a new entry gets 0 and an existing one keeps its key (255 leaves it).
+  const int16_t key16 = static_cast<int16_t>(keyInRange(key) ? key : 0);
+  int32_t at = -1;
   if (file[0] == u'/') {
     const int32_t existing = lookUp ? queSongByFilename(kRequestList, file.c_str()) : -1;
     if (existing >= 0) {
       // Asked again: only the key changes.
-      queEditSong(kRequestList, existing, nullptr, nullptr, nullptr, key16, 0);
+      queEditSong(kRequestList, existing, nullptr, nullptr, nullptr, keyInRange(key) ? key : 255, 0);
       queSave(kRequestList);
       return 0;
     }
-    if (queAddSong(kRequestList, file.c_str(), singer.c_str(), note.c_str(), key16, timeStamp,
-                   position, uid.c_str(), searchTerms.c_str()) < 0) {
+    at = queAddSong(kRequestList, file.c_str(), singer.c_str(), note.c_str(), key16, timeStamp, position,
+                    uid.c_str(), searchTerms.c_str());
+    if (at < 0) {
       log("AddRequest: queAddSong() Failed!");
       return 0;
     }
     added = 1;
   } else {
-    queAddSong(kRequestList, file.c_str(), singer.c_str(), note.c_str(), 0, timeStamp, position,
-               uid.c_str(), nullptr);
+    at = queAddSong(kRequestList, file.c_str(), singer.c_str(), note.c_str(), 0, timeStamp, position,
+                    uid.c_str(), nullptr);
+    // No row for an entry the store did not take: the view would be out of step.
+    if (at < 0) return 0;
   }
-  if (hooks_.requestRowAdded) hooks_.requestRowAdded();
+  if (hooks_.requestRowAdded) hooks_.requestRowAdded(at);
   queSave(kRequestList);
   if (hooks_.updateButtons) hooks_.updateButtons();
   return added;

@@ -19,7 +19,7 @@ class RequestIntake {
     std::function<void()> flashNewRequest;                     // the tab strip's new-request arrow
     std::function<void(const std::u16string&)> reviewPicture;  // a guest's picture waits for review
     std::function<void()> singersChanged;                      // a saved singer got a picture
-    std::function<void()> requestRowAdded;                     // one more row in the request view
+    std::function<void(int32_t at)> requestRowAdded;           // a row at `at` of the request view (-1: end)
     std::function<void()> updateButtons;
     // The reply to a guest goes out with the link's next request; zelSendAction by default.
     std::function<int32_t(const std::string&)> sendAction;

@@ -469,10 +469,29 @@ void frmMain::setRequestIntakeHooks(RequestIntake::Hooks hooks) {
   // files would be replaced by what little came in.
   if (!hooks.requestListLoaded) hooks.requestListLoaded = [] { return m::ListLoaded[1] == 1; };
   if (!hooks.singersLoaded) hooks.singersLoaded = [] { return m::SingersLoaded == 1; };
-  // A guest's picture may have added a singer: the saved singers list shows it at once.
+  // A guest's picture may have added a singer: the saved singers list and the queue's icons show
+  // it at once.
   if (!hooks.singersChanged)
     hooks.singersChanged = [] {
-      if (m::SearchPanel) m::SearchPanel->LoadSingers();
+      if (!m::SearchPanel) return;
+      m::SearchPanel->LoadSingers();
+      m::SearchPanel->UpdateList(1);
+    };
+  if (!hooks.requestRowAdded)
+    hooks.requestRowAdded = [](int32_t at) {
+      if (m::SearchPanel) m::SearchPanel->requestRowAdded(at);
+    };
+  if (!hooks.updateButtons)
+    hooks.updateButtons = [] {
+      if (m::SearchPanel) m::SearchPanel->updateButtons();
+    };
+  if (!hooks.flashNewRequest)
+    hooks.flashNewRequest = [] {
+      if (m::SearchPanel) m::SearchPanel->flashNewRequest();
+    };
+  if (!hooks.reviewPicture)
+    hooks.reviewPicture = [](const std::u16string& singer) {
+      if (m::SearchPanel) m::SearchPanel->newWebPic(QString::fromStdU16String(singer), true);
     };
   intake_ = std::make_unique<RequestIntake>(m::Options, m::DataFolder.toStdString(), std::move(hooks));
 }

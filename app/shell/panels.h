@@ -137,6 +137,11 @@ class ListPanel {
   virtual const IndexStatus* indexStatus() { return nullptr; }
   // Takes the options' list fonts and colours again (after the options dialog's Apply).
   virtual void UpdateColors() {}
+  // The request intake's ends: a request entry was filed at `at` of list 1 (-1: at the end),
+  // the side buttons follow, the tab strip's arrow flashes for a new request.
+  virtual void requestRowAdded(int32_t at) { (void)at; }
+  virtual void updateButtons() {}
+  virtual void flashNewRequest() {}
 };
 
 // The mixer panel (ctlMain1), 180 x 378.
