@@ -106,8 +106,9 @@ void RequestIntake::addWebRequest(std::string_view line) {
   if (singer == u"Server Message") {
     const std::string domain = hooks_.serviceDomain ? hooks_.serviceDomain() : std::string();
     const std::string footer = "Message from " + (domain.empty() ? std::string("the request service") : domain);
-    zelMessage(0, plat::utf16ToUtf8(trimmed(note)).c_str(), "Server Message", 0, "", "", 0,
-               footer.c_str(), 0);
+    const std::string text = plat::utf16ToUtf8(trimmed(note));
+    if (hooks_.notice) hooks_.notice(text, footer);
+    else zelMessage(0, text.c_str(), "Server Message", 0, "", "", 0, footer.c_str(), 0);
     return;
   }
   addRequest(singer, note, std::u16string(kMessageEntry), 0, u"", time, uid, -1);

@@ -23,6 +23,9 @@ class RequestIntake {
     std::function<void()> updateButtons;
     // The reply to a guest goes out with the link's next request; zelSendAction by default.
     std::function<int32_t(const std::string&)> sendAction;
+    // A notice of the service (text, footer); a box that does not wait by default, since the
+    // name "Server Message" is typed by the guest and the host may be away.
+    std::function<void(const std::string& text, const std::string& footer)> notice;
     // The request service's domain, named in the footer of its notices.
     std::function<std::string()> serviceDomain;
     // Whether this run loaded the request list and the saved singers; while one is not loaded

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -465,6 +467,22 @@ void frmMain::setRequestIntakeHooks(RequestIntake::Hooks hooks) {
       return plat::utf16ToUtf8(plat::u16view(host, 1024));
     };
   if (!hooks.log) hooks.log = [](const std::string& line) { m::LogInfo(QString::fromStdString(line)); };
+  // The service's notices never wait for the host: one box that later notices join.
+  if (!hooks.notice)
+    hooks.notice = [this](const std::string& text, const std::string& footer) {
+      static QPointer<QMessageBox> box;
+      const QString t = QString::fromStdString(text);
+      if (box) {
+        box->setText(box->text() + QStringLiteral("\n\n") + t);
+        return;
+      }
+      box = new QMessageBox(QMessageBox::Information, QStringLiteral("Server Message"), t, QMessageBox::Ok, this);
+      box->setObjectName(QStringLiteral("ServerMessage"));
+      box->setInformativeText(QString::fromStdString(footer));
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->setModal(false);
+      box->show();
+    };
   // Nothing is filed into a request list or a singers store that this run has not loaded: their
   // files would be replaced by what little came in.
   if (!hooks.requestListLoaded) hooks.requestListLoaded = [] { return m::ListLoaded[1] == 1; };

@@ -331,10 +331,14 @@ TEST_F(MainTimersTest, APictureTheHostSentReloadsTheSavedSingers) {
   const int32_t loaded = m::SingersLoaded;
   m::SearchPanel = &panel;
   m::SingersLoaded = 1;
+  // Taken without review only while the host has turned verifying off; "FROMDJ" alone is typed.
+  const int32_t verify = m::Options.RequestAppNoVerify;
+  m::Options.RequestAppNoVerify = 1;
   plat::makeDirectories(zel::engine().dataFolder() + "/Profiles/WebTemp");
   calls().clear();
   w->AddWebRequest(zeltest::requestLine("101", "1700000000", "u7", "", "https://pics.svc.test/eve.jpg", "Eve", "0",
                                         "FROMDJ"));
+  m::Options.RequestAppNoVerify = verify;
   EXPECT_GE(sngGetSingerID(u"Eve"), 0);
   EXPECT_EQ(maintest::countOf("panel.LoadSingers"), 1) << "the new singer shows at once";
   sngDeleteSinger(sngGetSingerID(u"Eve"));

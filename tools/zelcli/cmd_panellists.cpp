@@ -4,7 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <iostream>
+
+#include "app/panel/requestintake.h"
 #include "app/panel/upcominglists.h"
+#include "app/shell/programoptions.h"
+#include "platform/core/fileio.h"
+#include "platform/core/paths.h"
 #include "platform/core/text.h"
 #include "tools/zelcli/zelcli.h"
 
@@ -47,6 +53,52 @@ int cmdUpcomingLists(Context& ctx, const Args& args) {
   std::printf("string %s\n", plat::utf16ToUtf8(zel::app::upcomingSingersString(queue)).c_str());
   return 0;
 }
+
+int cmdRequestLine(Context& ctx, const Args& args) {
+  if (!args.empty()) return fail("request-line takes no arguments; the lines come on standard input");
+  if (!ctx.startWriting()) return 1;
+  ZelWindow window = ctx.eventWindow();
+  if (plat::fileExists(plat::joinPath(ctx.dataFolder, "songlist.db"))) sqlInitialize();
+  zel::app::ProgramOptions options{};
+  zel::app::loadProgramOptions(options, window);
+  // As the program counts them: read, or there was no file to read.
+  const bool listLoaded = queLoad(1) == 0 || !plat::fileExists(plat::joinPath(ctx.dataFolder, "requests.dat"));
+  const bool singersLoaded = sngLoad(nullptr) >= 0;
+  zel::app::RequestIntake::Hooks hooks;
+  hooks.log = [](const std::string& l) { std::printf("log: %s\n", l.c_str()); };
+  hooks.sendAction = [](const std::string& a) {
+    std::printf("action: %s\n", a.c_str());
+    return 0;
+  };
+  hooks.notice = [](const std::string& text, const std::string& footer) {
+    std::printf("notice: %s (%s)\n", text.c_str(), footer.c_str());
+  };
+  hooks.reviewPicture = [](const std::u16string& singer) {
+    std::printf("review: %s\n", plat::utf16ToUtf8(singer).c_str());
+  };
+  hooks.requestListLoaded = [listLoaded] { return listLoaded; };
+  hooks.singersLoaded = [singersLoaded] { return singersLoaded; };
+  hooks.serviceDomain = [] {
+    char16_t host[kSettingUnits] = {};
+    if (zelGetReg(u"Settings", u"WebApp Service Host", host, kSettingUnits) < 0) return std::string();
+    return plat::utf16ToUtf8(plat::u16view(host, kSettingUnits));
+  };
+  zel::app::RequestIntake intake(options, ctx.dataFolder, hooks);
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    intake.addWebRequest(line);
+  }
+  if (listLoaded && queSave(1) < 0) return failStore("the request list was not saved");
+  return 0;
+}
+
+Register rRequestLine("request-line",
+                      "request-line < LINES\n"
+                      "      takes request lines (11 tab-separated fields) as the program does, into the\n"
+                      "      request list (saved); prints what goes back (action:), the service's notices\n"
+                      "      (notice:), pictures for review (review:) and the log (log:)",
+                      cmdRequestLine);
 
 Register rUpcomingLists("upcoming-lists",
                         "upcoming-lists\n"
