@@ -5,42 +5,16 @@
 # them back, keypad + raises a song's key, and F2 renames a singer in place.
 #   tools/check-singers.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
-BUILD=${1:-build}
-BIN=$(cd "$BUILD/bin" && pwd) || exit 1
-WORK=$(mktemp -d /tmp/check-singers.XXXXXX)
-DATA=$WORK/data
+CHECK=singers
+. "$(dirname "$0")/checklib.sh" "$@"
+# Absolute: the singers' songs are added from inside their folder.
+BIN=$(cd "$BIN" && pwd) || exit 1
 SONGS=$WORK/songs
 OUT=$WORK/OUT.wav
-MAP=$WORK/map.txt
-# A display of our own, and a run folder of our own: the program runs once per user.
-for n in $(seq 150 199); do [ -e /tmp/.X$n-lock ] || { DISPLAY_NUM=:$n; break; }; done
-export DISPLAY=$DISPLAY_NUM
-export XDG_RUNTIME_DIR=$WORK/run
-mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
-FAILED=0
 
-say() { echo "check-singers: $*"; }
-fail() { say "FAIL: $*"; FAILED=1; }
 pass() { say "ok: $*"; }
-
-cleanup() {
-  [ -n "${ZEL_PID:-}" ] && kill "$ZEL_PID" 2>/dev/null
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
-}
-trap cleanup EXIT
-
-# The map line of a widget path; the fields: path x y w h flags value.
-line_of() { grep -P "^\Q$1\E\t" "$MAP" 2>/dev/null | head -1; }
-value_of() { line_of "$1" | cut -f7; }
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
-  local t=$1; shift
-  for ((i = 0; i < t * 10; ++i)); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-shown() { [ -n "$(line_of "$1")" ]; }
 hidden() { [ -z "$(line_of "$1")" ]; }
-value_is() { [ "$(value_of "$1")" = "$2" ]; }
-centre() { line_of "$1" | awk -F'\t' '{ printf "%d %d", $2 + $4 / 2, $3 + $5 / 2 }'; }
+# The tab's clicks come a moment after the pointer's move.
 click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy; sleep 0.1; xdotool click 1; }
 P=frmMain/ctlSearch1
 # The map gives a list's rows by number and text; a row's place is the list's top, its header's
@@ -63,57 +37,11 @@ click_row() {  # click_row LIST ROW
 }
 label_path() { grep -oP "^[^\t]*/lSingerLabel(?=\t)" "$MAP" 2>/dev/null | head -1; }
 
-close_window() {  # WM_DELETE_WINDOW to a window, as a window manager's close button sends
-  python3 - "$1" <<'PY'
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-d = x.XOpenDisplay(None)
-class Ev(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
-e = Ev()
-e.type = 33  # ClientMessage
-e.window = int(sys.argv[1])
-e.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-e.format = 32
-e.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XSendEvent(d, e.window, 0, 0, ctypes.byref(e))
-x.XFlush.argtypes = [ctypes.c_void_p]
-x.XFlush(d)
-PY
-}
-close_program() {
-  local win title
-  title=$(value_of frmMain)
-  win=$(xdotool search --onlyvisible --pid "$ZEL_PID" --name "^$title\$" | head -1)
-  [ -n "$win" ] || { fail "no main window to close"; return; }
-  close_window "$win"
-  # The exit question, answered with its default (Yes).
-  if wait_for 5 bash -c "grep -qP '\tQuintaro Studio: Confirm Exit$' '$MAP'"; then
-    sleep 0.3
-    xdotool key Return
-  fi
-  for ((i = 0; i < 200; ++i)); do kill -0 "$ZEL_PID" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$ZEL_PID" 2>/dev/null; then
-    fail "the program did not end within 20 s of the close"
-    kill "$ZEL_PID"
-  fi
-  wait "$ZEL_PID" 2>/dev/null
-  ZEL_PID=
-}
 start_program() {
-  rm -f "$MAP"
-  ZEL_UI_MAP=$MAP "$BIN/zel" --allow-root --data "$DATA" >"$WORK/zel$1.log" 2>&1 &
-  ZEL_PID=$!
+  launch_program "$1"
   wait_for 60 shown "$P/txtSearch" || wait_for 10 shown "$P/pTabs_2" ||
     { fail "the list panel is not shown"; cat "$WORK/zel$1.log"; exit 1; }
-  # The start has finished when the splash has gone and the main window takes input.
-  wait_for 30 bash -c "! grep -q '^frmStartup' '$MAP' && grep -qP '^frmMain\t([^\t]*\t){4}e' '$MAP'"
+  wait_started
   sleep 1
 }
 
@@ -121,27 +49,24 @@ start_program() {
 mkdir -p "$DATA" "$SONGS"
 "$BIN/zelcli" --data "$DATA" options defaults --save --set AgcMode=0 --set ReopenMode=2 --set ConfirmExit=0 >/dev/null ||
   { say "zelcli options failed"; exit 1; }
-Z() { "$BIN/zelcli" --data "$DATA" "$@" >/dev/null || fail "zelcli $*"; }
-Z settings set Settings "Audio Device Pri" "wavlive:$OUT"
-Z settings set Settings "Audio Device Sec" none
+z settings set Settings "Audio Device Pri" "wavlive:$OUT"
+z settings set Settings "Audio Device Sec" none
 # A window tall enough for the panel, with the panel across its width.
-Z settings set Settings "Main Window Width" 21000
-Z settings set Settings "Main Window Height" 15000
-Z settings set Settings "Show Karaoke" 0
+z settings set Settings "Main Window Width" 21000
+z settings set Settings "Main Window Height" 15000
+z settings set Settings "Show Karaoke" 0
 ffmpeg -v error -f lavfi -i "sine=f=440:d=3" -ac 2 "$WORK/tone.wav" || { say "ffmpeg cannot make the songs"; exit 1; }
 for s in s1 s2 s3; do lame --quiet -b 64 "$WORK/tone.wav" "$SONGS/$s.mp3"; done
 cd "$SONGS" || exit 1
-Z singers add Ann
-Z singers add-song Ann s1.mp3
-Z singers add-song Ann s2.mp3
-Z singers add Bob
-Z singers add-song Bob s3.mp3
+z singers add Ann
+z singers add-song Ann s1.mp3
+z singers add-song Ann s2.mp3
+z singers add Bob
+z singers add-song Bob s3.mp3
 cd - >/dev/null || exit 1
-Z settings set Settings "Search Tab" 2
+z settings set Settings "Search Tab" 2
 
-Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-sleep 1
+start_display
 
 start_program 1
 if wait_for 10 shown "$P/pTabs_2" && hidden "$P/pTabs_0"; then pass "the panel opens on pTabs_2"; else fail "the panel is not on pTabs_2"; fi
@@ -196,5 +121,4 @@ if echo "$LIST" | grep -qP '\tCarl\t' && ! echo "$LIST" | grep -qP '\tBob\t'; th
   fail "zelcli singers list: $LIST"; fi
 if [ -e "$DATA/Profiles/Carl.dat" ]; then pass "Profiles/Carl.dat exists"; else fail "no $DATA/Profiles/Carl.dat"; fi
 
-if [ "$FAILED" = 0 ]; then say "all checks passed"; rm -rf "$WORK"; else say "work folder kept: $WORK"; fi
-exit $FAILED
+finish

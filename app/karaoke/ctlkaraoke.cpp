@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 
+#include "app/common/quietly.h"
 #include "app/common/visualstyles.h"
 #include "app/karaoke/karaokeseams.h"
 #include "app/shell/frmmain.h"
@@ -16,14 +17,6 @@ namespace zel::app {
 namespace m = mdlAPI;
 
 namespace {
-
-template <typename F>
-void quietly(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
 
 void settingsChanged() {
   if (auto& f = karaokeCalls().kSettingsChanged) f();

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "app/common/quietly.h"
 #include "app/karaoke/karaokeseams.h"
 
 namespace zel::app {
@@ -13,15 +14,6 @@ namespace zel::app {
 namespace m = mdlAPI;
 
 namespace {
-
-// Each step runs on its own: a failing one is skipped and the next runs.
-template <typename F>
-void quietly(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
 
 template <typename R, typename... A, typename... P>
 R call(const std::function<R(A...)>& f, R fallback, P&&... args) {

@@ -619,13 +619,15 @@ void ctlSearch::setTextColour(QWidget* w, unsigned bgr) {
   w->setPalette(p);
 }
 
-void ctlSearch::drawStatus(plat::ui::SurfaceWidget* box, const QString& text, uint32_t rgb) {
+void ctlSearch::drawStatus(plat::ui::SurfaceWidget* box, const QString& text, uint32_t rgb, const QString& label) {
   if (!box) return;
   box->setProperty("StatusText", text);
-  box->setProperty("uiValue", text);  // what the check aid's map shows of it
+  box->setProperty("StatusLabel", label);
+  // What the check aid's map shows of it.
+  box->setProperty("uiValue", label.isEmpty() ? text : label + u' ' + text);
   box->setProperty("StatusColour", static_cast<uint>(rgb));
-  const std::u16string t = text.toStdU16String();
-  zelDrawStatusText(box->drawTarget(), t.c_str(), u"", static_cast<int32_t>(rgb), 0, 0);
+  const std::u16string t = text.toStdU16String(), l = label.toStdU16String();
+  zelDrawStatusText(box->drawTarget(), t.c_str(), l.c_str(), static_cast<int32_t>(rgb), 0, 0);
 }
 
 int32_t ctlSearch::indexField(const int32_t& field) const {

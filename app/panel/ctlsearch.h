@@ -475,7 +475,8 @@ class ctlSearch : public QWidget, public ListPanel {
   QColor colourOf(unsigned bgr) const;
   void setBackground(QWidget* w, unsigned bgr);
   void setTextColour(QWidget* w, unsigned bgr);
-  void drawStatus(plat::ui::SurfaceWidget* box, const QString& text, uint32_t rgb);
+  // A status line: the text in `rgb`, after a label in its own colour when one is given.
+  void drawStatus(plat::ui::SurfaceWidget* box, const QString& text, uint32_t rgb, const QString& label = {});
   void applyColumnSettings();
   void searchListVisible(bool on);
   void wheelScroll(plat::ui::EngineListView* list, int mark);

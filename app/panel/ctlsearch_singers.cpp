@@ -39,16 +39,6 @@ QString singerName(int32_t singer, int32_t* pinned = nullptr, int32_t* answer = 
   return s;
 }
 
-void drawLabelled(plat::ui::SurfaceWidget* box, const QString& text, const QString& label, uint32_t rgb) {
-  if (!box) return;
-  box->setProperty("StatusText", text);
-  box->setProperty("StatusLabel", label);
-  box->setProperty("uiValue", label.isEmpty() ? text : label + u' ' + text);
-  box->setProperty("StatusColour", static_cast<uint>(rgb));
-  const std::u16string t = text.toStdU16String(), l = label.toStdU16String();
-  zelDrawStatusText(box->drawTarget(), t.c_str(), l.c_str(), static_cast<int32_t>(rgb), 0, 0);
-}
-
 }  // namespace
 
 QString ctlSearch::singerPicturePath(int32_t singer) {
@@ -241,13 +231,13 @@ void ctlSearch::ShowSingerSongs(int32_t force) {
 }
 
 void ctlSearch::ShowSingerStatus() {
-  drawLabelled(lStatusS, {}, {}, 0xFFFFFF);
+  drawStatus(lStatusS, {}, 0xFFFFFF);
   const int32_t row = selectedRow(lstSingers);
   if (row < 0) return;
   const int32_t n = std::max(0, sngGetSinger(row, nullptr, nullptr, 0));
   const QString text = QString::number(n) + QStringLiteral(" Song") + (n == 1 ? QString() : QStringLiteral("s")) +
                        QStringLiteral(" - Singer First Added: ") + m::FormatUnixTime(sngGetSingerDate(row));
-  drawLabelled(lStatusS, text, lstSingers->cells()->cellText(row, 0), 0xEEEEEE);
+  drawStatus(lStatusS, text, 0xEEEEEE, lstSingers->cells()->cellText(row, 0));
 }
 
 // --- the singers list's handling ---

@@ -40,15 +40,6 @@ int32_t ask(const QWidget* panel, const QString& text, const QString& title, boo
                     kind.toUtf8().constData(), key, question ? 1 : 0, footer.toUtf8().constData(), buttons);
 }
 
-void drawLabelled(plat::ui::SurfaceWidget* box, const QString& text, const QString& label, uint32_t rgb) {
-  box->setProperty("StatusText", text);
-  box->setProperty("StatusLabel", label);
-  box->setProperty("uiValue", label.isEmpty() ? text : label + u' ' + text);
-  box->setProperty("StatusColour", static_cast<uint>(rgb));
-  const std::u16string t = text.toStdU16String(), l = label.toStdU16String();
-  zelDrawStatusText(box->drawTarget(), t.c_str(), l.c_str(), static_cast<int32_t>(rgb), 0, 0);
-}
-
 QString quoted(const QString& s) { return u'"' + s + u'"'; }
 
 }  // namespace
@@ -333,7 +324,7 @@ void ctlSearch::lstSongs_ItemClick(bool withItem) {
   const int32_t k = m::AreMultipleSelected(lstSongs, 0);
   const int32_t row = lstSongs->currentIndex().isValid() ? lstSongs->currentIndex().row() : -1;
   if (k >= 2) {
-    drawLabelled(lStatusS, QString::number(k) + QStringLiteral(" Item(s) Selected"), {}, 0xFFFFFF);
+    drawStatus(lStatusS, QString::number(k) + QStringLiteral(" Item(s) Selected"), 0xFFFFFF);
   } else if (!withItem || row < 0 || row >= static_cast<int32_t>(songRowNumbers.size())) {
     ShowSingerStatus();
   } else {
@@ -343,17 +334,17 @@ void ctlSearch::lstSongs_ItemClick(bool withItem) {
     QString p = QString::fromStdU16String(std::u16string(plat::u16view(path, 260)));
     p = m::TrimBlanks(p);
     if (answer == 0) {
-      drawLabelled(lStatusS, p, {}, 0xFFFFFF);
+      drawStatus(lStatusS, p, 0xFFFFFF);
       cmdFixPaths->hide();
     } else if (answer == 2 || answer == 3) {
-      drawLabelled(lStatusS, p, answer == 2 ? QStringLiteral("Missing:") : QStringLiteral("Invalid:"), 0xFF6060);
+      drawStatus(lStatusS, p, 0xFF6060, answer == 2 ? QStringLiteral("Missing:") : QStringLiteral("Invalid:"));
       cmdFixPaths->show();
       cmdFixPaths->raise();
     } else if (answer < 0) {
-      drawLabelled(lStatusS, QStringLiteral("No ") + songsContextText(), {}, 0xC0C0C0);
+      drawStatus(lStatusS, QStringLiteral("No ") + songsContextText(), 0xC0C0C0);
       cmdFixPaths->hide();
     } else {
-      drawLabelled(lStatusS, p, {}, 0xFFFFFF);
+      drawStatus(lStatusS, p, 0xFFFFFF);
       cmdFixPaths->hide();
     }
   }
@@ -371,7 +362,7 @@ void ctlSearch::lstSongs_MouseDown(Qt::MouseButton button, QPoint at) {
     return;
   }
   if (lstSongs->currentIndex().isValid()) return;
-  drawLabelled(lStatusS, QString::number(lstSongs->cells()->rowCount()) + u' ' + songsContextText(), {}, 0xFFFFFF);
+  drawStatus(lStatusS, QString::number(lstSongs->cells()->rowCount()) + u' ' + songsContextText(), 0xFFFFFF);
   cmdFixPaths->hide();
 }
 

@@ -382,6 +382,9 @@ TEST_F(SingersTab, MissingSongStatusAndRemoveMissingFile) {
   EXPECT_TRUE(endsWith(statusText().toStdString(), "Here.mp3"));
   selectSongs({1});
   EXPECT_EQ(statusLabel(), QStringLiteral("Missing:"));
+  panel->Form_Resize(1);  // the status lines are drawn again at the new size, label and all
+  EXPECT_EQ(statusLabel(), QStringLiteral("Missing:"));
+  EXPECT_TRUE(panel->lStatusS->property("uiValue").toString().startsWith(QStringLiteral("Missing: ")));
   EXPECT_FALSE(panel->cmdFixPaths->isHidden());
   EXPECT_EQ(panel->lStatusS->property("StatusColour").toUInt(), 0xFF6060u);
   EXPECT_FALSE(panel->lstSongs_KeyDown(Qt::Key_Plus)) << "no key on a missing song";
