@@ -25,6 +25,12 @@ ZEL_API int32_t zelSendAction(const char* action);
 // What is playing (already URL-encoded by the program; null or "" for nothing), sent with the
 // next poll, which then follows at once: 0; -1 while the link is not running.
 ZEL_API int32_t zelUpdateNowPlaying(const char16_t* text);
+// How the link reads a request line (11 tab-separated fields) for a guest's picture: 0 when it
+// names none (field 7 is no "https://" address, in any letter case); -1 when it does but the
+// singer's name (field 8, trimmed of blanks) can name no file, so nothing was fetched; else the
+// length of the picture's file name in "Profiles/WebTemp" (the name and ".jpg"), written to
+// `name` (`capacity` units with the NUL; -1 when it does not fit).
+ZEL_API int32_t zelGuestPictureName(const char* line, char16_t* name, int32_t capacity);
 // Sends the text of the rich edit window to the guest with that submitter id: zelSendAction's
 // result (-1 also while no reader of rich edit windows is registered).
 ZEL_API int32_t zelSendReply(ZelWindow richEdit, const char* submitter);

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int32_t kRequestList = 1;
 constexpr int32_t kEncodedUnits = 8192;
+constexpr int32_t kPictureNameUnits = 1024;
 
 std::u16string trimmed(const std::u16string& s) {
   size_t a = 0, b = s.size();
@@ -51,18 +52,12 @@ std::u16string htmlEscaped(const std::u16string& text) {
 
 bool keyInRange(int32_t key) { return key >= -5 && key <= 5; }
 
-// A singer's name names a file in the pictures' folder only when it cannot name another folder.
-bool plainFileName(const std::u16string& name) {
-  return !name.empty() && name != u"." && name != u".." &&
-         name.find_first_of(u"/\\") == std::u16string::npos &&
-         name.find(u'\0') == std::u16string::npos;
-}
-
 }  // namespace
 
 RequestIntake::RequestIntake(const ProgramOptions& options, std::string dataFolder, Hooks hooks)
     : options_(options), dataFolder_(std::move(dataFolder)), hooks_(std::move(hooks)) {
   if (!hooks_.sendAction) hooks_.sendAction = [](const std::string& a) { return zelSendAction(a.c_str()); };
+  if (!hooks_.knownSong) hooks_.knownSong = [](const std::u16string& p) { return zelIsValidSong(p.c_str()) == 1; };
 }
 
 void RequestIntake::log(const std::string& line) const {
@@ -84,7 +79,22 @@ void RequestIntake::addWebRequest(std::string_view line) {
   if (!fields->time) log("AddWebRequest: the time is not a number; 0 is taken");
   const int32_t time = fields->time.value_or(0);
 
-  if (!file.empty() && file.compare(0, 5, u"https") != 0) {
+  // The link's own reading: a line it fetched a picture for is never taken for a song.
+  char16_t pictureName[kPictureNameUnits] = {};
+  const int32_t picture = zelGuestPictureName(std::string(line).c_str(), pictureName, kPictureNameUnits);
+  if (picture != 0) {
+    if (picture < 0) {
+      log("AddWebRequest: the picture's singer name names no file; nothing was fetched");
+      return;
+    }
+    takePicture(singer, std::u16string(plat::u16view(pictureName, kPictureNameUnits)));
+    return;
+  }
+  // A path is the guest's text: only a song of the index is filed as one; anything else is
+  // kept as the guest's message.
+  if (!file.empty() && !(file[0] == u'/' && hooks_.knownSong(file))) {
+    log("AddWebRequest: \"" + plat::utf16ToUtf8(file) + "\" is no song of the index; filed as a message");
+  } else if (!file.empty()) {
     if (!fields->key) log("AddWebRequest: the key is not a number; 0 is taken");
     const int32_t key = fields->key.value_or(0);
     if (isAlreadyRequested(file)) {
@@ -98,12 +108,7 @@ void RequestIntake::addWebRequest(std::string_view line) {
     log("Search Terms: |" + plat::utf16ToUtf8(terms) + "|");
     if (hooks_.flashNewRequest) hooks_.flashNewRequest();
     return;
-  }
-  if (!file.empty()) {
-    takePicture(singer, note);
-    return;
-  }
-  if (singer == u"Server Message") {
+  } else if (singer == u"Server Message") {
     const std::string domain = hooks_.serviceDomain ? hooks_.serviceDomain() : std::string();
     const std::string footer = "Message from " + (domain.empty() ? std::string("the request service") : domain);
     const std::string text = plat::utf16ToUtf8(trimmed(note));
@@ -115,27 +120,22 @@ void RequestIntake::addWebRequest(std::string_view line) {
   if (hooks_.flashNewRequest) hooks_.flashNewRequest();
 }
 
-void RequestIntake::takePicture(const std::u16string& singer, const std::u16string& note) {
+void RequestIntake::takePicture(const std::u16string& singer, const std::u16string& fileName) {
   // "FROMDJ" is a field the guest types: only the host's "no verify" option skips the review.
   if (options_.RequestAppNoVerify != 1) {
     if (hooks_.reviewPicture) hooks_.reviewPicture(singer);
     if (hooks_.flashNewRequest) hooks_.flashNewRequest();
     return;
   }
-  // The link fetched the picture only for a name that is a plain file name; any other names no
-  // file of ours.
-  if (!plainFileName(singer)) return;
   if (hooks_.singersLoaded && !hooks_.singersLoaded()) {
     log("AddWebRequest: the saved singers are not loaded; the picture is not taken");
     return;
   }
   // A name that differs from a saved singer's only in letter case is that singer: looked up
   // first, so that the guest's spelling does not rename them.
-  const std::u16string name = trimmed(singer);
-  int32_t index = sngGetSingerID(name.c_str());
-  if (index < 0) index = sngAddSinger(name.c_str());
-  const std::u16string path =
-      plat::utf8ToUtf16(dataFolder_ + "/Profiles/WebTemp/") + singer + u".jpg";
+  int32_t index = sngGetSingerID(singer.c_str());
+  if (index < 0) index = sngAddSinger(singer.c_str());
+  const std::u16string path = plat::utf8ToUtf16(dataFolder_ + "/Profiles/WebTemp/") + fileName;
   if (index >= 0) zelCreateProfilePic(index, path.c_str());
   zelDeleteFile(path.c_str());
   if (hooks_.singersChanged) hooks_.singersChanged();

@@ -32,6 +32,8 @@ class RequestIntake {
     // nothing is filed into it, since saving it would replace the user's file.
     std::function<bool()> requestListLoaded;
     std::function<bool()> singersLoaded;
+    // Whether a path a guest sent is a song of the index; only those are filed as songs.
+    std::function<bool(const std::u16string&)> knownSong;
   };
 
   RequestIntake(const ProgramOptions& options, std::string dataFolder, Hooks hooks);
@@ -53,7 +55,7 @@ class RequestIntake {
  private:
   void log(const std::string& line) const;
   void reply(const std::u16string& html, const std::u16string& uid);
-  void takePicture(const std::u16string& singer, const std::u16string& note);
+  void takePicture(const std::u16string& singer, const std::u16string& fileName);
 
   const ProgramOptions& options_;
   std::string dataFolder_;

@@ -479,7 +479,7 @@ void RequestLink::fetchPicture(Session& s, std::string_view line) {
   if (!a || s.serviceHost.empty() || !hostWithinDomain(a->host, s.serviceHost)) return;
   if (s.dataFolder.empty()) return;
   std::string folder = plat::joinPath(s.dataFolder, "Profiles/WebTemp");
-  std::string target = plat::joinPath(folder, plat::utf16ToUtf8(pic->singer) + ".jpg");
+  std::string target = plat::joinPath(folder, plat::utf16ToUtf8(pic->fileName));
   if (target.compare(0, s.dataFolder.size(), s.dataFolder) != 0) return;
   int64_t n = s.http.get(a->url, kPictureCap);
   long code = s.http.status();

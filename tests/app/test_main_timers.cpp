@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -344,6 +345,26 @@ TEST_F(MainTimersTest, APictureTheHostSentReloadsTheSavedSingers) {
   sngDeleteSinger(sngGetSingerID(u"Eve"));
   m::SearchPanel = before;
   m::SingersLoaded = loaded;
+}
+
+TEST_F(MainTimersTest, TheServicesNoticesShareOneBoxThatDoesNotWait) {
+  // Typed by a guest as much as sent by the service: the intake goes on while the box shows.
+  w->AddWebRequest(zeltest::requestLine("1", "0", "", "", "", "Server Message", "0", "Maintenance at 2"));
+  w->AddWebRequest(zeltest::requestLine("2", "0", "", "", "", "Server Message", "0", "Back at 3"));
+  const QList<QMessageBox*> boxes = w->findChildren<QMessageBox*>();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes[0]->windowTitle(), u("Server Message"));
+  EXPECT_FALSE(boxes[0]->isModal());
+  EXPECT_EQ(boxes[0]->text(), u("Maintenance at 2\n\nBack at 3"));
+  EXPECT_TRUE(boxes[0]->informativeText().startsWith(u("Message from "))) << boxes[0]->informativeText().toStdString();
+  boxes[0]->close();
+  EXPECT_TRUE(shelltest::processUntil([&] { return w->findChildren<QMessageBox*>().isEmpty(); }));
+  // A notice after the box was closed opens a box of its own.
+  w->AddWebRequest(zeltest::requestLine("3", "0", "", "", "", "Server Message", "0", "Closing now"));
+  const QList<QMessageBox*> again = w->findChildren<QMessageBox*>();
+  ASSERT_EQ(again.size(), 1);
+  EXPECT_EQ(again[0]->text(), u("Closing now"));
+  again[0]->close();
 }
 
 TEST_F(MainTimersTest, ListsCountAsLoadedOnlyWhenTheirFileWasRead) {

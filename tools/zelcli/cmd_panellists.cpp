@@ -58,7 +58,9 @@ int cmdRequestLine(Context& ctx, const Args& args) {
   if (!args.empty()) return fail("request-line takes no arguments; the lines come on standard input");
   if (!ctx.startWriting()) return 1;
   ZelWindow window = ctx.eventWindow();
-  if (plat::fileExists(plat::joinPath(ctx.dataFolder, "songlist.db"))) sqlInitialize();
+  // The index tells a guest's song from any other path; the record lives as long as the engine.
+  static IndexStatus status{};
+  if (plat::fileExists(plat::joinPath(ctx.dataFolder, "songlist.db")) && sqlInitialize() == 0) zelLoadDB(&status);
   zel::app::ProgramOptions options{};
   zel::app::loadProgramOptions(options, window);
   // As the program counts them: read, or there was no file to read.

@@ -33,6 +33,28 @@ TEST(PanelZelcli, RequestLinesFileMessagesNoticesAndPictures) {
   EXPECT_EQ(r.out.find("Server Message"), std::string::npos) << r.out;
 }
 
+TEST(PanelZelcli, OnlyASongOfTheIndexIsFiledAsASong) {
+  TempDir dir;
+  const std::string mp3 = zeltest::readFile(std::string(ZEL_TEST_DATA_DIR) + "/songfile/cbr64_info.mp3");
+  plat::makeDirectories(dir.file("lib"));
+  plat::makeDirectories(dir.file("other"));
+  zeltest::writeFile(dir.file("lib/Queen - Africa.mp3"), mp3);
+  zeltest::writeFile(dir.file("other/Abba - Hello.mp3"), mp3);
+  ASSERT_EQ(zelcli(dir, "index '" + dir.file("lib") + "'").status, 0);
+  const std::string lines =
+      zeltest::requestLine("1", "0", "u9", "queen", dir.file("lib/Queen - Africa.mp3"), "Cat", "0", "") + "\n" +
+      zeltest::requestLine("2", "0", "u9", "abba", dir.file("other/Abba - Hello.mp3"), "Cat", "0", "please") + "\n";
+  zeltest::writeFile(dir.file("lines.txt"), lines);
+  zeltest::ToolRun r = zelcli(dir, "request-line", "cat " + dir.file("lines.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("is no song of the index; filed as a message"), std::string::npos) << r.out;
+  r = zelcli(dir, "queue list 1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Queen - Africa.mp3"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Abba - Hello.mp3"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[Message]"), std::string::npos) << r.out;
+}
+
 TEST(PanelZelcli, UpcomingListsOfTheStoredQueue) {
   TempDir dir;
   const std::string mp3 = zeltest::readFile(std::string(ZEL_TEST_DATA_DIR) + "/songfile/cbr64_info.mp3");
