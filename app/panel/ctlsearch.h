@@ -70,6 +70,7 @@ class ctlSearch : public QWidget, public ListPanel {
   static constexpr int kPreviewButtonHeight = 21;
   static constexpr int kStatusHeight = 19;
   static constexpr int kRequestStatusWidth = 221;  // lStatus3
+  static constexpr int kStripButtonWidth = 61, kStripButtonHeight = 17;  // cmdServer, cmdReconnect
   static constexpr int kPercentWidth = 90;         // s2Perc
   static constexpr int kFixPathsWidth = 145;
   static constexpr int kRowButtonWidth = 73, kSearchTypeWidth = 89, kSearchRowHeight = 22;

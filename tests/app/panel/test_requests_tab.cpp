@@ -95,6 +95,25 @@ TEST_F(RequestsTab, AClickShowsTheGuestAndTheUidLabelSelectsTheGuestsEntries) {
   EXPECT_EQ(selectedCount(), 0);
 }
 
+TEST_F(RequestsTab, TheUidLabelAndTheStripsButtonsLieWhereAClickReachesThem) {
+  song("g/One.mp3");
+  index();
+  request(u"Cat", "g/One.mp3", u"u9");
+  startOnRequests();
+  select({0});
+  ASSERT_TRUE(panel->lblUID1->isVisibleTo(panel.get()));
+  const QRect label(panel->lblUID1->mapTo(panel.get(), QPoint(0, 0)), panel->lblUID1->size());
+  const QRect save(panel->cmdSaveSinger->mapTo(panel.get(), QPoint(0, 0)), panel->cmdSaveSinger->size());
+  EXPECT_FALSE(label.intersects(save));
+  EXPECT_EQ(panel->childAt(label.center()), panel->lblUID1);
+  // "Account" at the right end of the service's strip, "Connect" left of it.
+  const QRect strip = panel->lStatus3->geometry();
+  EXPECT_TRUE(strip.contains(panel->cmdServer->geometry())) << panel->cmdServer->geometry().x();
+  EXPECT_EQ(panel->cmdServer->geometry().right(), strip.right());
+  EXPECT_TRUE(strip.contains(panel->cmdReconnect->geometry()));
+  EXPECT_LT(panel->cmdReconnect->geometry().right(), panel->cmdServer->x());
+}
+
 TEST_F(RequestsTab, CtrlASelectsEveryRowAndNothingElseDoes) {
   for (const char* f : {"c/One.mp3", "c/Two.mp3"}) song(f);
   index();

@@ -269,6 +269,32 @@ TEST_F(LinkTest, AGuestPictureIsFetchedBeforeItsLineIsForwarded) {
   expectCredentialsPlacedSafely(svc.requests(), "s3cret-pw");
 }
 
+// What the program asks of a line: whether the link took it for a picture, and the file's name.
+TEST(GuestPictureName, TheLinksReadingOfALine) {
+  struct Case {
+    std::string link, singer;
+    int32_t result;
+    std::u16string name;
+  } cases[] = {
+      {"https://pics.svc.test/x.jpg", "Eve", 7, u"Eve.jpg"},
+      {"HTTPS://pics.svc.test/x.jpg", "  Eve ", 7, u"Eve.jpg"},
+      {"https://pics.svc.test/x.jpg", "Alice Jones", 15, u"Alice Jones.jpg"},
+      {"http://pics.svc.test/x.jpg", "Eve", 0, u""},
+      {"/music/a.mp3", "Eve", 0, u""},
+      {"", "Eve", 0, u""},
+      {"https://pics.svc.test/x.jpg", "../x", -1, u""},
+      {"https://pics.svc.test/x.jpg", "   ", -1, u""},
+  };
+  for (const Case& c : cases) {
+    char16_t name[64] = {};
+    const std::string line = requestLine("1", c.link, c.singer);
+    EXPECT_EQ(zelGuestPictureName(line.c_str(), name, 64), c.result) << c.link << " " << c.singer;
+    EXPECT_EQ(std::u16string(name), c.name) << c.link << " " << c.singer;
+  }
+  char16_t small[4] = {};
+  EXPECT_EQ(zelGuestPictureName(requestLine("1", "https://pics.svc.test/x.jpg", "Eve").c_str(), small, 4), -1);
+}
+
 TEST_F(LinkTest, HostileNamesAndAddressesFetchNothing) {
   const std::string pics = svc.authority("pics.svc.test");
   const std::vector<std::pair<std::string, std::string>> cases = {
