@@ -238,6 +238,8 @@ class ctlSearch : public QWidget, public ListPanel {
   void DrawEntryStatus(int32_t index, plat::ui::SurfaceWidget* box, int32_t list);
   void showCountText(plat::ui::SurfaceWidget* box, const QString& text);
   void statusStrip_MouseDown(plat::ui::SurfaceWidget* box, Qt::MouseButton button);
+  // A marked click of the wheel on one of the lists: Ctrl steps the lists' font, else it scrolls.
+  void listWheel(plat::ui::EngineListView* list, int mark, Qt::KeyboardModifiers mods);
   void lstQueue_MouseDown(Qt::MouseButton button, QPoint at);
   void lstQueue_MouseUp(Qt::MouseButton button);
   void queueKeyStep(int32_t step);

@@ -8,6 +8,7 @@
 #include "app/shell/panels.h"
 #include "engine/kscreen/upcoming.h"
 #include "engine/kscreen/upcomingelements.h"
+#include "platform/ui/markedclick.h"
 #include "tests/app/panel/panel_fixture.h"
 
 namespace paneltest {
@@ -134,6 +135,28 @@ TEST_F(QueueTab, StripUnfoldsALongMessageOnPresses) {
   EXPECT_EQ(stripValue(), QStringLiteral("hello there")) << "a message-only entry shows its message alone";
   press();
   EXPECT_EQ(stripValue(), QStringLiteral("hello there"));
+}
+
+TEST_F(QueueTab, CtrlAndTheWheelStepTheListFontWithinEightToEighteen) {
+  add(u"Ann", "w/One.mp3");
+  startOnQueue();
+  const int forward = plat::ui::MarkedClickEvent::kWheelForward, back = plat::ui::MarkedClickEvent::kWheelBack;
+  struct Case {
+    int32_t from;
+    Qt::KeyboardModifiers mods;
+    int mark;
+    int32_t to;
+  } cases[] = {{16, Qt::ControlModifier, forward, 18}, {18, Qt::ControlModifier, forward, 18},
+               {10, Qt::ControlModifier, back, 8},     {8, Qt::ControlModifier, back, 8},
+               {0, Qt::ControlModifier, forward, 0},   {12, Qt::NoModifier, forward, 12},
+               {12, Qt::ControlModifier, plat::ui::MarkedClickEvent::kProgramClick, 12}};
+  for (const Case& c : cases) {
+    panel->listFontSize = c.from;
+    panel->listWheel(panel->lstQueue, c.mark, c.mods);
+    EXPECT_EQ(panel->listFontSize, c.to) << c.from << " mark " << c.mark;
+  }
+  // The lists' wheel goes through the panel: a marked click on the list's face is taken there.
+  EXPECT_TRUE(plat::ui::sendMarkedClick(panel->lstQueue->viewport(), QPoint(10, 10), forward));
 }
 
 TEST_F(QueueTab, SaveSingerEnabledOnlyWhenTheStoreCanSave) {
