@@ -19,8 +19,9 @@ ZEL_API int32_t zelStartServer(const char* address);
 // (up to 15 s). 0 when the thread ended (or had ended), -1 when none was known or it did not end
 // in time. Posts ZM_WEB_STATUS (0, 0) once it ended.
 ZEL_API int32_t zelStopServer(int32_t flag);
-// Queues an action ("name&key=value..."; a newer one replaces one not sent yet, at most 65,535
-// bytes): 0 when queued (or empty), -1 while the link is not running.
+// Queues an action ("name&key=value...", at most 65,535 bytes); the actions go one per request in
+// the order queued, and a "singerlist" action replaces only a "singerlist" queued right before it:
+// 0 when queued (or empty), -1 while the link is not running.
 ZEL_API int32_t zelSendAction(const char* action);
 // What is playing (already URL-encoded by the program; null or "" for nothing), sent with the
 // next poll, which then follows at once: 0; -1 while the link is not running.
