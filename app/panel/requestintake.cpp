@@ -1,6 +1,9 @@
 #include "app/panel/requestintake.h"
 
+#include <filesystem>
 #include <optional>
+#include <system_error>
+#include <vector>
 
 #include "app/panel/requestfields.h"
 #include "engine/zel.h"
@@ -52,12 +55,40 @@ std::u16string htmlEscaped(const std::u16string& text) {
 
 bool keyInRange(int32_t key) { return key >= -5 && key <= 5; }
 
+constexpr int32_t kFolderListUnits = 16384;
+
+// A song of the index; while the index answers for none (it is being rebuilt, or the file came
+// after its last run), a regular file under one of the folders it indexes.
+bool knownSongFile(const std::u16string& path) {
+  if (zelIsValidSong(path.c_str()) == 1) return true;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file = fs::weakly_canonical(fs::path(plat::utf16ToUtf8(path)), ec);
+  if (ec || !fs::is_regular_file(file, ec)) return false;
+  std::vector<char16_t> buffer(kFolderListUnits + 1, u'\0');
+  if (zelGetReg(u"Files", u"Search Folders", buffer.data(), kFolderListUnits * 2) < 0) return false;
+  const std::u16string list(plat::u16view(buffer.data(), kFolderListUnits));
+  const std::string f = file.string();
+  for (size_t from = 0; from < list.size();) {
+    size_t end = list.find(u'\n', from);
+    if (end == std::u16string::npos) end = list.size();
+    const std::u16string folder = trimmed(list.substr(from, end - from));
+    from = end + 1;
+    if (folder.empty() || folder[0] != u'/') continue;
+    std::string root = fs::weakly_canonical(fs::path(plat::utf16ToUtf8(folder)), ec).string();
+    if (ec || root.empty()) continue;
+    if (root.back() != '/') root += '/';
+    if (f.compare(0, root.size(), root) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 RequestIntake::RequestIntake(const ProgramOptions& options, std::string dataFolder, Hooks hooks)
     : options_(options), dataFolder_(std::move(dataFolder)), hooks_(std::move(hooks)) {
   if (!hooks_.sendAction) hooks_.sendAction = [](const std::string& a) { return zelSendAction(a.c_str()); };
-  if (!hooks_.knownSong) hooks_.knownSong = [](const std::u16string& p) { return zelIsValidSong(p.c_str()) == 1; };
+  if (!hooks_.knownSong) hooks_.knownSong = [](const std::u16string& p) { return knownSongFile(p); };
 }
 
 void RequestIntake::log(const std::string& line) const {

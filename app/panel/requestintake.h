@@ -32,7 +32,8 @@ class RequestIntake {
     // nothing is filed into it, since saving it would replace the user's file.
     std::function<bool()> requestListLoaded;
     std::function<bool()> singersLoaded;
-    // Whether a path a guest sent is a song of the index; only those are filed as songs.
+    // Whether a path a guest sent is a song of the index (or, while the index answers for none,
+    // a file in a folder it indexes); only those are filed as songs.
     std::function<bool(const std::u16string&)> knownSong;
   };
 

@@ -41,9 +41,13 @@ TEST(PanelZelcli, OnlyASongOfTheIndexIsFiledAsASong) {
   zeltest::writeFile(dir.file("lib/Queen - Africa.mp3"), mp3);
   zeltest::writeFile(dir.file("other/Abba - Hello.mp3"), mp3);
   ASSERT_EQ(zelcli(dir, "index '" + dir.file("lib") + "'").status, 0);
+  // A file that came after the index's run, in a folder it indexes, is a song too.
+  zeltest::writeFile(dir.file("lib/Blur - Parklife.mp3"), mp3);
   const std::string lines =
       zeltest::requestLine("1", "0", "u9", "queen", dir.file("lib/Queen - Africa.mp3"), "Cat", "0", "") + "\n" +
-      zeltest::requestLine("2", "0", "u9", "abba", dir.file("other/Abba - Hello.mp3"), "Cat", "0", "please") + "\n";
+      zeltest::requestLine("2", "0", "u9", "abba", dir.file("other/Abba - Hello.mp3"), "Cat", "0", "please") + "\n" +
+      zeltest::requestLine("3", "0", "u9", "abba", dir.file("lib/../other/Abba - Hello.mp3"), "Cat", "0", "") + "\n" +
+      zeltest::requestLine("4", "0", "u9", "blur", dir.file("lib/Blur - Parklife.mp3"), "Cat", "0", "") + "\n";
   zeltest::writeFile(dir.file("lines.txt"), lines);
   zeltest::ToolRun r = zelcli(dir, "request-line", "cat " + dir.file("lines.txt"));
   ASSERT_EQ(r.status, 0) << r.err;
@@ -51,7 +55,8 @@ TEST(PanelZelcli, OnlyASongOfTheIndexIsFiledAsASong) {
   r = zelcli(dir, "queue list 1");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Queen - Africa.mp3"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Abba - Hello.mp3"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Blur - Parklife.mp3"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Abba - Hello.mp3"), std::string::npos) << "outside the indexed folders: " << r.out;
   EXPECT_NE(r.out.find("[Message]"), std::string::npos) << r.out;
 }
 
