@@ -3,8 +3,8 @@
 #include "engine/zel_types.h"
 
 // One of the three upcoming singers (index 0 to 2; null or empty clears it; 39 characters are
-// shown). -1 while the pictures of an earlier change are still to be made (and for an index out
-// of range), else 0. The program calls it for 0, 1 and 2, then zelSetUCChanged, then zelSetUCText.
+// shown). The newest name wins, also while the pictures of an earlier change are still to be
+// made. -1 for an index out of range, else 0. The program calls it for 0, 1 and 2, then zelSetUCChanged, then zelSetUCText.
 ZEL_API int32_t zelSetUpcoming(int32_t index, const char16_t* name);
 // After the names: the pictures of the names that changed are made again at the next frame, or
 // of all three with `flag` set (the singers' pictures changed). 0.

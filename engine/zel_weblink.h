@@ -19,12 +19,19 @@ ZEL_API int32_t zelStartServer(const char* address);
 // (up to 15 s). 0 when the thread ended (or had ended), -1 when none was known or it did not end
 // in time. Posts ZM_WEB_STATUS (0, 0) once it ended.
 ZEL_API int32_t zelStopServer(int32_t flag);
-// Queues an action ("name&key=value..."; a newer one replaces one not sent yet, at most 65,535
-// bytes): 0 when queued (or empty), -1 while the link is not running.
+// Queues an action ("name&key=value...", at most 65,535 bytes); the actions go one per request in
+// the order queued, and a "singerlist" action replaces only a "singerlist" queued right before it:
+// 0 when queued (or empty), -1 while the link is not running.
 ZEL_API int32_t zelSendAction(const char* action);
 // What is playing (already URL-encoded by the program; null or "" for nothing), sent with the
 // next poll, which then follows at once: 0; -1 while the link is not running.
 ZEL_API int32_t zelUpdateNowPlaying(const char16_t* text);
+// How the link reads a request line (11 tab-separated fields) for a guest's picture: 0 when it
+// names none (field 7 is no "https://" address, in any letter case); -1 when it does but the
+// singer's name (field 8, trimmed of blanks) can name no file, so nothing was fetched; else the
+// length of the picture's file name in "Profiles/WebTemp" (the name and ".jpg"), written to
+// `name` (`capacity` units with the NUL; -1 when it does not fit).
+ZEL_API int32_t zelGuestPictureName(const char* line, char16_t* name, int32_t capacity);
 // Sends the text of the rich edit window to the guest with that submitter id: zelSendAction's
 // result (-1 also while no reader of rich edit windows is registered).
 ZEL_API int32_t zelSendReply(ZelWindow richEdit, const char* submitter);

@@ -93,8 +93,9 @@ frmGetInput::frmGetInput(QWidget* owner)
 
 frmGetInput::~frmGetInput() { VisualStyles::RemoveFormTheme(this); }
 
-void frmGetInput::begin(const QString& Prompt, const QString& Default, const QString& Title) {
+void frmGetInput::begin(const QString& Prompt, const QString& Default, const QString& Title, int maxLength) {
   setWindowTitle(Title);
+  txtInput_->setMaxLength(maxLength > 0 ? maxLength : kMaxLength);
   lblPrompt_->setText(Prompt);
   lblPrompt_->setAccessibleName(Prompt);
   txtInput_->setAccessibleName(Prompt);
@@ -121,10 +122,11 @@ void frmGetInput::reject() {
   QDialog::reject();
 }
 
-QString GetInput(QWidget* hOwner, const QString& Prompt, const QString& Default, const QString& Title) {
+QString GetInput(QWidget* hOwner, const QString& Prompt, const QString& Default, const QString& Title,
+                 int maxLength) {
   // Every prompt loads the window afresh, so nothing carries over from the one before.
   frmGetInput f(hOwner);
-  f.begin(Prompt, Default, Title);
+  f.begin(Prompt, Default, Title, maxLength);
   f.exec();
   return f.result();
 }

@@ -12,8 +12,10 @@ class QTimer;
 namespace zel::app {
 
 // Shows the prompt modally over `hOwner`; the typed text as it stands (at least one character), or
-// "" when the user cancelled or closed the prompt.
-QString GetInput(QWidget* hOwner, const QString& Prompt, const QString& Default, const QString& Title);
+// "" when the user cancelled or closed the prompt. `maxLength` bounds what can be typed (a song
+// title holds 260 characters, a name 40).
+QString GetInput(QWidget* hOwner, const QString& Prompt, const QString& Default, const QString& Title,
+                 int maxLength = 40);
 
 class frmGetInput : public QDialog {
   Q_OBJECT
@@ -27,7 +29,7 @@ class frmGetInput : public QDialog {
 
   // GetInput's steps before the dialog is shown: caption, prompt, the default text selected whole,
   // an empty result.
-  void begin(const QString& Prompt, const QString& Default, const QString& Title);
+  void begin(const QString& Prompt, const QString& Default, const QString& Title, int maxLength = kMaxLength);
   QString result() const { return result_; }
 
   QLabel* lblPrompt() const { return lblPrompt_; }

@@ -211,6 +211,11 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
   buildMenus();
   connectControls();
   buildSingers();
+  buildQueue();
+  buildTitles();
+  buildRequests();
+  buildLinkStatus();
+  buildPictures();
   built_ = true;
   resize(600, 300);
 }
@@ -698,6 +703,20 @@ void ctlSearch::wheelScroll(plat::ui::EngineListView* list, int mark) {
   bar->setValue(bar->value() + (mark == plat::ui::MarkedClickEvent::kWheelForward ? -3 : 3) * bar->singleStep());
 }
 
+void ctlSearch::listWheel(plat::ui::EngineListView* v, int mark, Qt::KeyboardModifiers mods) {
+  if (mark != plat::ui::MarkedClickEvent::kWheelForward && mark != plat::ui::MarkedClickEvent::kWheelBack) return;
+  if (!(mods & Qt::ControlModifier)) {
+    wheelScroll(v, mark);
+    return;
+  }
+  const int32_t size = panel::steppedFontSize(listFontSize, mark, true);
+  if (size == listFontSize) return;
+  listFontSize = size;
+  // Over the singers the popup goes over their songs.
+  ShowFontSizePopup(v == lstSingers ? lstSongs : v);
+  UpdateColors();
+}
+
 bool ctlSearch::eventFilter(QObject* watched, QEvent* e) {
   if (!built_) return QWidget::eventFilter(watched, e);
   const QEvent::Type type = e->type();
@@ -757,23 +776,12 @@ bool ctlSearch::eventFilter(QObject* watched, QEvent* e) {
     return false;
   }
   if (singersEvent(watched, e)) return true;
+  if (queueEvent(watched, e)) return true;
+  if (requestsEvent(watched, e)) return true;
+  if (linkStatusEvent(watched, e)) return true;
   for (plat::ui::EngineListView* v : {lstQueue, lstRequests, lstSingers, lstSongs}) {
     if (watched != v->viewport() || type != plat::ui::MarkedClickEvent::eventType()) continue;
-    auto* mc = static_cast<plat::ui::MarkedClickEvent*>(e);
-    const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
-    if (mc->mark() == plat::ui::MarkedClickEvent::kWheelForward || mc->mark() == plat::ui::MarkedClickEvent::kWheelBack) {
-      if (mods & Qt::ControlModifier) {
-        const int32_t size = panel::steppedFontSize(listFontSize, mc->mark(), true);
-        if (size != listFontSize) {
-          listFontSize = size;
-          // Over the singers the popup goes over their songs.
-          ShowFontSizePopup(v == lstSingers ? lstSongs : v);
-          UpdateColors();
-        }
-      } else {
-        wheelScroll(v, mc->mark());
-      }
-    }
+    listWheel(v, static_cast<plat::ui::MarkedClickEvent*>(e)->mark(), QApplication::keyboardModifiers());
     e->accept();
     return true;
   }

@@ -70,6 +70,7 @@ class ctlSearch : public QWidget, public ListPanel {
   static constexpr int kPreviewButtonHeight = 21;
   static constexpr int kStatusHeight = 19;
   static constexpr int kRequestStatusWidth = 221;  // lStatus3
+  static constexpr int kStripButtonWidth = 61, kStripButtonHeight = 17;  // cmdServer, cmdReconnect
   static constexpr int kPercentWidth = 90;         // s2Perc
   static constexpr int kFixPathsWidth = 145;
   static constexpr int kRowButtonWidth = 73, kSearchTypeWidth = 89, kSearchRowHeight = 22;
@@ -215,6 +216,91 @@ class ctlSearch : public QWidget, public ListPanel {
   // fills it.
   std::vector<int32_t> songRowNumbers;
 
+  // --- karaoke queue (ctlsearch_queue.cpp) ---
+  static constexpr int kTitleUnits = 260;  // a queue entry's title
+  // One entry of list 0 or 1 as the strips and commands read it, trimmed.
+  struct QueueEntryText {
+    bool found = false;
+    QString path, title, singer, message, uid;
+    int16_t key = 0;
+  };
+  static QueueEntryText readQueueEntry(int32_t list, int32_t index);
+  // The entry the status strips show: its list (0 queue, 1 requests) and 1-based number.
+  struct StatusEntry {
+    int32_t list = 0, entry = 0;
+  };
+  StatusEntry statusEntry;
+  // The strips' unfold states (lStatusQ, lStatusR): -1 no entry shown, 0 nothing to unfold,
+  // 1 message shortened, 2 message whole, 3 message folded to "[...]".
+  std::array<int32_t, 2> stripStates{-1, -1};
+  int32_t& stripState(plat::ui::SurfaceWidget* box);
+  // index 0 redraws the remembered entry in its next state.
+  void DrawEntryStatus(int32_t index, plat::ui::SurfaceWidget* box, int32_t list);
+  void showCountText(plat::ui::SurfaceWidget* box, const QString& text);
+  void statusStrip_MouseDown(plat::ui::SurfaceWidget* box, Qt::MouseButton button);
+  // A marked click of the wheel on one of the lists: Ctrl steps the lists' font, else it scrolls.
+  void listWheel(plat::ui::EngineListView* list, int mark, Qt::KeyboardModifiers mods);
+  void lstQueue_MouseDown(Qt::MouseButton button, QPoint at);
+  void lstQueue_MouseUp(Qt::MouseButton button);
+  void queueKeyStep(int32_t step);
+  void cmdSaveSinger_Click();
+  // "Save Singer/Song" for the entry, and the singer the shell's commands act on.
+  void setSingerButtons(int32_t list, int32_t index, const QString& path, bool setSelected);
+  // The icon number (queueRowIcon) UpdateList gave each queue row.
+  std::vector<int32_t> queueRowIcons;
+  // The inline singer-name editor (F2); a later form puts it in.
+  std::function<void()> editSingerName;
+
+  // --- request list (ctlsearch_requests.cpp) ---
+  // The file-type icon (TypeToIcon) of entry `index` of list 1.
+  static int32_t RequestEntryIcon(int32_t index);
+  // One more request row at `at` (-1 or past the end: the end) with its icon.
+  void addRequestRow(int32_t at);
+  void requestRowAdded(int32_t at) override { addRequestRow(at); }
+  void updateButtons() override { UpdateButtons(); }
+  void flashNewRequest() override;
+  void lstRequests_MouseDown(Qt::MouseButton button, QPoint at);
+  void lstRequests_MouseUp(Qt::MouseButton button);
+  void mnuRRSort_Click(int index);
+  // "Select All from This Submitter", also a click on lblUID1 or lblUID2.
+  void nmSubmitterSelect_Click();
+
+  // --- request service line (ctlsearch_linkstatus.cpp) ---
+  void setAddr(const QString& addr) override;
+  void cmdServer_Click();
+  void cmdReconnect_Click();
+  void lStatus3_Click();
+  void lStatus3_DblClick();
+  // The last link state updateStatus was given, and what a click on lStatus3 shows.
+  int32_t lastLinkState = 0;
+  QString linkStatusTag;
+  // The playlist's preview stop (ctlPlaylist::preStop) and how frmServer is shown modally.
+  std::function<void()> stopPlaylistPreview;
+  std::function<void(QWidget*)> showServerDialog;
+
+  // --- guest pictures (ctlsearch_pictures.cpp) ---
+  void cmdNewPics_Click();
+  bool picturesWaiting() const;
+  // The review dialog (frmNewPic), modal; the one registered with the forms by default.
+  std::function<void()> showNewPictures;
+  bool reviewingPictures = false;
+  // How often the timer laid the panel out again for the button.
+  int32_t newPicLayouts = 0;
+  // The frame of the thumbnail while the selected singer's picture waits.
+  ShapeWidget* Shape1 = nullptr;
+
+  // --- queue entry titles (ctlsearch_titles.cpp) ---
+  // The queue's current entry for a title command (tab 1 only), -1 for none.
+  int32_t titleCommandEntry() const;
+  void nmQueEditTitle_Click();
+  void nmQueCleanUp_Click();
+  void nmQueReset_Click();
+  void nmQueReset2_Click();
+  void nmQueAutoClean_Click(int index);
+  // The title prompt (frmGetInput::GetInput with room for a whole title).
+  std::function<QString(const QString& prompt, const QString& def, const QString& title)> askTitle;
+  QAction *nmQueEditTitle = nullptr, *nmQueCleanUp = nullptr, *nmQueReset = nullptr, *nmQueReset2 = nullptr;
+
   // --- saved singers (ctlsearch_singers*.cpp) ---
   // The row of lstSingers (from 1) whose songs lstSongs shows; 0 for none.
   int32_t shownSingerRow = 0;
@@ -312,6 +398,9 @@ class ctlSearch : public QWidget, public ListPanel {
   std::function<void(QMenu*)> popupMenu;
   // Whether the main window is still loading.
   std::function<bool()> mainWindowLoading;
+  // The request-service window (frmServer) while it is loaded; the main window's by default.
+  std::function<RequestServiceWindow*()> requestService;
+  RequestServiceWindow* requestServiceWindow() const;
 
   // --- controls, as the panel's design names them ---
   ctlTabStrip* ctlTabStrip1 = nullptr;
@@ -373,6 +462,17 @@ class ctlSearch : public QWidget, public ListPanel {
   void buildMenus();
   void connectControls();
   void buildSingers();
+  void buildQueue();
+  void buildTitles();
+  void buildRequests();
+  bool requestsEvent(QObject* watched, QEvent* e);
+  void buildLinkStatus();
+  void buildPictures();
+  bool linkStatusEvent(QObject* watched, QEvent* e);
+  // The queue tab's events; true when swallowed.
+  bool queueEvent(QObject* watched, QEvent* e);
+  void drawEntryText(plat::ui::SurfaceWidget* box, const QString& main, const QString& lead, uint32_t rgb,
+                     int32_t whole, int32_t* result);
   // The saved singers tab's events; true when swallowed.
   bool singersEvent(QObject* watched, QEvent* e);
   QColor colourOf(unsigned bgr) const;

@@ -177,7 +177,11 @@ void ctlSearch::Form_Resize(int ActuallySizing) {
     pExtraButtons->move(left, pMainButtons->y() + pMainButtons->height() - 1);
     pSingerExtra->move(left, pExtraButtons->y() + 24);
     pSearchButtons->setGeometry(left - 1, pMainButtons->y() + pMainButtons->height() + 3 - kPageTop, B, 22);
-    lblUID1->move(left + 4, pMainButtons->height() + pExtraButtons->height() + 4);
+    // Below the side buttons: at the height of the two boxes alone the label lies under "Save
+    // Singer/Song", where no click reaches it.
+    lblUID1->move(left + 4, pExtraButtons->y() + pExtraButtons->height() + 4);
+    lblUID1->raise();
+    lblUID2->raise();
     lblUID2->move(left + 4, lblUID1->y() + lblUID1->height());
     Y = kPageTop + PH - 3 - kPreviewButtonHeight;
     cmdPreview->setGeometry(left, Y, B, kPreviewButtonHeight);
@@ -218,6 +222,12 @@ void ctlSearch::Form_Resize(int ActuallySizing) {
     cmdFixPaths->raise();
     lStatusR->setGeometry(4, top, std::max(0, full - kRequestStatusWidth - 4), kStatusHeight);
     lStatus3->setGeometry(lStatusR->width() + 8, PH - 23, kRequestStatusWidth, kStatusHeight);
+    // "Account" at the strip's right end, "Connect"/"Reconnect" left of it (915 x 255 twips each).
+    const QRect r = lStatus3->geometry();
+    const int by = r.y() + (r.height() - kStripButtonHeight) / 2;
+    cmdServer->setGeometry(r.x() + r.width() - kStripButtonWidth, by, kStripButtonWidth, kStripButtonHeight);
+    cmdReconnect->setGeometry(cmdServer->x() - kStripButtonWidth - 2, by, kStripButtonWidth, kStripButtonHeight);
+    cmdServer->raise();
   });
   s([&] {
     lblSavedSingers->setGeometry(0, 2, kSingersPaneWidth, 16);

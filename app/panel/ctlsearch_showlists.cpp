@@ -15,15 +15,8 @@ namespace zel::app {
 
 namespace m = mdlAPI;
 
-void ctlSearch::LoadQueue() {
-  m::LoadList(0);
-  m::LoadList(2);
-}
 
-void ctlSearch::LoadRequests() { m::LoadList(1); }
 
-void ctlSearch::UpdateList(int32_t) {}
-void ctlSearch::RefreshReqList() {}
 void ctlSearch::RefreshQueueView() {}
 
 void ctlSearch::UpdateButtons() {
@@ -37,30 +30,17 @@ void ctlSearch::UpdateButtons() {
   for (QPushButton* b : {cmdAddQueue, cmdAddPlaylist, cmdOpenLine, cmdDelete}) b->setEnabled(selected);
 }
 
-void ctlSearch::lstQueue_ItemClick() { preStop(); }
-void ctlSearch::lstRequests_ItemClick() { preStop(); }
-void ctlSearch::lstQueue_MouseUp() {}
-void ctlSearch::lstRequests_MouseUp() {}
-void ctlSearch::lstQueue_KeyDown(int) {}
-void ctlSearch::lstRequests_KeyDown(int) {}
 void ctlSearch::cmdDelete_Click() {
   preStop();
   if (currentTab() == 2) RemoveSingerSongs();
 }
 void ctlSearch::AddSelectionToQueueEnd() { preStop(); }
 void ctlSearch::doNewRC() {}
-void ctlSearch::tmrChecknewPic_Timer() {}
 void ctlSearch::tmrCheckFocus_Timer() {}
 
 int32_t ctlSearch::DoHitTest(int32_t, int32_t, int32_t) { return -1; }
 void ctlSearch::ClearDH() {}
 void ctlSearch::ReRegLists() {}
 int32_t ctlSearch::AcceptDnD(int32_t, const char16_t*, int32_t, int32_t) { return 0; }
-
-void ctlSearch::updateStatus(int32_t, const QString& text) {
-  // The request service's state line of the "Request List" tab.
-  lStatus3->setProperty("uiValue", text);
-  drawStatus(lStatus3, text, 0xFFFFFF);
-}
 
 }  // namespace zel::app

@@ -144,6 +144,10 @@ void ctlSearch::updateSingersIfVisible(int32_t singer) {
 // --- the selected singer's songs ---
 
 void ctlSearch::ShowSingerSongs(int32_t force) {
+  trapStep("ShowSingerSongs", 0, [&] {
+    const int32_t row = selectedRow(lstSingers);
+    Shape1->setVisible(row >= 0 && m::WebPictureExists(lstSingers->cells()->cellText(row, 0)) != 0);
+  });
   trapStep("ShowSingerSongs", 1, [&] {
     if (lstSingers->cells()->rowCount() == 0) {
       pThumbnail->setPixmap(QPixmap(singerPicturePath(0)));

@@ -23,12 +23,16 @@ std::vector<std::string_view> splitAtTabs(std::string_view line) {
   }
 }
 
-// Two hex digits per byte of UTF-8.
+// Two hex digits per byte of UTF-8; read trimmed of blanks.
 std::u16string fromHex(std::string_view field) {
   const std::u16string hex = plat::utf8ToUtf16(std::string(field));
   char16_t out[kHexOutUnits] = {};
   zelHEXtoWCS(hex.c_str(), out);
-  return std::u16string(plat::u16view(out, kHexOutUnits));
+  std::u16string t(plat::u16view(out, kHexOutUnits));
+  size_t a = 0, b = t.size();
+  while (a < b && t[a] == u' ') ++a;
+  while (b > a && t[b - 1] == u' ') --b;
+  return t.substr(a, b - a);
 }
 
 std::optional<int32_t> decimal(std::string_view field) {

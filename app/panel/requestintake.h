@@ -19,16 +19,22 @@ class RequestIntake {
     std::function<void()> flashNewRequest;                     // the tab strip's new-request arrow
     std::function<void(const std::u16string&)> reviewPicture;  // a guest's picture waits for review
     std::function<void()> singersChanged;                      // a saved singer got a picture
-    std::function<void()> requestRowAdded;                     // one more row in the request view
+    std::function<void(int32_t at)> requestRowAdded;           // a row at `at` of the request view (-1: end)
     std::function<void()> updateButtons;
     // The reply to a guest goes out with the link's next request; zelSendAction by default.
     std::function<int32_t(const std::string&)> sendAction;
+    // A notice of the service (text, footer); a box that does not wait by default, since the
+    // name "Server Message" is typed by the guest and the host may be away.
+    std::function<void(const std::string& text, const std::string& footer)> notice;
     // The request service's domain, named in the footer of its notices.
     std::function<std::string()> serviceDomain;
     // Whether this run loaded the request list and the saved singers; while one is not loaded
     // nothing is filed into it, since saving it would replace the user's file.
     std::function<bool()> requestListLoaded;
     std::function<bool()> singersLoaded;
+    // Whether a path a guest sent is a song of the index (or, while the index answers for none,
+    // a file in a folder it indexes); only those are filed as songs.
+    std::function<bool(const std::u16string&)> knownSong;
   };
 
   RequestIntake(const ProgramOptions& options, std::string dataFolder, Hooks hooks);
@@ -50,7 +56,7 @@ class RequestIntake {
  private:
   void log(const std::string& line) const;
   void reply(const std::u16string& html, const std::u16string& uid);
-  void takePicture(const std::u16string& singer, const std::u16string& note);
+  void takePicture(const std::u16string& singer, const std::u16string& fileName);
 
   const ProgramOptions& options_;
   std::string dataFolder_;

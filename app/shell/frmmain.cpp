@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -465,14 +467,49 @@ void frmMain::setRequestIntakeHooks(RequestIntake::Hooks hooks) {
       return plat::utf16ToUtf8(plat::u16view(host, 1024));
     };
   if (!hooks.log) hooks.log = [](const std::string& line) { m::LogInfo(QString::fromStdString(line)); };
+  // The service's notices never wait for the host: one box that later notices join.
+  if (!hooks.notice)
+    hooks.notice = [this](const std::string& text, const std::string& footer) {
+      static QPointer<QMessageBox> box;
+      const QString t = QString::fromStdString(text);
+      if (box) {
+        box->setText(box->text() + QStringLiteral("\n\n") + t);
+        return;
+      }
+      box = new QMessageBox(QMessageBox::Information, QStringLiteral("Server Message"), t, QMessageBox::Ok, this);
+      box->setObjectName(QStringLiteral("ServerMessage"));
+      box->setInformativeText(QString::fromStdString(footer));
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->setModal(false);
+      box->show();
+    };
   // Nothing is filed into a request list or a singers store that this run has not loaded: their
   // files would be replaced by what little came in.
   if (!hooks.requestListLoaded) hooks.requestListLoaded = [] { return m::ListLoaded[1] == 1; };
   if (!hooks.singersLoaded) hooks.singersLoaded = [] { return m::SingersLoaded == 1; };
-  // A guest's picture may have added a singer: the saved singers list shows it at once.
+  // A guest's picture may have added a singer: the saved singers list and the queue's icons show
+  // it at once.
   if (!hooks.singersChanged)
     hooks.singersChanged = [] {
-      if (m::SearchPanel) m::SearchPanel->LoadSingers();
+      if (!m::SearchPanel) return;
+      m::SearchPanel->LoadSingers();
+      m::SearchPanel->UpdateList(1);
+    };
+  if (!hooks.requestRowAdded)
+    hooks.requestRowAdded = [](int32_t at) {
+      if (m::SearchPanel) m::SearchPanel->requestRowAdded(at);
+    };
+  if (!hooks.updateButtons)
+    hooks.updateButtons = [] {
+      if (m::SearchPanel) m::SearchPanel->updateButtons();
+    };
+  if (!hooks.flashNewRequest)
+    hooks.flashNewRequest = [] {
+      if (m::SearchPanel) m::SearchPanel->flashNewRequest();
+    };
+  if (!hooks.reviewPicture)
+    hooks.reviewPicture = [](const std::u16string& singer) {
+      if (m::SearchPanel) m::SearchPanel->newWebPic(QString::fromStdU16String(singer), true);
     };
   intake_ = std::make_unique<RequestIntake>(m::Options, m::DataFolder.toStdString(), std::move(hooks));
 }

@@ -137,6 +137,11 @@ class ListPanel {
   virtual const IndexStatus* indexStatus() { return nullptr; }
   // Takes the options' list fonts and colours again (after the options dialog's Apply).
   virtual void UpdateColors() {}
+  // The request intake's ends: a request entry was filed at `at` of list 1 (-1: at the end),
+  // the side buttons follow, the tab strip's arrow flashes for a new request.
+  virtual void requestRowAdded(int32_t at) { (void)at; }
+  virtual void updateButtons() {}
+  virtual void flashNewRequest() {}
 };
 
 // The mixer panel (ctlMain1), 180 x 378.
@@ -205,6 +210,18 @@ class RequestServiceWindow {
   virtual QWidget* widget() = 0;
   virtual int32_t webAppRunning() = 0;
   virtual void setWebAppRunning(int32_t state) = 0;  // -1 in progress, 0 stopped, 1 running
+  // The "enable" box decides what the dialog's controls and the enable setting show.
+  virtual void chkEnableFWRO_Click() {}
+  // Logs in and starts the engine's request client.
+  virtual void loginandstart() {}
+  // The service is switched on, or a user name or password is typed.
+  virtual bool accountGiven() { return false; }
+  // The queue's copy for the guests (UpcomingSingersString): sent as a "singerlist" action when
+  // it differs from the one sent last, or always with `force`.
+  virtual void updateServerString(const QString& singers, bool force) {
+    (void)singers;
+    (void)force;
+  }
 };
 
 // The outside app's trigger settings (frmTriggerSettings), shown modally.
@@ -245,6 +262,8 @@ struct FormFactories {
   std::function<void(QWidget* owner)> singerProperties;
   std::function<void(QWidget* owner)> fixPaths;
   std::function<void(QWidget* owner)> listSingers;
+  // The review of guests' waiting pictures (frmNewPic), modal.
+  std::function<void(QWidget* owner)> newPictures;
 };
 FormFactories& formFactories();
 

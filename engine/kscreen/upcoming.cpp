@@ -61,17 +61,13 @@ int32_t UpcomingSingers::setName(int32_t index, const char16_t* name) {
   if (index < 0 || index >= kSingers) return -1;
   const std::u16string n = boundedText(name, kPendingNameUnits - 1);
   std::lock_guard<std::mutex> lk(m_);
-  if (state_ == kRefreshChanged || state_ == kRefreshAll) return -1;
   std::u16string& p = pending_[static_cast<size_t>(index)];
-  if (n.empty()) {
-    if (!p.empty()) {
-      p.clear();
-      state_ = kNameChanged;
-    }
-  } else if (n != p) {
-    p = n;
-    state_ = kNameChanged;
-  }
+  if (n == p) return 0;
+  // The newest names win, also while a refresh is pending: the program routinely hands over two
+  // sets within one frame, and the later one is what the queue holds.
+  p = n;
+  ++nameChanges_;
+  if (state_ == kNothing) state_ = kNameChanged;
   return 0;
 }
 
@@ -193,6 +189,7 @@ void UpcomingSingers::refreshEntry(int i, const std::u16string& name) {
 
 void UpcomingSingers::refreshPictures(const OverlayFrame& f) {
   std::array<std::optional<std::u16string>, kSingers> todo;
+  uint64_t takenChanges = 0;
   {
     std::lock_guard<std::mutex> lk(m_);
     if (state_ < kRefreshChanged) return;
@@ -201,6 +198,7 @@ void UpcomingSingers::refreshPictures(const OverlayFrame& f) {
   {
     std::lock_guard<std::mutex> lk(m_);
     const bool all = state_ == kRefreshAll;
+    takenChanges = nameChanges_;
     for (size_t i = 0; i < kSingers; ++i) {
       const std::u16string shown = shownForm(pending_[i]);
       if (!all && shown == shown_[i]) continue;
@@ -214,7 +212,8 @@ void UpcomingSingers::refreshPictures(const OverlayFrame& f) {
       refreshEntry(i, *todo[static_cast<size_t>(i)]);
   std::lock_guard<std::mutex> lk(m_);
   ++listChanges_;
-  state_ = kNothing;
+  // Names that came while the pictures were made are made at the next frame.
+  state_ = nameChanges_ == takenChanges ? kNothing : std::max(state_, int32_t{kRefreshChanged});
 }
 
 bool UpcomingSingers::updateListFont(const KScreenLayout& l, int s) {

@@ -27,7 +27,7 @@ class UpcomingSingers {
   enum : int32_t { kNothing = 0, kNameChanged = 1, kRefreshChanged = 2, kRefreshAll = 3 };
 
   // --- the program's thread ---
-  // zelSetUpcoming: -1 while a refresh is pending, else 0.
+  // zelSetUpcoming: -1 for an index out of range, else 0.
   int32_t setName(int32_t index, const char16_t* name);
   // zelSetUCChanged.
   int32_t setChanged(int32_t flag);
@@ -83,6 +83,7 @@ class UpcomingSingers {
   // Guarded by m_.
   std::array<std::u16string, kSingers> pending_;
   int32_t state_ = kNothing;
+  uint64_t nameChanges_ = 0;  // counts every pending name that changed
   std::u16string pendingText_;
   std::u16string shownText_;
   int32_t listChanges_ = 0;

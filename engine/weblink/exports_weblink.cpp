@@ -1,10 +1,13 @@
 // Request service link and upload exports.
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/weblink/linktempfolder.h"
 #include "engine/weblink/linktransport.h"
+#include "engine/weblink/pollreply.h"
 #include "engine/weblink/requestlink.h"
 #include "engine/weblink/uploads.h"
 #include "engine/zel_weblink.h"
@@ -15,6 +18,7 @@ using zel::RequestUploads;
 
 namespace {
 constexpr size_t kMaxPathUnits = 4096;
+constexpr size_t kMaxRequestLineBytes = 1 << 20;
 }  // namespace
 
 ZEL_API int32_t zelInitCurl(void) {
@@ -46,6 +50,21 @@ ZEL_API int32_t zelStopServer(int32_t flag) {
 ZEL_API int32_t zelSendAction(const char* action) {
   try {
     return RequestLink::global().sendAction(action);
+  } catch (...) {
+    return -1;
+  }
+}
+
+ZEL_API int32_t zelGuestPictureName(const char* line, char16_t* name, int32_t capacity) {
+  if (!line) return 0;
+  try {
+    const std::string_view l(line, strnlen(line, kMaxRequestLineBytes));
+    if (!zel::namesPicture(l)) return 0;
+    const std::optional<zel::GuestPicture> pic = zel::guestPictureOf(l);
+    if (!pic || !name || capacity <= 0 || pic->fileName.size() + 1 > static_cast<size_t>(capacity)) return -1;
+    std::copy(pic->fileName.begin(), pic->fileName.end(), name);
+    name[pic->fileName.size()] = 0;
+    return static_cast<int32_t>(pic->fileName.size());
   } catch (...) {
     return -1;
   }

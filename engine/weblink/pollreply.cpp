@@ -120,17 +120,39 @@ bool usableAsFileName(std::u16string_view name) {
   return true;
 }
 
+namespace {
+
+std::string pictureLinkOf(std::string_view line) {
+  std::string url = hexToBytes(requestLineField(line, 7).substr(0, kPictureFieldBytes), kPictureFieldBytes);
+  if (url.find('\0') != std::string::npos) url.resize(url.find('\0'));
+  return url;
+}
+
+bool isPictureLink(std::string_view url) {
+  return url.size() >= 8 && plat::iequalsAscii(url.substr(0, 8), "https://");
+}
+
+std::u16string trimmedBlanks(std::u16string s) {
+  size_t a = 0, b = s.size();
+  while (a < b && s[a] == u' ') ++a;
+  while (b > a && s[b - 1] == u' ') --b;
+  return s.substr(a, b - a);
+}
+
+}  // namespace
+
+bool namesPicture(std::string_view line) { return isPictureLink(pictureLinkOf(line)); }
+
 std::optional<GuestPicture> guestPictureOf(std::string_view line) {
-  std::string_view link = requestLineField(line, 7).substr(0, kPictureFieldBytes);
   std::string_view singer = requestLineField(line, 8).substr(0, kSingerFieldBytes);
-  if (link.empty() || singer.empty()) return std::nullopt;
+  if (singer.empty()) return std::nullopt;
   GuestPicture p;
-  p.url = hexToBytes(link, kPictureFieldBytes);
-  if (p.url.find('\0') != std::string::npos) p.url.resize(p.url.find('\0'));
-  if (p.url.size() < 8 || !plat::iequalsAscii(std::string_view(p.url).substr(0, 8), "https://"))
-    return std::nullopt;
-  p.singer = hexToWide(plat::utf8ToUtf16(std::string(singer)));
+  p.url = pictureLinkOf(line);
+  if (!isPictureLink(p.url)) return std::nullopt;
+  // Trimmed as the program reads the name, so that both name one file.
+  p.singer = trimmedBlanks(hexToWide(plat::utf8ToUtf16(std::string(singer))));
   if (!usableAsFileName(p.singer)) return std::nullopt;
+  p.fileName = p.singer + u".jpg";
   return p;
 }
 

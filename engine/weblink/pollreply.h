@@ -34,11 +34,16 @@ std::string_view requestLineField(std::string_view line, int index);
 // The line's leading decimal request id, 0 when it has none.
 int32_t requestLineId(std::string_view line);
 
-// The guest picture a request line names: field 7 decoded from hex is an "https://" address and
-// field 8 decoded from hex a singer name usable as a file name. Nullopt otherwise.
+// Whether a request line names a guest picture: field 7 decoded from hex begins "https://" in
+// any letter case. The link fetches such a picture, and the program never takes it for a song.
+bool namesPicture(std::string_view line);
+
+// The guest picture a request line names, when field 8 decoded from hex and trimmed of blanks is
+// a singer name usable as a file name. Nullopt otherwise.
 struct GuestPicture {
-  std::string url;        // UTF-8, as decoded
-  std::u16string singer;  // the picture's file name without ".jpg"
+  std::string url;          // UTF-8, as decoded
+  std::u16string singer;    // trimmed
+  std::u16string fileName;  // in "Profiles/WebTemp": the singer and ".jpg"
 };
 std::optional<GuestPicture> guestPictureOf(std::string_view line);
 

@@ -299,7 +299,7 @@ int32_t RequestLink::start(std::string_view address) {
   std::lock_guard<std::mutex> lk(m_);
   int32_t expected = kStopped;
   if (!state_.compare_exchange_strong(expected, kStarting)) state_.store(kStarting);
-  pendingAction_.clear();
+  pendingActions_.clear();
   actionPending_ = false;
   counter_.store(kPollNow);
   current_ = s;
@@ -357,9 +357,9 @@ void RequestLink::run(std::shared_ptr<Session> sp) {
       {
         std::lock_guard<std::mutex> lk(m_);
         counterBefore = counter_.load();
-        action = std::move(pendingAction_);
-        pendingAction_.clear();
-        actionPending_ = false;
+        action = std::move(pendingActions_.front());
+        pendingActions_.pop_front();
+        actionPending_ = !pendingActions_.empty();
         np = nowPlaying_;
       }
       std::string body = formBody(s, "&action=" + action + "&np=" + np + "&kp=" +
@@ -479,7 +479,7 @@ void RequestLink::fetchPicture(Session& s, std::string_view line) {
   if (!a || s.serviceHost.empty() || !hostWithinDomain(a->host, s.serviceHost)) return;
   if (s.dataFolder.empty()) return;
   std::string folder = plat::joinPath(s.dataFolder, "Profiles/WebTemp");
-  std::string target = plat::joinPath(folder, plat::utf16ToUtf8(pic->singer) + ".jpg");
+  std::string target = plat::joinPath(folder, plat::utf16ToUtf8(pic->fileName));
   if (target.compare(0, s.dataFolder.size(), s.dataFolder) != 0) return;
   int64_t n = s.http.get(a->url, kPictureCap);
   long code = s.http.status();
@@ -500,7 +500,7 @@ void RequestLink::finish(Session& s) {
   {
     std::lock_guard<std::mutex> lk(m_);
     if (current_.get() == &s) {
-      pendingAction_.clear();
+      pendingActions_.clear();
       actionPending_ = false;
       state_.store(kStopped);
     }
@@ -538,7 +538,7 @@ int32_t RequestLink::stop(int32_t flag) {
   if (ended) {
     std::thread t = std::move(thread_);
     if (current_ == s) current_.reset();
-    pendingAction_.clear();
+    pendingActions_.clear();
     actionPending_ = false;
     lk.unlock();
     if (t.joinable()) t.join();
@@ -549,7 +549,7 @@ int32_t RequestLink::stop(int32_t flag) {
   // The thread is left to end by itself; it can no longer reach the program or the service.
   s->abandoned.store(true);
   s->http.wake();
-  pendingAction_.clear();
+  pendingActions_.clear();
   actionPending_ = false;
   lingering_.emplace_back(s, std::move(thread_));
   if (current_ == s) current_.reset();
@@ -567,7 +567,14 @@ int32_t RequestLink::sendAction(const char* text) {
   if (!text || !*text) return 0;
   size_t n = strnlen(text, kMaxActionBytes + 1);
   if (n > kMaxActionBytes) return -1;
-  pendingAction_.assign(text, n);
+  // In order, one per request: a reply to a guest is never replaced by the queue's copy; only a
+  // copy right behind another replaces it, since the newest copy is the one that counts.
+  std::string action(text, n);
+  constexpr std::string_view kSingerList = "singerlist";
+  if (action.starts_with(kSingerList) && !pendingActions_.empty() && pendingActions_.back().starts_with(kSingerList))
+    pendingActions_.back() = std::move(action);
+  else
+    pendingActions_.push_back(std::move(action));
   actionPending_ = true;
   wake_.notify_all();
   return 0;
@@ -640,7 +647,7 @@ void RequestLink::resetForTesting() {
   std::lock_guard<std::mutex> lk(m_);
   state_.store(kStopped);
   counter_.store(kPollNow);
-  pendingAction_.clear();
+  pendingActions_.clear();
   actionPending_ = false;
   nowPlaying_.clear();
   timing_ = Timing{};

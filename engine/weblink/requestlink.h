@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -142,7 +143,7 @@ class RequestLink {
 
   mutable std::mutex m_;  // the pending action, now playing, the current run, the timing
   std::condition_variable wake_;
-  std::string pendingAction_;
+  std::deque<std::string> pendingActions_;
   bool actionPending_ = false;
   std::string nowPlaying_;
   std::shared_ptr<Session> current_;

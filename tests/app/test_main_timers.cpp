@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -331,15 +332,39 @@ TEST_F(MainTimersTest, APictureTheHostSentReloadsTheSavedSingers) {
   const int32_t loaded = m::SingersLoaded;
   m::SearchPanel = &panel;
   m::SingersLoaded = 1;
+  // Taken without review only while the host has turned verifying off; "FROMDJ" alone is typed.
+  const int32_t verify = m::Options.RequestAppNoVerify;
+  m::Options.RequestAppNoVerify = 1;
   plat::makeDirectories(zel::engine().dataFolder() + "/Profiles/WebTemp");
   calls().clear();
   w->AddWebRequest(zeltest::requestLine("101", "1700000000", "u7", "", "https://pics.svc.test/eve.jpg", "Eve", "0",
                                         "FROMDJ"));
+  m::Options.RequestAppNoVerify = verify;
   EXPECT_GE(sngGetSingerID(u"Eve"), 0);
   EXPECT_EQ(maintest::countOf("panel.LoadSingers"), 1) << "the new singer shows at once";
   sngDeleteSinger(sngGetSingerID(u"Eve"));
   m::SearchPanel = before;
   m::SingersLoaded = loaded;
+}
+
+TEST_F(MainTimersTest, TheServicesNoticesShareOneBoxThatDoesNotWait) {
+  // Typed by a guest as much as sent by the service: the intake goes on while the box shows.
+  w->AddWebRequest(zeltest::requestLine("1", "0", "", "", "", "Server Message", "0", "Maintenance at 2"));
+  w->AddWebRequest(zeltest::requestLine("2", "0", "", "", "", "Server Message", "0", "Back at 3"));
+  const QList<QMessageBox*> boxes = w->findChildren<QMessageBox*>();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes[0]->windowTitle(), u("Server Message"));
+  EXPECT_FALSE(boxes[0]->isModal());
+  EXPECT_EQ(boxes[0]->text(), u("Maintenance at 2\n\nBack at 3"));
+  EXPECT_TRUE(boxes[0]->informativeText().startsWith(u("Message from "))) << boxes[0]->informativeText().toStdString();
+  boxes[0]->close();
+  EXPECT_TRUE(shelltest::processUntil([&] { return w->findChildren<QMessageBox*>().isEmpty(); }));
+  // A notice after the box was closed opens a box of its own.
+  w->AddWebRequest(zeltest::requestLine("3", "0", "", "", "", "Server Message", "0", "Closing now"));
+  const QList<QMessageBox*> again = w->findChildren<QMessageBox*>();
+  ASSERT_EQ(again.size(), 1);
+  EXPECT_EQ(again[0]->text(), u("Closing now"));
+  again[0]->close();
 }
 
 TEST_F(MainTimersTest, ListsCountAsLoadedOnlyWhenTheirFileWasRead) {

@@ -41,11 +41,13 @@ class RequestIntakeTest : public ::testing::Test {
     h.log = [this](const std::string& l) { logged.push_back(l); };
     h.flashNewRequest = [this] { ++flashes; };
     h.reviewPicture = [this](const std::u16string& s) { reviews.push_back(plat::utf16ToUtf8(s)); };
-    h.requestRowAdded = [this] { ++rows; };
+    h.requestRowAdded = [this](int32_t) { ++rows; };
     h.sendAction = [this](const std::string& a) {
       actions.push_back(a);
       return 0;
     };
+    // The test's songs stand for the index; the real one is asked in the tool's test.
+    h.knownSong = [](const std::u16string& p) { return plat::utf16ToUtf8(p).rfind(music() + "/", 0) == 0; };
     intake = std::make_unique<RequestIntake>(options, zel::engine().dataFolder(), h);
   }
   static std::string& music() {
@@ -114,8 +116,6 @@ TEST_F(RequestIntakeTest, PlacementMessagesAndMalformedLines) {
   } bad[] = {
       {line(song, "Dan") + "\textra", "twelve fields"},
       {line(song, "Dan").substr(0, line(song, "Dan").rfind('\t')), "ten fields"},
-      {line(music() + "/Other.mp3", "Dan", "", "two"), "a key that is no number"},
-      {line("", "Dan", "", "0", "u7", "soon"), "a time that is no number"},
   };
   for (const Case& c : bad) {
     logged.clear();
@@ -123,34 +123,127 @@ TEST_F(RequestIntakeTest, PlacementMessagesAndMalformedLines) {
     EXPECT_EQ(queGetCount(1), 2) << c.why;
     EXPECT_FALSE(logged.empty()) << c.why;
   }
+  // The link has deleted a request at the service once it came: a field that is no number is
+  // logged, counts as 0, and the request stays.
+  zeltest::writeFile(music() + "/Other.mp3", std::string(5000, 'x'));
+  options.NewRequestsOnTop = 0;
+  logged.clear();
+  intake->addWebRequest(line(music() + "/Other.mp3", "Dan", "", "two"));
+  intake->addWebRequest(line("", "Eve", "hi", "0", "u7", "soon"));
+  ASSERT_EQ(queGetCount(1), 4);
+  EXPECT_EQ(logged.size(), 3u) << "two notes and the search terms";
+  int16_t key = 9;
+  int32_t added = -1;
+  queGetSong(1, 2, nullptr, nullptr, nullptr, nullptr, nullptr, &key, nullptr, &added, nullptr, nullptr);
+  EXPECT_EQ(key, 0);
   logged.clear();
   intake->addWebRequest(line(song, "Dan") + "\textra");
   EXPECT_EQ(logged, (std::vector<std::string>{"Invaid Request (" + line(song, "Dan") + "\textra)", "11"}));
   EXPECT_TRUE(actions.empty());
 }
 
-TEST_F(RequestIntakeTest, PicturesAreReviewedOrAppliedAndNeverNameAnotherFolder) {
+TEST_F(RequestIntakeTest, FromDjSkipsTheReviewOnlyWhileTheHostDoesNotVerify) {
   const std::string temp = zel::engine().dataFolder() + "/Profiles/WebTemp";
   plat::makeDirectories(temp);
-  intake->addWebRequest(line("https://pics.svc.test/ann.jpg", "Ann"));
+  struct Case {
+    std::string note;
+    int32_t noVerify;
+    bool reviewed;
+  } cases[] = {{"", 0, true}, {"FROMDJ", 0, true}, {"", 1, false}, {"FROMDJ", 1, false}};
+  for (const Case& c : cases) {
+    const std::string why = "note \"" + c.note + "\", no verify " + std::to_string(c.noVerify);
+    reviews.clear();
+    flashes = 0;
+    options.RequestAppNoVerify = c.noVerify;
+    zeltest::writeFile(temp + "/Eve.jpg", "not really a picture");
+    intake->addWebRequest(line("https://pics.svc.test/eve.jpg", "Eve", c.note));
+    EXPECT_EQ(reviews, c.reviewed ? std::vector<std::string>{"Eve"} : std::vector<std::string>{}) << why;
+    EXPECT_EQ(flashes, c.reviewed ? 1 : 0) << why;
+    EXPECT_EQ(plat::fileExists(temp + "/Eve.jpg"), c.reviewed) << why << ": a taken picture is deleted";
+    EXPECT_EQ(sngGetSingerID(u"Eve") >= 0, !c.reviewed) << why;
+    EXPECT_EQ(queGetCount(1), 0) << why;
+    if (int32_t id = sngGetSingerID(u"Eve"); id >= 0) sngDeleteSinger(id);
+  }
+}
+
+TEST_F(RequestIntakeTest, PicturesAreTheLinksFilesAndNeverNameAnotherFolder) {
+  const std::string temp = zel::engine().dataFolder() + "/Profiles/WebTemp";
+  plat::makeDirectories(temp);
+  // The link's reading of a picture address, whatever its letter case: never a request entry.
+  intake->addWebRequest(line("HTTPS://pics.svc.test/ann.jpg", "Ann"));
   EXPECT_EQ(reviews, std::vector<std::string>{"Ann"});
-  EXPECT_EQ(flashes, 1);
   EXPECT_EQ(queGetCount(1), 0);
 
-  // From the host: applied at once, and the fetched file is gone afterwards.
+  options.RequestAppNoVerify = 1;
+  // The link names the file after the name trimmed, as the intake reads it.
   zeltest::writeFile(temp + "/Eve.jpg", "not really a picture");
-  intake->addWebRequest(line("https://pics.svc.test/eve.jpg", "Eve", "FROMDJ"));
+  intake->addWebRequest(line("https://pics.svc.test/eve.jpg", "  Eve "));
   EXPECT_GE(sngGetSingerID(u"Eve"), 0);
   EXPECT_FALSE(plat::fileExists(temp + "/Eve.jpg"));
-  EXPECT_EQ(reviews.size(), 1u);
+  // Another spelling of a saved singer is that singer, and keeps her name.
+  zeltest::writeFile(temp + "/EVE.jpg", "not really a picture");
+  intake->addWebRequest(line("https://pics.svc.test/eve.jpg", "EVE"));
+  char16_t name[kZelSingerNameUnits] = {};
+  sngGetSinger(sngGetSingerID(u"Eve"), name, nullptr, 0);
+  EXPECT_EQ(plat::u16view(name, kZelSingerNameUnits), u"Eve");
+  EXPECT_FALSE(plat::fileExists(temp + "/EVE.jpg"));
 
-  // A name that would reach outside the folder touches no file.
+  // A name that would reach outside the folder touches no file and is not reviewed.
   const std::string outside = zel::engine().dataFolder() + "/Profiles/keep.jpg";
   zeltest::writeFile(outside, "x");
-  options.RequestAppNoVerify = 1;
-  intake->addWebRequest(line("https://pics.svc.test/x.jpg", "../keep"));
+  reviews.clear();
+  for (int32_t noVerify : {1, 0}) {
+    options.RequestAppNoVerify = noVerify;
+    intake->addWebRequest(line("https://pics.svc.test/x.jpg", "../keep"));
+  }
   EXPECT_TRUE(plat::fileExists(outside));
   EXPECT_LT(sngGetSingerID(u"../keep"), 0);
+  EXPECT_TRUE(reviews.empty());
+  EXPECT_EQ(queGetCount(1), 0);
+  sngDeleteSinger(sngGetSingerID(u"Eve"));
+}
+
+TEST_F(RequestIntakeTest, AGuestsPathOutsideTheIndexIsKeptAsAMessage) {
+  struct Case {
+    std::string file, why;
+  } cases[] = {
+      {"/etc/passwd", "a file the index does not know"},
+      {"relative/Song.mp3", "no full path"},
+      {"http://pics.svc.test/x.jpg", "no picture address the link fetches"},
+  };
+  for (const Case& c : cases) {
+    queDeleteAll(1);
+    logged.clear();
+    flashes = 0;
+    intake->addWebRequest(line(c.file, "Ann", "play it"));
+    ASSERT_EQ(queGetCount(1), 1) << c.why;
+    EXPECT_EQ(entryPath(0), "[Message]") << c.why;
+    EXPECT_EQ(queIsMessage(1, 0), 2) << c.why;
+    EXPECT_EQ(flashes, 1) << c.why;
+    ASSERT_FALSE(logged.empty()) << c.why;
+    EXPECT_NE(logged[0].find(c.file), std::string::npos) << c.why;
+  }
+  EXPECT_TRUE(actions.empty());
+}
+
+TEST_F(RequestIntakeTest, TheReplyEscapesTheSongsNameAndKeysStayInRange) {
+  const std::string odd = music() + "/A <b>&\"Song\".mp3";
+  zeltest::writeFile(odd, std::string(5000, 'x'));
+  intake->addWebRequest(line(odd, "Ann", "", "65537"));
+  ASSERT_EQ(queGetCount(1), 1);
+  int16_t key = 9;
+  queGetSong(1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &key, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(key, 0) << "no wrap to 1";
+  // An existing entry keeps its key for one out of range, takes one in range.
+  intake->addRequest(u"Ann", u"", plat::utf8ToUtf16(odd), 3, u"", 0, u"u7", -1);
+  intake->addRequest(u"Ann", u"", plat::utf8ToUtf16(odd), 99, u"", 0, u"u7", -1);
+  queGetSong(1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &key, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(key, 3);
+
+  intake->addWebRequest(line(odd, "Bob"));
+  ASSERT_EQ(actions.size(), 1u);
+  // "A <b>&"Song"" as HTML, then URL-encoded.
+  EXPECT_NE(actions[0].find("A+%26lt%3Bb%26gt%3B%26amp%3B%26quot%3BSong%26quot%3B"), std::string::npos) << actions[0];
 }
 
 }  // namespace

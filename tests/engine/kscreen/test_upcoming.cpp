@@ -11,14 +11,17 @@
 namespace upcomingtest {
 namespace {
 
-TEST_F(UpcomingTest, OnlyChangedNamesAreRefreshedAndARefreshPendingRefusesNames) {
+TEST_F(UpcomingTest, OnlyChangedNamesAreRefreshedAndTheNewestNamesWin) {
   EXPECT_EQ(singers.setName(3, u"Ann"), -1);
+  names(u"Zed", u"Bob", u"Cy");
+  EXPECT_EQ(singers.state(), zel::UpcomingSingers::kRefreshChanged);
+  // A second set before the next frame: the later names are the ones shown.
   names(u"Ann", u"Bob", u"Cy");
   EXPECT_EQ(singers.state(), zel::UpcomingSingers::kRefreshChanged);
-  EXPECT_EQ(singers.setName(0, u"Dee"), -1) << "a fourth name before the next frame";
   frames(1);
   EXPECT_EQ(singers.state(), 0);
   EXPECT_EQ(singers.picturesMade(), 3);
+  EXPECT_EQ(singers.shownName(0), u"Ann");
   EXPECT_EQ(singers.shownName(1), u"Bob");
 
   // The same first name, a new second one, the third cleared: only the second gets a picture.

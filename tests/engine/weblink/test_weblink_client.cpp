@@ -269,6 +269,32 @@ TEST_F(LinkTest, AGuestPictureIsFetchedBeforeItsLineIsForwarded) {
   expectCredentialsPlacedSafely(svc.requests(), "s3cret-pw");
 }
 
+// What the program asks of a line: whether the link took it for a picture, and the file's name.
+TEST(GuestPictureName, TheLinksReadingOfALine) {
+  struct Case {
+    std::string link, singer;
+    int32_t result;
+    std::u16string name;
+  } cases[] = {
+      {"https://pics.svc.test/x.jpg", "Eve", 7, u"Eve.jpg"},
+      {"HTTPS://pics.svc.test/x.jpg", "  Eve ", 7, u"Eve.jpg"},
+      {"https://pics.svc.test/x.jpg", "Alice Jones", 15, u"Alice Jones.jpg"},
+      {"http://pics.svc.test/x.jpg", "Eve", 0, u""},
+      {"/music/a.mp3", "Eve", 0, u""},
+      {"", "Eve", 0, u""},
+      {"https://pics.svc.test/x.jpg", "../x", -1, u""},
+      {"https://pics.svc.test/x.jpg", "   ", -1, u""},
+  };
+  for (const Case& c : cases) {
+    char16_t name[64] = {};
+    const std::string line = requestLine("1", c.link, c.singer);
+    EXPECT_EQ(zelGuestPictureName(line.c_str(), name, 64), c.result) << c.link << " " << c.singer;
+    EXPECT_EQ(std::u16string(name), c.name) << c.link << " " << c.singer;
+  }
+  char16_t small[4] = {};
+  EXPECT_EQ(zelGuestPictureName(requestLine("1", "https://pics.svc.test/x.jpg", "Eve").c_str(), small, 4), -1);
+}
+
 TEST_F(LinkTest, HostileNamesAndAddressesFetchNothing) {
   const std::string pics = svc.authority("pics.svc.test");
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -341,20 +367,31 @@ TEST_F(LinkTest, FlagOkPollsAtTheNextCycleAndNowPlayingForcesAPoll) {
   EXPECT_NE(last.body.find("&np=Ann+-+Song&kp=0&"), std::string::npos) << last.body;
 }
 
-TEST_F(LinkTest, TheNewerOfTwoQueuedActionsIsSent) {
+TEST_F(LinkTest, QueuedActionsGoInOrderAndOnlyConsecutiveSingerListsMerge) {
   startAndLogIn();
-  // Hold the thread in a slow change-flag check while both actions are queued.
+  // Hold the thread in a slow change-flag check while the actions are queued.
   svc.setDefault("flag", delayed("NO", 300));
   size_t flags = svc.count("flag");
   ASSERT_TRUE(svc.waitFor([&] { return svc.count("flag") > flags; }));
-  EXPECT_EQ(zelSendAction("first&x=1"), 0);
-  EXPECT_EQ(zelSendAction("second&x=2"), 0);
-  ASSERT_TRUE(svc.waitFor([&] { return svc.count("second") == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(svc.count("first"), 0u);
-  auto a = svc.requests("second")[0];
-  EXPECT_EQ(a.form["x"], "2");
-  EXPECT_EQ(a.form["password"], "s3cret-pw");
+  EXPECT_EQ(zelSendAction("reply&msg=hi&uid=u1"), 0);
+  EXPECT_EQ(zelSendAction("singerlist&singers=A"), 0);
+  EXPECT_EQ(zelSendAction("singerlist&singers=B"), 0);
+  EXPECT_EQ(zelSendAction("singerlist&singers=C"), 0);
+  ASSERT_TRUE(svc.waitFor([&] { return svc.count("singerlist") >= 1; }));
+  // One more poll after the copy: nothing else was queued behind it.
+  const size_t polls = svc.count("getrequests");
+  ASSERT_TRUE(svc.waitFor([&] { return svc.count("getrequests") > polls; }));
+  EXPECT_EQ(svc.count("reply"), 1u);
+  ASSERT_EQ(svc.count("singerlist"), 1u);
+  EXPECT_EQ(svc.requests("singerlist")[0].form["singers"], "C");
+  EXPECT_EQ(svc.requests("reply")[0].form["password"], "s3cret-pw");
+  auto all = svc.requests();
+  size_t reply = 0, list = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].route == "reply") reply = i;
+    if (all[i].route == "singerlist") list = i;
+  }
+  EXPECT_LT(reply, list) << "the reply goes first";
 }
 
 TEST_F(LinkTest, ANowPlayingUpdateDuringAnActionStillGetsItsPoll) {

@@ -1,0 +1,171 @@
+#!/bin/bash
+# Drives the "Karaoke Queue" and "Request List" tabs of the real program under Xvfb with real X
+# input (xdotool) on a queue and request lines made with zelcli, and checks what reaches the
+# stores: guests' requests taken in (a repeat answered), the queue's rows, status strip and "Save
+# Singer/Song", the title keys and key steps, a guest's entries selected from the UID label, the
+# request service's line, and "New Singer Pics" following the waiting pictures.
+#   tools/check-queuetab.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
+set -u
+CHECK=queuetab
+FIRST_DISPLAY=400
+MATCH_TAILS=1
+. "$(dirname "$0")/checklib.sh" "$@"
+for tool in Xvfb xdotool lame ffmpeg python3; do
+  command -v $tool >/dev/null || { say "$tool is not installed"; exit 1; }
+done
+BIN=$(cd "$BIN" && pwd) || exit 1
+LIB=$WORK/lib
+OUT=$WORK/OUT.wav
+P=frmMain/ctlSearch1
+
+hidden() { [ -z "$(line_of "$1")" ]; }
+# The panel's clicks come a moment after the pointer's move.
+click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy; sleep 0.1; xdotool click 1; }
+ROW_H=${ROW_H:-17}
+HEADER_H=${HEADER_H:-22}
+list_path() { grep -oP "^[^\t#]*/$1(?=\t)" "$MAP" 2>/dev/null | head -1; }
+rows_of() { value_of "$(list_path "$1")" | sed -n 's/^rows=//p'; }
+rows_are() { [ "$(rows_of "$1")" = "$2" ]; }
+click_row() {  # click_row LIST ROW
+  local path top
+  path=$(list_path "$1")
+  top=$(line_of "$path" | cut -f3)
+  [ -n "$(grep -P "^\Q$path\E/header#0\t" "$MAP")" ] && top=$((top + HEADER_H))
+  xdotool mousemove $(line_of "$path" | awk -F'\t' -v y=$((top + $2 * ROW_H + ROW_H / 2)) '{ printf "%d %d", $2 + 40, y }')
+  sleep 0.1
+  xdotool click 1
+}
+# Clicks down LIST from its first row, a few pixels at a time, until STRIP ends in TEXT: the
+# map gives no row's place, and the row height follows the list's font.
+click_until() {  # click_until LIST STRIP TEXT
+  local path top x
+  path=$(list_path "$1")
+  top=$(line_of "$path" | cut -f3)
+  x=$(line_of "$path" | cut -f2)
+  [ -n "$(grep -P "^\Q$path\E/header#0\t" "$MAP")" ] && top=$((top + HEADER_H))
+  for ((y = top + 4; y < top + 200; y += 5)); do
+    xdotool mousemove $((x + 40)) $y
+    sleep 0.1
+    xdotool click 1
+    wait_for 1 bash -c "grep -qP '/\Q$2\E\t.*\Q$3\E$' '$MAP'" && return 0
+  done
+  return 1
+}
+# A request line: ID TIME UID TERMS FILE SINGER KEY NOTE, the free texts in hex.
+rline() {
+  python3 -c '
+import sys
+a = sys.argv[1:]
+h = lambda s: s.encode().hex().upper()
+print("\t".join([a[0], a[1], a[2], "", "", h(a[3]), "", h(a[4]), h(a[5]), a[6], h(a[7])]))' "$@"
+}
+
+start_program() {  # start_program N
+  launch_program "$1"
+  wait_for 60 shown pTabs_1 || { fail "the queue tab is not shown"; tail -20 "$WORK/zel$1.log"; exit 1; }
+  wait_started
+  sleep 1
+}
+
+# --- the data folder (the decks' check's), the songs, the index and the queue ---
+mkdir -p "$DATA" "$LIB"
+"$BIN/zelcli" --data "$DATA" options defaults --save --set AgcMode=0 --set ReopenMode=2 --set ConfirmExit=0 >/dev/null ||
+  { say "zelcli options failed"; exit 1; }
+z settings set Settings "Audio Device Pri" "wavlive:$OUT"
+z settings set Settings "Audio Device Sec" none
+z settings set Settings "Main Window Width" 21000
+z settings set Settings "Main Window Height" 15000
+z settings set Settings "Show Karaoke" 0
+z settings set Settings "Queue Auto Cleanup" 2
+ffmpeg -v error -f lavfi -i "sine=f=440:d=3" -ac 2 "$WORK/tone.wav" || { say "ffmpeg cannot make the songs"; exit 1; }
+for s in "Queen - Africa" "Abba - Hello" "Blur - Parklife"; do lame --quiet -b 64 "$WORK/tone.wav" "$LIB/$s.mp3"; done
+head -c 7200 /dev/zero >"$LIB/Queen - Africa.cdg"
+cd "$WORK" || exit 1
+z index lib
+z queue add 0 "$LIB/Queen - Africa.mp3" --singer Ann --key 2
+z queue add 0 "$LIB/Abba - Hello.mp3" --singer "- BREAK -"
+z queue add 0 "$LIB/Blur - Parklife.mp3" --singer Bob
+cd - >/dev/null || exit 1
+
+# --- guests' request lines, taken in as the program takes them ---
+LINES=$( {
+  rline 1 0 u9 queen "$LIB/Queen - Africa.mp3" Cat 0 ""
+  rline 2 0 u9 abba "$LIB/Abba - Hello.mp3" Cat 0 ""
+  rline 3 0 u10 "" "" Dan 0 "Happy birthday, Ann!"
+  rline 4 0 u11 queen "$LIB/Queen - Africa.mp3" Eve 0 ""
+} | "$BIN/zelcli" --data "$DATA" request-line)
+ACTIONS=$(echo "$LINES" | grep -c '^action: ')
+ACTION=$(echo "$LINES" | grep '^action: ')
+if [ "$ACTIONS" = 1 ] && [[ "$ACTION" == "action: reply&msg="*%3Cb%3EQueen+%2D+Africa%3C%2Fb%3E*"&uid=u11" ]]; then
+  ok "one reply to Eve naming Queen - Africa"
+else fail "request-line printed: $LINES"; fi
+L1=$("$BIN/zelcli" --data "$DATA" queue list 1)
+if [ "$(echo "$L1" | cut -f2 | tr '\n' ,)" = "Cat,Cat,Dan," ]; then ok "queue list 1 names Cat, Cat, Dan"; else fail "queue list 1: $L1"; fi
+
+z settings set Settings "Search Tab" 1
+start_display
+start_program 1
+
+# --- the queue ---
+if wait_for 10 rows_are lstQueue 3; then ok "lstQueue has 3 rows"; else fail "lstQueue has $(rows_of lstQueue) rows, not 3"; fi
+click_row lstQueue 0
+if wait_for 5 bash -c "grep -qP '/lStatusQ\t.*\t\Q$LIB/Queen - Africa.mp3\E$' '$MAP'"; then ok "row 0 puts the song's path on lStatusQ"
+else fail "lStatusQ: $(line_of lStatusQ)"; fi
+if wait_for 3 enabled cmdSaveSinger; then ok "cmdSaveSinger is enabled"; else fail "cmdSaveSinger: $(line_of cmdSaveSinger)"; fi
+sleep 0.3
+xdotool key F8
+sleep 0.3
+xdotool key F7
+sleep 0.3
+for _ in 1 2 3 4 5 6; do xdotool key equal; sleep 0.1; done
+sleep 0.3
+click cmdSaveSinger
+sleep 0.5
+
+TITLE="Live at the Lantern | second set, slow version 49"
+[ ${#TITLE} = 49 ] || fail "the check's title has ${#TITLE} characters"
+click_until lstQueue lStatusQ "Blur - Parklife.mp3" || fail "no row of lstQueue shows Blur - Parklife.mp3"
+sleep 0.3
+xdotool key F3
+if wait_for 10 window_titled "Manual Type Song Title"; then
+  sleep 0.3
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$TITLE"
+  xdotool key Return
+  wait_for 5 bash -c "! grep -qP '\tManual Type Song Title$' '$MAP'" || fail "the title prompt stays open"
+  ok "F3 opens \"Manual Type Song Title\""
+else fail "F3 opens no \"Manual Type Song Title\""; fi
+sleep 0.5
+
+# --- the request list ---
+click "ctlTabStrip1/iClicker_3"
+if wait_for 10 shown pTabs_3; then ok "iClicker_3 shows the request list"; else fail "no pTabs_3 after iClicker_3"; fi
+if wait_for 10 rows_are lstRequests 3; then ok "lstRequests has 3 rows"; else fail "lstRequests has $(rows_of lstRequests) rows, not 3"; fi
+click_row lstRequests 0
+if wait_for 5 value_is lblUID1 "UID: u9"; then ok "lblUID1 reads \"UID: u9\""; else fail "lblUID1: $(line_of lblUID1)"; fi
+click lblUID1
+if wait_for 5 value_is lStatusR "2 Entries Submitted by UID u9"; then ok "lStatusR reads \"2 Entries Submitted by UID u9\""
+else fail "lStatusR: $(line_of lStatusR)"; fi
+if wait_for 3 value_is lStatus3 "Not Enabled"; then ok "lStatus3 reads \"Not Enabled\""; else fail "lStatus3: $(line_of lStatus3)"; fi
+
+disabled cmdNewPics || fail "cmdNewPics is not disabled before a picture: $(line_of cmdNewPics)"
+mkdir -p "$DATA/Profiles/WebTemp"
+ffmpeg -v error -f lavfi -i "color=c=red:s=32x32" -frames:v 1 "$WORK/Cat.jpg" && mv "$WORK/Cat.jpg" "$DATA/Profiles/WebTemp/Cat.jpg"
+if wait_for 2 enabled cmdNewPics; then ok "a waiting JPEG enables cmdNewPics within 2 s"; else fail "cmdNewPics: $(line_of cmdNewPics)"; fi
+rm -f "$DATA/Profiles/WebTemp/Cat.jpg"
+if wait_for 2 disabled cmdNewPics; then ok "its removal disables cmdNewPics"; else fail "cmdNewPics stays: $(line_of cmdNewPics)"; fi
+close_program
+
+# --- what the stores hold after the exit ---
+Q0=$("$BIN/zelcli" --data "$DATA" queue list 0)
+E0=$(echo "$Q0" | sed -n 1p)
+if [ "$(echo "$E0" | cut -f2)" = Ann ] && [ "$(echo "$E0" | cut -f3)" = Africa ] && echo "$E0" | grep -qP '\tkey 5\t'; then
+  ok "entry 0: Ann, \"Africa\", key 5"; else fail "entry 0: $E0"; fi
+if [ "$(echo "$Q0" | sed -n 3p | cut -f3)" = "$TITLE" ]; then ok "entry 2 has the whole title"; else fail "entry 2: $(echo "$Q0" | sed -n 3p)"; fi
+SL=$("$BIN/zelcli" --data "$DATA" singers list)
+if echo "$SL" | grep -qP '^\d+\tAnn\t1 songs$'; then ok "singers list: Ann with 1 song"; else fail "singers list: $SL"; fi
+UP=$("$BIN/zelcli" --data "$DATA" upcoming-lists)
+WANT="string Ann|Africa||- BREAK -|Abba - Hello||Bob|${TITLE//|//}"
+if echo "$UP" | grep -qxF "$WANT"; then ok "upcoming-lists: $WANT"; else fail "upcoming-lists: $UP"; fi
+
+finish
