@@ -31,7 +31,8 @@ LayoutEditorCalls& layoutEditorCalls() {
     };
     c.vidGetCamera = &zelVidGetCamera;
     c.message = &zelMessage;
-    c.getInput = &GetInput;
+    c.getInput = [](QWidget* owner, const QString& prompt, const QString& def,
+                    const QString& title) { return GetInput(owner, prompt, def, title); };
     c.openFile = [](QWidget* owner, const QString& filter, const QString& title,
                     const QString& folder) {
       return mdlAPI::OpenFileDialog(owner, filter, title, 0, folder, false, false);
