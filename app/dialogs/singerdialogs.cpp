@@ -1,0 +1,13 @@
+#include "app/dialogs/singerdialogs.h"
+
+#include "app/dialogs/frmsingerprop.h"
+#include "app/shell/panels.h"
+
+namespace zel::app {
+
+void installSingerDialogs() {
+  FormFactories& f = formFactories();
+  f.singerProperties = [](QWidget* owner) { frmSingerProp::showFor(owner); };
+}
+
+}  // namespace zel::app
