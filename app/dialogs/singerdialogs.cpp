@@ -1,5 +1,6 @@
 #include "app/dialogs/singerdialogs.h"
 
+#include "app/dialogs/frmlistsingers.h"
 #include "app/dialogs/frmsingerprop.h"
 #include "app/shell/panels.h"
 
@@ -8,6 +9,7 @@ namespace zel::app {
 void installSingerDialogs() {
   FormFactories& f = formFactories();
   f.singerProperties = [](QWidget* owner) { frmSingerProp::showFor(owner); };
+  f.listSingers = [](QWidget* owner) { frmListSingers::showFor(owner); };
 }
 
 }  // namespace zel::app
