@@ -1,5 +1,6 @@
 #include "app/dialogs/singerdialogs.h"
 
+#include "app/dialogs/frmfixpaths.h"
 #include "app/dialogs/frmlistsingers.h"
 #include "app/dialogs/frmsingerprop.h"
 #include "app/shell/panels.h"
@@ -10,6 +11,7 @@ void installSingerDialogs() {
   FormFactories& f = formFactories();
   f.singerProperties = [](QWidget* owner) { frmSingerProp::showFor(owner); };
   f.listSingers = [](QWidget* owner) { frmListSingers::showFor(owner); };
+  f.fixPaths = [](QWidget* owner) { frmFixPaths::showFor(owner); };
 }
 
 }  // namespace zel::app
