@@ -155,6 +155,7 @@ void frmFixPaths::Form_Load() {
     VisualStyles::ApplyFormTheme(this);
     themed_ = true;
     m::LogInfo(QStringLiteral("len=") + QString::number(sizeof(FixPathsRequest)));
+    singerName_ = singers::nameAt(m::fixPathsSinger);
     dialogs::setTextColor(lSinger, 0xFFC080);
     dialogs::setTextColor(lProc, 0xFFFFFF);
     dialogs::setTextColor(lblStatus, 0xFFFFFF);
@@ -185,6 +186,9 @@ void frmFixPaths::setIdle(bool idle) {
 
 void frmFixPaths::cmdApplyFix_Click(int index) {
   if (running_) return;
+  // The selected singer by name: a singer added since the dialog opened moves the indexes.
+  int32_t singer = -1;
+  if (index != 1 && (singer = singers::lookUp(singerName_, QStringLiteral("frmFixPaths"))) < 0) return;
   if (Check1->isChecked()) {
     const int32_t yes = zelMessage(
         handle_->handle(),
@@ -207,7 +211,7 @@ void frmFixPaths::cmdApplyFix_Click(int index) {
   runWindow_ = plat::registerWindow([this](const plat::WindowEvent& ev) { return frmFixPathsWndProc(*this, ev); });
   *request_ = FixPathsRequest{};
   request_->window = runWindow_;
-  request_->singer = index == 1 ? -1 : m::fixPathsSinger;
+  request_->singer = singer;
   request_->reportAndRemove = Check1->isChecked() ? 1 : 0;
   running_ = true;
   if (sngFixPaths(request_.get()) != 0) {

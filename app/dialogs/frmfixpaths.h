@@ -50,6 +50,7 @@ class frmFixPaths : public QDialog, public FixPathsWindow {
   // The window the current run reports to (0 while idle).
   ZelWindow runWindow() const { return runWindow_; }
   static QString summary(int32_t checked, int32_t found, bool removed);
+  const QString& singerName() const { return singerName_; }
 
   QGroupBox* Frame1 = nullptr;
   QLabel* Label2 = nullptr;
@@ -86,6 +87,7 @@ class frmFixPaths : public QDialog, public FixPathsWindow {
   std::unique_ptr<FormHandle> handle_;
   std::unique_ptr<FixPathsRequest> request_;
   ZelWindow runWindow_ = 0;
+  QString singerName_;  // the selected singer when the dialog opened
   bool running_ = false;
   bool themed_ = false;
   bool busyCursor_ = false;

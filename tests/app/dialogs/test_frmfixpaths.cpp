@@ -121,6 +121,8 @@ TEST_F(FixPathsDialog, AMovedSongIsFoundAndTheCountsShowIt) {
   ASSERT_EQ(std::rename(oldDisk.file("old").c_str(), newDisk.file("new").c_str()), 0);
   m::fixPathsSinger = indexOf(u"Ann");
   frmFixPaths f;
+  EXPECT_EQ(f.singerName(), QStringLiteral("Ann"));
+  ASSERT_EQ(add(u"Aaron"), 0) << "Ann moves from 0 to 1, where Bob was";
   f.cmdApplyFix_Click(0);
   ASSERT_TRUE(finish(f));
   EXPECT_EQ(songsOf(u"Ann"), std::vector<std::string>{newDisk.file("new/K/s1.mp3")});
