@@ -148,7 +148,8 @@ ANN=$(row_with lstSingers Ann)
 click_row lstSingers "${ANN:-0}"
 sleep 0.5
 if wait_for 10 rows_are lstSongs 1; then click_row lstSongs 0; else fail "Ann's songs are not shown"; fi
-if wait_for 10 shown "$(path_of cmdFixPaths)"; then
+# The path is looked up once the button shows: it is in the map only while it is visible.
+if wait_for 10 bash -c "grep -qP '^[^\t#]*/cmdFixPaths\t' '$MAP'"; then
   click "$(path_of cmdFixPaths)"
 else
   fail "no cmdFixPaths for Ann's missing song"
