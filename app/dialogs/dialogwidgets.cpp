@@ -12,6 +12,7 @@ QFont formFont(const QString& family, double points, bool bold) {
   if (family == QLatin1String("Arial")) families << QStringLiteral("Liberation Sans");
   if (family == QLatin1String("Calibri")) families << QStringLiteral("Carlito");
   if (family == QLatin1String("MS Sans Serif")) families << QStringLiteral("Liberation Sans");
+  if (family == QLatin1String("Courier New")) families << QStringLiteral("Liberation Mono");
   families << QStringLiteral("DejaVu Sans");
   f.setFamilies(families);
   f.setPointSizeF(points);

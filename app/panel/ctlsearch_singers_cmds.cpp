@@ -98,6 +98,12 @@ void ctlSearch::buildSingers() {
   // current row before it selects it, so the singers follow the selection itself.
   connect(lstSingers->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { lstSingers_ItemClick(); });
+  // A click on the row the list selected by itself changes no selection, yet it names the singer
+  // the singer commands work on.
+  connect(lstSingers, &QAbstractItemView::clicked, this, [this] {
+    const int32_t row = selectedRow(lstSingers);
+    if (row >= 0 && currentTab() == 2 && m::SelectedSingerIndex != row) m::SelectedSingerIndex = row;
+  });
   connect(lstSongs->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { lstSongs_ItemClick(true); });
 

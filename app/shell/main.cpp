@@ -9,6 +9,7 @@
 
 #include "app/common/visualstyles.h"
 #include "app/dialogs/requestdialogs.h"
+#include "app/dialogs/singerdialogs.h"
 #include "app/lines/registerlines.h"
 #include "app/mixer/mixerforms.h"
 #include "app/panel/ctlsearch.h"
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
 
   // 18. The main window; its load does the rest of the start.
   zel::app::installRequestDialogs();
+  zel::app::installSingerDialogs();
   zel::app::registerDeckLines();
   zel::app::registerMixerForms();
   zel::app::registerShellForms();

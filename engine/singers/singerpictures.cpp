@@ -162,7 +162,13 @@ int32_t SingerPictures::clearSingerPic(int singer) {
 int32_t SingerPictures::drawPicture(ZelDC target, std::u16string_view imagePath) {
   ImagePtr image = loadPicture(plat::utf16ToUtf8(imagePath));
   if (!image) image = loadPicture(stockPicture());
-  if (!image) return 0;
+  if (!image) {
+    // Without even the stock picture the box goes black: the picture drawn before (another
+    // singer's, or one just cleared) must not stay.
+    QSize size = TargetCanvas::sizeFor(target, QSize());
+    if (!size.isEmpty()) TargetCanvas::draw(target, size, [](plat::Surface& s) { s.fill(0x000000u); });
+    return 0;
+  }
   QSize size = TargetCanvas::sizeFor(target, QSize(image->width(), image->height()));
   TargetCanvas::draw(target, size, [&](plat::Surface& s) { stretchOver(s, *image); });
   return 0;

@@ -11,12 +11,13 @@ struct FontName {
   std::u16string_view family;
 };
 
-constexpr std::array<FontName, 5> kFonts{{
+constexpr std::array<FontName, 6> kFonts{{
     {u"arial", u"Liberation Sans"},
     {u"mssansserif", u"Liberation Sans"},
     {u"microsoftsansserif", u"Liberation Sans"},
     {u"calibri", u"Carlito"},
     {u"comicsansms", u"Comic Neue"},
+    {u"couriernew", u"Liberation Mono"},
 }};
 
 std::u16string key(std::u16string_view name) {

@@ -4,7 +4,8 @@
 // at, so a box or a layout looks the same on every machine.
 //
 // Arial and MS Sans Serif -> Liberation Sans (fonts-liberation2), Calibri -> Carlito
-// (fonts-crosextra-carlito), Comic Sans MS -> Comic Neue (fonts-comic-neue). Any other name is
+// (fonts-crosextra-carlito), Comic Sans MS -> Comic Neue (fonts-comic-neue), Courier New ->
+// Liberation Mono (fonts-liberation2). Any other name is
 // taken as it is and left to fontconfig.
 #include <string>
 #include <string_view>

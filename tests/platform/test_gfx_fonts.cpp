@@ -18,7 +18,8 @@ TEST(FontNames, FamiliesAndSizesAt96Dpi) {
       {u"Arial", u"Liberation Sans"},        {u"arial", u"Liberation Sans"},
       {u"MS Sans-Serif", u"Liberation Sans"}, {u"MS Sans Serif", u"Liberation Sans"},
       {u"Calibri", u"Carlito"},              {u"Comic Sans MS", u"Comic Neue"},
-      {u"Noto Sans", u"Noto Sans"},          {u"", u""},
+      {u"Courier New", u"Liberation Mono"},  {u"Noto Sans", u"Noto Sans"},
+      {u"", u""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(plat::fontFamilyFor(c.name), std::u16string(c.family)) << plat::utf16ToUtf8(c.name);

@@ -175,7 +175,7 @@ int cmdSingers(Context& ctx, const Args& in) {
   bool remove = takeFlag(args, "--remove");
   const char* usage =
       "usage: singers add NAME | singers list | singers songs NAME | singers add-song NAME FILE | "
-      "singers save | singers fix-paths [NAME] [--remove]";
+      "singers save | singers fix-paths [NAME] [--remove] | singers notes NAME";
   if (args.empty()) return fail(usage);
   const std::string& verb = args[0];
   if (verb == "list" && args.size() == 1) {
@@ -234,6 +234,17 @@ int cmdSingers(Context& ctx, const Args& in) {
     }
     return 0;
   }
+  if (verb == "notes" && args.size() == 2) {
+    if (!openStore(ctx, false)) return 1;
+    int32_t s = singerIndex(args[1]);
+    if (s < 0) return fail("no singer " + args[1]);
+    std::u16string notes(kZelSingerNotesUnits, u'\0');
+    int32_t n = sngGetNotes(s, notes.data());
+    if (n < 0) return fail("the notes of " + args[1] + " cannot be read");
+    notes.resize(static_cast<size_t>(std::min<int32_t>(n, kZelSingerNotesUnits - 1)));
+    std::printf("%s\n", plat::utf16ToUtf8(notes).c_str());
+    return 0;
+  }
   if (verb == "add-song" && args.size() == 3) {
     if (!openStore(ctx, true)) return 1;
     int32_t s = singerIndex(args[1]);
@@ -275,7 +286,7 @@ Register rQueue("queue",
                 cmdQueue);
 Register rSingers("singers",
                   "singers add NAME | list | songs NAME | add-song NAME FILE | save | "
-                  "fix-paths [NAME] [--remove]",
+                  "fix-paths [NAME] [--remove] | notes NAME",
                   cmdSingers);
 Register rM3u("m3u", "m3u import 2 FILE.m3u | m3u export LIST FILE.m3u", cmdM3u);
 

@@ -149,6 +149,16 @@ TEST_F(SingersTab, AMouseClickOnAnotherRowShowsThatSingersSongs) {
   EXPECT_EQ(zel::app::mdlAPI::SelectedSingerIndex, 1);
 }
 
+TEST_F(SingersTab, AClickOnTheRowSelectedAtTheStartNamesThatSinger) {
+  threeSingers();
+  startOnSingers();
+  zel::app::mdlAPI::SelectedSingerIndex = -1;
+  const QModelIndex first = panel->lstSingers->cells()->index(0, 0);
+  ASSERT_EQ(panel->lstSingers->currentIndex().row(), 0);
+  emit panel->lstSingers->clicked(first);
+  EXPECT_EQ(zel::app::mdlAPI::SelectedSingerIndex, 0);
+}
+
 TEST_F(SingersTab, TheSongsLabelShowsAnAmpersandAsItIs) {
   ASSERT_GE(sngAddSinger(u"Rock & Roll"), 0);
   startOnSingers();

@@ -9,7 +9,9 @@
 #include <unistd.h>
 #include <string>
 
+#include "engine/singers/singerfile.h"
 #include "platform/core/fileio.h"
+#include "platform/core/text.h"
 #include "tests/support/testsupport.h"
 
 using zeltest::TempDir;
@@ -174,6 +176,36 @@ TEST(ListsZelcli, ACopyThatCannotWriteSaysWhyAndFails) {
                          " --data '' version > out.txt 2> err.txt"),
             1);
   EXPECT_NE(zeltest::readFile(dir.file("err.txt")).find("--data needs a folder"), std::string::npos);
+}
+
+TEST(ListsZelcli, ASingersNotesAsTheSingersFileKeepsThem) {
+  TempDir dir;
+  zel::SingerRecord ann;
+  ann.name = u"Ann";
+  std::copy(ann.name.begin(), ann.name.end(), ann.raw.name);
+  ann.raw.created = 1700000000;
+  ann.notes = u"Likes ballads";
+  zel::SingerRecord bob;
+  bob.name = u"Bob";
+  std::copy(bob.name.begin(), bob.name.end(), bob.raw.name);
+  bob.raw.created = 1700000000;
+  plat::makeDirectories(dir.file("data"));
+  const std::vector<uint8_t> bytes = zel::SingerFile::serialize({ann, bob});
+  zeltest::writeFile(dir.file("data/singers.dat"), std::string(bytes.begin(), bytes.end()));
+  struct Case {
+    const char* args;
+    int status;
+    const char* out;
+  } cases[] = {{"singers notes Ann", 0, "Likes ballads\n"},
+               {"singers notes ann", 0, "Likes ballads\n"},
+               {"singers notes Bob", 0, "\n"},
+               {"singers notes Nobody", 1, ""},
+               {"singers notes", 1, ""}};
+  for (const Case& c : cases) {
+    Result r = zelcli(dir, c.args);
+    EXPECT_EQ(r.status != 0, c.status != 0) << c.args << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args;
+  }
 }
 
 }  // namespace

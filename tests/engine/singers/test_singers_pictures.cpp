@@ -219,6 +219,12 @@ TEST_F(PicturesTest, DrawsIntoTargetsAndSavesThem) {
   shown = zel::TargetCanvas::copyOf(target);
   EXPECT_EQ(shown.rgbAt(5, 5), 0xFF0000u);
   EXPECT_EQ(shown.rgbAt(30, 20), 0x123456u) << "the rest stays as drawn before";
+  // Without even the stock picture the target goes black: nothing drawn before stays shown.
+  ASSERT_TRUE(plat::removeFile(program.file("assets/noimage.bmp")));
+  ASSERT_EQ(zelGetPic(target, u"/nonexistent.png"), 0);
+  shown = zel::TargetCanvas::copyOf(target);
+  EXPECT_EQ(shown.rgbAt(5, 5), 0u);
+  EXPECT_EQ(shown.rgbAt(30, 20), 0u);
   zel::TargetCanvas::forget(target);
 }
 
