@@ -23,7 +23,24 @@ constexpr int32_t kTailBins = 16;
 // Peaks weaker than this share of the strongest (-60 dB) are left to their neighbours' regions.
 constexpr float kPeakFloor = 1e-3f;
 // Most peaks one hop rebuilds, the strongest; weaker ones move with their neighbours' regions.
-constexpr int32_t kMaxPeaks = 48;
+constexpr int32_t kMaxPeaks = kKeyTones;
+// A tone hidden in a neighbour's lobe is looked for this many bins either side of it, and taken
+// when what is left there reaches this share of the neighbour's bin.
+constexpr int32_t kNearBins = 3;
+constexpr float kHiddenShare = 0.05f;
+// Rounds of reading every tone again with the others off.
+constexpr int32_t kPasses = 1;
+// Hops of spectra a tone is read from (at most kKeyHops).
+constexpr int32_t kFitHops = 8;
+// Bins either side of a tone taken off the older hops' spectra: enough for reading its
+// neighbours' frequencies.
+constexpr int32_t kOlderBins = 4;
+// Steps of the search for a tone's frequency, in bins.
+constexpr double kSearchStep = 0.125;
+// A tone is last hop's when their frequencies are closer than this, in bins.
+constexpr double kTrackBins = 0.3;
+// Bins either side of where it was that last hop's tone is looked for.
+constexpr double kSeedBins = 0.25;
 
 double wrapPhase(double a) { return a - kTwoPi * std::floor((a + M_PI) / kTwoPi); }
 
@@ -61,6 +78,35 @@ cplx toneAt(double x, int32_t j) {
          cplx(std::cos(th) / s, 1.0);
 }
 
+// Unit complex tone at x, at bins j0..j1 (k1), and its mirror at -x (k2), by the recurrences of
+// toneBins.
+void toneKernels(double x, int32_t j0, int32_t j1, cplx* k1, cplx* k2) {
+  const cplx cp = -std::sin(M_PI * x) * cplx(std::cos(M_PI * x), std::sin(M_PI * x));
+  const cplx cm = -std::conj(cp);
+  const double step = M_PI / kN;
+  double s1 = std::sin((j0 - x) * step), c1 = std::cos((j0 - x) * step);
+  double s2 = std::sin((j0 + x) * step), c2 = std::cos((j0 + x) * step);
+  const double ss = std::sin(step), cs = std::cos(step);
+  for (int32_t j = j0; j <= j1; ++j) {
+    k1[j - j0] = std::fabs(s1) < 1e-12 ? cplx(kN, 0.0) : cp * cplx(c1 / s1, 1.0);
+    k2[j - j0] = std::fabs(s2) < 1e-12 ? cplx(kN, 0.0) : cm * cplx(c2 / s2, 1.0);
+    const double n1 = s1 * cs + c1 * ss, n2 = s2 * cs + c2 * ss;
+    c1 = c1 * cs - s1 * ss;
+    c2 = c2 * cs - s2 * ss;
+    s1 = n1;
+    s2 = n2;
+  }
+}
+
+// The unit tone at x near it (|j - x| a few bins): cot(t) is 1/t - t/3 to far below float there.
+// cp is -sin(pi x) e^(i pi x).
+void nearKernel(cplx cp, double x, int32_t j0, int32_t j1, cplx* k) {
+  for (int32_t j = j0; j <= j1; ++j) {
+    const double t = (j - x) * M_PI / kN;
+    k[j - j0] = std::fabs(t) < 1e-12 ? cplx(kN, 0.0) : cp * cplx(1.0 / t - t / 3.0, 1.0);
+  }
+}
+
 // The complex amplitude c of a real tone c e^(i w n) + conj(c) e^(-i w n) from its value at bin
 // p, where it is c K(p - w) + conj(c) K(p + w).
 cplx amplitudeAt(cplx x, double w, int32_t p) {
@@ -86,42 +132,209 @@ double KeyVocoder::ratioFor(int32_t semitones) {
 }
 
 void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, float* nyquist,
-                              float (&last)[2][kBins], double (&turn)[kBins], int32_t b) const {
+                              const float (&past)[kKeyHops][2][kBins], uint32_t pos,
+                              double (&turn)[kBins], int32_t* prevCount, double* prevW,
+                              double* prevTurn, int32_t b) const {
   float mag[kBins];
   float top = 0.0f;
   mag[0] = 0.0f;
   for (int32_t j = 1; j < kBins; ++j) {
     mag[j] = std::hypot(in.re[j], in.im[j]);
     top = std::max(top, mag[j]);
-  }
-  // What is left once the peaks' tones are taken off, bin by bin.
-  double resRe[kBins], resIm[kBins];
-  for (int32_t j = 1; j < kBins; ++j) {
-    resRe[j] = in.re[j];
-    resIm[j] = in.im[j];
     out.re[j] = out.im[j] = 0.0f;
   }
-  float nextLastRe[kBins], nextLastIm[kBins];
-  std::copy(in.re, in.re + kBins, nextLastRe);
-  std::copy(in.im, in.im + kBins, nextLastIm);
+  // What is left of the last `hops` spectra (0 this hop's) once the tones found so far are taken
+  // off. A steady tone's amplitude turns by z = e^(i 2 pi w / b) from hop to hop, so over several
+  // hops two tones less than a bin or two apart, which share one lobe, come apart.
+  const int32_t hops = std::min(b, kFitHops);
+  float resRe[kKeyHops][kBins], resIm[kKeyHops][kBins];
+  for (int32_t m = 0; m < hops; ++m) {
+    const uint32_t k = (pos - static_cast<uint32_t>(m)) % kKeyHops;
+    std::copy(past[k][0], past[k][0] + kBins, resRe[m]);
+    std::copy(past[k][1], past[k][1] + kBins, resIm[m]);
+  }
 
-  // The strongest local maxima, in the order of their bins.
-  int32_t found[kBins];
+  // Adds `sign` times the real tone w, of amplitude c now (c z^-m m hops ago), to every residual
+  // over its lobe and tails; the older hops, which only serve to read frequencies, over its lobe.
+  auto takeTone = [&](cplx c, double w, int32_t p, double sign) {
+    const int32_t j0 = std::max(1, p - kTailBins), j1 = std::min(kBins - 1, p + kTailBins);
+    const int32_t o0 = std::max(1, p - kOlderBins), o1 = std::min(kBins - 1, p + kOlderBins);
+    cplx k1[2 * kTailBins + 1], k2[2 * kTailBins + 1];
+    toneKernels(w, j0, j1, k1, k2);
+    // Plain arithmetic: std::complex products check for infinities on every call.
+    double ar[2 * kTailBins + 1], ai[2 * kTailBins + 1], br[2 * kTailBins + 1],
+        bi[2 * kTailBins + 1];
+    for (int32_t j = j0; j <= j1; ++j) {
+      // c k1 + conj(c) k2 = re(c) (k1 + k2) + im(c) i (k1 - k2)
+      ar[j - j0] = k1[j - j0].real() + k2[j - j0].real();
+      ai[j - j0] = k1[j - j0].imag() + k2[j - j0].imag();
+      br[j - j0] = k2[j - j0].imag() - k1[j - j0].imag();
+      bi[j - j0] = k1[j - j0].real() - k2[j - j0].real();
+    }
+    const double bc = std::cos(kTwoPi * w / b), bs = -std::sin(kTwoPi * w / b);
+    double cr = c.real() * sign, ci = c.imag() * sign;
+    for (int32_t m = 0; m < hops; ++m) {
+      const int32_t a0 = m ? o0 : j0, e = m ? o1 : j1;
+      float* re = resRe[m];
+      float* im = resIm[m];
+      for (int32_t j = a0; j <= e; ++j) {
+        re[j] += static_cast<float>(cr * ar[j - j0] + ci * br[j - j0]);
+        im[j] += static_cast<float>(cr * ai[j - j0] + ci * bi[j - j0]);
+      }
+      const double nr = cr * bc - ci * bs;
+      ci = cr * bs + ci * bc;
+      cr = nr;
+    }
+  };
+  // How much of what is left near bin p a tone at w explains (over bins p-2..p+2 and all the
+  // hops), and its amplitude.
+  auto explains = [&](double w, int32_t p, cplx* c) {
+    const int32_t j0 = std::max(1, p - 2), j1 = std::min(kBins - 1, p + 2);
+    // z = e^(i 2 pi w / b), and e^(i pi w) = z^(b / 2) by squaring (b is a power of two): one
+    // sine and cosine per reading.
+    const double zr = std::cos(kTwoPi * w / b), zi = std::sin(kTwoPi * w / b);
+    double er = zr, ei = zi;
+    for (int32_t q = b / 2; q > 1; q /= 2) {
+      const double nr = er * er - ei * ei;
+      ei = 2.0 * er * ei;
+      er = nr;
+    }
+    cplx k[5];
+    double norm = 0.0;
+    nearKernel(cplx(-ei * er, -ei * ei), w, j0, j1, k);
+    double kr[5], ki[5];
+    const int32_t nb = j1 - j0 + 1;
+    for (int32_t j = 0; j < nb; ++j) {
+      kr[j] = k[j].real();
+      ki[j] = -k[j].imag();
+      norm += kr[j] * kr[j] + ki[j] * ki[j];
+    }
+    double sr = 0.0, si = 0.0;
+    for (int32_t m = hops - 1; m >= 0; --m) {
+      double gr = 0.0, gi = 0.0;
+      const float* re = resRe[m] + j0;
+      const float* im = resIm[m] + j0;
+      for (int32_t j = 0; j < nb; ++j) {
+        gr += kr[j] * re[j] - ki[j] * im[j];
+        gi += kr[j] * im[j] + ki[j] * re[j];
+      }
+      const double nr = sr * zr - si * zi + gr;
+      si = sr * zi + si * zr + gi;
+      sr = nr;
+    }
+    const double d = norm * hops;
+    *c = d > 0.0 ? cplx(sr / d, si / d) : cplx(0.0);
+    return d > 0.0 ? (sr * sr + si * si) / d : 0.0;
+  };
+  // The tone near bin p that explains most: a coarse search from lo to hi, then a parabola
+  // through the best step and its neighbours.
+  auto fit = [&](int32_t p, double lo, double hi, double step, double* w, cplx* c) {
+    lo = std::max(lo, 0.5);
+    hi = std::min(hi, kBins - 1.0);
+    double best = -1.0, bw = lo;
+    for (double x = lo; x <= hi + 1e-9; x += step) {
+      cplx cc;
+      const double e = explains(x, p, &cc);
+      if (e > best) best = e, bw = x;
+    }
+    cplx cc;
+    const double el = explains(bw - step, p, &cc), er = explains(bw + step, p, &cc);
+    const double den = el - 2.0 * best + er;
+    if (den < 0.0) bw += std::clamp(0.5 * (el - er) / den, -0.5, 0.5) * step;
+    *w = bw;
+    explains(bw, p, c);
+  };
+
+  // Tones one at a time, the strongest first, each read from what the stronger ones left: a close
+  // neighbour's lobe is off the spectrum before its own frequency is read. First the local
+  // maxima of the spectrum, then maxima of what is left next to a tone (two tones less than two
+  // bins apart often show as one maximum).
+  struct Tone {
+    int32_t bin;
+    double w;
+    cplx c;
+  };
+  Tone tones[kMaxPeaks];
   int32_t n = 0;
   const float floor = top * kPeakFloor;
+  int32_t found[kBins];
+  int32_t m = 0;
   for (int32_t j = 1; j < kBins; ++j) {
     const float right = j + 1 < kBins ? mag[j + 1] : 0.0f;
-    if (mag[j] > mag[j - 1] && mag[j] >= right && mag[j] > floor) found[n++] = j;
+    if (mag[j] > mag[j - 1] && mag[j] >= right && mag[j] > floor) found[m++] = j;
   }
-  if (n > kMaxPeaks) {
-    std::nth_element(found, found + kMaxPeaks, found + n,
-                     [&](int32_t a, int32_t b2) { return mag[a] > mag[b2]; });
-    n = kMaxPeaks;
-    std::sort(found, found + n);
+  std::sort(found, found + m, [&](int32_t a, int32_t b2) { return mag[a] > mag[b2]; });
+  bool taken[kBins] = {};
+  auto left = [&](int32_t j) { return std::hypot(resRe[0][j], resIm[0][j]); };
+  auto addTone = [&](int32_t p) {
+    double w;
+    cplx c;
+    fit(p, p - 1.0, p + 1.0, 2 * kSearchStep, &w, &c);
+    takeTone(c, w, p, -1.0);
+    taken[p] = true;
+    tones[n++] = Tone{p, w, c};
+  };
+  // Last hop's tones first, each looked for near where it was: a steady tone stays one tone, where
+  // a lobe shared with a neighbour may not show it as a maximum of its own this hop.
+  {
+    int32_t seeds[kMaxPeaks];
+    int32_t k = 0;
+    for (int32_t i = 0; i < *prevCount; ++i) {
+      if (prevW[i] < 0.5) continue;
+      const int32_t p = std::clamp(static_cast<int32_t>(std::lround(prevW[i])), 1, kBins - 1);
+      seeds[k++] = i;
+      (void)p;
+    }
+    std::sort(seeds, seeds + k, [&](int32_t a, int32_t b2) {
+      return mag[std::clamp(static_cast<int32_t>(std::lround(prevW[a])), 1, kBins - 1)] >
+             mag[std::clamp(static_cast<int32_t>(std::lround(prevW[b2])), 1, kBins - 1)];
+    });
+    for (int32_t i = 0; i < k && n < kMaxPeaks; ++i) {
+      const double was = prevW[seeds[i]];
+      const int32_t p = std::clamp(static_cast<int32_t>(std::lround(was)), 1, kBins - 1);
+      if (taken[p] || left(p) <= floor) continue;
+      double w;
+      cplx c;
+      fit(p, was - kSeedBins, was + kSeedBins, kSearchStep, &w, &c);
+      if (std::abs(c) * kN < floor) continue;  // gone
+      takeTone(c, w, p, -1.0);
+      taken[p] = true;
+      tones[n++] = Tone{p, w, c};
+    }
   }
+  for (int32_t i = 0; i < m && n < kMaxPeaks; ++i)
+    if (!taken[found[i]] && left(found[i]) > floor) addTone(found[i]);
+  // Then what is left next to each tone, and every tone read again with all the others off (the
+  // weaker ones' lobes pulled the first readings of the stronger), twice over.
+  for (int32_t pass = 0; pass < kPasses; ++pass) {
+    const int32_t had = n;
+    for (int32_t i = 0; i < had && n < kMaxPeaks; ++i) {
+      const int32_t p = tones[i].bin;
+      const double enough = kHiddenShare * mag[p];
+      int32_t best = 0;
+      double bestLeft = enough;
+      for (int32_t j = std::max(1, p - kNearBins); j <= std::min(kBins - 1, p + kNearBins); ++j) {
+        const double l = left(j);
+        if (!taken[j] && l > bestLeft && l > left(std::max(1, j - 1)) &&
+            l >= left(std::min(kBins - 1, j + 1)))
+          best = j, bestLeft = l;
+      }
+      if (best) addTone(best);
+    }
+    for (int32_t q = 0; q < n; ++q) {
+      Tone& t = tones[q];
+      takeTone(t.c, t.w, t.bin, 1.0);
+      fit(t.bin, t.w - kSearchStep, t.w + kSearchStep, kSearchStep / 2, &t.w, &t.c);
+      takeTone(t.c, t.w, t.bin, -1.0);
+    }
+  }
+  for (int32_t q = 0; q < n; ++q)
+    tones[q].bin = std::clamp(static_cast<int32_t>(std::lround(tones[q].w)), 1, kBins - 1);
+  std::sort(tones, tones + n, [](const Tone& a, const Tone& b2) { return a.w < b2.w; });
+
   Peak peaks[kMaxPeaks];
   int32_t count = 0;
-  for (int32_t i = 0; i < n; ++i) peaks[count++] = Peak{found[i], kBins - 1, 0, cplx(1.0, 0.0)};
+  for (int32_t i = 0; i < n; ++i) peaks[count++] = Peak{tones[i].bin, kBins - 1, 0, cplx(1.0, 0.0)};
   // Regions meet at the weakest bin between two peaks.
   for (int32_t q = 0; q < count; ++q) {
     int32_t end = kBins - 1;
@@ -135,39 +348,32 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   }
 
   double dcSum = 0.0, nySum = 0.0;
+  double nextW[kMaxPeaks], nextTurn[kMaxPeaks];
   for (int32_t q = 0; q < count; ++q) {
+    nextW[q] = -100.0;
+    nextTurn[q] = 0.0;
     const int32_t p = peaks[q].bin;
-    const cplx x(in.re[p], in.im[p]);
-    const cplx before(last[0][p], last[1][p]);
-    // The true frequency from the phase turn since the last hop (a tone of w bins turns by
-    // 2 pi w / b), kept within the peak's own bin: the lobe's top is the bin nearest the tone.
-    auto frequency = [&](cplx now) {
-      const double d = wrapPhase(std::arg(now * std::conj(before)) - kTwoPi * p / b);
-      return std::clamp(p + d * b / kTwoPi, p - 0.5, p + 0.5);
-    };
-    double w = frequency(x);
-    cplx c = amplitudeAt(x, w, p);
-    // Once more with the tone's mirror image taken off the peak's bin: it pulls the phase of low
-    // tones most.
-    const cplx own = x - std::conj(c) * toneAt(-w, p);
-    w = frequency(own);
-    c = amplitudeAt(x, w, p);
-    nextLastRe[p] = static_cast<float>(own.real());
-    nextLastIm[p] = static_cast<float>(own.imag());
+    const double w = tones[q].w;
+    const cplx c = tones[q].c;
     if (w < 0.5) continue;  // nothing below the first bin to rebuild
 
     const double target = w * ratio_;
     const double move = target - w;
-    const double rho = wrapPhase(turn[p] + kTwoPi * move / b);
+    // The turn it had last hop when it was there (the nearest tone within a few tenths of a
+    // bin), else the one its bin had.
+    double from = turn[p];
+    double near = kTrackBins;
+    for (int32_t i = 0; i < *prevCount; ++i) {
+      const double d = std::fabs(prevW[i] - w);
+      if (d < near) near = d, from = prevTurn[i];
+    }
+    const double rho = wrapPhase(from + kTwoPi * move / b);
+    nextW[q] = w;
+    nextTurn[q] = rho;
     peaks[q].shift = static_cast<int32_t>(std::lround(move));
     peaks[q].turn = std::polar(1.0, rho);
     const cplx ct = c * peaks[q].turn;
 
-    toneBins(c, w, std::max(1, p - kTailBins), std::min(kBins - 1, p + kTailBins),
-             [&](int32_t j, cplx m) {
-               resRe[j] -= m.real();
-               resIm[j] -= m.imag();
-             });
     const int32_t t0 = static_cast<int32_t>(std::lround(target));
     toneBins(ct, target, std::max(1, t0 - kTailBins), std::min(kBins - 1, t0 + kTailBins),
              [&](int32_t j, cplx m) {
@@ -190,13 +396,14 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       turn[j] = std::arg(rot);
       const int32_t t = j + shift;
       if (t < 1 || t >= kBins) continue;
-      const cplx v = cplx(resRe[j], resIm[j]) * rot;
+      const cplx v = cplx(resRe[0][j], resIm[0][j]) * rot;
       out.re[t] += static_cast<float>(v.real());
       out.im[t] += static_cast<float>(v.imag());
     }
   }
-  std::copy(nextLastRe, nextLastRe + kBins, last[0]);
-  std::copy(nextLastIm, nextLastIm + kBins, last[1]);
+  std::copy(nextW, nextW + count, prevW);
+  std::copy(nextTurn, nextTurn + count, prevTurn);
+  *prevCount = count;
   *dc = static_cast<float>(dcSum);
   *nyquist = static_cast<float>(nySum);
 }
@@ -209,8 +416,16 @@ void KeyVocoder::processHop(VocoderState& st, int32_t hops, int32_t, int32_t out
   fftPlanar(zr, zi, kFftForward);
   splitSpectra(zr, zi, inL, inR);
   float dcL, dcR, nyL, nyR;
-  shiftChannel(inL, outL, &dcL, &nyL, st.lastSpectrum[0], st.turn[0], hops);
-  shiftChannel(inR, outR, &dcR, &nyR, st.lastSpectrum[1], st.turn[1], hops);
+  st.pastPos = (st.pastPos + 1) % kKeyHops;
+  for (int32_t ch = 0; ch < 2; ++ch) {
+    const Spectrum& s = ch ? inR : inL;
+    std::copy(s.re, s.re + kBins, st.pastSpectra[ch][st.pastPos][0]);
+    std::copy(s.im, s.im + kBins, st.pastSpectra[ch][st.pastPos][1]);
+  }
+  shiftChannel(inL, outL, &dcL, &nyL, st.pastSpectra[0], st.pastPos, st.turn[0], &st.toneCount[0],
+               st.toneW[0], st.toneTurn[0], hops);
+  shiftChannel(inR, outR, &dcR, &nyR, st.pastSpectra[1], st.pastPos, st.turn[1], &st.toneCount[1],
+               st.toneW[1], st.toneTurn[1], hops);
   joinSpectra(outL, outR, dcL, dcR, nyL, nyR, zr, zi);
   fftPlanar(zr, zi, kFftInverse);
   // The doubled spectra and the unscaled inverse give 2 N times the frame; b frames overlap.

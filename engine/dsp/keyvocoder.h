@@ -33,8 +33,9 @@ class KeyVocoder final : public PhaseVocoder {
  private:
   // One channel's synthesis spectrum (bins 1..511) and its bin 0 and bin 512 values.
   void shiftChannel(const Spectrum& in, Spectrum& out, float* dc, float* nyquist,
-                    float (&last)[2][kVocoderBins], double (&turn)[kVocoderBins],
-                    int32_t hops) const;
+                    const float (&past)[kKeyHops][2][kVocoderBins], uint32_t pos,
+                    double (&turn)[kVocoderBins], int32_t* prevCount, double* prevW,
+                    double* prevTurn, int32_t hops) const;
 
   double ratio_;
 };
