@@ -15,7 +15,7 @@ constexpr int32_t kVocoderFrame = 1024;    // analysis window and FFT size
 constexpr int32_t kVocoderHistory = 2 * kVocoderFrame;
 
 // Hops of spectra the key vocoder reads a tone's frequency from.
-constexpr int32_t kKeyHops = 16;
+constexpr int32_t kKeyHops = 8;
 // Most tones the key vocoder rebuilds per hop and channel.
 constexpr int32_t kKeyTones = 48;
 

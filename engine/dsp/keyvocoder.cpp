@@ -30,8 +30,8 @@ constexpr int32_t kNearBins = 3;
 constexpr float kHiddenShare = 0.05f;
 // Rounds of reading every tone again with the others off.
 constexpr int32_t kPasses = 1;
-// Hops of spectra a tone is read from (at most kKeyHops).
-constexpr int32_t kFitHops = 8;
+// Hops of spectra a tone is read from: fewer blur two tones a bin apart back into one.
+constexpr int32_t kFitHops = kKeyHops;
 // Bins either side of a tone taken off the older hops' spectra: enough for reading its
 // neighbours' frequencies.
 constexpr int32_t kOlderBins = 4;
@@ -105,17 +105,6 @@ void nearKernel(cplx cp, double x, int32_t j0, int32_t j1, cplx* k) {
     const double t = (j - x) * M_PI / kN;
     k[j - j0] = std::fabs(t) < 1e-12 ? cplx(kN, 0.0) : cp * cplx(1.0 / t - t / 3.0, 1.0);
   }
-}
-
-// The complex amplitude c of a real tone c e^(i w n) + conj(c) e^(-i w n) from its value at bin
-// p, where it is c K(p - w) + conj(c) K(p + w).
-cplx amplitudeAt(cplx x, double w, int32_t p) {
-  const cplx k1 = toneAt(w, p), k2 = toneAt(-w, p);
-  const cplx a = k1 + k2, b = cplx(0.0, 1.0) * (k1 - k2);
-  const double det = a.real() * b.imag() - a.imag() * b.real();
-  if (std::fabs(det) < 1e-9 * std::norm(k1)) return x / k1;
-  return {(x.real() * b.imag() - x.imag() * b.real()) / det,
-          (a.real() * x.imag() - a.imag() * x.real()) / det};
 }
 
 struct Peak {
