@@ -126,7 +126,8 @@ PY
 close_program() {
   local win title
   title=$(value_of frmMain)
-  win=$(xdotool search --onlyvisible --pid "$ZEL_PID" --name "^$title\$" | head -1)
+  # --all: the pid and the title both (by default either one matches any of the windows).
+  win=$(xdotool search --all --onlyvisible --pid "$ZEL_PID" --name "^$title\$" | head -1)
   [ -n "$win" ] || { fail "no main window to close"; return; }
   close_window "$win"
   if wait_for 5 window_titled "Quintaro Studio: Confirm Exit"; then

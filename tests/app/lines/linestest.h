@@ -90,6 +90,13 @@ inline std::string writeMp3G(const std::string& folder, const std::string& name,
   return mp3;
 }
 
+// The display threads of the lines end and are joined, as at the program's shut-down (each call
+// waits half a second; a slow sanitizer build may want more).
+inline void stopDisplays() {
+  for (int i = 0; i < 20 && zelStopDisplays() != 0; ++i) {
+  }
+}
+
 // The decks of a test and the window that takes the engine's messages for them.
 class Decks : public zel::app::LineHost, public zel::app::MainWindowHost {
  public:
@@ -103,6 +110,7 @@ class Decks : public zel::app::LineHost, public zel::app::MainWindowHost {
   }
   ~Decks() override {
     lines.clear();
+    stopDisplays();
     if (videoSettingsHandedOver_) m::ProgramVideoSettings.showCdgOnTv = 0;
     zel::setMessageWindow(0);
     plat::unregisterWindow(window_);
@@ -239,6 +247,7 @@ class LinesTest : public ::testing::Test {
   }
   void TearDown() override {
     decks.reset();
+    stopDisplays();  // also those of decks the test made elsewhere
     zelKillAudio();
     zel::app::deckSeams() = {};
     boxes.reset();

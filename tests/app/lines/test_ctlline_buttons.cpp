@@ -222,7 +222,9 @@ TEST_F(DeckButtons, TheTriggerPictureAndTheNextDeck) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture);
-    if (c.nextLoaded && b.FileName().isEmpty()) ASSERT_TRUE(load(b, song));
+    if (c.nextLoaded && b.FileName().isEmpty()) {
+      ASSERT_TRUE(load(b, song));
+    }
     if (!c.nextLoaded && !b.FileName().isEmpty()) b.mnuClear_Click();
     wr(b.record().finished, c.nextFinished ? 1 : 0);
     m::Options.TriggerSkipsEmpty = c.skips;

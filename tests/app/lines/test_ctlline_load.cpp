@@ -383,4 +383,5 @@ TEST_F(DeckLoad, TheTagEditorGetsTheWholeTagAndTheAlbumIsMadeAgainAfterASave) {
             "A New Title That Is Longer Than Forty-Four Characters Of Text");
   EXPECT_EQ(d.displayLines[3].toStdString(), "A New Title That Is Longer Than Forty-Four Characters Of Text");
   EXPECT_EQ(m::TagEditState.tagChanged, 0);
+  mixertest::endReindexes();  // the saved file's own re-index ends with the test
 }
