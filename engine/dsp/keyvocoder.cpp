@@ -78,40 +78,12 @@ cplx toneAt(double x, int32_t j) {
          cplx(std::cos(th) / s, 1.0);
 }
 
-// Unit complex tone at x, at bins j0..j1 (k1), and its mirror at -x (k2), by the recurrences of
-// toneBins.
-void toneKernels(double x, int32_t j0, int32_t j1, cplx* k1, cplx* k2) {
-  const cplx cp = -std::sin(M_PI * x) * cplx(std::cos(M_PI * x), std::sin(M_PI * x));
-  const cplx cm = -std::conj(cp);
-  const double step = M_PI / kN;
-  double s1 = std::sin((j0 - x) * step), c1 = std::cos((j0 - x) * step);
-  double s2 = std::sin((j0 + x) * step), c2 = std::cos((j0 + x) * step);
-  const double ss = std::sin(step), cs = std::cos(step);
-  for (int32_t j = j0; j <= j1; ++j) {
-    k1[j - j0] = std::fabs(s1) < 1e-12 ? cplx(kN, 0.0) : cp * cplx(c1 / s1, 1.0);
-    k2[j - j0] = std::fabs(s2) < 1e-12 ? cplx(kN, 0.0) : cm * cplx(c2 / s2, 1.0);
-    const double n1 = s1 * cs + c1 * ss, n2 = s2 * cs + c2 * ss;
-    c1 = c1 * cs - s1 * ss;
-    c2 = c2 * cs - s2 * ss;
-    s1 = n1;
-    s2 = n2;
-  }
-}
-
-// The unit tone at x near it (|j - x| a few bins): cot(t) is 1/t - t/3 to far below float there.
-// cp is -sin(pi x) e^(i pi x).
-void nearKernel(cplx cp, double x, int32_t j0, int32_t j1, cplx* k) {
-  for (int32_t j = j0; j <= j1; ++j) {
-    const double t = (j - x) * M_PI / kN;
-    k[j - j0] = std::fabs(t) < 1e-12 ? cplx(kN, 0.0) : cp * cplx(1.0 / t - t / 3.0, 1.0);
-  }
-}
-
 struct Peak {
   int32_t bin;
   int32_t regionEnd;  // last bin of its region
   int32_t shift;      // whole bins the region moves
   cplx turn;          // e^(i rho): the region's phase turn
+  double rho;         // the turn itself
 };
 
 }  // namespace
@@ -128,7 +100,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   float top = 0.0f;
   mag[0] = 0.0f;
   for (int32_t j = 1; j < kBins; ++j) {
-    mag[j] = std::hypot(in.re[j], in.im[j]);
+    mag[j] = std::sqrt(in.re[j] * in.re[j] + in.im[j] * in.im[j]);
     top = std::max(top, mag[j]);
     out.re[j] = out.im[j] = 0.0f;
   }
@@ -148,19 +120,50 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   auto takeTone = [&](cplx c, double w, int32_t p, double sign) {
     const int32_t j0 = std::max(1, p - kTailBins), j1 = std::min(kBins - 1, p + kTailBins);
     const int32_t o0 = std::max(1, p - kOlderBins), o1 = std::min(kBins - 1, p + kOlderBins);
-    cplx k1[2 * kTailBins + 1], k2[2 * kTailBins + 1];
-    toneKernels(w, j0, j1, k1, k2);
+    // z = e^(i 2 pi w / b) and e^(i pi w) = z^(b / 2), by squaring.
+    const double bc = std::cos(kTwoPi * w / b), bs = -std::sin(kTwoPi * w / b);
+    double er = bc, ei = -bs;
+    for (int32_t q = b / 2; q > 1; q /= 2) {
+      const double nr = er * er - ei * ei;
+      ei = 2.0 * er * ei;
+      er = nr;
+    }
+    // cp = -sin(pi w) e^(i pi w) of the tone, cm = -conj(cp) of its mirror.
+    const double cpr = -ei * er, cpi = -ei * ei;
     // Plain arithmetic: std::complex products check for infinities on every call.
     double ar[2 * kTailBins + 1], ai[2 * kTailBins + 1], br[2 * kTailBins + 1],
         bi[2 * kTailBins + 1];
+    // The mirror at -w by the sine and cosine recurrence; the tone itself within a few dozen
+    // bins, where cot(t) is 1/t - t/3 - t^3/45 to far below float.
+    const double step = M_PI / kN;
+    double s2 = std::sin((j0 + w) * step), c2 = std::cos((j0 + w) * step);
+    const double ss = std::sin(step), cs = std::cos(step);
     for (int32_t j = j0; j <= j1; ++j) {
+      const double t = (j - w) * step;
+      double k1r, k1i;
+      if (std::fabs(t) < 1e-12) {
+        k1r = kN, k1i = 0.0;
+      } else {
+        const double ct = 1.0 / t - t * (1.0 / 3.0 + t * t * (1.0 / 45.0));
+        k1r = cpr * ct - cpi, k1i = cpr + cpi * ct;
+      }
+      double k2r, k2i;
+      if (std::fabs(s2) < 1e-12) {
+        k2r = kN, k2i = 0.0;
+      } else {
+        const double ct = c2 / s2;
+        // cm (ct + i) with cm = (-cpr, cpi)
+        k2r = -cpr * ct - cpi, k2i = -cpr + cpi * ct;
+      }
       // c k1 + conj(c) k2 = re(c) (k1 + k2) + im(c) i (k1 - k2)
-      ar[j - j0] = k1[j - j0].real() + k2[j - j0].real();
-      ai[j - j0] = k1[j - j0].imag() + k2[j - j0].imag();
-      br[j - j0] = k2[j - j0].imag() - k1[j - j0].imag();
-      bi[j - j0] = k1[j - j0].real() - k2[j - j0].real();
+      ar[j - j0] = k1r + k2r;
+      ai[j - j0] = k1i + k2i;
+      br[j - j0] = k2i - k1i;
+      bi[j - j0] = k1r - k2r;
+      const double n2 = s2 * cs + c2 * ss;
+      c2 = c2 * cs - s2 * ss;
+      s2 = n2;
     }
-    const double bc = std::cos(kTwoPi * w / b), bs = -std::sin(kTwoPi * w / b);
     double cr = c.real() * sign, ci = c.imag() * sign;
     for (int32_t m = 0; m < hops; ++m) {
       const int32_t a0 = m ? o0 : j0, e = m ? o1 : j1;
@@ -176,27 +179,45 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     }
   };
   // How much of what is left near bin p a tone at w explains (over bins p-2..p+2 and all the
-  // hops), and its amplitude.
-  auto explains = [&](double w, int32_t p, cplx* c) {
+  // hops), and its amplitude when `c` is given; (zr, zi) is z = e^(i 2 pi w / b).
+  auto explains = [&](double w, double zr, double zi, int32_t p, cplx* c) {
     const int32_t j0 = std::max(1, p - 2), j1 = std::min(kBins - 1, p + 2);
-    // z = e^(i 2 pi w / b), and e^(i pi w) = z^(b / 2) by squaring (b is a power of two): one
-    // sine and cosine per reading.
-    const double zr = std::cos(kTwoPi * w / b), zi = std::sin(kTwoPi * w / b);
-    double er = zr, ei = zi;
-    for (int32_t q = b / 2; q > 1; q /= 2) {
-      const double nr = er * er - ei * ei;
-      ei = 2.0 * er * ei;
-      er = nr;
-    }
-    cplx k[5];
-    double norm = 0.0;
-    nearKernel(cplx(-ei * er, -ei * ei), w, j0, j1, k);
-    double kr[5], ki[5];
     const int32_t nb = j1 - j0 + 1;
+    // The kernel is -sin(pi w) e^(i pi w) (cot + i); away from a whole bin its common factor
+    // cancels from the share explained, so only cot - i is summed (conjugated kernel).
+    double a[5];
+    bool whole = false;
     for (int32_t j = 0; j < nb; ++j) {
-      kr[j] = k[j].real();
-      ki[j] = -k[j].imag();
-      norm += kr[j] * kr[j] + ki[j] * ki[j];
+      const double t = (j0 + j - w) * M_PI / kN;
+      if (std::fabs(t) < 1e-12) whole = true;
+      a[j] = whole ? 0.0 : 1.0 / t - t / 3.0;
+    }
+    double kr[5], ki[5], norm = 0.0;
+    cplx cp(1.0, 0.0);
+    if (whole || c) {
+      // e^(i pi w) = z^(b / 2) by squaring (b is a power of two).
+      double er = zr, ei = zi;
+      for (int32_t q = b / 2; q > 1; q /= 2) {
+        const double nr = er * er - ei * ei;
+        ei = 2.0 * er * ei;
+        er = nr;
+      }
+      cp = cplx(-ei * er, -ei * ei);
+    }
+    if (whole) {
+      for (int32_t j = 0; j < nb; ++j) {
+        const double t = (j0 + j - w) * M_PI / kN;
+        const cplx k = std::fabs(t) < 1e-12 ? cplx(kN, 0.0) : cp * cplx(1.0 / t - t / 3.0, 1.0);
+        kr[j] = k.real();
+        ki[j] = -k.imag();
+        norm += kr[j] * kr[j] + ki[j] * ki[j];
+      }
+    } else {
+      for (int32_t j = 0; j < nb; ++j) {
+        kr[j] = a[j];
+        ki[j] = -1.0;
+        norm += a[j] * a[j] + 1.0;
+      }
     }
     double sr = 0.0, si = 0.0;
     for (int32_t m = hops - 1; m >= 0; --m) {
@@ -212,7 +233,12 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       sr = nr;
     }
     const double d = norm * hops;
-    *c = d > 0.0 ? cplx(sr / d, si / d) : cplx(0.0);
+    if (c) {
+      // S was summed against conj(k) / conj(cp) off a whole bin: c = S / (cp d).
+      cplx v = d > 0.0 ? cplx(sr / d, si / d) : cplx(0.0);
+      if (!whole) v = std::abs(cp) > 0.0 ? v / cp : cplx(0.0);
+      *c = v;
+    }
     return d > 0.0 ? (sr * sr + si * si) / d : 0.0;
   };
   // The tone near bin p that explains most: a coarse search from lo to hi, then a parabola
@@ -220,18 +246,30 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   auto fit = [&](int32_t p, double lo, double hi, double step, double* w, cplx* c) {
     lo = std::max(lo, 0.5);
     hi = std::min(hi, kBins - 1.0);
-    double best = -1.0, bw = lo;
-    for (double x = lo; x <= hi + 1e-9; x += step) {
-      cplx cc;
-      const double e = explains(x, p, &cc);
-      if (e > best) best = e, bw = x;
+    // z steps by a fixed turn from one point to the next.
+    const double dr = std::cos(kTwoPi * step / b), di = std::sin(kTwoPi * step / b);
+    double zr = std::cos(kTwoPi * lo / b), zi = std::sin(kTwoPi * lo / b);
+    double e[24];
+    int32_t np = 0, bi = 0;
+    for (double x = lo; x <= hi + 1e-9 && np < 24; x += step) {
+      e[np] = explains(x, zr, zi, p, nullptr);
+      if (e[np] > e[bi]) bi = np;
+      ++np;
+      const double nr = zr * dr - zi * di;
+      zi = zr * di + zi * dr;
+      zr = nr;
     }
-    cplx cc;
-    const double el = explains(bw - step, p, &cc), er = explains(bw + step, p, &cc);
-    const double den = el - 2.0 * best + er;
-    if (den < 0.0) bw += std::clamp(0.5 * (el - er) / den, -0.5, 0.5) * step;
-    *w = bw;
-    explains(bw, p, c);
+    const double bw = lo + bi * step;
+    auto at = [&](double x) {
+      return explains(x, std::cos(kTwoPi * x / b), std::sin(kTwoPi * x / b), p, nullptr);
+    };
+    const double el = bi > 0 ? e[bi - 1] : at(bw - step);
+    const double er = bi + 1 < np ? e[bi + 1] : at(bw + step);
+    const double den = el - 2.0 * e[bi] + er;
+    double x = bw;
+    if (den < 0.0) x += std::clamp(0.5 * (el - er) / den, -0.5, 0.5) * step;
+    *w = x;
+    explains(x, std::cos(kTwoPi * x / b), std::sin(kTwoPi * x / b), p, c);
   };
 
   // Tones one at a time, the strongest first, each read from what the stronger ones left: a close
@@ -254,7 +292,9 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   }
   std::sort(found, found + m, [&](int32_t a, int32_t b2) { return mag[a] > mag[b2]; });
   bool taken[kBins] = {};
-  auto left = [&](int32_t j) { return std::hypot(resRe[0][j], resIm[0][j]); };
+  auto left = [&](int32_t j) {
+    return std::sqrt(resRe[0][j] * resRe[0][j] + resIm[0][j] * resIm[0][j]);
+  };
   auto addTone = [&](int32_t p) {
     double w;
     cplx c;
@@ -323,7 +363,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
 
   Peak peaks[kMaxPeaks];
   int32_t count = 0;
-  for (int32_t i = 0; i < n; ++i) peaks[count++] = Peak{tones[i].bin, kBins - 1, 0, cplx(1.0, 0.0)};
+  for (int32_t i = 0; i < n; ++i) peaks[count++] = Peak{tones[i].bin, kBins - 1, 0, cplx(1.0, 0.0), 0.0};
   // Regions meet at the weakest bin between two peaks.
   for (int32_t q = 0; q < count; ++q) {
     int32_t end = kBins - 1;
@@ -361,6 +401,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     nextTurn[q] = rho;
     peaks[q].shift = static_cast<int32_t>(std::lround(move));
     peaks[q].turn = std::polar(1.0, rho);
+    peaks[q].rho = rho;
     const cplx ct = c * peaks[q].turn;
 
     const int32_t t0 = static_cast<int32_t>(std::lround(target));
@@ -382,7 +423,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     for (; j <= end && j < kBins; ++j) {
       const int32_t shift = owner ? owner->shift : 0;
       const cplx rot = owner ? owner->turn : cplx(1.0, 0.0);
-      turn[j] = std::arg(rot);
+      turn[j] = owner ? owner->rho : 0.0;
       const int32_t t = j + shift;
       if (t < 1 || t >= kBins) continue;
       const cplx v = cplx(resRe[0][j], resIm[0][j]) * rot;
