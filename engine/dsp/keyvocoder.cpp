@@ -7,12 +7,15 @@
 #include "engine/core/atomics.h"
 #include "engine/core/lineslot.h"
 #include "engine/dsp/fft.h"
+#include "engine/dsp/simd4.h"
 
 namespace zel {
 
 namespace {
 
 using cplx = std::complex<double>;
+typedef double v2d __attribute__((vector_size(16)));
+using simd::v4;
 
 constexpr int32_t kBins = kVocoderBins;
 constexpr double kN = kVocoderFrame;
@@ -131,8 +134,8 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     // cp = -sin(pi w) e^(i pi w) of the tone, cm = -conj(cp) of its mirror.
     const double cpr = -ei * er, cpi = -ei * ei;
     // Plain arithmetic: std::complex products check for infinities on every call.
-    double ar[2 * kTailBins + 1], ai[2 * kTailBins + 1], br[2 * kTailBins + 1],
-        bi[2 * kTailBins + 1];
+    float far[2 * kTailBins + 1], fai[2 * kTailBins + 1], fbr[2 * kTailBins + 1],
+        fbi[2 * kTailBins + 1];
     // The mirror at -w by the sine and cosine recurrence; the tone itself within a few dozen
     // bins, where cot(t) is 1/t - t/3 - t^3/45 to far below float.
     const double step = M_PI / kN;
@@ -156,10 +159,10 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
         k2r = -cpr * ct - cpi, k2i = -cpr + cpi * ct;
       }
       // c k1 + conj(c) k2 = re(c) (k1 + k2) + im(c) i (k1 - k2)
-      ar[j - j0] = k1r + k2r;
-      ai[j - j0] = k1i + k2i;
-      br[j - j0] = k2i - k1i;
-      bi[j - j0] = k1r - k2r;
+      far[j - j0] = static_cast<float>(k1r + k2r);
+      fai[j - j0] = static_cast<float>(k1i + k2i);
+      fbr[j - j0] = static_cast<float>(k2i - k1i);
+      fbi[j - j0] = static_cast<float>(k1r - k2r);
       const double n2 = s2 * cs + c2 * ss;
       c2 = c2 * cs - s2 * ss;
       s2 = n2;
@@ -169,30 +172,61 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       const int32_t a0 = m ? o0 : j0, e = m ? o1 : j1;
       float* re = resRe[m];
       float* im = resIm[m];
-      for (int32_t j = a0; j <= e; ++j) {
-        re[j] += static_cast<float>(cr * ar[j - j0] + ci * br[j - j0]);
-        im[j] += static_cast<float>(cr * ai[j - j0] + ci * bi[j - j0]);
+      // Four bins at a time in float, as the residuals are kept.
+      const v4 fr = simd::splat(static_cast<float>(cr)), fi = simd::splat(static_cast<float>(ci));
+      int32_t j = a0;
+      for (; j + 3 <= e; j += 4) {
+        const int32_t k = j - j0;
+        simd::store(re + j, simd::load(re + j) + fr * simd::load(far + k) + fi * simd::load(fbr + k));
+        simd::store(im + j, simd::load(im + j) + fr * simd::load(fai + k) + fi * simd::load(fbi + k));
+      }
+      for (; j <= e; ++j) {
+        re[j] += fr[0] * far[j - j0] + fi[0] * fbr[j - j0];
+        im[j] += fr[0] * fai[j - j0] + fi[0] * fbi[j - j0];
       }
       const double nr = cr * bc - ci * bs;
       ci = cr * bs + ci * bc;
       cr = nr;
     }
   };
+  // What is left over bins p-2..p+2 of every hop, gathered once per search: the residuals do
+  // not change while one tone's frequency is looked for.
+  struct Block {
+    int32_t j0, nb;
+    v2d v[kKeyHops][5];  // (re, im) of each bin
+    v2d sum[kKeyHops];   // (im, -re) of the bins' sum: -i times it
+  };
+  auto gather = [&](int32_t p, Block& blk) {
+    blk.j0 = std::max(1, p - 2);
+    blk.nb = std::min(kBins - 1, p + 2) - blk.j0 + 1;
+    for (int32_t m = 0; m < hops; ++m) {
+      double sr = 0.0, si = 0.0;
+      for (int32_t j = 0; j < 5; ++j) {
+        const bool in = j < blk.nb;
+        const double re = in ? resRe[m][blk.j0 + j] : 0.0, im = in ? resIm[m][blk.j0 + j] : 0.0;
+        blk.v[m][j] = v2d{re, im};
+        sr += re;
+        si += im;
+      }
+      blk.sum[m] = v2d{si, -sr};
+    }
+  };
   // How much of what is left near bin p a tone at w explains (over bins p-2..p+2 and all the
   // hops), and its amplitude when `c` is given; (zr, zi) is z = e^(i 2 pi w / b).
-  auto explains = [&](double w, double zr, double zi, int32_t p, cplx* c) {
-    const int32_t j0 = std::max(1, p - 2), j1 = std::min(kBins - 1, p + 2);
-    const int32_t nb = j1 - j0 + 1;
+  auto explains = [&](const Block& blk, double w, double zr, double zi, cplx* c) {
+    const int32_t j0 = blk.j0, nb = blk.nb;
     // The kernel is -sin(pi w) e^(i pi w) (cot + i); away from a whole bin its common factor
-    // cancels from the share explained, so only cot - i is summed (conjugated kernel).
-    double a[5];
+    // cancels from the share explained, so only cot - i is summed (conjugated kernel), and
+    // (cot - i) v = cot v + (im v, -re v) takes the bins' sum once.
+    double a[5] = {};
+    double norm = 0.0;
     bool whole = false;
     for (int32_t j = 0; j < nb; ++j) {
       const double t = (j0 + j - w) * M_PI / kN;
       if (std::fabs(t) < 1e-12) whole = true;
-      a[j] = whole ? 0.0 : 1.0 / t - t / 3.0;
+      else a[j] = 1.0 / t - t / 3.0;
+      norm += a[j] * a[j] + 1.0;
     }
-    double kr[5], ki[5], norm = 0.0;
     cplx cp(1.0, 0.0);
     if (whole || c) {
       // e^(i pi w) = z^(b / 2) by squaring (b is a power of two).
@@ -204,7 +238,11 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       }
       cp = cplx(-ei * er, -ei * ei);
     }
+    double sr = 0.0, si = 0.0;
     if (whole) {
+      // At a whole bin the tone is that bin alone, N there.
+      double kr[5] = {}, ki[5] = {};
+      norm = 0.0;
       for (int32_t j = 0; j < nb; ++j) {
         const double t = (j0 + j - w) * M_PI / kN;
         const cplx k = std::fabs(t) < 1e-12 ? cplx(kN, 0.0) : cp * cplx(1.0 / t - t / 3.0, 1.0);
@@ -212,31 +250,35 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
         ki[j] = -k.imag();
         norm += kr[j] * kr[j] + ki[j] * ki[j];
       }
+      for (int32_t m = hops - 1; m >= 0; --m) {
+        double gr = 0.0, gi = 0.0;
+        for (int32_t j = 0; j < 5; ++j) {
+          gr += kr[j] * blk.v[m][j][0] - ki[j] * blk.v[m][j][1];
+          gi += kr[j] * blk.v[m][j][1] + ki[j] * blk.v[m][j][0];
+        }
+        const double nr = sr * zr - si * zi + gr;
+        si = sr * zi + si * zr + gi;
+        sr = nr;
+      }
     } else {
-      for (int32_t j = 0; j < nb; ++j) {
-        kr[j] = a[j];
-        ki[j] = -1.0;
-        norm += a[j] * a[j] + 1.0;
+      const v2d a0 = {a[0], a[0]}, a1 = {a[1], a[1]}, a2 = {a[2], a[2]}, a3 = {a[3], a[3]},
+                a4 = {a[4], a[4]};
+      for (int32_t m = hops - 1; m >= 0; --m) {
+        const v2d* v = blk.v[m];
+        const v2d g = blk.sum[m] + a0 * v[0] + a1 * v[1] + a2 * v[2] + a3 * v[3] + a4 * v[4];
+        const double nr = sr * zr - si * zi + g[0];
+        si = sr * zi + si * zr + g[1];
+        sr = nr;
       }
-    }
-    double sr = 0.0, si = 0.0;
-    for (int32_t m = hops - 1; m >= 0; --m) {
-      double gr = 0.0, gi = 0.0;
-      const float* re = resRe[m] + j0;
-      const float* im = resIm[m] + j0;
-      for (int32_t j = 0; j < nb; ++j) {
-        gr += kr[j] * re[j] - ki[j] * im[j];
-        gi += kr[j] * im[j] + ki[j] * re[j];
-      }
-      const double nr = sr * zr - si * zi + gr;
-      si = sr * zi + si * zr + gi;
-      sr = nr;
     }
     const double d = norm * hops;
     if (c) {
-      // S was summed against conj(k) / conj(cp) off a whole bin: c = S / (cp d).
+      // Off a whole bin S was summed against conj(k) / conj(cp): c = S / (cp d).
       cplx v = d > 0.0 ? cplx(sr / d, si / d) : cplx(0.0);
-      if (!whole) v = std::abs(cp) > 0.0 ? v / cp : cplx(0.0);
+      if (!whole) {
+        const double n2 = std::norm(cp);
+        v = n2 > 0.0 ? v * std::conj(cp) / n2 : cplx(0.0);
+      }
       *c = v;
     }
     return d > 0.0 ? (sr * sr + si * si) / d : 0.0;
@@ -246,13 +288,15 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   auto fit = [&](int32_t p, double lo, double hi, double step, double* w, cplx* c) {
     lo = std::max(lo, 0.5);
     hi = std::min(hi, kBins - 1.0);
+    Block blk;
+    gather(p, blk);
     // z steps by a fixed turn from one point to the next.
     const double dr = std::cos(kTwoPi * step / b), di = std::sin(kTwoPi * step / b);
     double zr = std::cos(kTwoPi * lo / b), zi = std::sin(kTwoPi * lo / b);
     double e[24];
     int32_t np = 0, bi = 0;
     for (double x = lo; x <= hi + 1e-9 && np < 24; x += step) {
-      e[np] = explains(x, zr, zi, p, nullptr);
+      e[np] = explains(blk, x, zr, zi, nullptr);
       if (e[np] > e[bi]) bi = np;
       ++np;
       const double nr = zr * dr - zi * di;
@@ -261,7 +305,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     }
     const double bw = lo + bi * step;
     auto at = [&](double x) {
-      return explains(x, std::cos(kTwoPi * x / b), std::sin(kTwoPi * x / b), p, nullptr);
+      return explains(blk, x, std::cos(kTwoPi * x / b), std::sin(kTwoPi * x / b), nullptr);
     };
     const double el = bi > 0 ? e[bi - 1] : at(bw - step);
     const double er = bi + 1 < np ? e[bi + 1] : at(bw + step);
@@ -269,7 +313,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     double x = bw;
     if (den < 0.0) x += std::clamp(0.5 * (el - er) / den, -0.5, 0.5) * step;
     *w = x;
-    explains(x, std::cos(kTwoPi * x / b), std::sin(kTwoPi * x / b), p, c);
+    explains(blk, x, std::cos(kTwoPi * x / b), std::sin(kTwoPi * x / b), c);
   };
 
   // Tones one at a time, the strongest first, each read from what the stronger ones left: a close
@@ -325,7 +369,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       double w;
       cplx c;
       fit(p, was - kSeedBins, was + kSeedBins, kSearchStep, &w, &c);
-      if (std::abs(c) * kN < floor) continue;  // gone
+      if (std::norm(c) * kN * kN < static_cast<double>(floor) * floor) continue;  // gone
       takeTone(c, w, p, -1.0);
       taken[p] = true;
       tones[n++] = Tone{p, w, c};
