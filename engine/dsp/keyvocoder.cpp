@@ -48,37 +48,58 @@ constexpr double kSeedBins = 0.25;
 double wrapPhase(double a) { return a - kTwoPi * std::floor((a + M_PI) / kTwoPi); }
 
 // The spectrum over the window of the real tone c e^(i 2 pi x n / N) + conj(c) e^(-i 2 pi x n / N)
-// at bins j0..j1. A unit complex tone gives sum over n of e^(-i 2 pi (j - x) n / N) =
-// C(x) (cot(pi (j - x) / N) + i) with C(x) = -sin(pi x) e^(i pi x), and C(-x) = -conj(C(x)).
-// `f` is called with each bin and the value there.
-template <typename F>
-void toneBins(cplx c, double x, int32_t j0, int32_t j1, F&& f) {
-  if (j0 > j1) return;
-  const cplx cp = -std::sin(M_PI * x) * cplx(std::cos(M_PI * x), std::sin(M_PI * x));
-  const cplx a = c * cp, b = -std::conj(c) * std::conj(cp);
+// at bin j is c k1(j) + conj(c) k2(j) = re(c) A(j) + im(c) B(j), A = k1 + k2, B = i (k1 - k2).
+// A unit complex tone gives sum over n of e^(-i 2 pi (j - x) n / N) = C(x) (cot(pi (j - x) / N) + i)
+// with C(x) = -sin(pi x) e^(i pi x) = (cpr, cpi), and its mirror k2 has C(-x) = -conj(C(x)).
+// Writes A and B at bins j0..j1 (j1 - j0 at most 2 kTailBins) from index 0.
+void toneKernel(double x, double cpr, double cpi, int32_t j0, int32_t j1, float* ar, float* ai,
+                float* br, float* bi) {
+  // The mirror by the sine and cosine recurrence; the tone itself within a few dozen bins,
+  // where cot(t) is 1/t - t/3 - t^3/45 to far below float.
   const double step = M_PI / kN;
-  double s1 = std::sin((j0 - x) * step), c1 = std::cos((j0 - x) * step);
   double s2 = std::sin((j0 + x) * step), c2 = std::cos((j0 + x) * step);
   const double ss = std::sin(step), cs = std::cos(step);
   for (int32_t j = j0; j <= j1; ++j) {
-    // At the tone's own bin (a whole-bin frequency) the sum is N.
-    const cplx t1 = std::fabs(s1) < 1e-12 ? c * kN : a * cplx(c1 / s1, 1.0);
-    const cplx t2 = std::fabs(s2) < 1e-12 ? std::conj(c) * kN : b * cplx(c2 / s2, 1.0);
-    f(j, t1 + t2);
-    const double n1 = s1 * cs + c1 * ss, n2 = s2 * cs + c2 * ss;
-    c1 = c1 * cs - s1 * ss;
+    const double t = (j - x) * step;
+    double k1r, k1i;
+    if (std::fabs(t) < 1e-12) {
+      k1r = kN, k1i = 0.0;
+    } else {
+      const double ct = 1.0 / t - t * (1.0 / 3.0 + t * t * (1.0 / 45.0));
+      k1r = cpr * ct - cpi, k1i = cpr + cpi * ct;
+    }
+    double k2r, k2i;
+    if (std::fabs(s2) < 1e-12) {
+      k2r = kN, k2i = 0.0;
+    } else {
+      const double ct = c2 / s2;
+      // (-cpr, cpi) (ct + i)
+      k2r = -cpr * ct - cpi, k2i = -cpr + cpi * ct;
+    }
+    ar[j - j0] = static_cast<float>(k1r + k2r);
+    ai[j - j0] = static_cast<float>(k1i + k2i);
+    br[j - j0] = static_cast<float>(k2i - k1i);
+    bi[j - j0] = static_cast<float>(k1r - k2r);
+    const double n2 = s2 * cs + c2 * ss;
     c2 = c2 * cs - s2 * ss;
-    s1 = n1;
     s2 = n2;
   }
 }
 
-// Unit complex tone at x, at bin j.
-cplx toneAt(double x, int32_t j) {
-  const double th = (j - x) * M_PI / kN, s = std::sin(th);
-  if (std::fabs(s) < 1e-12) return {kN, 0.0};
-  return -std::sin(M_PI * x) * cplx(std::cos(M_PI * x), std::sin(M_PI * x)) *
-         cplx(std::cos(th) / s, 1.0);
+// re += fr A + fi B, im += fr Ai + fi Bi over bins j0..j1 (kernels from index k0), four at a
+// time in float.
+void addKernel(float* re, float* im, int32_t j0, int32_t j1, const float* ar, const float* ai,
+               const float* br, const float* bi, int32_t k0, float cr, float ci) {
+  const v4 fr = simd::splat(cr), fi = simd::splat(ci);
+  int32_t j = j0, k = k0;
+  for (; j + 3 <= j1; j += 4, k += 4) {
+    simd::store(re + j, simd::load(re + j) + fr * simd::load(ar + k) + fi * simd::load(br + k));
+    simd::store(im + j, simd::load(im + j) + fr * simd::load(ai + k) + fi * simd::load(bi + k));
+  }
+  for (; j <= j1; ++j, ++k) {
+    re[j] += cr * ar[k] + ci * br[k];
+    im[j] += cr * ai[k] + ci * bi[k];
+  }
 }
 
 struct Peak {
@@ -133,57 +154,14 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     }
     // cp = -sin(pi w) e^(i pi w) of the tone, cm = -conj(cp) of its mirror.
     const double cpr = -ei * er, cpi = -ei * ei;
-    // Plain arithmetic: std::complex products check for infinities on every call.
-    float far[2 * kTailBins + 1], fai[2 * kTailBins + 1], fbr[2 * kTailBins + 1],
-        fbi[2 * kTailBins + 1];
-    // The mirror at -w by the sine and cosine recurrence; the tone itself within a few dozen
-    // bins, where cot(t) is 1/t - t/3 - t^3/45 to far below float.
-    const double step = M_PI / kN;
-    double s2 = std::sin((j0 + w) * step), c2 = std::cos((j0 + w) * step);
-    const double ss = std::sin(step), cs = std::cos(step);
-    for (int32_t j = j0; j <= j1; ++j) {
-      const double t = (j - w) * step;
-      double k1r, k1i;
-      if (std::fabs(t) < 1e-12) {
-        k1r = kN, k1i = 0.0;
-      } else {
-        const double ct = 1.0 / t - t * (1.0 / 3.0 + t * t * (1.0 / 45.0));
-        k1r = cpr * ct - cpi, k1i = cpr + cpi * ct;
-      }
-      double k2r, k2i;
-      if (std::fabs(s2) < 1e-12) {
-        k2r = kN, k2i = 0.0;
-      } else {
-        const double ct = c2 / s2;
-        // cm (ct + i) with cm = (-cpr, cpi)
-        k2r = -cpr * ct - cpi, k2i = -cpr + cpi * ct;
-      }
-      // c k1 + conj(c) k2 = re(c) (k1 + k2) + im(c) i (k1 - k2)
-      far[j - j0] = static_cast<float>(k1r + k2r);
-      fai[j - j0] = static_cast<float>(k1i + k2i);
-      fbr[j - j0] = static_cast<float>(k2i - k1i);
-      fbi[j - j0] = static_cast<float>(k1r - k2r);
-      const double n2 = s2 * cs + c2 * ss;
-      c2 = c2 * cs - s2 * ss;
-      s2 = n2;
-    }
+    float ar[2 * kTailBins + 1], ai[2 * kTailBins + 1], br[2 * kTailBins + 1],
+        bi[2 * kTailBins + 1];
+    toneKernel(w, cpr, cpi, j0, j1, ar, ai, br, bi);
     double cr = c.real() * sign, ci = c.imag() * sign;
     for (int32_t m = 0; m < hops; ++m) {
       const int32_t a0 = m ? o0 : j0, e = m ? o1 : j1;
-      float* re = resRe[m];
-      float* im = resIm[m];
-      // Four bins at a time in float, as the residuals are kept.
-      const v4 fr = simd::splat(static_cast<float>(cr)), fi = simd::splat(static_cast<float>(ci));
-      int32_t j = a0;
-      for (; j + 3 <= e; j += 4) {
-        const int32_t k = j - j0;
-        simd::store(re + j, simd::load(re + j) + fr * simd::load(far + k) + fi * simd::load(fbr + k));
-        simd::store(im + j, simd::load(im + j) + fr * simd::load(fai + k) + fi * simd::load(fbi + k));
-      }
-      for (; j <= e; ++j) {
-        re[j] += fr[0] * far[j - j0] + fi[0] * fbr[j - j0];
-        im[j] += fr[0] * fai[j - j0] + fi[0] * fbi[j - j0];
-      }
+      addKernel(resRe[m], resIm[m], a0, e, ar, ai, br, bi, a0 - j0, static_cast<float>(cr),
+                static_cast<float>(ci));
       const double nr = cr * bc - ci * bs;
       ci = cr * bs + ci * bc;
       cr = nr;
@@ -449,14 +427,24 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     const cplx ct = c * peaks[q].turn;
 
     const int32_t t0 = static_cast<int32_t>(std::lround(target));
-    toneBins(ct, target, std::max(1, t0 - kTailBins), std::min(kBins - 1, t0 + kTailBins),
-             [&](int32_t j, cplx m) {
-               out.re[j] += static_cast<float>(m.real());
-               out.im[j] += static_cast<float>(m.imag());
-             });
-    // The tone's share of the window's mean and of the top bin, so no frame loses it.
-    dcSum += 2.0 * (ct * toneAt(target, 0)).real();
-    nySum += 2.0 * (ct * toneAt(target, kBins)).real();
+    const int32_t s0 = std::max(1, t0 - kTailBins), s1 = std::min(kBins - 1, t0 + kTailBins);
+    const double sp = std::sin(M_PI * target), cpt = std::cos(M_PI * target);
+    const double cpr = -sp * cpt, cpi = -sp * sp;
+    if (s0 <= s1) {
+      float ar[2 * kTailBins + 1], ai[2 * kTailBins + 1], br[2 * kTailBins + 1],
+          bi[2 * kTailBins + 1];
+      toneKernel(target, cpr, cpi, s0, s1, ar, ai, br, bi);
+      addKernel(out.re, out.im, s0, s1, ar, ai, br, bi, 0, static_cast<float>(ct.real()),
+                static_cast<float>(ct.imag()));
+    }
+    // The tone's share of the window's mean and of the top bin, so no frame loses it: there
+    // the unit tone is C (cot(th) + i) with th = -u and pi / 2 - u, u = pi x / N.
+    const double su = std::sin(target * M_PI / kN), cu = std::cos(target * M_PI / kN);
+    const cplx cpc(cpr, cpi);
+    const cplx at0 = std::fabs(su) < 1e-12 ? cplx(kN, 0.0) : cpc * cplx(-cu / su, 1.0);
+    const cplx atN = std::fabs(cu) < 1e-12 ? cplx(kN, 0.0) : cpc * cplx(su / cu, 1.0);
+    dcSum += 2.0 * (ct * at0).real();
+    nySum += 2.0 * (ct * atN).real();
   }
 
   // The rest moves with its region's peak; below the first peak it stays where it is.
