@@ -33,6 +33,8 @@ constexpr int32_t kNearBins = 3;
 constexpr float kHiddenShare = 0.05f;
 // Rounds of reading every tone again with the others off.
 constexpr int32_t kPasses = 1;
+// Tones closer than this, in bins, are read again with the others off; one on its own is not.
+constexpr double kSharedBins = 2.5;
 // Hops of spectra a tone is read from: fewer blur two tones a bin apart back into one.
 constexpr int32_t kFitHops = kKeyHops;
 // Bins either side of a tone taken off the older hops' spectra: enough for reading its
@@ -355,8 +357,8 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   }
   for (int32_t i = 0; i < m && n < kMaxPeaks; ++i)
     if (!taken[found[i]] && left(found[i]) > floor) addTone(found[i]);
-  // Then what is left next to each tone, and every tone read again with all the others off (the
-  // weaker ones' lobes pulled the first readings of the stronger), twice over.
+  // Then what is left next to each tone, and every tone that shares its bins read again with all
+  // the others off (the weaker ones' lobes pulled the first readings of the stronger).
   for (int32_t pass = 0; pass < kPasses; ++pass) {
     const int32_t had = n;
     for (int32_t i = 0; i < had && n < kMaxPeaks; ++i) {
@@ -374,6 +376,11 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     }
     for (int32_t q = 0; q < n; ++q) {
       Tone& t = tones[q];
+      // Only a tone with another in the bins it is read from was pulled by it.
+      bool shared = false;
+      for (int32_t o = 0; o < n && !shared; ++o)
+        shared = o != q && std::fabs(tones[o].w - t.w) < kSharedBins;
+      if (!shared) continue;
       takeTone(t.c, t.w, t.bin, 1.0);
       fit(t.bin, t.w - kSearchStep, t.w + kSearchStep, kSearchStep / 2, &t.w, &t.c);
       takeTone(t.c, t.w, t.bin, -1.0);
