@@ -104,6 +104,17 @@ void addKernel(float* re, float* im, int32_t j0, int32_t j1, const float* ar, co
   }
 }
 
+// e^(i a) for |a| below half a radian, by its series (to far below double there).
+cplx smallTurn(double a) {
+  const double q = a * a;
+  double c = 1.0, s = 1.0;
+  for (int32_t k = 12; k > 0; k -= 2) {
+    c = 1.0 - q * (1.0 / (k * (k - 1.0))) * c;
+    s = 1.0 - q * (1.0 / ((k + 1.0) * k)) * s;
+  }
+  return {c, a * s};
+}
+
 struct Peak {
   int32_t bin;
   int32_t regionEnd;  // last bin of its region
@@ -143,11 +154,12 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
 
   // Adds `sign` times the real tone w, of amplitude c now (c z^-m m hops ago), to every residual
   // over its lobe and tails; the older hops, which only serve to read frequencies, over its lobe.
-  auto takeTone = [&](cplx c, double w, int32_t p, double sign) {
+  // z = e^(i 2 pi w / b) comes with w from the search.
+  auto takeTone = [&](cplx c, double w, cplx z, int32_t p, double sign) {
     const int32_t j0 = std::max(1, p - kTailBins), j1 = std::min(kBins - 1, p + kTailBins);
     const int32_t o0 = std::max(1, p - kOlderBins), o1 = std::min(kBins - 1, p + kOlderBins);
-    // z = e^(i 2 pi w / b) and e^(i pi w) = z^(b / 2), by squaring.
-    const double bc = std::cos(kTwoPi * w / b), bs = -std::sin(kTwoPi * w / b);
+    // e^(i pi w) = z^(b / 2), by squaring.
+    const double bc = z.real(), bs = -z.imag();
     double er = bc, ei = -bs;
     for (int32_t q = b / 2; q > 1; q /= 2) {
       const double nr = er * er - ei * ei;
@@ -265,35 +277,40 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   };
   // The tone near bin p that explains most: a coarse search from lo to hi, then a parabola
   // through the best step and its neighbours.
-  auto fit = [&](int32_t p, double lo, double hi, double step, double* w, cplx* c) {
+  auto fit = [&](int32_t p, double lo, double hi, double step, double* w, cplx* c, cplx* z) {
     lo = std::max(lo, 0.5);
     hi = std::min(hi, kBins - 1.0);
     Block blk;
     gather(p, blk);
     // z steps by a fixed turn from one point to the next.
-    const double dr = std::cos(kTwoPi * step / b), di = std::sin(kTwoPi * step / b);
+    const cplx d = smallTurn(kTwoPi * step / b);
     double zr = std::cos(kTwoPi * lo / b), zi = std::sin(kTwoPi * lo / b);
-    double e[24];
+    double e[24], gzr[24], gzi[24];
     int32_t np = 0, bi = 0;
     for (double x = lo; x <= hi + 1e-9 && np < 24; x += step) {
       e[np] = explains(blk, x, zr, zi, nullptr);
+      gzr[np] = zr;
+      gzi[np] = zi;
       if (e[np] > e[bi]) bi = np;
       ++np;
-      const double nr = zr * dr - zi * di;
-      zi = zr * di + zi * dr;
+      const double nr = zr * d.real() - zi * d.imag();
+      zi = zr * d.imag() + zi * d.real();
       zr = nr;
     }
     const double bw = lo + bi * step;
-    auto at = [&](double x) {
-      return explains(blk, x, std::cos(kTwoPi * x / b), std::sin(kTwoPi * x / b), nullptr);
+    const cplx zb(gzr[bi], gzi[bi]);
+    auto at = [&](double off) {
+      const cplx zo = zb * smallTurn(kTwoPi * off / b);
+      return explains(blk, bw + off, zo.real(), zo.imag(), nullptr);
     };
-    const double el = bi > 0 ? e[bi - 1] : at(bw - step);
-    const double er = bi + 1 < np ? e[bi + 1] : at(bw + step);
+    const double el = bi > 0 ? e[bi - 1] : at(-step);
+    const double er = bi + 1 < np ? e[bi + 1] : at(step);
     const double den = el - 2.0 * e[bi] + er;
-    double x = bw;
-    if (den < 0.0) x += std::clamp(0.5 * (el - er) / den, -0.5, 0.5) * step;
-    *w = x;
-    explains(blk, x, std::cos(kTwoPi * x / b), std::sin(kTwoPi * x / b), c);
+    double off = 0.0;
+    if (den < 0.0) off = std::clamp(0.5 * (el - er) / den, -0.5, 0.5) * step;
+    *w = bw + off;
+    *z = zb * smallTurn(kTwoPi * off / b);
+    explains(blk, *w, z->real(), z->imag(), c);
   };
 
   // Tones one at a time, the strongest first, each read from what the stronger ones left: a close
@@ -304,6 +321,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     int32_t bin;
     double w;
     cplx c;
+    cplx z;  // e^(i 2 pi w / b)
   };
   Tone tones[kMaxPeaks];
   int32_t n = 0;
@@ -321,38 +339,35 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   };
   auto addTone = [&](int32_t p) {
     double w;
-    cplx c;
-    fit(p, p - 1.0, p + 1.0, 2 * kSearchStep, &w, &c);
-    takeTone(c, w, p, -1.0);
+    cplx c, z;
+    fit(p, p - 1.0, p + 1.0, 2 * kSearchStep, &w, &c, &z);
+    takeTone(c, w, z, p, -1.0);
     taken[p] = true;
-    tones[n++] = Tone{p, w, c};
+    tones[n++] = Tone{p, w, c, z};
   };
   // Last hop's tones first, each looked for near where it was: a steady tone stays one tone, where
   // a lobe shared with a neighbour may not show it as a maximum of its own this hop.
   {
-    int32_t seeds[kMaxPeaks];
+    int32_t seeds[kMaxPeaks], seedBin[kMaxPeaks];
     int32_t k = 0;
     for (int32_t i = 0; i < *prevCount; ++i) {
       if (prevW[i] < 0.5) continue;
-      const int32_t p = std::clamp(static_cast<int32_t>(std::lround(prevW[i])), 1, kBins - 1);
+      seedBin[i] = std::clamp(static_cast<int32_t>(std::lround(prevW[i])), 1, kBins - 1);
       seeds[k++] = i;
-      (void)p;
     }
-    std::sort(seeds, seeds + k, [&](int32_t a, int32_t b2) {
-      return mag[std::clamp(static_cast<int32_t>(std::lround(prevW[a])), 1, kBins - 1)] >
-             mag[std::clamp(static_cast<int32_t>(std::lround(prevW[b2])), 1, kBins - 1)];
-    });
+    std::sort(seeds, seeds + k,
+              [&](int32_t a, int32_t b2) { return mag[seedBin[a]] > mag[seedBin[b2]]; });
     for (int32_t i = 0; i < k && n < kMaxPeaks; ++i) {
       const double was = prevW[seeds[i]];
-      const int32_t p = std::clamp(static_cast<int32_t>(std::lround(was)), 1, kBins - 1);
+      const int32_t p = seedBin[seeds[i]];
       if (taken[p] || left(p) <= floor) continue;
       double w;
-      cplx c;
-      fit(p, was - kSeedBins, was + kSeedBins, kSearchStep, &w, &c);
+      cplx c, z;
+      fit(p, was - kSeedBins, was + kSeedBins, kSearchStep, &w, &c, &z);
       if (std::norm(c) * kN * kN < static_cast<double>(floor) * floor) continue;  // gone
-      takeTone(c, w, p, -1.0);
+      takeTone(c, w, z, p, -1.0);
       taken[p] = true;
-      tones[n++] = Tone{p, w, c};
+      tones[n++] = Tone{p, w, c, z};
     }
   }
   for (int32_t i = 0; i < m && n < kMaxPeaks; ++i)
@@ -381,9 +396,9 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       for (int32_t o = 0; o < n && !shared; ++o)
         shared = o != q && std::fabs(tones[o].w - t.w) < kSharedBins;
       if (!shared) continue;
-      takeTone(t.c, t.w, t.bin, 1.0);
-      fit(t.bin, t.w - kSearchStep, t.w + kSearchStep, kSearchStep / 2, &t.w, &t.c);
-      takeTone(t.c, t.w, t.bin, -1.0);
+      takeTone(t.c, t.w, t.z, t.bin, 1.0);
+      fit(t.bin, t.w - kSearchStep, t.w + kSearchStep, kSearchStep / 2, &t.w, &t.c, &t.z);
+      takeTone(t.c, t.w, t.z, t.bin, -1.0);
     }
   }
   for (int32_t q = 0; q < n; ++q)
