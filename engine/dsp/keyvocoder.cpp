@@ -1,6 +1,7 @@
 #include "engine/dsp/keyvocoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 
@@ -23,6 +24,21 @@ constexpr double kTwoPi = 2.0 * M_PI;
 // A peak's lobe and tails are rebuilt this many bins either side of it; beyond, its tails move
 // with the rest of its region.
 constexpr int32_t kTailBins = 16;
+// Floats a tone's kernel over its lobe and tails takes, whole vectors of four.
+constexpr int32_t kKernel = (2 * kTailBins + 1 + 3) / 4 * 4;
+// cot(i pi / N) for i = 1 .. kKernel - 1 by its series (i pi / N stays below 0.11); entry 0 is
+// never read as such.
+constexpr std::array<float, kKernel> cotSteps() {
+  std::array<float, kKernel> v{};
+  v[0] = 1.0f;
+  for (int32_t i = 1; i < kKernel; ++i) {
+    const double u = i * M_PI / kVocoderFrame, q = u * u;
+    v[i] = static_cast<float>(
+        1.0 / u - u * (1.0 / 3.0 + q * (1.0 / 45.0 + q * (2.0 / 945.0 + q * (1.0 / 4725.0 + q * (2.0 / 93555.0))))));
+  }
+  return v;
+}
+constexpr std::array<float, kKernel> kCotSteps = cotSteps();
 // Peaks weaker than this share of the strongest (-60 dB) are left to their neighbours' regions.
 constexpr float kPeakFloor = 1e-3f;
 // Most peaks one hop rebuilds, the strongest; weaker ones move with their neighbours' regions.
@@ -53,38 +69,68 @@ double wrapPhase(double a) { return a - kTwoPi * std::floor((a + M_PI) / kTwoPi)
 // at bin j is c k1(j) + conj(c) k2(j) = re(c) A(j) + im(c) B(j), A = k1 + k2, B = i (k1 - k2).
 // A unit complex tone gives sum over n of e^(-i 2 pi (j - x) n / N) = C(x) (cot(pi (j - x) / N) + i)
 // with C(x) = -sin(pi x) e^(i pi x) = (cpr, cpi), and its mirror k2 has C(-x) = -conj(C(x)).
-// Writes A and B at bins j0..j1 (j1 - j0 at most 2 kTailBins) from index 0.
+// Writes A and B at bins j0..j1 (j1 - j0 at most 2 kTailBins) from index 0, into kKernel floats.
+// With D = cot1 - cot2 and S = cot1 + cot2 (cot1 the tone's, cot2 its mirror's):
+// A = (cpr D - 2 cpi, cpi S), B = (-cpi D - 2 cpr, cpr S).
 void toneKernel(double x, double cpr, double cpi, int32_t j0, int32_t j1, float* ar, float* ai,
                 float* br, float* bi) {
-  // The mirror by the sine and cosine recurrence; the tone itself within a few dozen bins,
-  // where cot(t) is 1/t - t/3 - t^3/45 to far below float.
   const double step = M_PI / kN;
-  double s2 = std::sin((j0 + x) * step), c2 = std::cos((j0 + x) * step);
-  const double ss = std::sin(step), cs = std::cos(step);
-  for (int32_t j = j0; j <= j1; ++j) {
-    const double t = (j - x) * step;
-    double k1r, k1i;
-    if (std::fabs(t) < 1e-12) {
-      k1r = kN, k1i = 0.0;
-    } else {
-      const double ct = 1.0 / t - t * (1.0 / 3.0 + t * t * (1.0 / 45.0));
-      k1r = cpr * ct - cpi, k1i = cpr + cpi * ct;
+  const int32_t n = j1 - j0 + 1;
+  const double whole = std::round(x);
+  // A whole-bin tone (there the sum is N, not its cotangent) or a mirror near the top bin, where
+  // its cotangent's sum turns over: bin by bin in double.
+  if ((std::fabs(x - whole) < 1e-9 && whole >= j0 && whole <= j1) || j1 + x > kN - 2.0) {
+    double s2 = std::sin((j0 + x) * step), c2 = std::cos((j0 + x) * step);
+    const double ss = std::sin(step), cs = std::cos(step);
+    for (int32_t j = j0; j <= j1; ++j) {
+      const double t = (j - x) * step;
+      double k1r, k1i;
+      if (std::fabs(t) < 1e-12) {
+        k1r = kN, k1i = 0.0;
+      } else {
+        const double ct = 1.0 / t - t * (1.0 / 3.0 + t * t * (1.0 / 45.0));
+        k1r = cpr * ct - cpi, k1i = cpr + cpi * ct;
+      }
+      double k2r, k2i;
+      if (std::fabs(s2) < 1e-12) {
+        k2r = kN, k2i = 0.0;
+      } else {
+        const double ct = c2 / s2;
+        // (-cpr, cpi) (ct + i)
+        k2r = -cpr * ct - cpi, k2i = -cpr + cpi * ct;
+      }
+      ar[j - j0] = static_cast<float>(k1r + k2r);
+      ai[j - j0] = static_cast<float>(k1i + k2i);
+      br[j - j0] = static_cast<float>(k2i - k1i);
+      bi[j - j0] = static_cast<float>(k1r - k2r);
+      const double n2 = s2 * cs + c2 * ss;
+      c2 = c2 * cs - s2 * ss;
+      s2 = n2;
     }
-    double k2r, k2i;
-    if (std::fabs(s2) < 1e-12) {
-      k2r = kN, k2i = 0.0;
-    } else {
-      const double ct = c2 / s2;
-      // (-cpr, cpi) (ct + i)
-      k2r = -cpr * ct - cpi, k2i = -cpr + cpi * ct;
-    }
-    ar[j - j0] = static_cast<float>(k1r + k2r);
-    ai[j - j0] = static_cast<float>(k1i + k2i);
-    br[j - j0] = static_cast<float>(k2i - k1i);
-    bi[j - j0] = static_cast<float>(k1r - k2r);
-    const double n2 = s2 * cs + c2 * ss;
-    c2 = c2 * cs - s2 * ss;
-    s2 = n2;
+    return;
+  }
+  // Elsewhere four bins at a time in float, as they are kept: the tone's own cotangent within a
+  // few dozen bins is 1/t - t/3 - t^3/45 to far below float, its mirror's is cot(a + i step)
+  // from cot(a) and the table, with t from the bin's distance in double.
+  alignas(16) float tv[kKernel];
+  const double base = j0 - x;
+  for (int32_t i = 0; i < kKernel; ++i) tv[i] = i < n ? static_cast<float>((base + i) * step) : 1.0f;
+  const double a = (j0 + x) * step;
+  const v4 ca = simd::splat(static_cast<float>(std::cos(a) / std::sin(a)));
+  const v4 pr = simd::splat(static_cast<float>(cpr)), pi = simd::splat(static_cast<float>(cpi));
+  const v4 third = simd::splat(1.0f / 3.0f), fortyfifth = simd::splat(1.0f / 45.0f);
+  const v4 one = simd::splat(1.0f), two = simd::splat(2.0f);
+  for (int32_t i = 0; i < kKernel; i += 4) {
+    const v4 t = simd::load(tv + i);
+    const v4 c1 = one / t - t * (third + t * t * fortyfifth);
+    const v4 cs = simd::load(kCotSteps.data() + i);
+    v4 cm = (ca * cs - one) / (ca + cs);
+    if (i == 0) cm[0] = ca[0];  // cot(a) itself
+    const v4 d = c1 - cm, e = c1 + cm;
+    simd::store(ar + i, pr * d - two * pi);
+    simd::store(ai + i, pi * e);
+    simd::store(br + i, -(pi * d) - two * pr);
+    simd::store(bi + i, pr * e);
   }
 }
 
@@ -168,8 +214,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     }
     // cp = -sin(pi w) e^(i pi w) of the tone, cm = -conj(cp) of its mirror.
     const double cpr = -ei * er, cpi = -ei * ei;
-    float ar[2 * kTailBins + 1], ai[2 * kTailBins + 1], br[2 * kTailBins + 1],
-        bi[2 * kTailBins + 1];
+    alignas(16) float ar[kKernel], ai[kKernel], br[kKernel], bi[kKernel];
     toneKernel(w, cpr, cpi, j0, j1, ar, ai, br, bi);
     double cr = c.real() * sign, ci = c.imag() * sign;
     for (int32_t m = 0; m < hops; ++m) {
@@ -453,8 +498,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     const double sp = std::sin(M_PI * target), cpt = std::cos(M_PI * target);
     const double cpr = -sp * cpt, cpi = -sp * sp;
     if (s0 <= s1) {
-      float ar[2 * kTailBins + 1], ai[2 * kTailBins + 1], br[2 * kTailBins + 1],
-          bi[2 * kTailBins + 1];
+      alignas(16) float ar[kKernel], ai[kKernel], br[kKernel], bi[kKernel];
       toneKernel(target, cpr, cpi, s0, s1, ar, ai, br, bi);
       addKernel(out.re, out.im, s0, s1, ar, ai, br, bi, 0, static_cast<float>(ct.real()),
                 static_cast<float>(ct.imag()));
