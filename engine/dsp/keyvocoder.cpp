@@ -255,14 +255,15 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     // The kernel is -sin(pi w) e^(i pi w) (cot + i); away from a whole bin its common factor
     // cancels from the share explained, so only cot - i is summed (conjugated kernel), and
     // (cot - i) v = cot v + (im v, -re v) takes the bins' sum once.
-    double a[5] = {};
+    double a[5];
     double norm = 0.0;
     bool whole = false;
-    for (int32_t j = 0; j < nb; ++j) {
-      const double t = (j0 + j - w) * M_PI / kN;
-      if (std::fabs(t) < 1e-12) whole = true;
-      else a[j] = 1.0 / t - t / 3.0;
-      norm += a[j] * a[j] + 1.0;
+    for (int32_t j = 0; j < 5; ++j) {
+      const double t = (j0 + j - w) * (M_PI / kN);
+      const bool in = j < nb;
+      whole = whole || (in && std::fabs(t) < 1e-12);
+      a[j] = in ? 1.0 / t - t * (1.0 / 3.0) : 0.0;
+      norm += in ? a[j] * a[j] + 1.0 : 0.0;
     }
     cplx cp(1.0, 0.0);
     if (whole || c) {
@@ -300,13 +301,26 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     } else {
       const v2d a0 = {a[0], a[0]}, a1 = {a[1], a[1]}, a2 = {a[2], a[2]}, a3 = {a[3], a[3]},
                 a4 = {a[4], a[4]};
-      for (int32_t m = hops - 1; m >= 0; --m) {
+      v2d g[kKeyHops];
+      for (int32_t m = 0; m < hops; ++m) {
         const v2d* v = blk.v[m];
-        const v2d g = blk.sum[m] + a0 * v[0] + a1 * v[1] + a2 * v[2] + a3 * v[3] + a4 * v[4];
-        const double nr = sr * zr - si * zi + g[0];
-        si = sr * zi + si * zr + g[1];
-        sr = nr;
+        g[m] = blk.sum[m] + a0 * v[0] + a1 * v[1] + a2 * v[2] + a3 * v[3] + a4 * v[4];
       }
+      // Even and odd hops as two sums in z^2, so the two chains run side by side.
+      const double qr = zr * zr - zi * zi, qi = 2.0 * zr * zi;
+      double er = 0.0, ei = 0.0, orr = 0.0, oi = 0.0;
+      int32_t m = hops - 1;
+      if (m % 2 == 0) er = g[m][0], ei = g[m][1], --m;
+      for (; m > 0; m -= 2) {
+        const double nor = orr * qr - oi * qi + g[m][0];
+        oi = orr * qi + oi * qr + g[m][1];
+        orr = nor;
+        const double ner = er * qr - ei * qi + g[m - 1][0];
+        ei = er * qi + ei * qr + g[m - 1][1];
+        er = ner;
+      }
+      sr = er + orr * zr - oi * zi;
+      si = ei + orr * zi + oi * zr;
     }
     const double d = norm * hops;
     if (c) {
