@@ -65,6 +65,32 @@ constexpr double kSeedBins = 0.25;
 
 double wrapPhase(double a) { return a - kTwoPi * std::floor((a + M_PI) / kTwoPi); }
 
+// e^(i a) for |a| below half a radian, by its series (to far below double there).
+inline cplx smallTurn(double a) {
+  const double q = a * a;
+  const double c =
+      1.0 - q * (1.0 / 2) * (1.0 - q * (1.0 / 12) * (1.0 - q * (1.0 / 30) * (1.0 - q * (1.0 / 56) *
+      (1.0 - q * (1.0 / 90) * (1.0 - q * (1.0 / 132))))));
+  const double s =
+      1.0 - q * (1.0 / 6) * (1.0 - q * (1.0 / 20) * (1.0 - q * (1.0 / 42) * (1.0 - q * (1.0 / 72) *
+      (1.0 - q * (1.0 / 110) * (1.0 - q * (1.0 / 156))))));
+  return {c, a * s};
+}
+
+// e^(i a) for any a: reduced to within pi, an eighth of it by the series, squared three times.
+cplx unitTurn(double a) {
+  const double r = a - kTwoPi * std::round(a / kTwoPi);
+  const cplx h = smallTurn(r / 8.0);
+  double c = h.real(), s = h.imag();
+  for (int32_t k = 0; k < 3; ++k) {
+    const double nc = c * c - s * s;
+    s = 2.0 * c * s;
+    c = nc;
+  }
+  return {c, s};
+}
+
+
 // The spectrum over the window of the real tone c e^(i 2 pi x n / N) + conj(c) e^(-i 2 pi x n / N)
 // at bin j is c k1(j) + conj(c) k2(j) = re(c) A(j) + im(c) B(j), A = k1 + k2, B = i (k1 - k2).
 // A unit complex tone gives sum over n of e^(-i 2 pi (j - x) n / N) = C(x) (cot(pi (j - x) / N) + i)
@@ -116,7 +142,8 @@ void toneKernel(double x, double cpr, double cpi, int32_t j0, int32_t j1, float*
   const double base = j0 - x;
   for (int32_t i = 0; i < kKernel; ++i) tv[i] = i < n ? static_cast<float>((base + i) * step) : 1.0f;
   const double a = (j0 + x) * step;
-  const v4 ca = simd::splat(static_cast<float>(std::cos(a) / std::sin(a)));
+  const cplx ea = unitTurn(a);
+  const v4 ca = simd::splat(static_cast<float>(ea.real() / ea.imag()));
   const v4 pr = simd::splat(static_cast<float>(cpr)), pi = simd::splat(static_cast<float>(cpi));
   const v4 third = simd::splat(1.0f / 3.0f), fortyfifth = simd::splat(1.0f / 45.0f);
   const v4 one = simd::splat(1.0f), two = simd::splat(2.0f);
@@ -148,17 +175,6 @@ void addKernel(float* re, float* im, int32_t j0, int32_t j1, const float* ar, co
     re[j] += cr * ar[k] + ci * br[k];
     im[j] += cr * ai[k] + ci * bi[k];
   }
-}
-
-// e^(i a) for |a| below half a radian, by its series (to far below double there).
-cplx smallTurn(double a) {
-  const double q = a * a;
-  double c = 1.0, s = 1.0;
-  for (int32_t k = 12; k > 0; k -= 2) {
-    c = 1.0 - q * (1.0 / (k * (k - 1.0))) * c;
-    s = 1.0 - q * (1.0 / ((k + 1.0) * k)) * s;
-  }
-  return {c, a * s};
 }
 
 struct Peak {
@@ -343,7 +359,8 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     gather(p, blk);
     // z steps by a fixed turn from one point to the next.
     const cplx d = smallTurn(kTwoPi * step / b);
-    double zr = std::cos(kTwoPi * lo / b), zi = std::sin(kTwoPi * lo / b);
+    const cplx z0 = unitTurn(kTwoPi * lo / b);
+    double zr = z0.real(), zi = z0.imag();
     double e[24], gzr[24], gzi[24];
     int32_t np = 0, bi = 0;
     for (double x = lo; x <= hi + 1e-9 && np < 24; x += step) {
@@ -509,7 +526,8 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
 
     const int32_t t0 = static_cast<int32_t>(std::lround(target));
     const int32_t s0 = std::max(1, t0 - kTailBins), s1 = std::min(kBins - 1, t0 + kTailBins);
-    const double sp = std::sin(M_PI * target), cpt = std::cos(M_PI * target);
+    const cplx ep = unitTurn(M_PI * target);
+    const double sp = ep.imag(), cpt = ep.real();
     const double cpr = -sp * cpt, cpi = -sp * sp;
     if (s0 <= s1) {
       alignas(16) float ar[kKernel], ai[kKernel], br[kKernel], bi[kKernel];
@@ -519,7 +537,8 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     }
     // The tone's share of the window's mean and of the top bin, so no frame loses it: there
     // the unit tone is C (cot(th) + i) with th = -u and pi / 2 - u, u = pi x / N.
-    const double su = std::sin(target * M_PI / kN), cu = std::cos(target * M_PI / kN);
+    const cplx eu = unitTurn(target * M_PI / kN);
+    const double su = eu.imag(), cu = eu.real();
     const cplx cpc(cpr, cpi);
     const cplx at0 = std::fabs(su) < 1e-12 ? cplx(kN, 0.0) : cpc * cplx(-cu / su, 1.0);
     const cplx atN = std::fabs(cu) < 1e-12 ? cplx(kN, 0.0) : cpc * cplx(su / cu, 1.0);
