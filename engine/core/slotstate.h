@@ -17,7 +17,7 @@ constexpr int32_t kVocoderHistory = 2 * kVocoderFrame;
 // Hops of spectra the key vocoder reads a tone's frequency from.
 constexpr int32_t kKeyHops = 8;
 // Most tones the key vocoder rebuilds per hop and channel.
-constexpr int32_t kKeyTones = 48;
+constexpr int32_t kKeyTones = 40;
 
 // What one phase vocoder keeps per line between blocks.
 struct VocoderState {
