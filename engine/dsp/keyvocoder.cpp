@@ -512,7 +512,9 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     // bin), else the one its bin had.
     double from = turn[p];
     double near = kTrackBins;
-    for (int32_t i = 0; i < *prevCount; ++i) {
+    // Last hop's tones are in order of frequency: only the two either side of w can be nearest.
+    const int32_t at = static_cast<int32_t>(std::lower_bound(prevW, prevW + *prevCount, w) - prevW);
+    for (int32_t i = std::max(0, at - 1); i <= std::min(*prevCount - 1, at); ++i) {
       const double d = std::fabs(prevW[i] - w);
       if (d < near) near = d, from = prevTurn[i];
     }
