@@ -33,8 +33,8 @@ constexpr std::array<float, kKernel> cotSteps() {
   v[0] = 1.0f;
   for (int32_t i = 1; i < kKernel; ++i) {
     const double u = i * M_PI / kVocoderFrame, q = u * u;
-    v[i] = static_cast<float>(
-        1.0 / u - u * (1.0 / 3.0 + q * (1.0 / 45.0 + q * (2.0 / 945.0 + q * (1.0 / 4725.0 + q * (2.0 / 93555.0))))));
+    const double tail = 1.0 / 45.0 + q * (2.0 / 945.0 + q * (1.0 / 4725.0 + q * (2.0 / 93555.0)));
+    v[i] = static_cast<float>(1.0 / u - u * (1.0 / 3.0 + q * tail));
   }
   return v;
 }
@@ -79,7 +79,9 @@ inline cplx smallTurn(double a) {
 
 // e^(i a) for any a: reduced to within pi, an eighth of it by the series, squared three times.
 cplx unitTurn(double a) {
-  const double r = a - kTwoPi * std::round(a / kTwoPi);
+  const double k = a / kTwoPi;
+  const auto whole = static_cast<int64_t>(k + (k < 0.0 ? -0.5 : 0.5));
+  const double r = a - kTwoPi * static_cast<double>(whole);
   const cplx h = smallTurn(r / 8.0);
   double c = h.real(), s = h.imag();
   for (int32_t k = 0; k < 3; ++k) {
@@ -90,11 +92,10 @@ cplx unitTurn(double a) {
   return {c, s};
 }
 
-
 // The spectrum over the window of the real tone c e^(i 2 pi x n / N) + conj(c) e^(-i 2 pi x n / N)
 // at bin j is c k1(j) + conj(c) k2(j) = re(c) A(j) + im(c) B(j), A = k1 + k2, B = i (k1 - k2).
-// A unit complex tone gives sum over n of e^(-i 2 pi (j - x) n / N) = C(x) (cot(pi (j - x) / N) + i)
-// with C(x) = -sin(pi x) e^(i pi x) = (cpr, cpi), and its mirror k2 has C(-x) = -conj(C(x)).
+// A unit complex tone gives sum over n of e^(-i 2 pi (j - x) n / N) = C(x) (cot(pi (j - x) / N)
+// + i) with C(x) = -sin(pi x) e^(i pi x) = (cpr, cpi), and its mirror k2 has C(-x) = -conj(C(x)).
 // Writes A and B at bins j0..j1 (j1 - j0 at most 2 kTailBins) from index 0, into kKernel floats.
 // With D = cot1 - cot2 and S = cot1 + cot2 (cot1 the tone's, cot2 its mirror's):
 // A = (cpr D - 2 cpi, cpi S), B = (-cpi D - 2 cpr, cpr S).
@@ -140,7 +141,8 @@ void toneKernel(double x, double cpr, double cpi, int32_t j0, int32_t j1, float*
   // from cot(a) and the table, with t from the bin's distance in double.
   alignas(16) float tv[kKernel];
   const double base = j0 - x;
-  for (int32_t i = 0; i < kKernel; ++i) tv[i] = i < n ? static_cast<float>((base + i) * step) : 1.0f;
+  for (int32_t i = 0; i < kKernel; ++i)
+    tv[i] = i < n ? static_cast<float>((base + i) * step) : 1.0f;
   const double a = (j0 + x) * step;
   const cplx ea = unitTurn(a);
   const v4 ca = simd::splat(static_cast<float>(ea.real() / ea.imag()));
@@ -408,7 +410,9 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     const float right = j + 1 < kBins ? mag[j + 1] : 0.0f;
     if (mag[j] > mag[j - 1] && mag[j] >= right && mag[j] > floor) found[m++] = j;
   }
-  std::sort(found, found + m, [&](int32_t a, int32_t b2) { return mag[a] > mag[b2]; });
+  // Strongest first, taken from a heap as far as they are needed (most hops need few).
+  auto weaker = [&](int32_t a, int32_t b2) { return mag[a] < mag[b2]; };
+  std::make_heap(found, found + m, weaker);
   bool taken[kBins] = {};
   auto left = [&](int32_t j) {
     return std::sqrt(resRe[0][j] * resRe[0][j] + resIm[0][j] * resIm[0][j]);
@@ -446,8 +450,11 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       tones[n++] = Tone{p, w, c, z};
     }
   }
-  for (int32_t i = 0; i < m && n < kMaxPeaks; ++i)
-    if (!taken[found[i]] && left(found[i]) > floor) addTone(found[i]);
+  for (int32_t rest = m; rest > 0 && n < kMaxPeaks; --rest) {
+    std::pop_heap(found, found + rest, weaker);
+    const int32_t p = found[rest - 1];
+    if (!taken[p] && left(p) > floor) addTone(p);
+  }
   // Then what is left next to each tone, and every tone that shares its bins read again with all
   // the others off (the weaker ones' lobes pulled the first readings of the stronger).
   for (int32_t pass = 0; pass < kPasses; ++pass) {
@@ -483,7 +490,8 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
 
   Peak peaks[kMaxPeaks];
   int32_t count = 0;
-  for (int32_t i = 0; i < n; ++i) peaks[count++] = Peak{tones[i].bin, kBins - 1, 0, cplx(1.0, 0.0), 0.0};
+  for (int32_t i = 0; i < n; ++i)
+    peaks[count++] = Peak{tones[i].bin, kBins - 1, 0, cplx(1.0, 0.0), 0.0};
   // Regions meet at the weakest bin between two peaks.
   for (int32_t q = 0; q < count; ++q) {
     int32_t end = kBins - 1;
