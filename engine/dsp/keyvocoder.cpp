@@ -144,8 +144,16 @@ void toneKernel(double x, double cpr, double cpi, int32_t j0, int32_t j1, float*
   for (int32_t i = 0; i < kKernel; ++i)
     tv[i] = i < n ? static_cast<float>((base + i) * step) : 1.0f;
   const double a = (j0 + x) * step;
-  const cplx ea = unitTurn(a);
-  const v4 ca = simd::splat(static_cast<float>(ea.real() / ea.imag()));
+  double cotA;
+  if (a < 0.5) {
+    // Its series, to far below float there.
+    const double q = a * a;
+    cotA = 1.0 / a - a * (1.0 / 3.0 + q * (1.0 / 45.0 + q * (2.0 / 945.0 + q * (1.0 / 4725.0))));
+  } else {
+    const cplx ea = unitTurn(a);
+    cotA = ea.real() / ea.imag();
+  }
+  const v4 ca = simd::splat(static_cast<float>(cotA));
   const v4 pr = simd::splat(static_cast<float>(cpr)), pi = simd::splat(static_cast<float>(cpi));
   const v4 third = simd::splat(1.0f / 3.0f), fortyfifth = simd::splat(1.0f / 45.0f);
   const v4 one = simd::splat(1.0f), two = simd::splat(2.0f);
@@ -273,14 +281,21 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     // The kernel is -sin(pi w) e^(i pi w) (cot + i); away from a whole bin its common factor
     // cancels from the share explained, so only cot - i is summed (conjugated kernel), and
     // (cot - i) v = cot v + (im v, -re v) takes the bins' sum once.
-    double a[5];
-    double norm = 0.0;
+    double t[5], a[5];
     bool whole = false;
     for (int32_t j = 0; j < 5; ++j) {
-      const double t = (j0 + j - w) * (M_PI / kN);
+      t[j] = (j0 + j - w) * (M_PI / kN);
+      whole = whole || (j < nb && std::fabs(t[j]) < 1e-12);
+    }
+    // The five 1/t from one division and the products of the others.
+    const double p01 = t[0] * t[1], p34 = t[3] * t[4];
+    const double r = 1.0 / (p01 * t[2] * p34);
+    const double inv[5] = {r * t[1] * t[2] * p34, r * t[0] * t[2] * p34, r * p01 * p34,
+                           r * p01 * t[2] * t[4], r * p01 * t[2] * t[3]};
+    double norm = 0.0;
+    for (int32_t j = 0; j < 5; ++j) {
       const bool in = j < nb;
-      whole = whole || (in && std::fabs(t) < 1e-12);
-      a[j] = in ? 1.0 / t - t * (1.0 / 3.0) : 0.0;
+      a[j] = in ? inv[j] - t[j] * (1.0 / 3.0) : 0.0;
       norm += in ? a[j] * a[j] + 1.0 : 0.0;
     }
     cplx cp(1.0, 0.0);
