@@ -6,11 +6,11 @@
 // steady tone's amplitude turns by the same step from hop to hop, so two tones that share one
 // lobe (a chord's fundamentals lie little more than a bin apart) come apart, where the phase of
 // any one bin mixes them. Tones are read strongest first, last hop's tones near where they were,
-// each from what the ones before it left, then once more with all the others off. A tone is
-// rebuilt at its frequency times the ratio as the exact spectrum of a steady tone over the
-// window (its lobe and tails), turned on from the turn it had last hop, so it keeps its level
-// and phase in every frame of the overlap-add. What is left of the spectrum moves with the tone
-// of its region by whole bins and turns with it. No high-pass or detrend is applied to what is
+// each from what the ones before it left, then, where two share their bins, once more with all
+// the others off. A tone is rebuilt at its frequency times the ratio as the exact spectrum of a
+// steady tone over the window (its lobe and tails), turned on from the turn it had last hop, so
+// it keeps its level and phase in every frame of the overlap-add. What is left of the spectrum
+// moves with the tone of its region by whole bins and turns with it. No high-pass or detrend is applied to what is
 // rebuilt: the overlap-add then gives back the signal itself, not the signal less the lines
 // taken off each frame (which beat against the hop rate into a rumble below 40 Hz).
 #include <cstdint>
