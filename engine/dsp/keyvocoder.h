@@ -10,9 +10,9 @@
 // the others off. A tone is rebuilt at its frequency times the ratio as the exact spectrum of a
 // steady tone over the window (its lobe and tails), turned on from the turn it had last hop, so
 // it keeps its level and phase in every frame of the overlap-add. What is left of the spectrum
-// moves with the tone of its region by whole bins and turns with it. No high-pass or detrend is applied to what is
-// rebuilt: the overlap-add then gives back the signal itself, not the signal less the lines
-// taken off each frame (which beat against the hop rate into a rumble below 40 Hz).
+// moves with the tone of its region by whole bins and turns with it. No high-pass or detrend is
+// applied to what is rebuilt: the overlap-add then gives back the signal itself, not the signal
+// less the lines taken off each frame (which beat against the hop rate into a rumble below 40 Hz).
 #include <cstdint>
 
 #include "engine/dsp/phasevocoder.h"
