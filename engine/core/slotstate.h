@@ -14,6 +14,11 @@ constexpr int32_t kVocoderFrame = 1024;    // analysis window and FFT size
 // while the vocoder engages at a faster tempo (it falls behind the window by up to N - 1,024).
 constexpr int32_t kVocoderHistory = 2 * kVocoderFrame;
 
+// Hops of spectra the key vocoder reads a tone's frequency from.
+constexpr int32_t kKeyHops = 8;
+// Most tones the key vocoder rebuilds per hop and channel.
+constexpr int32_t kKeyTones = 40;
+
 // What one phase vocoder keeps per line between blocks.
 struct VocoderState {
   double phase;             // running phase offset theta, within -2 pi .. 2 pi
@@ -23,9 +28,16 @@ struct VocoderState {
   uint32_t accPos;          // start of the accumulator, modulo kVocoderFrame
   float history[2][kVocoderHistory];  // planar input; the newest kVocoderFrame are the window
   float acc[2][kVocoderFrame];        // overlap-add sum
-  // The key vocoder's memory of the previous hop, per channel and bin: the spectrum (re, im),
-  // whose phase gives each peak's true frequency, and the phase turn each bin was given.
-  float lastSpectrum[2][2][kVocoderFrame / 2];
+  // The key vocoder's memory of the last kKeyHops hops, per channel: the spectra (re, im by bin,
+  // newest at pastPos), whose turn from hop to hop gives each tone's true frequency, and the
+  // phase turn each bin was given.
+  float pastSpectra[2][kKeyHops][2][kVocoderFrame / 2];
+  uint32_t pastPos;
+  // The tones it rebuilt last hop, per channel: frequency (bins) and the phase turn each was given,
+  // so a tone keeps its turn when it moves to another bin.
+  int32_t toneCount[2];
+  double toneW[2][kKeyTones];
+  double toneTurn[2][kKeyTones];
   double turn[2][kVocoderFrame / 2];
 
   void clear() { std::memset(static_cast<void*>(this), 0, sizeof *this); }

@@ -1,14 +1,18 @@
 #pragma once
 // The key vocoder: 1,024 frames in, 1,024 out, shifted by the record's keyShift semitones.
 //
-// Every hop the window's spectrum is taken apart into its peaks and what lies between them. A
-// peak's true frequency comes from how far its phase turned since the last hop; the peak is
-// rebuilt at that frequency times the ratio as the exact spectrum of a steady tone over the
-// window (its lobe and tails), so the tone keeps its level and sounds at the new pitch in every
-// frame of the overlap-add. What is left of the spectrum moves with the peak of its region by
-// whole bins and turns with it. No high-pass or detrend is applied to what is rebuilt: the
-// overlap-add then gives back the signal itself, not the signal less the lines taken off each
-// frame (which beat against the hop rate into a rumble below 40 Hz).
+// Every hop the window's spectrum is taken apart into steady tones and what lies between them.
+// A tone's frequency and amplitude are read from the last eight hops' spectra over its lobe: a
+// steady tone's amplitude turns by the same step from hop to hop, so two tones that share one
+// lobe (a chord's fundamentals lie little more than a bin apart) come apart, where the phase of
+// any one bin mixes them. Tones are read strongest first, last hop's tones near where they were,
+// each from what the ones before it left, then, where two share their bins, once more with all
+// the others off. A tone is rebuilt at its frequency times the ratio as the exact spectrum of a
+// steady tone over the window (its lobe and tails), turned on from the turn it had last hop, so
+// it keeps its level and phase in every frame of the overlap-add. What is left of the spectrum
+// moves with the tone of its region by whole bins and turns with it. No high-pass or detrend is
+// applied to what is rebuilt: the overlap-add then gives back the signal itself, not the signal
+// less the lines taken off each frame (which beat against the hop rate into a rumble below 40 Hz).
 #include <cstdint>
 
 #include "engine/dsp/phasevocoder.h"
@@ -33,8 +37,9 @@ class KeyVocoder final : public PhaseVocoder {
  private:
   // One channel's synthesis spectrum (bins 1..511) and its bin 0 and bin 512 values.
   void shiftChannel(const Spectrum& in, Spectrum& out, float* dc, float* nyquist,
-                    float (&last)[2][kVocoderBins], double (&turn)[kVocoderBins],
-                    int32_t hops) const;
+                    const float (&past)[kKeyHops][2][kVocoderBins], uint32_t pos,
+                    double (&turn)[kVocoderBins], int32_t* prevCount, double* prevW,
+                    double* prevTurn, int32_t hops) const;
 
   double ratio_;
 };

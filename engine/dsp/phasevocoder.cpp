@@ -282,7 +282,8 @@ void PhaseVocoder::run(VocoderState& st, const float* in, float* out, int32_t ho
     st.dryLag = 0;
     // A later engage must not hear this run's overlap tails, nor start from its phases.
     std::memset(st.acc, 0, sizeof st.acc);
-    std::memset(st.lastSpectrum, 0, sizeof st.lastSpectrum);
+    std::memset(st.pastSpectra, 0, sizeof st.pastSpectra);
+    std::memset(st.toneCount, 0, sizeof st.toneCount);
     std::memset(st.turn, 0, sizeof st.turn);
   }
 }

@@ -89,6 +89,20 @@ TEST(Vocoder, AKeyShiftedSteadyToneStaysSteady) {
   }
 }
 
+TEST(Vocoder, AKeyShiftedChordKeepsItsPartialsApart) {
+  // A sustained A major chord: its three fundamentals lie less than two bins of the window apart
+  // and share one lobe, so each bin's phase mixes them. Shifted, nearly all the energy stays on
+  // the shifted partials, as much at an octave as at a tone.
+  const auto chord = dsptest::chord(2 * 44100);
+  for (int key : {-12, -9, -5, -1, 2, 7, 11, 12}) {
+    SCOPED_TRACE(testing::Message() << "key " << key);
+    const auto out = render(chord, 2, 1000, key);
+    const double off = dsptest::energyOffPartialsDb(out, 22050, 32768,
+                                                    dsptest::chordPartials(std::pow(2.0, key / 12.0)));
+    EXPECT_LT(off, -20.0);
+  }
+}
+
 TEST(Vocoder, EveryOverlapKeepsAShiftedTonesLevelAndPitch) {
   const auto tone = dsptest::sine(2 * 44100, 1000.0);
   const double inRms = dsptest::rms(tone, 22050, 32768);
