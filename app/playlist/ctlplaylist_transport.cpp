@@ -1,0 +1,179 @@
+// Stepping to the previous or next entry (a cut while a song plays), and the transport's press and
+// release of play/pause and stop with the fade-out and the two cut commands.
+#include <QGuiApplication>
+
+#include "app/lines/recordfield.h"
+#include "app/playlist/ctlplaylist.h"
+#include "app/playlist/playlistcalls.h"
+#include "app/shell/mdlapi.h"
+#include "platform/ui/enginelistview.h"
+
+namespace zel::app {
+
+namespace m = mdlAPI;
+
+void ctlPlaylist::StepToTrack(int32_t button) {
+  PlaylistCalls& c = playlistCalls();
+  // 2.
+  int32_t playing = c.zelGetPlayingIndex();
+  if (playing < 0 && selectedRow() > 0) playing = selectedRow() - 1;
+  // 3.
+  const int32_t n = c.queGetPlayable(2, playing, 6 - button, loopOn);
+  if (n >= 0) {
+    // 4.1
+    scrollToRow(n + 1);
+    if (selectedRow() > 0 && selectedRow() == c.zelGetPlayingIndex() + 1) {
+      selCount = m::AreMultipleSelected(lstPlaylist, 1);
+      if (selCount < 2) selectRow(n + 1);
+    }
+    // 4.2
+    c.zelSetPlayingIndex(n);
+    lstPlaylist->viewport()->update();
+    // 4.3
+    if (rd(cur().state) == 2 && rd(cur().paused) == 0) {
+      cutPending = -1;
+    } else {
+      c.zelClose(&slot(0));
+      c.zelClose(&slot(1));
+      cutPending = 0;
+    }
+    // 4.4 - 4.6: the user chose this entry, so the engine reports a failure of its open.
+    const int o = 1 - curSlot;
+    const bool opened = loadEntry(o, n, 0);
+    // 4.7
+    if (opened && cutPending == -1) {
+      swapWhenReady = true;
+    } else if (opened) {
+      swapWhenReady = false;
+      SwapSlots();
+    } else {
+      cancelCut();
+    }
+  }
+  // 5.
+  btn[5]->setEnabled(true);
+  btn[6]->setEnabled(true);
+  setEnabled(true);
+  lstPlaylist->setFocus();
+}
+
+void ctlPlaylist::Btn_MouseDown(int index, int button, int shift, double x, double y) {
+  (void)shift;
+  (void)x;
+  (void)y;
+  if (m::MenuOpen == 1) return;
+  setFocus();
+  if ((button & 1) == 0) return;
+  switch (index) {
+    case 0:
+    case 1:
+    case 2:
+    case 5:
+    case 6:
+      preStop();
+      btnTag[static_cast<size_t>(index)] = QStringLiteral("1");
+      if (btn[static_cast<size_t>(index)]) btn[static_cast<size_t>(index)]->setLook(2);
+      break;
+    default:
+      break;
+  }
+}
+
+void ctlPlaylist::btn_MouseUp(int index, int button, int shift, double x, double y) {
+  PlaylistCalls& c = playlistCalls();
+  if (m::MenuOpen == 1 || (button & 1) == 0) return;
+  if (index < 0 || index >= static_cast<int>(btn.size())) return;
+  DeckPart* b = btn[static_cast<size_t>(index)];
+  if (btnTag[static_cast<size_t>(index)] != QStringLiteral("1")) {
+    UpdateButtons();
+    return;
+  }
+  if (b) b->setLook(1);
+  btnTag[static_cast<size_t>(index)].clear();
+  // A release outside the button does nothing; both edges count as inside.
+  if (b && (x < 0 || y < 0 || x > b->width() || y > b->height())) return;
+  switch (index) {
+    case 0:
+      if (shift == 2) {
+        mnuFadeOut_Click();
+        break;
+      }
+      SetVal(0);
+      SetPVal();
+      if (rd(other().state) != 0) c.zelClose(&other());
+      SetVal(0);
+      c.zelPause(&cur(), shift / 100);
+      c.zelSetPreview(&cur());
+      c.zelSetPlayingAlbum(&cur(), 1);
+      if (c.zelGetPlayingIndex() < 0 && selectedRow() > 0) c.zelSetPlayingIndex(selectedRow() - 1);
+      scrollToRow(c.zelGetPlayingIndex() + 1);
+      break;
+    case 1:
+      cutPending = 0;
+      swapWhenReady = false;
+      if (shift == 2) {
+        mnuFadeOut_Click();
+      } else {
+        for (int i = 0; i < 2; ++i) wr(slot(i).fadeOutStop, 0);
+        c.zelStop(&cur(), 0, 0);
+        if (rd(other().state) != 0) c.zelClose(&other());
+      }
+      cutPending = 0;
+      scrollToRow(c.zelGetPlayingIndex() + 1);
+      break;
+    case 2:
+      if (auto& f = playlistSeams().mnuOpen_Click) f();
+      break;
+    case 5:
+    case 6:
+      btn[5]->setEnabled(false);
+      btn[6]->setEnabled(false);
+      StepToTrack(index);
+      break;
+    default:
+      break;
+  }
+  UpdateButtons();
+}
+
+void ctlPlaylist::Pause() {
+  btnTag[0] = QStringLiteral("1");
+  btn_MouseUp(0, 1, 0, 1, 1);
+}
+
+void ctlPlaylist::DoStop() {
+  btnTag[1] = QStringLiteral("1");
+  btn_MouseUp(1, 1, 0, 1, 1);
+}
+
+// Fades the song out and stops there: nothing follows it.
+void ctlPlaylist::mnuFadeOut_Click() {
+  PlaylistCalls& c = playlistCalls();
+  swapWhenReady = false;
+  cutPending = 0;
+  if (rd(cur().state) != 2) return;
+  wr(cur().fadeOutStop, 2);
+  if (rd(other().state) != 0) c.zelClose(&other());
+  c.zelEndSong(&cur(), 0, 0);
+  UpdateButtons();
+}
+
+void ctlPlaylist::mnuCutNext_Click() {
+  if (rd(cur().state) != 2) return;
+  StepToTrack(6);
+}
+
+// Opens the selected row on the other slot; the tick swaps to it as soon as it is open.
+void ctlPlaylist::mnuCutSelected_Click() {
+  PlaylistCalls& c = playlistCalls();
+  const int32_t row = selectedRow();
+  if (row < 1 || rd(cur().state) != 2) return;
+  c.zelSetPlayingIndex(row - 1);
+  cutPending = -1;
+  if (loadEntry(1 - curSlot, row - 1, 0))
+    swapWhenReady = true;
+  else
+    cancelCut();
+}
+
+}  // namespace zel::app
