@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QStyle>
 
 #include "app/lines/recordfield.h"
 #include "app/playlist/playlistcalls.h"
@@ -56,6 +59,8 @@ ctlPlaylist::ctlPlaylist(QWidget* parent) : QWidget(parent), previewRec(std::mak
 }
 
 ctlPlaylist::~ctlPlaylist() {
+  // The children's focus moves while they go must not reach a player half taken down.
+  QObject::disconnect(focusWatch_);
   tmrDisplay.stop();
   tmrPreCheck.stop();
   // A record the engine still holds (no clean-up ran, or its thread hung) must outlive the engine's
@@ -71,6 +76,8 @@ void ctlPlaylist::build() {
   lstPlaylist->setObjectName(QStringLiteral("lstPlaylist"));
   lstPlaylist->setAccessibleName(QStringLiteral("Playlist"));
   lstPlaylist->cells()->setColumns({QStringLiteral("Duration"), QStringLiteral("Song Title")});
+  // The title column's width is the layout's, not a stretch.
+  lstPlaylist->header()->setStretchLastSection(false);
   auto surface = [this](const char* name, const char* acc) {
     return new DeckSurface(this, QString::fromLatin1(name), QString::fromLatin1(acc));
   };
@@ -121,6 +128,82 @@ void ctlPlaylist::build() {
   mnuCancelRC = new QAction(this);
   mnuShuffleCancel = new QAction(this);
   mnuTrackTrig20 = new QAction(this);
+
+  Slider->mouse.down = [this](int b, int sh, double x, double y) { Slider_MouseDown(b, sh, x, y); };
+  Slider->mouse.move = [this](int b, int sh, double x, double y) { Slider_MouseMove(b, sh, x, y); };
+  Slider->mouse.up = [this](int b, int sh, double x, double y) { Slider_MouseUp(b, sh, x, y); };
+  Slider->mouse.dblClick = [this](int mark) { Slider_DblClick(mark); };
+  pSlider->mouse.down = [this](int b, int sh, double x, double y) { pSlider_MouseDown(b, sh, x, y); };
+  pSlider->mouse.move = [this](int b, int sh, double x, double y) { pSlider_MouseMove(b, sh, x, y); };
+  pSlider->mouse.up = [this](int b, int sh, double x, double y) { pSlider_MouseUp(b, sh, x, y); };
+  pSlider->mouse.dblClick = [this](int mark) { pSlider_DblClick(mark); };
+
+  // The player area's pieces, in the deck's places.
+  pFile->setGeometry(2, 1, 160, 69);
+  pTimer->setGeometry(2, 74, 160, 34);
+  pTracker->setGeometry(kTrackerLeft, 111, 19, 25);
+  Slider->setGeometry(9, kFaderUnity, 27, 33);
+  pSlider->setGeometry(140, kPitchNeutral, 17, 25);
+  lKey->setGeometry(112, 236, 50, 12);
+  imgLNum->setGeometry(44, 196, 24, 16);
+  pVU->setGeometry(70, 196, 12, 120);
+  static const std::pair<int, QRect> places[] = {
+      {0, {2, 140, 50, 23}},    {1, {54, 140, 50, 23}},   {2, {54, 140, 50, 23}},  {3, {2, 166, 78, 21}},
+      {4, {82, 166, 28, 24}},   {5, {2, 322, 38, 21}},    {6, {42, 322, 38, 21}},  {7, {82, 322, 38, 21}},
+      {8, {122, 322, 38, 21}},  {9, {2, 346, 38, 21}},    {10, {42, 346, 38, 21}}, {19, {90, 196, 13, 13}},
+      {20, {106, 196, 13, 13}}, {23, {90, 214, 35, 11}},  {24, {82, 346, 78, 21}}};
+  for (const auto& [i, r] : places) btn[static_cast<size_t>(i)]->setGeometry(r);
+  for (int i = 0; i < 3; ++i) kEQ[static_cast<size_t>(i)]->move(44 + 30 * i, 250);
+  ctlKnob1->move(44, 284);
+
+  // Keys reach the player before its children; the focus ring counts the children as the player.
+  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+  lstPlaylist->viewport()->installEventFilter(this);
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* was, QWidget* now) {
+    const bool wasIn = was && (was == this || isAncestorOf(was));
+    const bool isIn = now && (now == this || isAncestorOf(now));
+    if (wasIn != isIn) focusChanged(isIn);
+  });
+}
+
+bool ctlPlaylist::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (KeyDown(k->key(), k->modifiers())) return true;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void ctlPlaylist::keyPressEvent(QKeyEvent* e) {
+  if (!KeyDown(e->key(), e->modifiers())) QWidget::keyPressEvent(e);
+}
+
+void ctlPlaylist::focusChanged(bool in) {
+  for (int i = 0; i < 2; ++i) wr(slot(i).focused, in ? 1 : 0);
+  if (in) m::FocusedLine = static_cast<int16_t>(calls().deckCount());
+  UpdateButtons();
+}
+
+void ctlPlaylist::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  auto step = [this](auto&& f) {
+    try {
+      f();
+    } catch (const std::exception& ex) {
+      log(QStringLiteral("Playlist Resize Error: ") + QString::fromUtf8(ex.what()));
+    }
+  };
+  if (width() < 430) {
+    resize(430, height());
+    return;
+  }
+  step([&] { lstPlaylist->setGeometry(164, 0, width() - 164, 348); });
+  step([&] {
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstPlaylist);
+    const int w = lstPlaylist->width() - lstPlaylist->columnWidth(0) - bar - 8;
+    if (w > 0) lstPlaylist->setColumnWidth(1, w);
+  });
+  if (height() != 378) resize(width(), 378);
 }
 
 void ctlPlaylist::log(const QString& text) { calls().LogInfo(text); }
@@ -319,8 +402,8 @@ bool ctlPlaylist::loadEntry(int s, int32_t index, int32_t quietOpen) {
   QString path, singer;
   int16_t key = 0;
   calls().queGetSong(2, index, path, singer, key);
-  m::TrimBuffer(path);
-  m::TrimBuffer(singer);
+  path = m::TrimAtNul(path);
+  singer = m::TrimAtNul(singer);
   FileName_ = path;
   singerName = singer;
   LineRecord& r = slot(s);
@@ -360,8 +443,8 @@ int32_t ctlPlaylist::SetCI(int32_t index) {
   int16_t key = 0;
   guarded(3, [&] {
     calls().queGetSong(2, index, path, singer, key);
-    m::TrimBuffer(path);
-    m::TrimBuffer(singer);
+    path = m::TrimAtNul(path);
+    singer = m::TrimAtNul(singer);
   });
   // 4.
   guarded(4, [&] {
@@ -667,21 +750,123 @@ void ctlPlaylist::ClearXF(int32_t side) {
 // --- the look of the buttons (what the display work refines) ---
 
 void ctlPlaylist::UpdateButtons() {
-  quiet([&] {
-    const int32_t st = rd(cur().state);
-    const bool playing = st == 2 && rd(cur().paused) == 0;
-    const bool preloaded = rd(other().state) > 0 && rd(other().preloaded) == 1 && playing;
-    if (btn[0]) {
-      btn[0]->setVisible(!preloaded && (st > 0 || listHasRows()));
-      btn[0]->setLook(playing ? 2 : 1);
+  PlaylistCalls& c = calls();
+  auto step = [this](auto&& f) {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      log(QStringLiteral("Playlist UpdateButtons() Error: ") + QString::fromUtf8(e.what()));
     }
-    if (btn[1]) btn[1]->setVisible(st == 2);
-    if (btn[2]) btn[2]->setVisible(st != 2);
-    for (int i : {5, 6})
-      if (btn[static_cast<size_t>(i)]) btn[static_cast<size_t>(i)]->setVisible(!preloaded && listHasRows());
-    if (pTracker) pTracker->setVisible(!preloaded);
-    if (btn[3]) btn[3]->setLook(rd(cur().cue) == 1 ? 2 : 1);
+  };
+  auto state = [this](int i, int look) {
+    DeckPart* b = btn[static_cast<size_t>(i)];
+    if (!b) return;
+    b->setVisible(look != 0);
+    if (look != 0) b->setLook(look);
+  };
+  auto pressedLook = [this](int i) { return btnTag[static_cast<size_t>(i)] == QStringLiteral("1") ? 2 : 1; };
+  LineRecord& r = cur();
+  LineRecord& o = other();
+  // 2.
+  if (rd(slot(0).state) == kDead || rd(slot(1).state) == kDead) return;
+  const int32_t rs = rd(r.state);
+  const bool preloaded = rd(o.preloaded) == 1;
+  const bool rows = listHasRows();
+  bool show0 = false, show1 = false, show2 = false;
+  // 3.
+  step([&] {
+    show0 = !FileName_.isEmpty() && rd(r.fileType) != 0 && (rs == 1 || rs == 2) && c.zelCheckAudio() == 1 && !preloaded;
+    show1 = rs == 2;
+    show2 = rs < 2;
+    btn[3]->setVisible(c.zelCanIPreview(&r) > 0);
   });
+  // 4.
+  step([&] {
+    if (!rows) {
+      state(7, 0);
+      state(8, 0);
+    } else if (shuffleOn == 1) {
+      state(7, 0);
+      state(8, 2);
+    } else {
+      state(7, loopOn + 1);
+      state(8, 1);
+    }
+  });
+  // 5.
+  step([&] {
+    const int32_t sel = selectedRow();
+    if (!rows || m::Options.PreviewDeviceEnabled < 1 || sel == 0 || cueOn == 1)
+      state(9, 0);
+    else if (rd(previewRec->state) == 2)
+      state(9, 2);
+    else if (sel == c.zelGetPlayingIndex() + 1 && rs == 2)
+      state(9, 0);
+    else
+      state(9, selCount == 1 ? 1 : 0);
+  });
+  // 6.
+  step([&] {
+    if (FileName_.isEmpty()) {
+      state(24, 1);
+      state(4, 0);
+    } else {
+      state(24, 2);
+      state(4, rd(r.duck) == 1 ? 2 : 1);
+    }
+  });
+  // 8.
+  step([&] { btn[10]->setVisible(rowCount() > 1); });
+  // 9. Under shuffle the next entry is a draw: nothing is asked of the store here.
+  step([&] {
+    if (!rows) {
+      btn[5]->hide();
+      btn[6]->hide();
+    } else if (shuffleOn == 1) {
+      btn[5]->hide();
+      btn[6]->show();
+    } else {
+      const int32_t pi = c.zelGetPlayingIndex();
+      btn[5]->setVisible(!preloaded && c.queGetPlayable(2, pi, 1, loopOn) >= 0);
+      btn[6]->setVisible(!preloaded && c.queGetPlayable(2, pi, 0, loopOn) >= 0);
+    }
+  });
+  // 10.
+  step([&] {
+    if (!FileName_.isEmpty()) return;
+    for (ctlKnob* k : {kEQ[0], kEQ[1], kEQ[2], ctlKnob1}) {
+      k->setEnabled(false);
+      k->setValue(0);
+    }
+  });
+  // 11.
+  step([&] {
+    const bool xf = m::Options.ShowCrossfader == 1;
+    btn[19]->setVisible(xf);
+    btn[20]->setVisible(xf);
+    btn[23]->show();
+    if (!xf && xfState_ != 0) xfState_ = 3;
+  });
+  // 12., 13.
+  step([&] {
+    state(0, show0 ? pressedLook(0) : 0);
+    state(1, show1 ? pressedLook(1) : 0);
+    state(2, show2 ? pressedLook(2) : 0);
+    if (!btn[3]->isHidden()) state(3, rd(r.cue) + 1);
+    else state(3, 0);
+  });
+  // 14.
+  step([&] {
+    for (int i = 0; i < 2; ++i) wr(slot(i).noSingerCredit, xfState_ == 0 ? 1 : 0);
+    btn[23]->setLook(xfState_ == 0 ? 3 : xfState_ == 3 ? 2 : 1);
+  });
+  // 15.
+  step([&] {
+    if (!btn[19]->isHidden()) state(19, xfState_ == 1 ? 2 : 1);
+    if (!btn[20]->isHidden()) state(20, xfState_ == 2 ? 2 : 1);
+  });
+  // 16.
+  step([&] { pTracker->setVisible(rs == 2 && !preloaded); });
 }
 
 // --- release ---

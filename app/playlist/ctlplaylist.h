@@ -113,6 +113,23 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void mnuPadj2_Click();
   void mnuPadj3_Click();
   static int32_t levelOfTop(int top);
+  // The fader knob: a drag catches at unity; a wheel notch (mark 1 up, 2 down) moves 3 pixels.
+  void Slider_MouseDown(int button, int shift, double x, double y);
+  void Slider_MouseMove(int button, int shift, double x, double y);
+  void Slider_MouseUp(int button, int shift, double x, double y);
+  void Slider_DblClick(int mark);
+  // The pitch knob: the same in 2-pixel steps (6 in key mode).
+  void pSlider_MouseDown(int button, int shift, double x, double y);
+  void pSlider_MouseMove(int button, int shift, double x, double y);
+  void pSlider_MouseUp(int button, int shift, double x, double y);
+  void pSlider_DblClick(int mark);
+  // The player sees every key before its children: Left and Right move the focus ring, + and -
+  // the pitch knob; true when the key was used.
+  bool KeyDown(int key, Qt::KeyboardModifiers modifiers);
+  // Focus entering (true) or leaving the player or any of its children.
+  void focusChanged(bool in);
+  // The host's focus ring: -1 to the last deck, 1 to the first.
+  std::function<void(int32_t whichWay)> ChangeFocus;
   int faderTop() const { return faderTop_; }
   void setFaderTop(int top) { faderTop_ = top; }
   int pitchTop() const { return pitchTop_; }
@@ -155,6 +172,8 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   int32_t pan = 0;
   int32_t buttonTick = 0;
   bool dead = false;
+  int32_t sliderDragY = 0;
+  bool faderHeld = false, pitchHeld = false;
 
   // --- pieces ---
   plat::ui::EngineListView* lstPlaylist = nullptr;
@@ -176,6 +195,11 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   QAction *mnuSCancel = nullptr, *mnuCancelRC = nullptr, *mnuShuffleCancel = nullptr;
   QAction* mnuTrackTrig20 = nullptr;
   QTimer tmrDisplay, tmrPreCheck;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void build();
@@ -206,6 +230,7 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   int pitchTop_ = kPitchNeutral;
   int trackerLeft_ = kTrackerLeft;
   bool pitchRestored_ = false;
+  QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace zel::app

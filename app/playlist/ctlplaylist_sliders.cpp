@@ -86,6 +86,100 @@ void ctlPlaylist::SetPitch(int32_t pv) {
   SetPVal();
 }
 
+void ctlPlaylist::Slider_MouseDown(int button, int, double, double y) {
+  if (m::MenuOpen == 1) return;
+  setFocus();
+  if (button & 1) {
+    faderHeld = true;
+    sliderDragY = vb::Round(y);
+  }
+}
+
+void ctlPlaylist::Slider_MouseMove(int button, int, double, double y) {
+  if (!(button & 1) || !faderHeld) return;
+  int top = std::clamp(faderTop_ + vb::Round(y) - sliderDragY, kFaderTop, kFaderBottom);
+  if (top > 217 && top < 221) top = kFaderUnity;
+  faderTop_ = top;
+  SetVal(0);
+}
+
+void ctlPlaylist::Slider_MouseUp(int button, int, double, double) {
+  if (!(button & 1)) return;
+  faderHeld = false;
+  sliderDragY = 0;
+}
+
+void ctlPlaylist::Slider_DblClick(int mark) {
+  if (mark == 0) {
+    faderTop_ = kFaderUnity;
+    SetVal(0);
+  } else if (mark == 1) {
+    SetVal(-3);
+  } else if (mark == 2) {
+    SetVal(3);
+  }
+}
+
+void ctlPlaylist::pSlider_MouseDown(int button, int, double, double y) {
+  if (m::MenuOpen == 1) return;
+  setFocus();
+  if (button & 1) {
+    pitchHeld = true;
+    sliderDragY = vb::Round(y);
+  }
+}
+
+void ctlPlaylist::pSlider_MouseMove(int button, int, double, double y) {
+  if (!(button & 1) || !pitchHeld) return;
+  const bool key = rd(cur().processingMode) == 2;
+  int dy = vb::Round(y) - sliderDragY;
+  if (key) dy -= vb::Mod(dy, kKeyStep);
+  int top = key ? std::clamp(pitchTop_ + dy, 245, 305) : std::clamp(pitchTop_ + dy, kPitchTop, kPitchBottom);
+  if (top > 273 && top < 277) top = kPitchNeutral;
+  pitchTop_ = top;
+  SetPVal();
+}
+
+void ctlPlaylist::pSlider_MouseUp(int button, int, double, double) {
+  if (!(button & 1)) return;
+  pitchHeld = false;
+  sliderDragY = 0;
+}
+
+void ctlPlaylist::pSlider_DblClick(int mark) {
+  const bool key = rd(cur().processingMode) == 2;
+  const int step = key ? kKeyStep : 2;
+  if (mark == 0)
+    pitchTop_ = kPitchNeutral;
+  else if (mark == 1)
+    pitchTop_ = std::max(pitchTop_ - step, key ? 245 : kPitchTop);
+  else if (mark == 2)
+    pitchTop_ = std::min(pitchTop_ + step, key ? 305 : kPitchBottom);
+  else
+    return;
+  SetPVal();
+}
+
+bool ctlPlaylist::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  const bool keypad = modifiers & Qt::KeypadModifier;
+  if (key == Qt::Key_Left || key == Qt::Key_Right) {
+    if (keypad) return false;
+    if (ChangeFocus) ChangeFocus(key == Qt::Key_Left ? -1 : 1);
+    return true;
+  }
+  if (key == Qt::Key_Plus || key == Qt::Key_Equal) {
+    pitchTop_ = std::max(pitchTop_ - kKeyStep, kPitchTop);
+    SetPVal();
+    return true;
+  }
+  if (key == Qt::Key_Minus || key == Qt::Key_Underscore) {
+    pitchTop_ = std::min(pitchTop_ + kKeyStep, kPitchBottom);
+    SetPVal();
+    return true;
+  }
+  return false;
+}
+
 namespace {
 void pitchMode(ctlPlaylist& p, int mode) {
   p.setPitchTop(ctlPlaylist::kPitchNeutral);

@@ -27,6 +27,8 @@ int32_t PlaylistCalls::zelSetPitch(LineRecord* r, int32_t p) { return ::zelSetPi
 int32_t PlaylistCalls::zelSetPan(LineRecord* r, int32_t p) { return ::zelSetPan(r, p); }
 int32_t PlaylistCalls::zelSetAlbumInfo(LineRecord* r) { return ::zelSetAlbumInfo(r); }
 int32_t PlaylistCalls::zelIsKChannel(LineRecord* r, int32_t c) { return ::zelIsKChannel(r, c); }
+int32_t PlaylistCalls::zelCanIPreview(LineRecord* r) { return ::zelCanIPreview(r); }
+int32_t PlaylistCalls::zelCheckAudio() { return ::zelCheckAudio(); }
 int32_t PlaylistCalls::zelFindExtProg(int32_t action) { return ::zelFindExtProg(action, ""); }
 int32_t PlaylistCalls::zelStartExtProg() { return ::zelStartExtProg(); }
 

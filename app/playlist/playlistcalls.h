@@ -32,6 +32,8 @@ class PlaylistCalls {
   virtual int32_t zelSetPan(LineRecord* r, int32_t pan);
   virtual int32_t zelSetAlbumInfo(LineRecord* r);
   virtual int32_t zelIsKChannel(LineRecord* r, int32_t channel);
+  virtual int32_t zelCanIPreview(LineRecord* r);
+  virtual int32_t zelCheckAudio();
   // --- the outside music app ---
   virtual int32_t zelFindExtProg(int32_t action);
   virtual int32_t zelStartExtProg();

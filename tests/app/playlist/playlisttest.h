@@ -16,6 +16,7 @@
 #include "app/playlist/playlistcalls.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/programoptions.h"
+#include "platform/ui/enginelistview.h"
 #include "tests/app/shell_fixture.h"
 
 namespace playlisttest {
@@ -69,6 +70,7 @@ class FakeEngine : public zel::app::PlaylistCalls {
     wr(r->endTail, 0);
     wr(r->timeLeft, 0);
     wr(r->cdgPackets, cdg.count(f) ? 3000 : 0);
+    wr(r->fileType, cdg.count(f) ? 2 : 1);
     return 0;
   }
   int32_t zelClose(LineRecord* r) override {
@@ -131,6 +133,8 @@ class FakeEngine : public zel::app::PlaylistCalls {
   }
   int32_t zelSetAlbumInfo(LineRecord*) override { return 0; }
   int32_t zelIsKChannel(LineRecord*, int32_t c) override { return c == 4 ? 1 : 0; }
+  int32_t zelCanIPreview(LineRecord* r) override { return rd(r->state) > 0 ? 1 : 0; }
+  int32_t zelCheckAudio() override { return 1; }
   int32_t zelFindExtProg(int32_t) override { return extApp; }
   int32_t zelStartExtProg() override {
     note("start app");
@@ -236,6 +240,7 @@ class PlaylistTest : public ::testing::Test {
     m::Options.TriggerMethod = 1;
     m::Options.TriggerSeconds = 3;
     m::Options.PitchRange = 1;
+    m::Options.PitchMode = 0;
     m::MenuOpen = 0;
     zel::app::playlistSeams() = {};
     zel::app::setPlaylistCalls(&e);

@@ -96,10 +96,14 @@ TEST_F(PlaylistTest, AutoCrossfadeOffWaitsForTheEnd) {
 TEST_F(PlaylistTest, StopAfterTakesTwoStages) {
   songs({"a.mp3", "b.mp3"});
   e.list[0].flags = 1;
-  playFirst();
-  tick(6000, 300);
+  start();
+  ready(21);  // the ready report runs one tick at once
   EXPECT_EQ(takeLogs(), Calls{"SETTING STOPAFTER FLAGS = 1"});
   EXPECT_EQ(rd(p->cur().fadeOutStop), 1);
+  pressPlay();
+  takeCalls();
+  tick(6000, 300);
+  EXPECT_EQ(takeLogs(), Calls{}) << "once";
   tick(500);
   tick(320);
   EXPECT_EQ(takeCalls(), Calls{}) << "no preload and no crossfade";
@@ -245,6 +249,8 @@ TEST_F(PlaylistTest, AnEmptiedListStopsAtTheSongsEnd) {
   EXPECT_EQ(takeCalls(), Calls{});
   EXPECT_EQ(p->curSlot, 1) << "swapped to the empty slot";
   EXPECT_EQ(rd(p->cur().state), 0);
+  tick(0);
+  EXPECT_EQ(takeCalls(), Calls{"close 21"}) << "the old song has played out";
   EXPECT_EQ(p->AreYouPlaying(), 0);
 }
 

@@ -1,6 +1,9 @@
 // The playlist player's spine on a scripted engine: its start and the settings it restores, the
 // current item, the engine's reports, a dead line, the start by a deck, the fader and pitch
 // arithmetic, the settings kept at shut-down and a start after a switch-off.
+#include <QKeyEvent>
+#include <QStyle>
+
 #include "tests/app/playlist/playlisttest.h"
 
 using namespace playlisttest;
@@ -368,6 +371,91 @@ TEST_F(PlaylistTest, KeyModeSnapsToTheGridTowardNeutral) {
     EXPECT_EQ(p->pitchTop(), r.snapped);
     EXPECT_EQ(rd(p->cur().keyShift), r.key);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlaylistTest, KeypadPlusRaisesTheSpeedOneStep) {
+  songs({"a.mp3"});
+  start();
+  ready(21);
+  QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+"));
+  QApplication::sendEvent(p->lstPlaylist, &plus);
+  EXPECT_EQ(p->pitchTop(), 269);
+  EXPECT_EQ(p->lKey->text(), QStringLiteral("Spd: 102%"));
+  EXPECT_EQ(e.pitchOf[21], 1027);
+  QKeyEvent minus(QEvent::KeyPress, Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"));
+  QApplication::sendEvent(p->lstPlaylist, &minus);
+  EXPECT_EQ(p->pitchTop(), 275);
+}
+
+TEST_F(PlaylistTest, LeftAndRightMoveTheFocusRing) {
+  start();
+  std::vector<int32_t> moves;
+  p->ChangeFocus = [&](int32_t w) { moves.push_back(w); };
+  QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+  QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(p->lstPlaylist, &left);
+  QApplication::sendEvent(p.get(), &right);
+  EXPECT_EQ(moves, (std::vector<int32_t>{-1, 1}));
+}
+
+TEST_F(PlaylistTest, WheelNotchesOverTheFaderMoveItThreePixels) {
+  start();
+  for (int i = 0; i < 10; ++i) p->Slider_DblClick(2);
+  EXPECT_EQ(p->faderTop(), 249);
+  EXPECT_EQ(p->faderLevel, 62);
+  EXPECT_FLOAT_EQ(e.volumeOf[21], 0.62f);
+  p->setFaderTop(180);
+  p->Slider_DblClick(1);
+  EXPECT_EQ(p->faderTop(), 179);
+  p->Slider_DblClick(0);
+  EXPECT_EQ(p->faderTop(), 219);
+}
+
+TEST_F(PlaylistTest, AFaderDragCatchesAtUnity) {
+  start();
+  p->setFaderTop(230);
+  p->Slider_MouseDown(1, 0, 5, 10);
+  p->Slider_MouseMove(1, 0, 5, -1);  // top 219 via 219..221
+  EXPECT_EQ(p->faderTop(), 219);
+  p->Slider_MouseMove(1, 0, 5, 9);
+  EXPECT_EQ(p->faderTop(), 219) << "218 is caught";
+  p->Slider_MouseMove(1, 0, 5, 8);
+  EXPECT_EQ(p->faderTop(), 217) << "217 is not";
+  p->Slider_MouseUp(1, 0, 5, 8);
+  p->Slider_MouseMove(1, 0, 5, 40);
+  EXPECT_EQ(p->faderTop(), 217) << "no drag after the release";
+}
+
+TEST_F(PlaylistTest, TheWidthIsAtLeast430AndTheTitleColumnFills) {
+  start();
+  p->show();
+  p->resize(300, 100);
+  QApplication::processEvents();
+  EXPECT_EQ(p->width(), 430);
+  EXPECT_EQ(p->height(), 378);
+  p->lstPlaylist->setColumnWidth(0, 60);
+  p->resize(664, 378);
+  QApplication::processEvents();
+  const int bar = p->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, p->lstPlaylist);
+  EXPECT_EQ(p->lstPlaylist->width(), 500);
+  EXPECT_EQ(p->lstPlaylist->columnWidth(1), 500 - 60 - bar - 8);
+}
+
+TEST_F(PlaylistTest, TheFocusOfAnyChildIsThePlayers) {
+  songs({"a.mp3"});
+  start();
+  p->show();
+  p->activateWindow();
+  p->lstPlaylist->setFocus();
+  QApplication::processEvents();
+  if (QApplication::focusWidget() != p->lstPlaylist) GTEST_SKIP() << "no focus on this platform";
+  EXPECT_EQ(rd(p->slot(0).focused), 1);
+  EXPECT_EQ(rd(p->slot(1).focused), 1);
+  EXPECT_EQ(m::FocusedLine, e.decks);
 }
 
 }  // namespace
