@@ -741,10 +741,9 @@ void ctlPlaylist::SetXFValue(int32_t value) {
 
 void ctlPlaylist::ClearXF(int32_t side) {
   if ((side == 1 && xfState_ != 1) || (side == 2 && xfState_ != 2)) return;
-  xfState_ = 0;
-  XFValue = 0;
-  SetVal(0);
+  xfState_ = 3;
   UpdateButtons();
+  SetVal(0);
 }
 
 // --- the look of the buttons (what the display work refines) ---
@@ -867,6 +866,8 @@ void ctlPlaylist::UpdateButtons() {
   });
   // 16.
   step([&] { pTracker->setVisible(rs == 2 && !preloaded); });
+  // 17.
+  UpdateLabel(FileName_);
 }
 
 // --- release ---

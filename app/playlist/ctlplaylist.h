@@ -75,7 +75,7 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void StopPlayback(int32_t line) override;
   void Enable(int32_t line) override;
   void EnablePitch(int32_t yesNo) override;
-  void DoLineText(QPainter&) override {}
+  void DoLineText(QPainter& painter) override;
   int32_t AreYouPlaying() override;
   void ClearingAll() override {}
   void preStop() override;
@@ -91,6 +91,15 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   int32_t SetCI(int32_t index);
   void SwapSlots();
   void tmrPreCheck_Timer();
+
+  // --- the display (ctlplaylist_display.cpp) ---
+  void UpdateLabel(const QString& fName);
+  bool isKaraoke();
+  bool isVideo();
+  QString GetTimeRemain();
+  // The pitch label's text colour for the current mode and value.
+  QColor pitchLabelColour();
+  std::array<QString, 4> lineText;
 
   // --- the advance (ctlplaylist_advance.cpp) ---
   void tmrDisplay_Timer();
@@ -218,6 +227,7 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void openFailed(int s);
   void checkOpenFailures();
   void cancelCut();
+  void presentText();
   void sendPan();
   void log(const QString& text);
 

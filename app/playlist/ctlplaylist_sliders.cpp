@@ -62,6 +62,9 @@ int32_t ctlPlaylist::SetPVal() {
   }
   if (pSlider) pSlider->move(pSlider->x(), pitchTop_);
   if (lKey) {
+    QPalette pal = lKey->palette();
+    pal.setColor(QPalette::WindowText, pitchLabelColour());
+    lKey->setPalette(pal);
     const int32_t mode = rd(r.processingMode);
     const int32_t key = rd(r.keyShift);
     const QString q = QString::number(pitchValue / 10);

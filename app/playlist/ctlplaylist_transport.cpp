@@ -64,6 +64,8 @@ void ctlPlaylist::Btn_MouseDown(int index, int button, int shift, double x, doub
   if (m::MenuOpen == 1) return;
   setFocus();
   if ((button & 1) == 0) return;
+  PlaylistCalls& c = playlistCalls();
+  auto sideLine = [&] { return c.deckCount(); };  // the player's index after the decks
   switch (index) {
     case 0:
     case 1:
@@ -73,6 +75,80 @@ void ctlPlaylist::Btn_MouseDown(int index, int button, int shift, double x, doub
       preStop();
       btnTag[static_cast<size_t>(index)] = QStringLiteral("1");
       if (btn[static_cast<size_t>(index)]) btn[static_cast<size_t>(index)]->setLook(2);
+      break;
+    case 3: {  // CUE
+      if (rd(slot(0).cue) == 1) {
+        for (int i = 0; i < 2; ++i) wr(slot(i).cue, 0);
+        cueOn = 0;
+      } else {
+        for (int i = 0; i < 2; ++i) wr(slot(i).cue, 1);
+        cueOn = 1;
+        preStop();
+      }
+      const int32_t mutes = m::Options.PreviewMutesMain;
+      if (mutes == 1 || (mutes == 2 && (rd(cur().state) != 2 || rd(cur().paused) == 1))) {
+        if (rd(cur().cue) == 1 && xfState_ != 0) {
+          xfState_ = 0;
+          SetVal(0);
+        } else if (rd(cur().cue) == 0 && xfState_ == 0) {
+          xfState_ = 3;
+          SetVal(0);
+        }
+      }
+      c.zelSetPreview(&cur());
+      UpdateButtons();
+      break;
+    }
+    case 4:  // duck
+      wr(slot(0).duck, 1 - rd(slot(0).duck));
+      wr(slot(1).duck, rd(slot(0).duck));
+      btn[4]->setLook(rd(cur().duck) + 1);
+      break;
+    case 7:  // repeat
+      loopOn = 1 - loopOn;
+      c.zelSetRegInt("Playlist Loop", loopOn);
+      UpdateButtons();
+      break;
+    case 8:  // shuffle
+      shuffleOn = 1 - shuffleOn;
+      c.queSetShuffle(shuffleOn);
+      UpdateButtons();
+      if (auto& f = playlistSeams().UpdateIcon) f(0);
+      setEnabled(true);
+      lstPlaylist->setFocus();
+      break;
+    case 19:
+    case 20: {  // crossfader side A or B; the own side again switches the player off
+      const int32_t side = index == 19 ? 1 : 2, otherSide = 3 - side;
+      int32_t& sideOwner = side == 1 ? m::XFaderLeftLine : m::XFaderRightLine;
+      if (xfState_ == side) {
+        c.ClearXF(side);
+        xfState_ = 0;
+        XFValue = 0;
+        sideOwner = -1;
+      } else {
+        if (xfState_ == otherSide) {
+          (otherSide == 1 ? m::XFaderLeftLine : m::XFaderRightLine) = -1;
+          c.ClearXF(otherSide);
+        }
+        c.ClearXF(side);
+        xfState_ = side;
+        XFValue = side == 1 ? c.ValueLeft() : c.ValueRight();
+        sideOwner = sideLine();
+      }
+      SetVal(0);
+      UpdateButtons();
+      break;
+    }
+    case 23:  // channel on or off
+      if (xfState_ == 1 || xfState_ == 2) {
+        c.ClearXF(xfState_);
+        xfState_ = 3;
+      } else {
+        xfState_ = xfState_ == 3 ? 0 : 3;
+      }
+      UpdateButtons();
+      SetVal(0);
       break;
     default:
       break;

@@ -29,6 +29,11 @@ int32_t PlaylistCalls::zelSetAlbumInfo(LineRecord* r) { return ::zelSetAlbumInfo
 int32_t PlaylistCalls::zelIsKChannel(LineRecord* r, int32_t c) { return ::zelIsKChannel(r, c); }
 int32_t PlaylistCalls::zelCanIPreview(LineRecord* r) { return ::zelCanIPreview(r); }
 int32_t PlaylistCalls::zelCheckAudio() { return ::zelCheckAudio(); }
+int32_t PlaylistCalls::zelUpdateLineText(ZelDC t, const char16_t* a, const char16_t* b, const char16_t* c,
+                                         const char16_t* d, int32_t focused, int32_t singer, int32_t grey,
+                                         int32_t playlist) {
+  return ::zelUpdateLineText(t, a, b, c, d, focused, singer, grey, playlist);
+}
 int32_t PlaylistCalls::zelFindExtProg(int32_t action) { return ::zelFindExtProg(action, ""); }
 int32_t PlaylistCalls::zelStartExtProg() { return ::zelStartExtProg(); }
 

@@ -34,6 +34,9 @@ class PlaylistCalls {
   virtual int32_t zelIsKChannel(LineRecord* r, int32_t channel);
   virtual int32_t zelCanIPreview(LineRecord* r);
   virtual int32_t zelCheckAudio();
+  virtual int32_t zelUpdateLineText(ZelDC target, const char16_t* row1, const char16_t* row2, const char16_t* row3,
+                                    const char16_t* row4, int32_t focused, int32_t singer, int32_t greyOut,
+                                    int32_t playlist);
   // --- the outside music app ---
   virtual int32_t zelFindExtProg(int32_t action);
   virtual int32_t zelStartExtProg();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -135,6 +136,13 @@ class FakeEngine : public zel::app::PlaylistCalls {
   int32_t zelIsKChannel(LineRecord*, int32_t c) override { return c == 4 ? 1 : 0; }
   int32_t zelCanIPreview(LineRecord* r) override { return rd(r->state) > 0 ? 1 : 0; }
   int32_t zelCheckAudio() override { return 1; }
+  std::array<std::string, 4> shown;  // the display's lines as last drawn
+  int32_t zelUpdateLineText(ZelDC, const char16_t* a, const char16_t* b, const char16_t* c, const char16_t* d,
+                            int32_t, int32_t, int32_t, int32_t) override {
+    shown = {QString::fromUtf16(a).toStdString(), QString::fromUtf16(b).toStdString(),
+             QString::fromUtf16(c).toStdString(), QString::fromUtf16(d).toStdString()};
+    return 0;
+  }
   int32_t zelFindExtProg(int32_t) override { return extApp; }
   int32_t zelStartExtProg() override {
     note("start app");
