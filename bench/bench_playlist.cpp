@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <ctime>
 
 #include "app/lines/recordfield.h"
 #include "app/playlist/ctlplaylist.h"
@@ -48,6 +49,13 @@ class StillLines : public zel::app::PlaylistCalls {
   int32_t deckCount() override { return 0; }
   void LogInfo(const QString&) override {}
 };
+
+// The UI thread's own CPU time: a loaded machine's preemption does not count.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 long long writtenBytes() {
   std::ifstream io("/proc/self/io");
@@ -89,15 +97,18 @@ void BM_PlaylistTick(benchmark::State& state) {
     zel::app::wr(p.cur().state, 2);
     zel::app::wr(p.cur().timeLeft, 12000);
     zel::app::wr(p.cur().endTail, 300);
-    double worst = 0;
+    double worst = 0, worstCpu = 0;
     const long long before = writtenBytes();
     QElapsedTimer t;
     for (auto _ : state) {
+      const double cpu = threadCpuMs();
       t.start();
       p.tmrDisplay_Timer();
       worst = std::max(worst, static_cast<double>(t.nsecsElapsed()) / 1e6);
+      worstCpu = std::max(worstCpu, threadCpuMs() - cpu);
     }
     state.counters["max_ms"] = worst;
+    state.counters["max_cpu_ms"] = worstCpu;
     state.counters["bytes_written"] = static_cast<double>(writtenBytes() - before);
     state.counters["entries"] = queGetCount(2);
   }
