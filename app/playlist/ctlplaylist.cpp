@@ -870,6 +870,40 @@ void ctlPlaylist::UpdateButtons() {
   UpdateLabel(FileName_);
 }
 
+// --- options and "Clear All Files and Settings" ---
+
+void ctlPlaylist::Update() {
+  // A new pitch range keeps the pitch where it fits.
+  quiet([&] {
+    if (rd(cur().processingMode) != 2) SetPitch(pitchValue);
+  });
+  UpdateButtons();
+}
+
+void ctlPlaylist::ClearingAll() {
+  quiet([&] {
+    for (int i = 0; i < 2; ++i)
+      if (rd(slot(i).state) != kDead) calls().zelClose(&slot(i));
+  });
+  FileName_.clear();
+  UpdateLabel(QString());
+  shuffleOn = 0;
+  calls().queSetShuffle(0);
+  for (int i = 0; i < 2; ++i) wr(slot(i).cue, 0);
+  cueOn = 0;
+  faderTop_ = kFaderUnity;
+  pitchTop_ = kPitchNeutral;
+  xfState_ = 3;
+  for (int i = 0; i < 2; ++i) wr(slot(i).noSingerCredit, 0);
+  XFValue = 0;
+  SetXFValue(0);
+  SetPVal();
+  loopOn = 0;
+  if (btn[3]) btn[3]->setLook(rd(cur().cue) == 1 ? 2 : 1);
+  if (auto& f = playlistSeams().mnuClearList_Click) f();
+  UpdateButtons();
+}
+
 // --- release ---
 
 void ctlPlaylist::ReRegList() {

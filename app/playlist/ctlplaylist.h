@@ -62,7 +62,7 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void SetXFValue(int32_t value) override;
   void ClearXF(int32_t side) override;
   void Init(int32_t noLoad) override;
-  void Update() override {}
+  void Update() override;
   void UpdateButtons() override;
   void cList() override {}
   void checkSize() override {}
@@ -77,7 +77,7 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void EnablePitch(int32_t yesNo) override;
   void DoLineText(QPainter& painter) override;
   int32_t AreYouPlaying() override;
-  void ClearingAll() override {}
+  void ClearingAll() override;
   void preStop() override;
   void CleanUp() override;
   void Uninit() override;

@@ -4,6 +4,7 @@
 
 #include "app/lines/linemenus.h"
 #include "app/playlist/ctlplaylist.h"
+#include "app/shell/frmmain.h"
 #include "app/shell/panels.h"
 
 namespace zel::app {
@@ -12,6 +13,9 @@ void registerPlaylistPlayer() {
   static QPointer<ctlPlaylist> made;
   formFactories().playlist = [](QWidget* parent) -> PlaylistPlayer* {
     auto* p = new ctlPlaylist(parent);
+    p->ChangeFocus = [](int32_t whichWay) {
+      if (frmMain* f = frmMain::instance()) f->ctlPlaylist1_ChangeFocus(whichWay);
+    };
     made = p;
     return p;
   };

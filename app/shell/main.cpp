@@ -10,6 +10,7 @@
 #include "app/common/visualstyles.h"
 #include "app/dialogs/requestdialogs.h"
 #include "app/lines/registerlines.h"
+#include "app/playlist/registerplaylist.h"
 #include "app/mixer/mixerforms.h"
 #include "app/panel/ctlsearch.h"
 #include "app/shell/frmcrash.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
   // 18. The main window; its load does the rest of the start.
   zel::app::installRequestDialogs();
   zel::app::registerDeckLines();
+  zel::app::registerPlaylistPlayer();
   zel::app::registerMixerForms();
   zel::app::registerShellForms();
   zel::app::registerPanelForms();

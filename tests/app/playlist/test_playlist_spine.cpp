@@ -459,3 +459,48 @@ TEST_F(PlaylistTest, TheFocusOfAnyChildIsThePlayers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlaylistTest, ClearingAllResetsThePlayer) {
+  int cleared = 0;
+  zel::app::playlistSeams().mnuClearList_Click = [&] { ++cleared; };
+  e.reg["Playlist Shuffle"] = 1;
+  e.reg["Playlist CUE"] = 1;
+  e.reg["Playlist XFState"] = 0;
+  songs({"a.mp3"});
+  start();
+  p->setFaderTop(249);
+  p->setPitchTop(269);
+  e.calls.clear();
+  p->ClearingAll();
+  EXPECT_EQ(e.calls, (Calls{"close 21", "close 22"}));
+  EXPECT_TRUE(p->FileName().isEmpty());
+  EXPECT_EQ(p->shuffleOn, 0);
+  EXPECT_FALSE(e.shuffle);
+  EXPECT_EQ(p->loopOn, 0);
+  EXPECT_EQ(rd(p->slot(0).cue), 0);
+  EXPECT_EQ(p->faderTop(), 219);
+  EXPECT_EQ(p->pitchTop(), 275);
+  EXPECT_EQ(p->xfState_, 3);
+  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(e.shown[0], "Playlist Player");
+  p->CleanUp();
+  EXPECT_EQ(e.written["Playlist Fader"], 219);
+  EXPECT_EQ(e.written["Playlist Loop"], 0);
+  EXPECT_EQ(e.written["Playlist XFState"], 3);
+}
+
+TEST_F(PlaylistTest, ANewPitchRangeKeepsThePitchWhereItFits) {
+  start();
+  p->SetPitch(1050);  // range 16 %: 1050 sits on the knob's grid near 1050
+  const int32_t before = p->pitchValue;
+  m::Options.PitchRange = 2;
+  p->Update();
+  EXPECT_NEAR(p->pitchValue, before, 15);
+  m::Options.PitchRange = 0;
+  p->SetPitch(1200);
+  EXPECT_EQ(p->pitchValue, 1080) << "limited to the range";
+}
+
+}  // namespace
