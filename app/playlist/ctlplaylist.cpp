@@ -72,7 +72,9 @@ ctlPlaylist::~ctlPlaylist() {
 }
 
 void ctlPlaylist::build() {
-  lstPlaylist = new plat::ui::EngineListView(this);
+  pDND = new QWidget(this);
+  pDND->setObjectName(QStringLiteral("pDND"));
+  lstPlaylist = new plat::ui::EngineListView(pDND);
   lstPlaylist->setObjectName(QStringLiteral("lstPlaylist"));
   lstPlaylist->setAccessibleName(QStringLiteral("Playlist"));
   lstPlaylist->cells()->setColumns({QStringLiteral("Duration"), QStringLiteral("Song Title")});
@@ -197,7 +199,10 @@ void ctlPlaylist::resizeEvent(QResizeEvent* e) {
     resize(430, height());
     return;
   }
-  step([&] { lstPlaylist->setGeometry(164, 0, width() - 164, 348); });
+  step([&] {
+    pDND->setGeometry(163, 0, width() - 165, 348);
+    lstPlaylist->setGeometry(0, 0, width() - 164, 348);
+  });
   step([&] {
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstPlaylist);
     const int w = lstPlaylist->width() - lstPlaylist->columnWidth(0) - bar - 8;
@@ -276,10 +281,22 @@ void ctlPlaylist::Init(int32_t noLoad) {
   });
   // 3.
   step([&] { UseAsBG = calls().zelGetRegInt("Use Playlist as Background Player", 0); });
-  // 4. The engine paints the rows; the drop side is the list work's.
-  step([&] { lstPlaylist->setEnginePainting(true); });
+  // 4. The engine paints the rows; what is dropped is the list work's.
+  step([&] {
+    const ZelWindow list = lstPlaylist->handle();
+    calls().zelSetListViewProc(list, 0, 1);
+    calls().zelInitListDnD(list, 4, 0);
+    calls().zelInitCtrlDnD(plat::ui::windowOf(this), 22, 0);
+    calls().zelInitDnD(plat::ui::windowOf(this), 22, 0);
+  });
   // 6.
-  step([&] { fontSize = calls().zelGetRegInt("Playlist Font Size", 12); });
+  step([&] {
+    fontSize = calls().zelGetRegInt("Playlist Font Size", 12);
+    QFont f = lstPlaylist->font();
+    f.setPointSize(fontSize);
+    lstPlaylist->setFont(f);
+    calls().zelSetPlaylistFontSize(fontSize);
+  });
   // 7.
   step([&] {
     number = kFirstLine;
@@ -360,6 +377,12 @@ void ctlPlaylist::Init(int32_t noLoad) {
   });
   // 16.
   step([&] { calls().queLoad(2); });
+  // 17.
+  step([&] {
+    const bool friendly = calls().zelGetRegInt("Show Friendly Titles Playlist", 1) == 1;
+    calls().zelSetColText(lstPlaylist->handle(), 1, friendly ? "Song Title" : "Filename");
+    calls().zelSetPTitles(friendly ? 1 : 0);
+  });
   // 18. One placeholder row per entry; the engine paints the cells.
   step([&] {
     lstPlaylist->cells()->clear();
@@ -933,11 +956,12 @@ void ctlPlaylist::CleanUp() {
     // A line whose thread did not end may still read its record: keep them all.
     if (released) linesRegistered = 0;
   });
+  quiet([&] { calls().zelInitDnD(plat::ui::windowOf(this), 22, 1); });
   killAcceptDnD();
 }
 
 void ctlPlaylist::Uninit() {
-  quiet([&] { lstPlaylist->setEnginePainting(false); });
+  quiet([&] { calls().zelRestoreListViewProc(lstPlaylist->handle()); });
   killAcceptDnD();
   tmrDisplay.stop();
   tmrPreCheck.stop();

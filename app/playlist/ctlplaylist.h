@@ -186,6 +186,7 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
 
   // --- pieces ---
   plat::ui::EngineListView* lstPlaylist = nullptr;
+  QWidget* pDND = nullptr;  // the list's panel: the engine knows the list by this parent
   DeckSurface* pFile = nullptr;
   DeckSurface* pTimer = nullptr;
   DeckSurface* imgLNum = nullptr;

@@ -61,6 +61,14 @@ int32_t PlaylistCalls::queGetPlayable(int32_t list, int32_t i, int32_t b, int32_
 int32_t PlaylistCalls::queFirstPlayable(int32_t list) { return ::queFirstPlayable(list); }
 int32_t PlaylistCalls::queSetShuffle(int32_t on) { return ::queSetShuffle(on); }
 int32_t PlaylistCalls::queLoad(int32_t list) { return ::queLoad(list); }
+int32_t PlaylistCalls::zelSetListViewProc(ZelWindow l, int32_t s, int32_t x) { return ::zelSetListViewProc(l, s, x); }
+int32_t PlaylistCalls::zelRestoreListViewProc(ZelWindow l) { return ::zelRestoreListViewProc(l); }
+int32_t PlaylistCalls::zelSetPlaylistFontSize(int32_t size) { return ::zelSetPlaylistFontSize(size); }
+int32_t PlaylistCalls::zelSetColText(ZelWindow l, int32_t c, const char* t) { return ::zelSetColText(l, c, t); }
+int32_t PlaylistCalls::zelSetPTitles(int32_t f) { return ::zelSetPTitles(f); }
+int32_t PlaylistCalls::zelInitListDnD(ZelWindow l, int32_t i, int32_t f) { return ::zelInitListDnD(l, i, f); }
+int32_t PlaylistCalls::zelInitCtrlDnD(ZelWindow c, int32_t i, int32_t f) { return ::zelInitCtrlDnD(c, i, f); }
+int32_t PlaylistCalls::zelInitDnD(ZelWindow w, int32_t i, int32_t f) { return ::zelInitDnD(w, i, f); }
 int32_t PlaylistCalls::zelGetRegInt(const char* n, int32_t d) { return ::zelGetRegInt(n, d); }
 int32_t PlaylistCalls::zelSetRegInt(const char* n, int32_t v) { return ::zelSetRegInt(n, v); }
 

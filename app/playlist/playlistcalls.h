@@ -55,6 +55,15 @@ class PlaylistCalls {
   virtual int32_t queFirstPlayable(int32_t list);
   virtual int32_t queSetShuffle(int32_t on);
   virtual int32_t queLoad(int32_t list);
+  // --- the list view and the drop targets ---
+  virtual int32_t zelSetListViewProc(ZelWindow list, int32_t isSearchList, int32_t exemptFromLock);
+  virtual int32_t zelRestoreListViewProc(ZelWindow list);
+  virtual int32_t zelSetPlaylistFontSize(int32_t size);
+  virtual int32_t zelSetColText(ZelWindow list, int32_t column, const char* text);
+  virtual int32_t zelSetPTitles(int32_t flag);
+  virtual int32_t zelInitListDnD(ZelWindow list, int32_t index, int32_t flag);
+  virtual int32_t zelInitCtrlDnD(ZelWindow control, int32_t index, int32_t flag);
+  virtual int32_t zelInitDnD(ZelWindow window, int32_t index, int32_t flag);
   virtual int32_t zelGetRegInt(const char* name, int32_t defaultValue);
   virtual int32_t zelSetRegInt(const char* name, int32_t value);
 

@@ -219,6 +219,31 @@ class FakeEngine : public zel::app::PlaylistCalls {
     return 0;
   }
   int32_t queLoad(int32_t) override { return 0; }
+  std::string columnTitle;
+  int32_t friendly = -1, fontSize = -1, listProc = 0;
+  int32_t zelSetListViewProc(ZelWindow, int32_t, int32_t) override {
+    listProc = 1;
+    return 0;
+  }
+  int32_t zelRestoreListViewProc(ZelWindow) override {
+    listProc = 0;
+    return 0;
+  }
+  int32_t zelSetPlaylistFontSize(int32_t size) override {
+    fontSize = size;
+    return 0;
+  }
+  int32_t zelSetColText(ZelWindow, int32_t, const char* t) override {
+    columnTitle = t;
+    return 0;
+  }
+  int32_t zelSetPTitles(int32_t f) override {
+    friendly = f;
+    return 0;
+  }
+  int32_t zelInitListDnD(ZelWindow, int32_t, int32_t) override { return 0; }
+  int32_t zelInitCtrlDnD(ZelWindow, int32_t, int32_t) override { return 0; }
+  int32_t zelInitDnD(ZelWindow, int32_t, int32_t) override { return 0; }
   int32_t zelGetRegInt(const char* n, int32_t d) override {
     auto it = reg.find(n);
     return it == reg.end() ? d : it->second;

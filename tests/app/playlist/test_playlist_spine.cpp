@@ -504,3 +504,29 @@ TEST_F(PlaylistTest, ANewPitchRangeKeepsThePitchWhereItFits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlaylistTest, TheListIsTheEnginesAndItsTitlesFollowTheSetting) {
+  for (int friendly : {1, 0}) {
+    SCOPED_TRACE(friendly);
+    e = FakeEngine{};
+    e.reg["Show Friendly Titles Playlist"] = friendly;
+    e.reg["Playlist Font Size"] = 14;
+    songs({"a.mp3", "b.mp3"});
+    start();
+    EXPECT_EQ(e.listProc, 1);
+    EXPECT_EQ(e.columnTitle, friendly ? "Song Title" : "Filename");
+    EXPECT_EQ(e.friendly, friendly);
+    EXPECT_EQ(e.fontSize, 14);
+    EXPECT_EQ(p->lstPlaylist->font().pointSize(), 14);
+    ASSERT_EQ(p->lstPlaylist->cells()->rowCount(), 2);
+    EXPECT_TRUE(p->lstPlaylist->cells()->cellText(0, 0).startsWith(QStringLiteral("PD")));
+    EXPECT_EQ(p->lstPlaylist->cells()->cellText(0, 1), QStringLiteral("PT"));
+    p->Uninit();
+    EXPECT_EQ(e.listProc, 0);
+    p.reset();
+  }
+}
+
+}  // namespace
