@@ -48,6 +48,9 @@ ctlPlaylist::ctlPlaylist(QWidget* parent) : QWidget(parent), previewRec(std::mak
   build();
   tmrDisplay.setInterval(100);
   tmrPreCheck.setInterval(100);
+  tmrSaveSongSettings.setInterval(500);
+  tmrSaveSongSettings.setSingleShot(true);
+  connect(&tmrSaveSongSettings, &QTimer::timeout, this, [this] { tmrSaveSongSettings_Timer(); });
   connect(&tmrDisplay, &QTimer::timeout, this, [this] { tmrDisplay_Timer(); });
   connect(&tmrPreCheck, &QTimer::timeout, this, [this] { tmrPreCheck_Timer(); });
   number = kFirstLine;
@@ -105,14 +108,26 @@ void ctlPlaylist::build() {
   lKey = new QLabel(this);
   lKey->setObjectName(QStringLiteral("lKey"));
   lKey->setAccessibleName(QStringLiteral("Playlist pitch value"));
+  static const char* const kCaptions[3] = {"Bass", "Mid", "Treble"};
   for (int i = 0; i < 3; ++i) {
-    kEQ[static_cast<size_t>(i)] = new ctlKnob(this);
-    kEQ[static_cast<size_t>(i)]->setObjectName(QStringLiteral("kEQ_%1").arg(i));
-    kEQ[static_cast<size_t>(i)]->setAccessibleName(QStringLiteral("Playlist tone %1").arg(i + 1));
+    auto* k = new ctlKnob(this);
+    k->setObjectName(QStringLiteral("kEQ_%1").arg(i));
+    k->setCaption(QString::fromLatin1(kCaptions[i]));
+    k->setAccessibleName(QStringLiteral("Playlist ") + QString::fromLatin1(kCaptions[i]).toLower());
+    k->setStep(10);
+    k->Changed = [this, i](int32_t& v) { kEQ_Changed(i, v); };
+    k->ResetAll = [this] { knobs_ResetAll(); };
+    kEQ[static_cast<size_t>(i)] = k;
   }
   ctlKnob1 = new ctlKnob(this);
   ctlKnob1->setObjectName(QStringLiteral("ctlKnob1"));
+  ctlKnob1->setCaption(QStringLiteral("Pan"));
   ctlKnob1->setAccessibleName(QStringLiteral("Playlist pan"));
+  ctlKnob1->setMin(-100);
+  ctlKnob1->setMax(100);
+  ctlKnob1->setStep(10);
+  ctlKnob1->Changed = [this](int32_t& v) { ctlKnob1_Changed(v); };
+  ctlKnob1->ResetAll = [this] { knobs_ResetAll(); };
   for (int i = 0; i < 3; ++i) {
     pEvent[static_cast<size_t>(i)] = new QWidget(this);
     pEvent[static_cast<size_t>(i)]->setObjectName(QStringLiteral("pEvent%1").arg(i + 1));
@@ -496,6 +511,7 @@ void ctlPlaylist::SwapSlots() {
   // The knobs show what the new slot plays with.
   SetPVal();
   sendPan();
+  showSongTone();
 }
 
 void ctlPlaylist::sendPan() {
@@ -600,8 +616,9 @@ void ctlPlaylist::Enable(int32_t whichOne) {
       mnuPadj1_Click();
     }
   });
-  // 3.3
+  // 3.3 The knobs show the tone the engine loaded with the song.
   quiet([&] {
+    showSongTone();
     calls().zelSetAlbumInfo(&r);
     UpdateButtons();
   });

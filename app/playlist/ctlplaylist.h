@@ -118,6 +118,15 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   int32_t SetVal(int32_t amt);
   int32_t SetPVal();
   void SetPitch(int32_t pv);
+  // The tone knobs drive five bands (the two between are the means of their neighbours), applied
+  // at once; the song's settings file is written once the knobs rest for 500 ms.
+  void SetEQ(int32_t band, int32_t level);
+  void kEQ_Changed(int index, int32_t newValue);
+  void ctlKnob1_Changed(int32_t newValue);
+  void knobs_ResetAll();
+  void tmrSaveSongSettings_Timer();
+  // The knobs show the current song's stored tone, without raising their events.
+  void showSongTone();
   void mnuPadj1_Click();
   void mnuPadj2_Click();
   void mnuPadj3_Click();
@@ -204,7 +213,7 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   QAction *mnuPadj1 = nullptr, *mnuPadj2 = nullptr, *mnuPadj3 = nullptr;
   QAction *mnuSCancel = nullptr, *mnuCancelRC = nullptr, *mnuShuffleCancel = nullptr;
   QAction* mnuTrackTrig20 = nullptr;
-  QTimer tmrDisplay, tmrPreCheck;
+  QTimer tmrDisplay, tmrPreCheck, tmrSaveSongSettings;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

@@ -183,6 +183,45 @@ bool ctlPlaylist::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
   return false;
 }
 
+void ctlPlaylist::SetEQ(int32_t band, int32_t level) {
+  if (band < 0 || band > 4) return;
+  LineRecord& r = cur();
+  std::atomic_ref<int16_t>(r.eqValues[band]).store(static_cast<int16_t>(std::clamp<int32_t>(level, INT16_MIN, INT16_MAX)));
+  playlistCalls().zelSongSettings(&r, 2);
+  tmrSaveSongSettings.start();
+}
+
+void ctlPlaylist::kEQ_Changed(int index, int32_t newValue) {
+  LineRecord& r = cur();
+  auto band = [&](int b) { return std::atomic_ref<int16_t>(r.eqValues[b]).load(); };
+  SetEQ(2 * index, newValue);
+  SetEQ(1, vb::Round((band(0) + band(2)) / 2.0));
+  SetEQ(3, vb::Round((band(4) + band(2)) / 2.0));
+}
+
+void ctlPlaylist::ctlKnob1_Changed(int32_t newValue) {
+  // Both slots, as the volume: the pan stays with the player when the slots swap.
+  pan = newValue;
+  sendPan();
+}
+
+void ctlPlaylist::knobs_ResetAll() {
+  for (ctlKnob* k : kEQ) k->setValue(0);
+  ctlKnob1->setValue(0);
+  for (int i = 0; i < 3; ++i) kEQ_Changed(i, 0);
+  ctlKnob1_Changed(0);
+}
+
+void ctlPlaylist::tmrSaveSongSettings_Timer() {
+  tmrSaveSongSettings.stop();
+  if (!FileName_.isEmpty()) playlistCalls().zelSongSettings(&cur(), 1);
+}
+
+void ctlPlaylist::showSongTone() {
+  LineRecord& r = cur();
+  for (int i = 0; i < 3; ++i) kEQ[static_cast<size_t>(i)]->setValue(std::atomic_ref<int16_t>(r.eqValues[2 * i]).load());
+}
+
 namespace {
 void pitchMode(ctlPlaylist& p, int mode) {
   p.setPitchTop(ctlPlaylist::kPitchNeutral);

@@ -26,6 +26,7 @@ int32_t PlaylistCalls::zelSetVolume(LineRecord* r, float v, float c) { return ::
 int32_t PlaylistCalls::zelSetPitch(LineRecord* r, int32_t p) { return ::zelSetPitch(r, p); }
 int32_t PlaylistCalls::zelSetPan(LineRecord* r, int32_t p) { return ::zelSetPan(r, p); }
 int32_t PlaylistCalls::zelSetAlbumInfo(LineRecord* r) { return ::zelSetAlbumInfo(r); }
+int32_t PlaylistCalls::zelSongSettings(LineRecord* r, int32_t mode) { return ::zelSongSettings(r, mode); }
 int32_t PlaylistCalls::zelIsKChannel(LineRecord* r, int32_t c) { return ::zelIsKChannel(r, c); }
 int32_t PlaylistCalls::zelCanIPreview(LineRecord* r) { return ::zelCanIPreview(r); }
 int32_t PlaylistCalls::zelCheckAudio() { return ::zelCheckAudio(); }

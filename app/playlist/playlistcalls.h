@@ -31,6 +31,8 @@ class PlaylistCalls {
   virtual int32_t zelSetPitch(LineRecord* r, int32_t pitch);
   virtual int32_t zelSetPan(LineRecord* r, int32_t pan);
   virtual int32_t zelSetAlbumInfo(LineRecord* r);
+  // The song's own settings: 1 saves them beside the song, 2 applies the record's tone only.
+  virtual int32_t zelSongSettings(LineRecord* r, int32_t mode);
   virtual int32_t zelIsKChannel(LineRecord* r, int32_t channel);
   virtual int32_t zelCanIPreview(LineRecord* r);
   virtual int32_t zelCheckAudio();

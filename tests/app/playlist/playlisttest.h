@@ -133,6 +133,10 @@ class FakeEngine : public zel::app::PlaylistCalls {
     return 0;
   }
   int32_t zelSetAlbumInfo(LineRecord*) override { return 0; }
+  int32_t zelSongSettings(LineRecord* r, int32_t mode) override {
+    note("settings " + name(r) + " " + std::to_string(mode));
+    return 0;
+  }
   int32_t zelIsKChannel(LineRecord*, int32_t c) override { return c == 4 ? 1 : 0; }
   int32_t zelCanIPreview(LineRecord* r) override { return rd(r->state) > 0 ? 1 : 0; }
   int32_t zelCheckAudio() override { return 1; }

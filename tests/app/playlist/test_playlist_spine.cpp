@@ -530,3 +530,52 @@ TEST_F(PlaylistTest, TheListIsTheEnginesAndItsTitlesFollowTheSetting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlaylistTest, ToneKnobsApplyAtOnceAndSaveOnceAtRest) {
+  songs({"a.mp3"});
+  start();
+  ready(21);
+  e.calls.clear();
+  p->kEQ[0]->setValue(60);
+  p->kEQ_Changed(0, 60);
+  std::array<int16_t, 5> bands{};
+  for (int i = 0; i < 5; ++i) bands[static_cast<size_t>(i)] = p->cur().eqValues[i];
+  EXPECT_EQ(bands, (std::array<int16_t, 5>{60, 30, 0, 0, 0}));
+  EXPECT_EQ(e.calls, (Calls{"settings 21 2", "settings 21 2", "settings 21 2"})) << "applied, nothing written";
+  EXPECT_TRUE(p->tmrSaveSongSettings.isActive());
+  e.calls.clear();
+  p->tmrSaveSongSettings_Timer();
+  EXPECT_EQ(e.calls, Calls{"settings 21 1"});
+}
+
+TEST_F(PlaylistTest, TheKnobsShowTheSongsStoredTone) {
+  songs({"a.mp3", "b.mp3"});
+  start();
+  for (int i = 0; i < 5; ++i) p->slot(0).eqValues[i] = static_cast<int16_t>(10 * (i + 1));
+  ready(21);
+  EXPECT_EQ(p->kEQ[0]->Value(), 10);
+  EXPECT_EQ(p->kEQ[1]->Value(), 30);
+  EXPECT_EQ(p->kEQ[2]->Value(), 50);
+  e.calls.clear();
+  // Turning the treble keeps the stored bass and mid.
+  p->kEQ_Changed(2, 40);
+  EXPECT_EQ(p->cur().eqValues[0], 10);
+  EXPECT_EQ(p->cur().eqValues[2], 30);
+  EXPECT_EQ(p->cur().eqValues[3], 35);
+  EXPECT_EQ(p->cur().eqValues[4], 40);
+}
+
+TEST_F(PlaylistTest, ThePanGoesToBothSlots) {
+  start();
+  p->ctlKnob1_Changed(-40);
+  EXPECT_EQ(e.panOf[21], -40);
+  EXPECT_EQ(e.panOf[22], -40);
+  p->kEQ[1]->setValue(20);
+  p->knobs_ResetAll();
+  EXPECT_EQ(p->kEQ[1]->Value(), 0);
+  EXPECT_EQ(e.panOf[22], 0);
+}
+
+}  // namespace
