@@ -51,6 +51,9 @@ ctlPlaylist::ctlPlaylist(QWidget* parent) : QWidget(parent), previewRec(std::mak
   tmrSaveSongSettings.setInterval(500);
   tmrSaveSongSettings.setSingleShot(true);
   connect(&tmrSaveSongSettings, &QTimer::timeout, this, [this] { tmrSaveSongSettings_Timer(); });
+  tmrScrub.setInterval(250);
+  tmrScrub.setSingleShot(true);
+  connect(&tmrScrub, &QTimer::timeout, this, [this] { tmrScrub_Timer(); });
   connect(&tmrDisplay, &QTimer::timeout, this, [this] { tmrDisplay_Timer(); });
   connect(&tmrPreCheck, &QTimer::timeout, this, [this] { tmrPreCheck_Timer(); });
   number = kFirstLine;
@@ -93,6 +96,7 @@ void ctlPlaylist::build() {
   auto part = [this](const QString& name, const QString& acc) { return new DeckPart(this, name, acc); };
   Slider = part(QStringLiteral("Slider"), QStringLiteral("Playlist volume"));
   pSlider = part(QStringLiteral("pSlider"), QStringLiteral("Playlist pitch"));
+  pTrackerBG = part(QStringLiteral("pTrackerBG"), QStringLiteral("Playlist position track"));
   pTracker = part(QStringLiteral("pTracker"), QStringLiteral("Playlist position"));
   static const std::pair<int, const char*> buttons[] = {
       {0, "Play or pause"}, {1, "Stop"},         {2, "Open playlist file"}, {3, "CUE"},
@@ -158,7 +162,12 @@ void ctlPlaylist::build() {
   // The player area's pieces, in the deck's places.
   pFile->setGeometry(2, 1, 160, 69);
   pTimer->setGeometry(2, 74, 160, 34);
+  pTrackerBG->setGeometry(2, 110, 160, 27);
   pTracker->setGeometry(kTrackerLeft, 111, 19, 25);
+  pTrackerBG->mouse.down = [this](int b, int sh, double x, double y) { pTrackerBG_MouseDown(b, sh, x, y); };
+  pTracker->mouse.down = [this](int b, int sh, double x, double y) { pTracker_MouseDown(b, sh, x, y); };
+  pTracker->mouse.move = [this](int b, int sh, double x, double y) { pTracker_MouseMove(b, sh, x, y); };
+  pTracker->mouse.up = [this](int b, int sh, double x, double y) { pTracker_MouseUp(b, sh, x, y); };
   Slider->setGeometry(9, kFaderUnity, 27, 33);
   pSlider->setGeometry(140, kPitchNeutral, 17, 25);
   lKey->setGeometry(112, 236, 50, 12);
@@ -905,7 +914,10 @@ void ctlPlaylist::UpdateButtons() {
     if (!btn[20]->isHidden()) state(20, xfState_ == 2 ? 2 : 1);
   });
   // 16.
-  step([&] { pTracker->setVisible(rs == 2 && !preloaded); });
+  step([&] {
+    pTracker->setVisible(rs == 2 && !preloaded);
+    pTrackerBG->setVisible(rs == 2 && !preloaded);
+  });
   // 17.
   UpdateLabel(FileName_);
 }

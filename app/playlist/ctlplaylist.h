@@ -141,6 +141,14 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void pSlider_MouseMove(int button, int shift, double x, double y);
   void pSlider_MouseUp(int button, int shift, double x, double y);
   void pSlider_DblClick(int mark);
+  // The position tracker: a click on its track steps 5 pixels and seeks; a drag shows the place
+  // and seeks at the release (a video 250 ms after each rest); a seek always ends playing.
+  static int32_t percentOfLeft(int left);
+  void pTrackerBG_MouseDown(int button, int shift, double x, double y);
+  void pTracker_MouseDown(int button, int shift, double x, double y);
+  void pTracker_MouseMove(int button, int shift, double x, double y);
+  void pTracker_MouseUp(int button, int shift, double x, double y);
+  void tmrScrub_Timer();
   // The player sees every key before its children: Left and Right move the focus ring, + and -
   // the pitch knob; true when the key was used.
   bool KeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -203,6 +211,9 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   DeckPart* Slider = nullptr;
   DeckPart* pSlider = nullptr;
   DeckPart* pTracker = nullptr;
+  DeckPart* pTrackerBG = nullptr;
+  int32_t trackerDragX = 0, trackerLastLeft = 0;
+  int32_t trackerDrag = 0;  // 0 idle, 1 dragging, 2 dragging a song it paused
   QLabel* lKey = nullptr;
   std::array<DeckPart*, 25> btn{};  // 0..10, 19, 20, 23, 24
   std::array<QString, 25> btnTag;   // the pressed marker "1" of the release-acting buttons
@@ -213,7 +224,7 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   QAction *mnuPadj1 = nullptr, *mnuPadj2 = nullptr, *mnuPadj3 = nullptr;
   QAction *mnuSCancel = nullptr, *mnuCancelRC = nullptr, *mnuShuffleCancel = nullptr;
   QAction* mnuTrackTrig20 = nullptr;
-  QTimer tmrDisplay, tmrPreCheck, tmrSaveSongSettings;
+  QTimer tmrDisplay, tmrPreCheck, tmrSaveSongSettings, tmrScrub;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

@@ -163,6 +163,74 @@ void ctlPlaylist::pSlider_DblClick(int mark) {
   SetPVal();
 }
 
+int32_t ctlPlaylist::percentOfLeft(int left) { return vb::Int((left - kTrackerLeft) * 100.0 / 141.0); }
+
+void ctlPlaylist::pTrackerBG_MouseDown(int button, int shift, double x, double) {
+  PlaylistCalls& c = playlistCalls();
+  LineRecord& r = cur();
+  if (m::MenuOpen == 1 || button != 1 || shift != 0 || rd(r.state) != 2 || rd(r.paused) == 1) return;
+  tmrDisplay.stop();
+  c.zelPause(&r, 0);
+  const int at = pTrackerBG->x() + vb::Round(x);
+  trackerLeft_ = at >= pTracker->x() ? std::min(pTracker->x() + 5, kTrackerRight) : std::max(pTracker->x() - 5, kTrackerLeft);
+  pTracker->move(trackerLeft_, pTracker->y());
+  c.zelSetPos(&r, percentOfLeft(trackerLeft_));
+  SetVal(0);
+  c.zelPause(&r, 0);
+  setEnabled(true);
+  if (!dead) tmrDisplay.start();
+}
+
+void ctlPlaylist::pTracker_MouseDown(int button, int, double x, double) {
+  if (m::MenuOpen == 1 || !(button & 1)) return;
+  trackerDragX = vb::Round(x);
+  if (rd(cur().paused) == 1) {
+    trackerDrag = 1;
+  } else {
+    playlistCalls().zelPause(&cur(), 0);
+    trackerDrag = 2;
+  }
+  UpdateButtons();
+}
+
+void ctlPlaylist::pTracker_MouseMove(int button, int, double x, double) {
+  if (!(button & 1) || trackerDrag == 0) return;
+  const int left = std::clamp(pTracker->x() + vb::Round(x) - trackerDragX, kTrackerLeft, kTrackerRight);
+  pTracker->move(left, pTracker->y());
+  trackerLeft_ = left;
+  if (left != trackerLastLeft) {
+    playlistCalls().zelDisplayPos(&cur(), percentOfLeft(left));
+    tmrScrub.stop();
+    tmrScrub.start();
+  }
+  trackerLastLeft = left;
+}
+
+void ctlPlaylist::tmrScrub_Timer() {
+  tmrScrub.stop();
+  if (rd(cur().fileType) == 5) playlistCalls().zelSetPos(&cur(), percentOfLeft(trackerLeft_));
+}
+
+void ctlPlaylist::pTracker_MouseUp(int button, int, double, double) {
+  PlaylistCalls& c = playlistCalls();
+  if (!(button & 1) || trackerDrag == 0) return;
+  tmrScrub.stop();
+  tmrDisplay.stop();
+  c.zelSetPos(&cur(), percentOfLeft(trackerLeft_));
+  if (trackerDrag == 2) {
+    SetVal(0);
+    c.zelPause(&cur(), 0);
+  }
+  trackerDrag = 0;
+  trackerDragX = 0;
+  UpdateButtons();
+  if (rd(cur().paused) == 1) {
+    SetVal(0);
+    c.zelPause(&cur(), 0);
+  }
+  if (!dead) tmrDisplay.start();
+}
+
 bool ctlPlaylist::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
   const bool keypad = modifiers & Qt::KeypadModifier;
   if (key == Qt::Key_Left || key == Qt::Key_Right) {

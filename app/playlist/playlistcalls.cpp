@@ -19,6 +19,8 @@ int32_t PlaylistCalls::zelPlay(LineRecord* r, int32_t p) { return ::zelPlay(r, p
 int32_t PlaylistCalls::zelPause(LineRecord* r, int32_t g) { return ::zelPause(r, g); }
 int32_t PlaylistCalls::zelStop(LineRecord* r, int32_t k, int32_t n) { return ::zelStop(r, k, n); }
 int32_t PlaylistCalls::zelEndSong(LineRecord* r, int32_t now, int32_t n) { return ::zelEndSong(r, now, n); }
+int32_t PlaylistCalls::zelSetPos(LineRecord* r, int32_t p) { return ::zelSetPos(r, p); }
+int32_t PlaylistCalls::zelDisplayPos(LineRecord* r, int32_t p) { return ::zelDisplayPos(r, p); }
 int32_t PlaylistCalls::zelSetPreview(LineRecord* r) { return ::zelSetPreview(r); }
 int32_t PlaylistCalls::zelSetPlayingAlbum(LineRecord* r, int32_t show) { return ::zelSetPlayingAlbum(r, show); }
 int32_t PlaylistCalls::zelUpdatePos(LineRecord* r) { return ::zelUpdatePos(r); }

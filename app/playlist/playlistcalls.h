@@ -24,6 +24,8 @@ class PlaylistCalls {
   virtual int32_t zelPause(LineRecord* r, int32_t gentle);
   virtual int32_t zelStop(LineRecord* r, int32_t keepScreen, int32_t noReload);
   virtual int32_t zelEndSong(LineRecord* r, int32_t now, int32_t noReload);
+  virtual int32_t zelSetPos(LineRecord* r, int32_t percent);
+  virtual int32_t zelDisplayPos(LineRecord* r, int32_t percent);
   virtual int32_t zelSetPreview(LineRecord* r);
   virtual int32_t zelSetPlayingAlbum(LineRecord* r, int32_t show);
   virtual int32_t zelUpdatePos(LineRecord* r);

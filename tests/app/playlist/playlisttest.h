@@ -114,6 +114,14 @@ class FakeEngine : public zel::app::PlaylistCalls {
     return 0;
   }
   int32_t zelSetPreview(LineRecord*) override { return 0; }
+  int32_t zelSetPos(LineRecord* r, int32_t p) override {
+    note("seek " + name(r) + " " + std::to_string(p));
+    return 0;
+  }
+  int32_t zelDisplayPos(LineRecord* r, int32_t p) override {
+    note("show " + name(r) + " " + std::to_string(p));
+    return 0;
+  }
   int32_t zelSetPlayingAlbum(LineRecord*, int32_t) override { return 0; }
   int32_t positions = 0;
   int32_t zelUpdatePos(LineRecord*) override {

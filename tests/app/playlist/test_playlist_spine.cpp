@@ -579,3 +579,37 @@ TEST_F(PlaylistTest, ThePanGoesToBothSlots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlaylistTest, TrackerEndsAndSeeks) {
+  EXPECT_EQ(ctlPlaylist::percentOfLeft(2), 0);
+  EXPECT_EQ(ctlPlaylist::percentOfLeft(143), 100);
+  songs({"a.mp3"});
+  playFirst();
+  // A click on the track right of the knob steps it 5 pixels and seeks there, playing on.
+  p->pTrackerBG_MouseDown(1, 0, 100, 5);
+  EXPECT_EQ(p->pTracker->x(), 7);
+  EXPECT_EQ(takeCalls(), (Calls{"pause 21 0", "seek 21 3", "pause 21 0"}));
+  EXPECT_EQ(rd(p->cur().paused), 0);
+  // A drag of a paused song ends with the song playing.
+  p->Pause();
+  takeCalls();
+  p->pTracker_MouseDown(1, 0, 5, 5);
+  p->pTracker_MouseMove(1, 0, 75, 5);
+  EXPECT_EQ(takeCalls(), Calls{"show 21 53"}) << "an audio song only shows the place while dragged";
+  p->pTracker_MouseUp(1, 0, 75, 5);
+  EXPECT_EQ(takeCalls(), (Calls{"seek 21 53", "pause 21 0"}));
+  EXPECT_EQ(rd(p->cur().paused), 0);
+}
+
+TEST_F(PlaylistTest, AClickOnTheTrackOfAPausedSongDoesNothing) {
+  songs({"a.mp3"});
+  playFirst();
+  p->Pause();
+  takeCalls();
+  p->pTrackerBG_MouseDown(1, 0, 100, 5);
+  EXPECT_EQ(takeCalls(), Calls{});
+}
+
+}  // namespace
