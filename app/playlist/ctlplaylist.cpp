@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QStyle>
+#include <vector>
 
 #include "app/lines/recordfield.h"
 #include "app/playlist/playlistcalls.h"
@@ -32,6 +33,11 @@ void quiet(F&& f) {
 }
 
 int32_t mod2(int32_t v) { return ((v % 2) + 2) % 2; }
+
+std::vector<std::unique_ptr<LineRecord>>& keptRecords() {
+  static auto* v = new std::vector<std::unique_ptr<LineRecord>>;
+  return *v;
+}
 
 }  // namespace
 
@@ -69,11 +75,22 @@ ctlPlaylist::~ctlPlaylist() {
   QObject::disconnect(focusWatch_);
   tmrDisplay.stop();
   tmrPreCheck.stop();
-  // A record the engine still holds (no clean-up ran, or its thread hung) must outlive the engine's
-  // last look at it.
+  // A player that goes without its clean-up releases its lines here; a record whose line hung
+  // (or would not let go) must outlive the engine's last look at it, so it is kept to the end.
   if (linesRegistered) {
-    for (auto& s : slots_) (void)s.release();
-    (void)previewRec.release();
+    auto release = [](std::unique_ptr<LineRecord>& r) {
+      bool keep = rd(r->state) == kDead;
+      if (!keep) {
+        try {
+          keep = calls().zelCleanUp(r.get()) != 0;
+        } catch (...) {
+          keep = true;
+        }
+      }
+      if (keep) keptRecords().push_back(std::move(r));
+    };
+    for (auto& s : slots_) release(s);
+    release(previewRec);
   }
 }
 
