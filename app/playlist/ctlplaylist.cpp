@@ -717,6 +717,15 @@ void ctlPlaylist::StopPlayback(int32_t ww) {
 }
 
 void ctlPlaylist::lineDead(int32_t ww) {
+  // The preview's line alone: the preview ends and is never called again; the player plays on.
+  if (ww == kPreviewLine) {
+    tmrPreCheck.stop();
+    wr(previewRec->state, kDead);
+    Previewing = false;
+    previewFile.clear();
+    quiet([&] { UpdateButtons(); });
+    return;
+  }
   if (rd(slot(0).state) == kDead) return;
   quiet([&] {
     if (ww == kSecondLine && rd(slot(0).state) != 0) calls().zelClose(&slot(0));

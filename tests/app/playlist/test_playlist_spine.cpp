@@ -613,3 +613,22 @@ TEST_F(PlaylistTest, AClickOnTheTrackOfAPausedSongDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlaylistTest, AHungPreviewLineEndsOnlyThePreview) {
+  songs({"a.mp3", "b.mp3"});
+  playFirst();
+  wr(p->preview().state, 2);
+  p->Previewing = true;
+  p->lineDead(24);
+  EXPECT_EQ(takeCalls(), Calls{}) << "the hung line is not called";
+  EXPECT_EQ(rd(p->preview().state), ctlPlaylist::kDead);
+  EXPECT_FALSE(p->Previewing);
+  EXPECT_EQ(rd(p->slot(0).state), 2) << "the player plays on";
+  EXPECT_TRUE(p->tmrDisplay.isActive());
+  p->preStop();
+  EXPECT_EQ(takeCalls(), Calls{}) << "nor later";
+}
+
+}  // namespace
