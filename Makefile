@@ -34,8 +34,10 @@ test-asan: deps
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) $(CMAKE_FLAGS) -DZEL_SANITIZE=tsan >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS)
+	# die_after_fork=0: QProcess, started from one of our plain threads (the QR code's generator),
+	# forks a process that holds threads; its child only execs.
 	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen \
-	  TSAN_OPTIONS=halt_on_error=1:suppressions=$(CURDIR)/tests/tsan.supp \
+	  TSAN_OPTIONS=halt_on_error=1:die_after_fork=0:suppressions=$(CURDIR)/tests/tsan.supp \
 	  ctest --output-on-failure -j $(JOBS)
 
 bench: build

@@ -25,8 +25,10 @@ fi
 out=$root/build-fuzz
 cxx=${CXX_FUZZ:-clang++}
 libs=(Qt6Gui libpng sqlite3 libcurl zlib)
+# QT_NO_KEYWORDS as in the CMake build: Qt's "slots" keyword would meet Engine::slots().
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
-       -fno-sanitize-recover=undefined -fPIC -I"$root" $(pkg-config --cflags "${libs[@]}"))
+       -fno-sanitize-recover=undefined -fPIC -DQT_NO_KEYWORDS -I"$root"
+       $(pkg-config --cflags "${libs[@]}"))
 
 # The engine areas the readers reach, and the two program files whose readers are fuzzed, built
 # once with fuzzer coverage (rebuilt when a source or a header is newer). The engine's top is not

@@ -5,103 +5,9 @@
 # and the song back on the deck after a restart.
 #   tools/check-decks.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
-BUILD=${1:-build}
-BIN=$BUILD/bin
-WORK=$(mktemp -d /tmp/check-decks.XXXXXX)
-DATA=$WORK/data
+CHECK=decks
+. "$(dirname "$0")/checklib.sh" "$@"
 OUT=$WORK/OUT.wav
-MAP=$WORK/map.txt
-# A display of our own, and a run folder of our own: the program runs once per user, and
-# another copy of it (another check, another session) must not answer for ours.
-for n in $(seq 150 199); do [ -e /tmp/.X$n-lock ] || { DISPLAY_NUM=:$n; break; }; done
-export DISPLAY=$DISPLAY_NUM
-export XDG_RUNTIME_DIR=$WORK/run
-mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
-FAILED=0
-
-say() { echo "check-decks: $*"; }
-fail() { say "FAIL: $*"; FAILED=1; }
-
-cleanup() {
-  [ -n "${ZEL_PID:-}" ] && kill "$ZEL_PID" 2>/dev/null
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
-}
-trap cleanup EXIT
-
-# The map line of a widget path; the fields: path x y w h flags value.
-line_of() { grep -P "^\Q$1\E\t" "$MAP" 2>/dev/null | head -1; }
-value_of() { line_of "$1" | cut -f7; }
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
-  local t=$1; shift
-  for ((i = 0; i < t * 10; ++i)); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-shown() { [ -n "$(line_of "$1")" ]; }
-value_is() { [ "$(value_of "$1")" = "$2" ]; }
-centre() { line_of "$1" | awk -F'\t' '{ printf "%d %d", $2 + $4 / 2, $3 + $5 / 2 }'; }
-click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy click 1; }
-# A picture of a widget's screen rectangle, as a checksum.
-grab() {
-  local l x y w h
-  l=$(line_of "$1")
-  x=$(echo "$l" | cut -f2); y=$(echo "$l" | cut -f3); w=$(echo "$l" | cut -f4); h=$(echo "$l" | cut -f5)
-  ffmpeg -v error -f x11grab -video_size "${w}x${h}" -i "$DISPLAY+$x,$y" -frames:v 1 -f rawvideo - 2>/dev/null | md5sum | cut -c1-32
-}
-close_window() {  # WM_DELETE_WINDOW to the main window, as a window manager's close button sends
-  python3 - "$1" <<'PY'
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-d = x.XOpenDisplay(None)
-class Ev(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
-e = Ev()
-e.type = 33  # ClientMessage
-e.window = int(sys.argv[1])
-e.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-e.format = 32
-e.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-e.data[1] = 0
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XSendEvent(d, e.window, 0, 0, ctypes.byref(e))
-x.XFlush.argtypes = [ctypes.c_void_p]
-x.XFlush(d)
-PY
-}
-# Closes the main window as its close button would, answers the exit question with its default
-# (Yes) and waits up to 20 s for the program to end.
-close_program() {
-  local win
-  local title
-  title=$(value_of frmMain)
-  win=$(xdotool search --onlyvisible --pid "$ZEL_PID" --name "^$title\$" | head -1)
-  [ -n "$win" ] || { fail "no main window to close"; return; }
-  close_window "$win"
-  if wait_for 5 bash -c "grep -qP '\tQuintaro Studio: Confirm Exit$' '$MAP'"; then
-    sleep 0.3
-    xdotool key Return
-  fi
-  for ((i = 0; i < 200; ++i)); do kill -0 "$ZEL_PID" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$ZEL_PID" 2>/dev/null; then
-    fail "the program did not end within 20 s of the close"
-    kill "$ZEL_PID"
-    wait "$ZEL_PID" 2>/dev/null
-  fi
-  ZEL_PID=
-}
-start_program() {
-  rm -f "$MAP"
-  ZEL_UI_MAP=$MAP "$BIN/zel" --allow-root --data "$DATA" >"$WORK/zel$1.log" 2>&1 &
-  ZEL_PID=$!
-  wait_for 60 shown "frmMain/ctlLine_0/btn_2" || wait_for 30 shown "frmMain/ctlLine_0/btn_0"
-  # The start has finished when the splash has gone and the main window takes input.
-  wait_for 30 bash -c "! grep -q '^frmStartup' '$MAP' && grep -qP '^frmMain\t([^\t]*\t){4}e' '$MAP'"
-  sleep 1
-}
 
 # --- the data folder and the song ---
 mkdir -p "$DATA"
@@ -118,9 +24,7 @@ ffmpeg -v error -f lavfi -i "aevalsrc=if(lt(t\,14)\,0.3*sin(2*PI*(200*t+16.67*t*
 lame --quiet -b 128 "$WORK/song.wav" "$SONG"
 head -c $((30 * 300 * 24)) /dev/zero >"${SONG%.mp3}.cdg"
 
-Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-sleep 1
+start_display
 
 # --- first run ---
 start_program 1
@@ -246,5 +150,4 @@ shown "frmMain/ctlLine_0/btn_0" || fail "after the restart deck 1 holds no song"
 value_of frmMain/ctlLine_0/pFile | grep -q "Check Song" || fail "after the restart the title reads \"$(value_of frmMain/ctlLine_0/pFile)\""
 close_program
 
-if [ $FAILED -eq 0 ]; then say "all checks passed"; rm -rf "$WORK"; else say "kept $WORK"; fi
-exit $FAILED
+finish

@@ -4,9 +4,10 @@
 # screen (the picture fitted between black bars). Needs Xvfb and ffmpeg; no display of its own.
 #   tools/check-kscreen-show.sh [BUILD]     (BUILD defaults to build)
 set -euo pipefail
+# BUILD as the caller names it (relative to where it was called, or absolute); else the tree's own.
+if [ $# -ge 1 ]; then build=$(realpath -m -- "$1"); fi
 cd "$(dirname "$0")/.."
-build=${1:-build}
-zelcli=$PWD/$build/bin/zelcli
+zelcli=${build:-$PWD/build}/bin/zelcli
 [ -x "$zelcli" ] || { echo "no $zelcli: build first" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed (package xvfb)" >&2; exit 1; }
 command -v ffmpeg >/dev/null || { echo "ffmpeg is not installed" >&2; exit 1; }

@@ -6,92 +6,10 @@
 # and forth on the spinner before OK.
 #   tools/check-options.sh [BUILD_DIR]        (needs Xvfb, xdotool, python3)
 set -u
-BUILD=${1:-build}
-BIN=$BUILD/bin
-WORK=$(mktemp -d /tmp/check-options.XXXXXX)
-DATA=$WORK/data
-MAP=$WORK/map.txt
-# A display of our own, and a run folder of our own: the program runs once per user, and
-# another copy of it (another check, another session) must not answer for ours.
-for n in $(seq 250 299); do [ -e /tmp/.X$n-lock ] || { DISPLAY_NUM=:$n; break; }; done
-export DISPLAY=$DISPLAY_NUM
-export XDG_RUNTIME_DIR=$WORK/run
-mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
-FAILED=0
-
-say() { echo "check-options: $*"; }
-fail() { say "FAIL: $*"; FAILED=1; }
-ok() { say "ok: $*"; }
-
-cleanup() {
-  [ -n "${ZEL_PID:-}" ] && kill "$ZEL_PID" 2>/dev/null
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
-}
-trap cleanup EXIT
-
-# The map line of a widget: the path given whole, or its last names under any window part
-# ("ctlMain1/iPlugins" finds "frmMain/ctlMain1/iPlugins"). Fields: path x y w h flags value.
-line_of() { grep -P "^(\Q$1\E|([^\t]*/)?\Q$1\E)\t" "$MAP" 2>/dev/null | head -1; }
-value_of() { line_of "$1" | cut -f7; }
-flags_of() { line_of "$1" | cut -f6; }
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
-  local t=$1; shift
-  for ((i = 0; i < t * 10; ++i)); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-shown() { [ -n "$(line_of "$1")" ]; }
-enabled() { [[ "$(flags_of "$1")" == *e* ]]; }
-disabled() { shown "$1" && ! enabled "$1"; }
-value_is() { [ "$(value_of "$1")" = "$2" ]; }
-window_titled() { grep -qP "^[^\t/]+\t([^\t]*\t){5}\Q$1\E$" "$MAP"; }
-centre() { line_of "$1" | awk -F'\t' '{ printf "%d %d", $2 + $4 / 2, $3 + $5 / 2 }'; }
-corner() { line_of "$1" | awk -F'\t' '{ printf "%d %d", $2, $3 }'; }
-click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy click "${2:-1}"; }
-close_window() {  # WM_DELETE_WINDOW to the main window, as a window manager's close button sends
-  python3 - "$1" <<'PY'
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-d = x.XOpenDisplay(None)
-class Ev(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
-e = Ev()
-e.type = 33  # ClientMessage
-e.window = int(sys.argv[1])
-e.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-e.format = 32
-e.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-e.data[1] = 0
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XSendEvent(d, e.window, 0, 0, ctypes.byref(e))
-x.XFlush.argtypes = [ctypes.c_void_p]
-x.XFlush(d)
-PY
-}
-# Closes the main window as its close button would, answers an exit question with its default
-# and waits up to 20 s for the program to end.
-close_program() {
-  local win title
-  title=$(value_of frmMain)
-  win=$(xdotool search --onlyvisible --pid "$ZEL_PID" --name "^$title\$" | head -1)
-  [ -n "$win" ] || { fail "no main window to close"; return; }
-  close_window "$win"
-  if wait_for 5 window_titled "Quintaro Studio: Confirm Exit"; then
-    sleep 0.3
-    xdotool key Return
-  fi
-  for ((i = 0; i < 200; ++i)); do kill -0 "$ZEL_PID" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$ZEL_PID" 2>/dev/null; then
-    fail "the program did not end within 20 s of the close"
-    kill "$ZEL_PID"
-  fi
-  wait "$ZEL_PID" 2>/dev/null
-  ZEL_PID=
-}
+CHECK=options
+FIRST_DISPLAY=250
+MATCH_TAILS=1
+. "$(dirname "$0")/checklib.sh" "$@"
 
 # The integer at OFFSET of the stored options.
 option_at() { od -An -t d4 -j "$1" -N 4 "$DATA/Settings/Data/zelpopt.dat" 2>/dev/null | tr -d ' '; }
@@ -111,19 +29,15 @@ O=frmOptions
 mkdir -p "$DATA"
 "$BIN/zelcli" --data "$DATA" options defaults --save --set PitchRange=3 >/dev/null ||
   { say "zelcli options failed"; exit 1; }
-z() { "$BIN/zelcli" --data "$DATA" "$@" >/dev/null || fail "zelcli $*"; }
 z settings set Settings "Audio Device Pri" null
 z settings set Settings "Audio Device Sec" none
 option_is 116 3 || fail "PitchRange is not stored as 3 ($(option_at 116))"
 
-Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-sleep 1
+start_display
 
-ZEL_UI_MAP=$MAP "$BIN/zel" --allow-root --data "$DATA" >"$WORK/zel.log" 2>&1 &
-ZEL_PID=$!
+launch_program
 wait_for 60 shown "ctlMain1/btnHP" || { fail "the mixer panel did not come up"; tail -20 "$WORK/zel.log"; exit 1; }
-wait_for 30 bash -c "! grep -q '^frmStartup' '$MAP' && grep -qP '^frmMain\t([^\t]*\t){4}e' '$MAP'"
+wait_started
 sleep 1
 
 # --- the CUE question opens the dialog on the Audio Devices page ---
@@ -214,5 +128,4 @@ fi
 sleep 0.5
 close_program
 
-if [ $FAILED -eq 0 ]; then say "all checks passed"; rm -rf "$WORK"; else say "kept $WORK"; fi
-exit $FAILED
+finish

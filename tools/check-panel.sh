@@ -6,42 +6,14 @@
 # restart, and the search type read at the start filters the results.
 #   tools/check-panel.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg)
 set -u
-BUILD=${1:-build}
-BIN=$BUILD/bin
-WORK=$(mktemp -d /tmp/check-panel.XXXXXX)
-DATA=$WORK/data
+CHECK=panel
+. "$(dirname "$0")/checklib.sh" "$@"
 SONGS=$WORK/songs
-MAP=$WORK/map.txt
 INI=$DATA/Settings/settings.ini
-# A display of our own, and a run folder of our own: the program runs once per user.
-for n in $(seq 150 199); do [ -e /tmp/.X$n-lock ] || { DISPLAY_NUM=:$n; break; }; done
-export DISPLAY=$DISPLAY_NUM
-export XDG_RUNTIME_DIR=$WORK/run
-mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
-FAILED=0
 
-say() { echo "check-panel: $*"; }
-fail() { say "FAIL: $*"; FAILED=1; }
 pass() { say "ok: $*"; }
-
-cleanup() {
-  [ -n "${ZEL_PID:-}" ] && kill "$ZEL_PID" 2>/dev/null
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
-}
-trap cleanup EXIT
-
-# The map line of a widget path; the fields: path x y w h flags value.
-line_of() { grep -P "^\Q$1\E\t" "$MAP" 2>/dev/null | head -1; }
-value_of() { line_of "$1" | cut -f7; }
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
-  local t=$1; shift
-  for ((i = 0; i < t * 10; ++i)); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-shown() { [ -n "$(line_of "$1")" ]; }
 hidden() { [ -z "$(line_of "$1")" ]; }
-value_is() { [ "$(value_of "$1")" = "$2" ]; }
-centre() { line_of "$1" | awk -F'\t' '{ printf "%d %d", $2 + $4 / 2, $3 + $5 / 2 }'; }
+# The panel's clicks come a moment after the pointer's move.
 click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy; sleep 0.1; xdotool click 1; }
 # The rows the map lists for the results list (the list shows them all: it is tall enough).
 rows_of() { value_of "$P/lstSearch" | sed -n 's/^rows=//p'; }
@@ -49,56 +21,10 @@ rows_are() { [ "$(rows_of)" = "$1" ]; }
 ini_has() { grep -qxF "$1" "$INI"; }
 P=frmMain/ctlSearch1
 
-close_window() {  # WM_DELETE_WINDOW to a window, as a window manager's close button sends
-  python3 - "$1" <<'PY'
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-d = x.XOpenDisplay(None)
-class Ev(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
-e = Ev()
-e.type = 33  # ClientMessage
-e.window = int(sys.argv[1])
-e.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-e.format = 32
-e.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XSendEvent(d, e.window, 0, 0, ctypes.byref(e))
-x.XFlush.argtypes = [ctypes.c_void_p]
-x.XFlush(d)
-PY
-}
-close_program() {
-  local win title
-  title=$(value_of frmMain)
-  win=$(xdotool search --onlyvisible --pid "$ZEL_PID" --name "^$title\$" | head -1)
-  [ -n "$win" ] || { fail "no main window to close"; return; }
-  close_window "$win"
-  # The exit question, answered with its default (Yes).
-  if wait_for 5 bash -c "grep -qP '\tQuintaro Studio: Confirm Exit$' '$MAP'"; then
-    sleep 0.3
-    xdotool key Return
-  fi
-  for ((i = 0; i < 200; ++i)); do kill -0 "$ZEL_PID" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$ZEL_PID" 2>/dev/null; then
-    fail "the program did not end within 20 s of the close"
-    kill "$ZEL_PID"
-  fi
-  wait "$ZEL_PID" 2>/dev/null
-  ZEL_PID=
-}
 start_program() {
-  rm -f "$MAP"
-  ZEL_UI_MAP=$MAP "$BIN/zel" --allow-root --data "$DATA" >"$WORK/zel$1.log" 2>&1 &
-  ZEL_PID=$!
+  launch_program "$1"
   wait_for 60 shown "$P/txtSearch" || { fail "the search box is not shown"; cat "$WORK/zel$1.log"; exit 1; }
-  # The start has finished when the splash has gone and the main window takes input.
-  wait_for 30 bash -c "! grep -q '^frmStartup' '$MAP' && grep -qP '^frmMain\t([^\t]*\t){4}e' '$MAP'"
+  wait_started
   # The index's first run has been followed to its summary (on the search tab).
   [ "${2:-}" = other-tab ] || wait_for 30 bash -c "grep -qP '^\Q$P/lStatus2\E\t.*\tDatabase: ' '$MAP'" || fail "no index summary after the start"
   sleep 1
@@ -136,9 +62,7 @@ BOTH=$("$BIN/zelcli" --data "$DATA" search queen africa | grep -c .)
 say "zelcli finds $QUEEN songs for \"queen\" and $BOTH for \"queen africa\""
 [ "$QUEEN" -gt 1 ] && [ "$BOTH" = 1 ] || fail "the folder does not give the counts the checks need"
 
-Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-sleep 1
+start_display
 
 # --- first run ---
 start_program 1

@@ -8,22 +8,14 @@
 # The forms' controls sit where their layouts put them (logical pixels at 96 dpi, no window
 # manager, so a window's client area starts at its X position).
 set -u
-BUILD=${1:-build}
-BIN=$BUILD/bin
-WORK=$(mktemp -d /tmp/check-requests.XXXXXX)
-DATA=$WORK/data
+CHECK=requests
+. "$(dirname "$0")/checklib.sh" "$@"
 SONGS=$WORK/songs
 LOG=$WORK/requestdemo.log
 SVC_LOG=$WORK/double.log
 OPENED=$WORK/opened.txt
 PASSWORD=Secr3t-Pw-71
-for n in $(seq 150 199); do [ -e /tmp/.X$n-lock ] || { DISPLAY_NUM=:$n; break; }; done
-export DISPLAY=$DISPLAY_NUM
-export XDG_RUNTIME_DIR=$WORK/run
-mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
-FAILED=0
 
-say() { echo "check-requests: $*"; }
 fail() { say "FAIL: $*"; FAILED=1; windows; }
 windows() {  # what is mapped, for a failure's report
   local w
@@ -44,11 +36,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
-  local t=$1; shift
-  for ((i = 0; i < t * 10; ++i)); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 logged() { grep -qxF -- "$1" "$LOG"; }
 svc_logged() { grep -q -- "$1" "$SVC_LOG"; }
 # The X window of a shown form by its title, and a click at a point of its client area.
@@ -108,9 +95,7 @@ EOF
 chmod +x "$WORK/path/xdg-open"
 export PATH=$WORK/path:$PATH
 
-Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-sleep 1
+start_display
 
 # shellcheck disable=SC2086
 "$BIN/requestdemo" --data "$DATA" $DEMO_ARGS server message:0:0 pictures >"$LOG" 2>"$WORK/requestdemo.err" &

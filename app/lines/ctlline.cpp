@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "app/common/quietly.h"
 #include "app/lines/deckmenus.h"
 #include "app/lines/linepictures.h"
 #include "app/lines/lineseams.h"
@@ -60,14 +61,6 @@ void initStep(F&& f) {
   }
 }
 
-template <class F>
-void quiet(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 ctlLine::ctlLine(QWidget* parent, LineHost* host)
@@ -105,7 +98,7 @@ ctlLine::~ctlLine() {
   tmrDrag.stop();
   // A deck that goes without its clean-up lets go of its drop place too, or the next deck there
   // could not take drops.
-  if (!cleanedUp) quiet([&] { ::zelInitDnD(plat::ui::windowOf(this), number, 1); });
+  if (!cleanedUp) quietly([&] { ::zelInitDnD(plat::ui::windowOf(this), number, 1); });
   if (!cleanedUp && zelCleanUp(rec_.get()) != 0) keepRecord = true;
   if (keepRecord || rd(rec_->state) == kZelLineTornDown) deadRecords().push_back(std::move(rec_));
 }
@@ -468,19 +461,19 @@ void ctlLine::Init(int32_t noLoad) {
 
 void ctlLine::CleanUp() {
   LineRecord& r = *rec_;
-  quiet([&] {
+  quietly([&] {
     if (titleFilter_)
       if (LineTextProc* proc = titleProcFor(host_->windowHost())) pFile->removeEventFilter(proc);
     titleFilter_ = false;
     pFile->setProperty(LineTextProc::kUserData, 0);
   });
-  quiet([&] {
+  quietly([&] {
     setProperty(LineTextProc::kUserData, 0);
     plat::setWindowUserData(plat::ui::windowOf(this), 0);
   });
-  quiet([&] { ::zelInitDnD(plat::ui::windowOf(this), number, 1); });
-  quiet([&] { SaveCurrentFile(); });
-  quiet([&] {
+  quietly([&] { ::zelInitDnD(plat::ui::windowOf(this), number, 1); });
+  quietly([&] { SaveCurrentFile(); });
+  quietly([&] {
     setRegInt(settingKey(" Fader"), faderTop());
     setRegInt(settingKey(" Pitch"), pitchTop());
     setRegInt(settingKey(" CUE"), rd(r.cue));
@@ -495,13 +488,13 @@ void ctlLine::CleanUp() {
 }
 
 void ctlLine::Update() {
-  quiet([&] { presentTitle(rd(rec_->finished)); });
-  quiet([&] { shFocus->setStyleSheet(QStringLiteral("border: 1px solid %1; background: transparent;")
+  quietly([&] { presentTitle(rd(rec_->finished)); });
+  quietly([&] { shFocus->setStyleSheet(QStringLiteral("border: 1px solid %1; background: transparent;")
                                          .arg(QColor::fromRgb(qRgb(m::Options.ColorFocus & 0xFF,
                                                                    (m::Options.ColorFocus >> 8) & 0xFF,
                                                                    (m::Options.ColorFocus >> 16) & 0xFF))
                                                   .name())); });
-  quiet([&] {
+  quietly([&] {
     static const int kRange[4] = {80, 160, 500, 1000};
     const int range = m::Options.PitchRange;
     const int d = range >= 0 && range <= 3 ? kRange[range] : 1000;
@@ -509,27 +502,27 @@ void ctlLine::Update() {
     setPitchTop(std::clamp(kPitchNeutral - offset, kPitchTop, kPitchBottom));
     SetPVal();
   });
-  quiet([&] { UpdateButtons(); });
-  quiet([&] { UpdateLabel(FileName_); });
+  quietly([&] { UpdateButtons(); });
+  quietly([&] { UpdateLabel(FileName_); });
 }
 
 void ctlLine::ClearingAll() {
   LineRecord& r = *rec_;
-  quiet([&] { zelClose(&r); });
-  quiet([&] { UpdateLabel(QString()); });
-  quiet([&] {
+  quietly([&] { zelClose(&r); });
+  quietly([&] { UpdateLabel(QString()); });
+  quietly([&] {
     if (!FileName_.isEmpty()) {
       reopenFile = FileName_;
       m::SaveSetting(QStringLiteral("Files"), settingKey(" Reopen"), reopenFile);
       FileName_.clear();
     }
   });
-  quiet([&] {
+  quietly([&] {
     m::SaveSetting(QStringLiteral("Files"), settingKey(" Lastfile"), QString());
     m::SaveSetting(QStringLiteral("Settings"), settingKey(" Singer"), QString());
   });
   if (rd(r.state) == kZelLineTornDown) return;
-  quiet([&] {
+  quietly([&] {
     wr(r.finished, 0);
     singerName.clear();
     wr(r.cue, 0);
@@ -541,12 +534,12 @@ void ctlLine::ClearingAll() {
     savedXfState = 3;
     XFValue = 0;
   });
-  quiet([&] { SetXFValue(0); });
-  quiet([&] { SetPVal(); });
-  quiet([&] { m::ClearCurrentSinger(); });
-  quiet([&] { SetButtonLook(3, 1); });
-  quiet([&] { UpdateButtons(); });
-  quiet([&] { mnuID3->setEnabled(false); });
+  quietly([&] { SetXFValue(0); });
+  quietly([&] { SetPVal(); });
+  quietly([&] { m::ClearCurrentSinger(); });
+  quietly([&] { SetButtonLook(3, 1); });
+  quietly([&] { UpdateButtons(); });
+  quietly([&] { mnuID3->setEnabled(false); });
 }
 
 void ctlLine::SaveCurrentFile() {

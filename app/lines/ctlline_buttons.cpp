@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "app/lines/ctlline.h"
+#include "app/common/quietly.h"
 #include "app/lines/lineseams.h"
 #include "app/lines/recordfield.h"
 #include "app/shell/mdlapi.h"
@@ -15,14 +16,6 @@ namespace zel::app {
 namespace m = mdlAPI;
 
 namespace {
-
-template <class F>
-void quiet(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
 
 constexpr int kPlay = 0, kStop = 1, kOpen = 2, kCue = 3, kPad = 4, kSideA = 19, kSideB = 20, kTrigger = 22,
               kOnOff = 23, kSettings = 24;
@@ -233,7 +226,7 @@ void ctlLine::Btn_MouseUp(int index, int button, int shift, double x, double y) 
     UpdateButtons();
   } else {
     busy();
-    quiet([&] {
+    quietly([&] {
       const QString filter = QStringLiteral("Music & Karaoke|") + m::AudioPatterns + m::KaraokePatterns +
                              QStringLiteral("|Videos|") + m::VideoPatterns + QStringLiteral("|All Files|*.*");
       const QString path =

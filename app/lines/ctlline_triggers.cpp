@@ -2,6 +2,7 @@
 // play, the position marker, the trigger point, the slow pitch return), the end-of-track action
 // it fires once per track, and the way a deck lets another deck or the playlist player start it.
 #include "app/lines/ctlline.h"
+#include "app/common/quietly.h"
 #include "app/lines/linemenus.h"
 #include "app/lines/recordfield.h"
 #include "app/shell/mdlapi.h"
@@ -13,14 +14,6 @@ namespace m = mdlAPI;
 namespace {
 
 constexpr int32_t kRepeat = 4;
-
-template <class F>
-void quiet(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
 
 template <class F>
 void logged(const char* procedure, int line, F&& f) {
@@ -44,9 +37,9 @@ void ctlLine::tmrDisplay_Timer() {
     return;
   }
   // 2.
-  quiet([&] { UpdateTvButton(); });
+  quietly([&] { UpdateTvButton(); });
   // 3. The end of play.
-  quiet([&] {
+  quietly([&] {
     if (rd(r.stopRequest) != 1 || rd(r.loading) != 0) return;
     // The track ended by itself: stopped with the overlay, or without it after the user's fade.
     auto stopAtEnd = [&](int which) {
@@ -68,29 +61,29 @@ void ctlLine::tmrDisplay_Timer() {
     if (rd(r.fadeTail) > 0) {
       // A trigger that has not fired yet (no deck found at the trigger point, a tail too short
       // for a tick, a previewing line, or repeat).
-      quiet([&] {
+      quietly([&] {
         if (!Previewing) {
           int32_t flag = 0;
           DoTheTrigger(flag);
         }
       });
-      quiet([&] {
+      quietly([&] {
         const int32_t mode = rd(r.fadeTail);
         if (m::Options.AutoClearLine == 1 && mode != kRepeat) mnuClear_Click();
         else if (mode != kRepeat) stopAtEnd(1);
       });
-      quiet(restorePreview);
-      quiet([&] {
+      quietly(restorePreview);
+      quietly([&] {
         wr(r.stopRequest, 0);
         UpdateButtons();
       });
     } else {
-      quiet([&] {
+      quietly([&] {
         if (m::Options.AutoClearLine == 1) mnuClear_Click();
         else stopAtEnd(2);
       });
-      quiet(restorePreview);
-      quiet([&] {
+      quietly(restorePreview);
+      quietly([&] {
         wr(r.stopRequest, 0);
         wr(r.fadeTail, 0);
         wr(r.endTail, 0);
@@ -100,13 +93,13 @@ void ctlLine::tmrDisplay_Timer() {
     redraw = 1;
   });
   // 4. The position marker; while paused it stays where it is.
-  quiet([&] {
+  quietly([&] {
     if (rd(r.paused) != 0) return;
     zelUpdatePos(&r);
     setTrackerLeft(leftOfPercent(rd(r.percent)));
   });
   // 5. The trigger point, while the song still plays.
-  quiet([&] {
+  quietly([&] {
     if (rd(r.state) != 2 || rd(r.fadeTail) <= 0 || Previewing) return;
     const int32_t left = rd(r.timeLeft);
     int32_t flag = 0;
@@ -124,7 +117,7 @@ void ctlLine::tmrDisplay_Timer() {
     }
   });
   // 6. The slow pitch return: a pixel a second towards neutral.
-  quiet([&] {
+  quietly([&] {
     if (CrawlToZero != 1) return;
     const int top = pitchTop();
     if (top == kPitchNeutral) {
@@ -137,7 +130,7 @@ void ctlLine::tmrDisplay_Timer() {
     SetPVal();
   });
   // 7.
-  quiet([&] {
+  quietly([&] {
     const int32_t state = rd(r.state);
     if (lastState != state) {
       UpdateButtons();

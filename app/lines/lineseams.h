@@ -1,7 +1,7 @@
 #pragma once
-// The calls the decks make into work that has not landed yet, each under the name it will have.
-// An empty member uses the stand-in described beside it; the work that lands fills its member (or
-// the deck calls the export directly once it exists).
+// The calls the decks make into other parts of the program and the engine, each under its own
+// name. An empty member calls the engine's export (or the stand-in described beside it, for work
+// that has not landed yet); tests put in calls of their own.
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -15,17 +15,16 @@ namespace zel::app {
 class ctlLine;
 
 struct DeckSeams {
-  // --- the karaoke screen's exports ---
-  // 1 when the line can be previewed. Stand-in: 0 without a file; 1 with a preview device in
-  // use; otherwise 1 for a video or a file with karaoke graphics.
+  // --- the karaoke screen's exports (empty: the engine's) ---
+  // 1 when the line can be previewed.
   std::function<int32_t(LineRecord*)> zelCanIPreview;
-  // 1 when the line is the one the karaoke screen shows. Stand-in: 0.
+  // 1 when the line is the one the karaoke screen shows.
   std::function<int32_t(LineRecord*)> zelAmIOnTV;
-  // Shows (1) or clears (0) the line's album page on the karaoke screen. Stand-in: nothing.
+  // Shows (1) or clears (0) the line's album page on the karaoke screen.
   std::function<int32_t(LineRecord*, int32_t)> zelSetPlayingAlbum;
-  // 1 while a line's video is on the karaoke screen. Stand-in: 0.
+  // 1 while a line's video is on the karaoke screen.
   std::function<int32_t()> zelIsVideoPlaying;
-  // The singer the engine credits and shows (UTF-8). Stand-in: copied into the record's `singer`.
+  // The singer the engine credits and shows (UTF-8).
   std::function<int32_t(LineRecord*, const char*)> zelUpdateLineSinger;
 
   // --- the engine's drag source ---

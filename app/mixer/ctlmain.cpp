@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "app/common/frmgetinput.h"
+#include "app/common/quietly.h"
 #include "app/mixer/eqpresets.h"
 #include "app/mixer/frmagc.h"
 #include "app/mixer/mixerart.h"
@@ -31,14 +32,6 @@ namespace {
 const QString kMarkDragging = QStringLiteral("1");
 
 double clampTo(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-// A handler step that fails is skipped without a word, and the handler goes on.
-void quietly(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (...) {
-  }
-}
 
 }  // namespace
 

@@ -210,6 +210,7 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
   buildControls();
   buildMenus();
   connectControls();
+  buildSingers();
   built_ = true;
   resize(600, 300);
 }
@@ -613,13 +614,15 @@ void ctlSearch::setTextColour(QWidget* w, unsigned bgr) {
   w->setPalette(p);
 }
 
-void ctlSearch::drawStatus(plat::ui::SurfaceWidget* box, const QString& text, uint32_t rgb) {
+void ctlSearch::drawStatus(plat::ui::SurfaceWidget* box, const QString& text, uint32_t rgb, const QString& label) {
   if (!box) return;
   box->setProperty("StatusText", text);
-  box->setProperty("uiValue", text);  // what the check aid's map shows of it
+  box->setProperty("StatusLabel", label);
+  // What the check aid's map shows of it.
+  box->setProperty("uiValue", label.isEmpty() ? text : label + u' ' + text);
   box->setProperty("StatusColour", static_cast<uint>(rgb));
-  const std::u16string t = text.toStdU16String();
-  zelDrawStatusText(box->drawTarget(), t.c_str(), u"", static_cast<int32_t>(rgb), 0, 0);
+  const std::u16string t = text.toStdU16String(), l = label.toStdU16String();
+  zelDrawStatusText(box->drawTarget(), t.c_str(), l.c_str(), static_cast<int32_t>(rgb), 0, 0);
 }
 
 int32_t ctlSearch::indexField(const int32_t& field) const {
@@ -753,6 +756,7 @@ bool ctlSearch::eventFilter(QObject* watched, QEvent* e) {
     lStatus2_MouseUp(static_cast<QMouseEvent*>(e)->button());
     return false;
   }
+  if (singersEvent(watched, e)) return true;
   for (plat::ui::EngineListView* v : {lstQueue, lstRequests, lstSingers, lstSongs}) {
     if (watched != v->viewport() || type != plat::ui::MarkedClickEvent::eventType()) continue;
     auto* mc = static_cast<plat::ui::MarkedClickEvent*>(e);

@@ -215,6 +215,68 @@ class ctlSearch : public QWidget, public ListPanel {
   // fills it.
   std::vector<int32_t> songRowNumbers;
 
+  // --- saved singers (ctlsearch_singers*.cpp) ---
+  // The row of lstSingers (from 1) whose songs lstSongs shows; 0 for none.
+  int32_t shownSingerRow = 0;
+  // Per row of lstSingers: pinned (the row's tag). Per row of lstSongs: the song's file is missing.
+  std::vector<int32_t> singerPinned;
+  std::vector<uint8_t> songMissing;
+  // The row of lstSingers being renamed in place, -1 for none.
+  int32_t singerEditRow = -1;
+  // "3:05", "1:02:05".
+  static QString SongDuration(int32_t seconds);
+  // The path of a singer's thumbnail (or of the no-picture image) from the store; empty for none.
+  static QString singerPicturePath(int32_t singer);
+  // The selected row of a list from 0, -1 for none.
+  static int32_t selectedRow(const plat::ui::EngineListView* list);
+  void lstSingers_ItemClick();
+  // The end of an in-place rename with the typed text; true when the row keeps its old text.
+  bool lstSingers_AfterLabelEdit(const QString& newName);
+  void lstSingers_MouseUp(Qt::MouseButton button);
+  void lstSingers_DblClick();
+  void mnuPinSinger_Click();
+  void mnuRenameSinger_Click();
+  void mnuDeleteSinger_Click();
+  void lblSavedSingers_MouseUp(Qt::MouseButton button);
+  void lSingerLabel_Click();
+  void ShowSingerStatus();
+  void txtSearchSaved_Change();
+  void txtSearchSaved_KeyDown(int key);
+  void lstSongs_ItemClick(bool withItem = true);
+  void lstSongs_MouseDown(Qt::MouseButton button, QPoint at);
+  void lstSongs_MouseUp(Qt::MouseButton button);
+  // True when the key was used.
+  bool lstSongs_KeyDown(int key);
+  void lstSongs_ColumnClick(int column);
+  void RemoveSingerSongs();
+  void mnuBadDel_Click();
+  void mnuSSNewEmpty_Click();
+  void cmdSingerProp_Click();
+  void pThumbnail_DblClick(int mark);
+  void cmdFixPaths_Click();
+  void mnuSSExport_Click();
+  // A drop of local files on the thumbnail: the first becomes the selected singer's picture.
+  void pThumbnail_Drop(const QStringList& localFiles);
+  // "Songs for This Singer" or "Results Matching "..."".
+  QString songsContextText() const;
+  // The store answered -1 while filling: its path repair runs; the list waits for its end.
+  bool singersStoreBusy = false;
+  QMenu* mnuSavedSingers = nullptr;
+  QAction *mnuPinSinger = nullptr, *mnuRenameSinger = nullptr, *mnuDeleteSinger = nullptr,
+          *mnuSingerProp = nullptr, *mnuSSExport = nullptr, *mnuSSNewEmpty = nullptr;
+  QMenu* mnuBadFile = nullptr;
+  QAction* mnuBadDel = nullptr;
+  QTimer tmrSingersBusy;
+  // The singer dialogs of later forms; tests and the shell put them in. Each runs modally.
+  std::function<void()> showSingerProp;   // frmSingerProp on TSI
+  std::function<void()> showFixPaths;     // frmFixPaths on fixPathsSinger
+  std::function<void()> showListSingers;  // frmListSingers
+  // The name prompt (frmGetInput::GetInput) and the save dialog (mdlAPI::SaveFileDialog).
+  std::function<QString(const QString& prompt, const QString& def, const QString& title)> askInput;
+  std::function<QString(const QString& filter, const QString& title, const QString& start)> askSaveFile;
+  // Opens the file's folder with the file selected (plat::showInFolder).
+  std::function<void(const QString&)> showInFolder;
+
   // --- state ---
   bool initDone = false;
   LineRecord previewLine{};
@@ -222,6 +284,8 @@ class ctlSearch : public QWidget, public ListPanel {
   int32_t searchLimit = 250;
   int32_t searchSortKey = 0, searchSortOrder = 0;
   int32_t songsSortKey = 1, songsSortOrder = 0;
+  // The store has been given songsSortKey and songsSortOrder.
+  bool songsOrderGiven = false;
   int32_t listFontSize = 0;
   int32_t editRowIndex = -1;
   QWidget* editListView = nullptr;
@@ -308,10 +372,14 @@ class ctlSearch : public QWidget, public ListPanel {
   void buildButtons();
   void buildMenus();
   void connectControls();
+  void buildSingers();
+  // The saved singers tab's events; true when swallowed.
+  bool singersEvent(QObject* watched, QEvent* e);
   QColor colourOf(unsigned bgr) const;
   void setBackground(QWidget* w, unsigned bgr);
   void setTextColour(QWidget* w, unsigned bgr);
-  void drawStatus(plat::ui::SurfaceWidget* box, const QString& text, uint32_t rgb);
+  // A status line: the text in `rgb`, after a label in its own colour when one is given.
+  void drawStatus(plat::ui::SurfaceWidget* box, const QString& text, uint32_t rgb, const QString& label = {});
   void applyColumnSettings();
   void searchListVisible(bool on);
   void wheelScroll(plat::ui::EngineListView* list, int mark);

@@ -275,6 +275,9 @@ void ctlSearch::DoInit() {
     songsSortKey = panel::wholeNumber(textSetting("Songs sortKey", "1"));
     songsSortOrder = panel::wholeNumber(textSetting("Songs sortOrder", "0"));
     zelSetColumnSort(lstSongs->handle(), songsSortKey, songsSortOrder);
+    // The singers were shown before the order was read: the store gets it now.
+    songsOrderGiven = false;
+    if (shownSingerRow > 0) ShowSingerSongs(1);
   });
   // 30.
   s([&] { Form_Resize(0); });

@@ -12,6 +12,7 @@
 #include <QTextCursor>
 
 #include "app/common/picturebutton.h"
+#include "app/common/quietly.h"
 #include "app/panel/ctlsearch.h"
 #include "app/panel/ctltabstrip.h"
 #include "app/panel/panelrules.h"
@@ -28,13 +29,6 @@ namespace m = mdlAPI;
 using panel::fromBgr;
 
 namespace {
-
-void quiet(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (...) {
-  }
-}
 
 int scrollBarWidth(const QWidget* w) { return w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w); }
 
@@ -258,12 +252,12 @@ void ctlSearch::Form_Resize(int ActuallySizing) {
   });
   s([&] {
     for (plat::ui::SurfaceWidget* b : {lStatus2, lStatusQ, lStatusS, lStatusR, lStatus3})
-      drawStatus(b, b->property("StatusText").toString(), b->property("StatusColour").isValid()
-                                                             ? b->property("StatusColour").toUInt()
-                                                             : 0xFFFFFFu);
+      drawStatus(b, b->property("StatusText").toString(),
+                 b->property("StatusColour").isValid() ? b->property("StatusColour").toUInt() : 0xFFFFFFu,
+                 b->property("StatusLabel").toString());
   });
-  quiet([&] { lstSingers->setColumnWidth(0, std::max(0, lstSingers->width() - scrollBarWidth(lstSingers) - 8)); });
-  quiet([&] {
+  quietly([&] { lstSingers->setColumnWidth(0, std::max(0, lstSingers->width() - scrollBarWidth(lstSingers) - 8)); });
+  quietly([&] {
     if (ActuallySizing == 1) tmrColSize.start();
   });
 }
@@ -350,7 +344,7 @@ void ctlSearch::ColumnRC(int32_t ww) {
 }
 
 void ctlSearch::mnuRR_Click(int index) {
-  quiet([&] {
+  quietly([&] {
     if (index == 0) {
       if (listFontSize == 0) {
         mnuRR[0]->setChecked(true);
@@ -371,7 +365,7 @@ void ctlSearch::mnuRR_Click(int index) {
 }
 
 void ctlSearch::mnuFSize_Click(int index) {
-  quiet([&] {
+  quietly([&] {
     listFontSize = 8 + 2 * index;
     UpdateColors();
     for (plat::ui::EngineListView* l : {lstSearch, lstQueue, lstSongs, lstRequests}) ValidateColumns(l, 1);
@@ -404,7 +398,7 @@ void ctlSearch::DoMouseUp() {
 }
 
 void ctlSearch::ctlTabStrip1_ShowTitleClick(int32_t value) {
-  quiet([&] {
+  quietly([&] {
     const char* caption = value == 1 ? "Song Title" : "Filename";
     zelSetColText(lstRequests->handle(), 1, caption);
     zelSetColText(lstSongs->handle(), 0, caption);
@@ -412,8 +406,8 @@ void ctlSearch::ctlTabStrip1_ShowTitleClick(int32_t value) {
     lstRequests->cells()->setColumnText(1, QString::fromUtf8(caption));
     lstSongs->cells()->setColumnText(0, QString::fromUtf8(caption));
   });
-  quiet([&] { zelSetTitles(value); });
-  quiet([&] {
+  quietly([&] { zelSetTitles(value); });
+  quietly([&] {
     for (plat::ui::EngineListView* l : {lstRequests, lstQueue, lstSongs}) l->viewport()->update();
   });
 }
@@ -422,28 +416,28 @@ void ctlSearch::ctlTabStrip1_ShowTitleClick(int32_t value) {
 
 void ctlSearch::UpdateColors() {
   const ProgramOptions& o = m::Options;
-  quiet([&] {
+  quietly([&] {
     zelSetSelColors(o.ColorSelectedItem, o.ColorSelectionBack, o.ColorNormalItem, listFontSize, o.ColorByFileType,
                     o.ColorKaraokeFile, o.ColorVideoFile);
   });
-  quiet([&] { zelSetPlaylistFontSize(zelGetRegInt("Playlist Font Size", 12)); });
-  quiet([&] { zelSetRegInt("Search List Font Size", listFontSize); });
+  quietly([&] { zelSetPlaylistFontSize(zelGetRegInt("Playlist Font Size", 12)); });
+  quietly([&] { zelSetRegInt("Search List Font Size", listFontSize); });
   const int points = listFontSize != 0 ? listFontSize : 12;
   for (QWidget* w : std::initializer_list<QWidget*>{lstSearch, lstQueue, lstRequests, lstSingers, lstSongs, txtEditSinger})
-    quiet([&] {
+    quietly([&] {
       QFont f = w->font();
       f.setPointSize(points);
       w->setFont(f);
     });
   if (listFontSize == 0)
-    for (plat::ui::EngineListView* l : {lstSearch, lstQueue, lstSongs, lstRequests}) quiet([&] { ValidateColumns(l, 1); });
+    for (plat::ui::EngineListView* l : {lstSearch, lstQueue, lstSongs, lstRequests}) quietly([&] { ValidateColumns(l, 1); });
   for (plat::ui::EngineListView* l : {lstSearch, lstQueue, lstSongs, lstSingers, lstRequests})
-    quiet([&] { l->viewport()->update(); });
+    quietly([&] { l->viewport()->update(); });
 }
 
 void ctlSearch::ShowFontSizePopup(QWidget* list) {
   if (listFontSize == 0 || !list) return;
-  quiet([&] {
+  quietly([&] {
     const QRect r(list->mapTo(this, QPoint(0, 0)), list->size());
     const int left = r.x() + r.width() - pFontSize->width() - 4;
     const int top = r.y() + r.height() - pFontSize->height() - 4;
@@ -473,7 +467,7 @@ void ctlSearch::UpdatePreviewButton() {
 
 void ctlSearch::cmdPreview_Click() {
   const ProgramOptions& o = m::Options;
-  quiet([&] {
+  quietly([&] {
     if (o.PlaylistPlayerShown == 1)
       if (frmMain* main = frmMain::instance())
         if (main->playlist()) main->playlist()->preStop();
@@ -490,10 +484,10 @@ void ctlSearch::cmdPreview_Click() {
   // Without a preview device only karaoke and video are previewed: plain audio would be heard
   // in the main mix. The search tab follows the same rule as the other tabs.
   if (o.PreviewDeviceEnabled == 0 && type < 3) return;
-  quiet([&] {
+  quietly([&] {
     if (openPreview) openPreview(&previewLine, path);
   });
-  quiet([&] {
+  quietly([&] {
     plat::ui::EngineListView* lists[4] = {lstSearch, lstQueue, lstSongs, lstRequests};
     if (tab >= 0 && tab < 4) lists[tab]->setFocus();
   });
@@ -503,7 +497,7 @@ void ctlSearch::PreviewStarted(int32_t isgood) {
   // The tag editors open the file on this record only to read its tags.
   if (m::IsFormLoaded(QStringLiteral("frmID3")) != 0 || m::IsFormLoaded(QStringLiteral("frmMP4")) != 0) return;
   if (isgood == 1) {
-    quiet([&] {
+    quietly([&] {
       std::atomic_ref<int32_t>(previewLine.cue).store(1);
       zelSetVolume(&previewLine, 0.0f, 1.0f);
       zelPlay(&previewLine, 0);
@@ -520,32 +514,32 @@ void ctlSearch::tmrCheckPreview_Timer() {
   // The engine marks the end of play in `stopRequest` (its feed ran dry, or a stop that does not
   // reload); `finished` is the decks' own flag and never set on this line.
   int32_t state = 0, ended = 0;
-  quiet([&] {
+  quietly([&] {
     state = std::atomic_ref<int32_t>(previewLine.state).load();
     ended = std::atomic_ref<int32_t>(previewLine.stopRequest).load();
   });
   if (state == 2 && ended != 1) return;
-  quiet([&] { tmrCheckPreview.stop(); });
-  quiet([&] { preStop(); });
+  quietly([&] { tmrCheckPreview.stop(); });
+  quietly([&] { preStop(); });
 }
 
 void ctlSearch::preStop() {
-  quiet([&] { tmrCheckPreview.stop(); });
+  quietly([&] { tmrCheckPreview.stop(); });
   if (initDone) {
     const int32_t state = std::atomic_ref<int32_t>(previewLine.state).load();
     if (state != kZelLineTornDown) {
-      quiet([&] {
+      quietly([&] {
         if (state > 1) zelStop(&previewLine, 0, 1);
       });
-      quiet([&] { zelClose(&previewLine); });
+      quietly([&] { zelClose(&previewLine); });
     }
   }
-  quiet([&] { UpdatePreviewButton(); });
+  quietly([&] { UpdatePreviewButton(); });
 }
 
 void ctlSearch::previewLineDead() {
-  quiet([&] { tmrCheckPreview.stop(); });
-  quiet([&] { UpdatePreviewButton(); });
+  quietly([&] { tmrCheckPreview.stop(); });
+  quietly([&] { UpdatePreviewButton(); });
 }
 
 }  // namespace zel::app

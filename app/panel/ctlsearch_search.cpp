@@ -11,6 +11,7 @@
 
 #include "app/common/picturebutton.h"
 
+#include "app/common/quietly.h"
 #include "app/panel/ctlsearch.h"
 #include "app/panel/ctltabstrip.h"
 #include "app/panel/frmsearchoptions.h"
@@ -19,6 +20,7 @@
 #include "app/shell/mdlapi.h"
 #include "platform/ui/enginelistview.h"
 #include "platform/ui/plaintextbox.h"
+#include "platform/ui/qtuiqueue.h"
 #include "platform/ui/surfacewidget.h"
 
 namespace zel::app {
@@ -31,13 +33,6 @@ const QString kSettings = QStringLiteral("Settings");
 const QString kTag = QStringLiteral("Tag");
 constexpr uint32_t kWhite = 0xFFFFFF, kGrey = 0xC0C0C0, kSearching = 0xAAFFAA;
 const QString kRelated = QStringLiteral("related:");
-
-void quiet(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (...) {
-  }
-}
 
 // The cursor while a search or a sort runs.
 struct Hourglass {
@@ -74,9 +69,9 @@ void ctlSearch::txtSearch_GotFocus() {
 }
 
 void ctlSearch::txtSearch_Change() {
-  quiet([&] { txtSearch_GotFocus(); });
+  quietly([&] { txtSearch_GotFocus(); });
   if (suppressChangeSearch_) return;
-  quiet([&] {
+  quietly([&] {
     if (!searchText().isEmpty() && instantSearch == 0) {
       tmrSearch.stop();
       tmrSearch.start();
@@ -97,25 +92,25 @@ void ctlSearch::txtSearch_MouseUp(Qt::MouseButton button) {
 }
 
 void ctlSearch::cmdSearch_Click() {
-  quiet([&] { preStop(); });
-  quiet([&] { tmrSearch_Timer(); });
-  quiet([&] { lstSearch->setFocus(); });
+  quietly([&] { preStop(); });
+  quietly([&] { tmrSearch_Timer(); });
+  quietly([&] { lstSearch->setFocus(); });
 }
 
 void ctlSearch::cmdClear_Click() {
-  quiet([&] { preStop(); });
-  quiet([&] {
+  quietly([&] { preStop(); });
+  quietly([&] {
     suppressChangeSearch_ = true;
     setSearchText(QString());
     suppressChangeSearch_ = false;
   });
-  quiet([&] { tmrSearch_Timer(); });
-  quiet([&] { txtSearch->setFocus(); });
+  quietly([&] { tmrSearch_Timer(); });
+  quietly([&] { txtSearch->setFocus(); });
 }
 
 void ctlSearch::cmbSearchType_Click() {
-  quiet([&] { txtSearch->setFocus(); });
-  quiet([&] { tmrSearch_Timer(); });
+  quietly([&] { txtSearch->setFocus(); });
+  quietly([&] { tmrSearch_Timer(); });
 }
 
 // --- the search run ---
@@ -213,7 +208,7 @@ void ctlSearch::updateSearchStatus() {
 
 void ctlSearch::lstSearch_MouseDown(Qt::MouseButton button, QPoint at) {
   if (button != Qt::LeftButton) return;
-  quiet([&] {
+  quietly([&] {
     const bool onRow = lstSearch->indexAt(at).isValid();
     if (lstSearch->cells()->rowCount() == 0 || !onRow || !lstSearch->currentIndex().isValid()) {
       updateSearchStatus();
@@ -234,13 +229,13 @@ void ctlSearch::lstSearch_ItemClick() {
 }
 
 void ctlSearch::lstSearch_MouseUp(Qt::MouseButton button) {
-  quiet([&] {
+  quietly([&] {
     if (button == Qt::LeftButton) {
       m::SetSelItem(lstSearch);
       lstSearch_ItemClick();
     }
   });
-  quiet([&] {
+  quietly([&] {
     if (button == Qt::RightButton && lstSearch->cells()->rowCount() > 0 && lstSearch->currentIndex().isValid())
       doNewRC();
   });
@@ -252,7 +247,7 @@ void ctlSearch::lStatus2_MouseUp(Qt::MouseButton button) {
 
 bool ctlSearch::lstSearch_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
   bool swallowed = false;
-  quiet([&] {
+  quietly([&] {
     if (key == Qt::Key_Delete) {
       cmdDelete_Click();
       swallowed = true;
@@ -285,9 +280,9 @@ void ctlSearch::lstSearch_DblClick(int mark, Qt::KeyboardModifiers modifiers) {
 }
 
 void ctlSearch::lstSearch_ColumnClick(int column) {
-  quiet([&] { m::ClickMainWindow(); });
+  quietly([&] { m::ClickMainWindow(); });
   Hourglass wait;
-  quiet([&] {
+  quietly([&] {
     const int32_t key = panel::searchSortKeyOfColumn(column);
     if (key == searchSortKey) {
       searchSortOrder = 1 - searchSortOrder;
@@ -297,8 +292,8 @@ void ctlSearch::lstSearch_ColumnClick(int column) {
       zelSetRegInt("Search sortKey", searchSortKey);
     }
   });
-  quiet([&] { ShowSearchSortIndicator(); });
-  quiet([&] { tmrSearch_Timer(); });
+  quietly([&] { ShowSearchSortIndicator(); });
+  quietly([&] { tmrSearch_Timer(); });
 }
 
 void ctlSearch::ShowSearchSortIndicator() {
@@ -307,12 +302,12 @@ void ctlSearch::ShowSearchSortIndicator() {
 
 void ctlSearch::ctlTabStrip1_BestMatchClick(int32_t checked) {
   // The box's value, so that the box and the order always agree.
-  quiet([&] {
+  quietly([&] {
     m::BestMatch = checked != 0 ? 1 : 0;
     zelSetRegInt("Best Match", m::BestMatch);
     zelSetBestMatch(m::BestMatch);
   });
-  quiet([&] { tmrSearch_Timer(); });
+  quietly([&] { tmrSearch_Timer(); });
 }
 
 // --- Find Similar and Repeat Search ---
@@ -382,17 +377,17 @@ void ctlSearch::DoASearch(const QString& Terms) {
   // Any song counts: an index of karaoke files alone is searched too.
   if (c.files <= 0) return;
   Hourglass wait;
-  quiet([&] { cmbSearchType->setCurrentIndex(0); });
+  quietly([&] { cmbSearchType->setCurrentIndex(0); });
   // The box's change must not search as well: the run below is the one search.
-  quiet([&] {
+  quietly([&] {
     suppressChangeSearch_ = true;
     setSearchText(Terms);
     suppressChangeSearch_ = false;
     txtSearch_GotFocus();
   });
   suppressChangeSearch_ = false;
-  quiet([&] { ctlTabStrip1->SetCurTab(0, false, false); });
-  quiet([&] { tmrSearch_Timer(); });
+  quietly([&] { ctlTabStrip1->SetCurTab(0, false, false); });
+  quietly([&] { tmrSearch_Timer(); });
 }
 
 // --- the panel's keys ---
@@ -401,7 +396,7 @@ bool ctlSearch::UserControl_KeyDown(int key, Qt::KeyboardModifiers) {
   bool swallowed = false;
   const int32_t tab = currentTab();
   const bool building = indexField(indexStatus->active) == 1;
-  quiet([&] {
+  quietly([&] {
     if (key == Qt::Key_F4) {
       if (tab != 1 && cmdAddQueue->isEnabled()) AddSelectionToQueueEnd();
       swallowed = true;
@@ -428,7 +423,7 @@ bool ctlSearch::UserControl_KeyDown(int key, Qt::KeyboardModifiers) {
   });
   suppressChangeSearch_ = false;
   if (swallowed) return true;
-  quiet([&] {
+  quietly([&] {
     if (key == Qt::Key_F2) {
       if (tab == 1) lstQueue_KeyDown(Qt::Key_F2);
       else if (tab == 2) lstSingers_KeyDown(Qt::Key_F2);
@@ -460,7 +455,7 @@ int32_t ctlSearch::indexState() {
 }
 
 void ctlSearch::doCheckDB() {
-  quiet([&] {
+  quietly([&] {
     tmrCheckDB.stop();
     tmrCheckDB.setInterval(kCheckDBMs);
     tmrCheckDB.start();
@@ -478,24 +473,24 @@ void ctlSearch::setLookingText(const QString& text) {
 
 void ctlSearch::tmrDoIndex_Timer() {
   if (mainWindowLoading && mainWindowLoading()) return;
-  quiet([&] { tmrDoIndex.stop(); });
+  quietly([&] { tmrDoIndex.stop(); });
   if (m::NoBackgroundIndex != 0) {
     m::NoBackgroundIndex = 0;
     setIndexField(indexStatus->mode, 0);
     setIndexField(indexStatus->active, 0);
   } else {
-    quiet([&] {
+    quietly([&] {
       tmrCheckDB.stop();
       tmrCheckDB.setInterval(kIndexStartCheckMs);
       tmrCheckDB.start();
     });
-    quiet([&] { m::LogInfo(QStringLiteral("Starting Reindex from tmrDoIndex_Timer()...")); });
-    quiet([&] { setIndexField(indexStatus->stopRequest, 0); });
-    quiet([&] { zelReIndex(); });
+    quietly([&] { m::LogInfo(QStringLiteral("Starting Reindex from tmrDoIndex_Timer()...")); });
+    quietly([&] { setIndexField(indexStatus->stopRequest, 0); });
+    quietly([&] { zelReIndex(); });
   }
-  quiet([&] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-  quiet([&] { updateSearchStatus(); });
-  quiet([&] { UpdateButtons(); });
+  quietly([&] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+  quietly([&] { updateSearchStatus(); });
+  quietly([&] { UpdateButtons(); });
 }
 
 void ctlSearch::tmrCheckDB_Timer() {
@@ -652,16 +647,16 @@ void ctlSearch::cmdOptions_Click() {
     // dialog opens when it has stopped.
     stopping_ = true;
     if (stopThread_.joinable()) stopThread_.join();
+    // The answer is made here, on this thread, and handed back through the UI queue; it finds
+    // the panel gone if the panel went meanwhile.
     QPointer<ctlSearch> self(this);
+    std::function<void()> done = [self] {
+      if (self) self->finishOptions();
+    };
     std::function<int32_t()> stop = stopIndexer;
-    stopThread_ = std::thread([self, stop] {
+    stopThread_ = std::thread([stop, done = std::move(done)]() mutable {
       if (stop) stop();
-      QMetaObject::invokeMethod(
-          qApp,
-          [self] {
-            if (self) self->finishOptions();
-          },
-          Qt::QueuedConnection);
+      plat::postToUiThread(std::move(done));
     });
   } catch (const std::exception& e) {
     stopping_ = false;

@@ -22,12 +22,9 @@ void ctlSearch::LoadQueue() {
 
 void ctlSearch::LoadRequests() { m::LoadList(1); }
 
-void ctlSearch::LoadSingers() {}
-void ctlSearch::ShowSingerSongs(int32_t) {}
 void ctlSearch::UpdateList(int32_t) {}
 void ctlSearch::RefreshReqList() {}
 void ctlSearch::RefreshQueueView() {}
-void ctlSearch::updateSingersIfVisible(int32_t) {}
 
 void ctlSearch::UpdateButtons() {
   plat::ui::EngineListView* lists[4] = {lstSearch, lstQueue, lstSongs, lstRequests};
@@ -44,11 +41,12 @@ void ctlSearch::lstQueue_ItemClick() { preStop(); }
 void ctlSearch::lstRequests_ItemClick() { preStop(); }
 void ctlSearch::lstQueue_MouseUp() {}
 void ctlSearch::lstRequests_MouseUp() {}
-void ctlSearch::lstSongs_MouseUp() {}
 void ctlSearch::lstQueue_KeyDown(int) {}
-void ctlSearch::lstSingers_KeyDown(int) {}
 void ctlSearch::lstRequests_KeyDown(int) {}
-void ctlSearch::cmdDelete_Click() { preStop(); }
+void ctlSearch::cmdDelete_Click() {
+  preStop();
+  if (currentTab() == 2) RemoveSingerSongs();
+}
 void ctlSearch::AddSelectionToQueueEnd() { preStop(); }
 void ctlSearch::doNewRC() {}
 void ctlSearch::tmrChecknewPic_Timer() {}
@@ -58,7 +56,6 @@ int32_t ctlSearch::DoHitTest(int32_t, int32_t, int32_t) { return -1; }
 void ctlSearch::ClearDH() {}
 void ctlSearch::ReRegLists() {}
 int32_t ctlSearch::AcceptDnD(int32_t, const char16_t*, int32_t, int32_t) { return 0; }
-void ctlSearch::editCancelled(std::string_view) {}
 
 void ctlSearch::updateStatus(int32_t, const QString& text) {
   // The request service's state line of the "Request List" tab.

@@ -164,7 +164,15 @@ frmMain::frmMain(MainEngine& engine, QWidget* parent)
   auto monitorsChanged = [this] {
     if (karaokeOutput_) karaokeOutput_->cdgSet();
   };
-  connect(qApp, &QGuiApplication::screenAdded, this, monitorsChanged);
+  // A monitor that moves or changes its size is a display change too.
+  auto followScreen = [this, monitorsChanged](QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, monitorsChanged);
+  };
+  for (QScreen* screen : QGuiApplication::screens()) followScreen(screen);
+  connect(qApp, &QGuiApplication::screenAdded, this, [followScreen, monitorsChanged](QScreen* screen) {
+    followScreen(screen);
+    monitorsChanged();
+  });
   connect(qApp, &QGuiApplication::screenRemoved, this, monitorsChanged);
   connect(qApp, &QGuiApplication::primaryScreenChanged, this, monitorsChanged);
 
@@ -461,6 +469,11 @@ void frmMain::setRequestIntakeHooks(RequestIntake::Hooks hooks) {
   // files would be replaced by what little came in.
   if (!hooks.requestListLoaded) hooks.requestListLoaded = [] { return m::ListLoaded[1] == 1; };
   if (!hooks.singersLoaded) hooks.singersLoaded = [] { return m::SingersLoaded == 1; };
+  // A guest's picture may have added a singer: the saved singers list shows it at once.
+  if (!hooks.singersChanged)
+    hooks.singersChanged = [] {
+      if (m::SearchPanel) m::SearchPanel->LoadSingers();
+    };
   intake_ = std::make_unique<RequestIntake>(m::Options, m::DataFolder.toStdString(), std::move(hooks));
 }
 

@@ -22,6 +22,7 @@
 #include "app/shell/shellforms.h"
 #include "app/shell/startup.h"
 #include "engine/zel.h"
+#include "app/karaoke/karaokeseams.h"
 #include "platform/core/paths.h"
 #include "platform/ui/engineui.h"
 #include "platform/ui/listviewhooks.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
   zel::app::registerMixerForms();
   zel::app::registerShellForms();
   zel::app::registerPanelForms();
+  zel::app::registerKaraokeForms();
   zel::app::frmMain w;
   plat::ui::setBringToFront([&w] { w.BringToFront(); });
   w.dialogs.wizard = [&w] {

@@ -128,7 +128,11 @@ inline QString OldSingerName, NewSingerName;  // 30 characters each
 inline ErrorNotice ErrorNoticeCopy{};
 inline int32_t templatesAccepted = 0;
 inline TemplateWorkCopyRecord templateWorkCopy{};
-inline ::KScreenLayout KScreenLayout{};   // the live karaoke screen layout
+// The two karaoke screen layouts, one behind the other: the live one the engine renders from
+// (the first it is handed) and the layout editor's working copy.
+inline ::KScreenLayout KScreenLayouts[2]{};
+inline ::KScreenLayout& KScreenLayout = KScreenLayouts[0];
+inline ::KScreenLayout& KScreenLayoutWork = KScreenLayouts[1];
 inline ProgramOptions Options{};          // the program's options record
 inline ::VideoSettings ProgramVideoSettings{};  // handed to the engine with the karaoke windows
 // The list panel and the karaoke preview in use (the main window's, or the separate windows'),

@@ -171,6 +171,10 @@ class KaraokePreview {
   virtual QWidget* widget() = 0;
   virtual void DoInit() = 0;
   virtual ZelWindow pHwnd() = 0;  // the preview surface
+  // Its output switch to `on` (0 or 1); runs the switch when the state changes.
+  virtual void UpdateCheck(int32_t on) { (void)on; }
+  virtual void resetShow() {}  // the output switch off
+  virtual void doRefresh() {}  // repaints now
 };
 
 // The karaoke output window (frmCDG) with the screen's layout loading (mdlKaraokeScreen).
@@ -235,6 +239,12 @@ struct FormFactories {
   std::function<TriggerSettingsWindow*(QWidget* owner)> triggerSettings;
   std::function<void(QWidget* owner)> showLayoutDialog;  // the main layout dialog, modal
   std::function<void()> unloadLayoutEditor;              // frmScreenArangement, when loaded
+  // The saved singers' dialogs, each modal: a singer's properties on SelectedSingerIndex
+  // (frmSingerProp), the path repair on fixPathsSinger (frmFixPaths), the singers' manager
+  // (frmListSingers).
+  std::function<void(QWidget* owner)> singerProperties;
+  std::function<void(QWidget* owner)> fixPaths;
+  std::function<void(QWidget* owner)> listSingers;
 };
 FormFactories& formFactories();
 

@@ -5,6 +5,10 @@
 #include <QLabel>
 #include <csignal>
 
+#include "app/karaoke/ctlkaraoke.h"
+#include "app/karaoke/frmcdg.h"
+#include "app/karaoke/karaokeseams.h"
+#include "app/mixer/mixerforms.h"
 #include "app/shell/frmstartup.h"
 #include "app/shell/sessionend.h"
 #include "platform/core/fileio.h"
@@ -307,6 +311,60 @@ TEST_F(MainStartTest, SeparateWindowsUseTheirOwnPanels) {
   EXPECT_EQ(w->maxY, w->minY);
   m::SeparateWindows = 0;
   m::SaveSetting(u("Settings"), u("Separate Windows"), u("0"));
+}
+
+// The karaoke windows' factories: the preview initialised, the windows handed to the engine, the
+// output window placed and the layout loaded before the screen hears of the settings; at the
+// close the output window goes before the screen is killed.
+TEST_F(MainStartTest, KaraokeWindowsAtStartAndShutDown) {
+  const zel::app::KaraokeCalls savedCalls = zel::app::karaokeCalls();
+  const zel::app::PendingExports savedExports = zel::app::pendingExports();
+  const auto savedResetShow = zel::app::mixerSeams().resetShow;
+  auto& k = zel::app::karaokeCalls();
+  k.setHW = [](ZelWindow w) { return maintest::record("setHW"), w; };
+  k.setFullScreen = [](int32_t f) { return maintest::record("setFullScreen " + std::to_string(f)), 0; };
+  k.saveVSettings = [] { return maintest::record("saveVSettings"), 0; };
+  k.setKaraoke = [](LineRecord*, ZelWindow w) { return maintest::record(w ? "setKaraoke" : "setKaraoke 0"), 0; };
+  k.loadLayout = [](char*, ::KScreenLayout* r) {
+    return maintest::record(r == &m::KScreenLayouts[0] ? "loadLayout live" : "loadLayout other"), 0;
+  };
+  k.setKSync = [](int32_t) { return 0; };
+  k.kSettingsChanged = [] { return 0; };
+  zel::app::registerKaraokeForms();
+  // The engine's exports stay the recording engine's.
+  zel::app::pendingExports() = savedExports;
+  zel::app::frmCDG::screenBound() = 0;
+  m::ProgramVideoSettings = {};
+  w = std::make_unique<frmMain>(engine);
+  w->soundDeviceCount = [] { return 2; };
+  calls().clear();
+  ASSERT_TRUE(w->Form_Load());
+  auto* preview = dynamic_cast<zel::app::ctlKaraoke*>(m::KaraokePanel);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->objectName(), u("ctlKaraoke1"));
+  EXPECT_TRUE(preview->autoFillBackground());  // DoInit ran: the dark backdrop
+  ASSERT_NE(w->karaokeOutput(), nullptr);
+  EXPECT_EQ(w->karaokeOutput()->widget()->objectName(), u("frmCDG"));
+  EXPECT_FALSE(w->karaokeOutput()->widget()->isVisible());  // one monitor: parked
+  std::vector<int> order;
+  for (const char* name : {"vidInitialize", "setHW", "setFullScreen 0", "saveVSettings", "setKaraoke",
+                           "loadLayout live", "kSettingsChanged"})
+    order.push_back(indexOf(name));
+  EXPECT_EQ(std::count(order.begin(), order.end(), -1), 0);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  EXPECT_EQ(countOf("setKaraoke"), 1);
+
+  calls().clear();
+  w->ShutDown();
+  EXPECT_EQ(w->karaokeOutput(), nullptr);
+  EXPECT_EQ(countOf("killKaraoke"), 1);
+  w.reset();
+  zel::app::frmCDG::screenBound() = 0;
+  zel::app::karaokeCalls() = savedCalls;
+  zel::app::mixerSeams().resetShow = savedResetShow;
+  zel::app::formFactories().karaokeOutput = {};
+  zel::app::formFactories().karaokePreview = {};
+  zel::app::formFactories().separateKaraoke = {};
 }
 
 TEST_F(MainStartTest, StagedFinish) {

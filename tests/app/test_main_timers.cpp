@@ -325,6 +325,23 @@ TEST_F(MainTimersTest, SmallWindowProcedures) {
   EXPECT_TRUE(shelltest::processUntil([&] { return search.maximumWidth() == QWIDGETSIZE_MAX; }));
 }
 
+TEST_F(MainTimersTest, APictureTheHostSentReloadsTheSavedSingers) {
+  maintest::FakePanel panel;
+  zel::app::ListPanel* const before = m::SearchPanel;
+  const int32_t loaded = m::SingersLoaded;
+  m::SearchPanel = &panel;
+  m::SingersLoaded = 1;
+  plat::makeDirectories(zel::engine().dataFolder() + "/Profiles/WebTemp");
+  calls().clear();
+  w->AddWebRequest(zeltest::requestLine("101", "1700000000", "u7", "", "https://pics.svc.test/eve.jpg", "Eve", "0",
+                                        "FROMDJ"));
+  EXPECT_GE(sngGetSingerID(u"Eve"), 0);
+  EXPECT_EQ(maintest::countOf("panel.LoadSingers"), 1) << "the new singer shows at once";
+  sngDeleteSinger(sngGetSingerID(u"Eve"));
+  m::SearchPanel = before;
+  m::SingersLoaded = loaded;
+}
+
 TEST_F(MainTimersTest, ListsCountAsLoadedOnlyWhenTheirFileWasRead) {
   const std::string requests = data + "/requests.dat";
   plat::removeFile(requests);

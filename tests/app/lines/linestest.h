@@ -90,6 +90,13 @@ inline std::string writeMp3G(const std::string& folder, const std::string& name,
   return mp3;
 }
 
+// The display threads of the lines end and are joined, as at the program's shut-down (each call
+// waits half a second; a slow sanitizer build may want more).
+inline void stopDisplays() {
+  for (int i = 0; i < 20 && zelStopDisplays() != 0; ++i) {
+  }
+}
+
 // The decks of a test and the window that takes the engine's messages for them.
 class Decks : public zel::app::LineHost, public zel::app::MainWindowHost {
  public:
@@ -103,8 +110,18 @@ class Decks : public zel::app::LineHost, public zel::app::MainWindowHost {
   }
   ~Decks() override {
     lines.clear();
+    stopDisplays();
+    if (videoSettingsHandedOver_) m::ProgramVideoSettings.showCdgOnTv = 0;
     zel::setMessageWindow(0);
     plat::unregisterWindow(window_);
+  }
+
+  // The preview pane's "CD+G on the TV" box, through the video settings record the program
+  // hands the engine at start (a deck can preview karaoke only with it, or a preview device).
+  void showCdgOnTv(bool on) {
+    if (!videoSettingsHandedOver_) zelVidInitialize(window_, window_, &m::ProgramVideoSettings);
+    videoSettingsHandedOver_ = true;
+    m::ProgramVideoSettings.showCdgOnTv = on ? 1 : 0;
   }
 
   // A new deck with the next number, initialised unless told otherwise.
@@ -169,6 +186,7 @@ class Decks : public zel::app::LineHost, public zel::app::MainWindowHost {
  private:
   zel::app::MainDispatch dispatch_;
   plat::WindowHandle window_ = 0;
+  bool videoSettingsHandedOver_ = false;
 };
 
 // The engine's view of a deck's line.
@@ -229,6 +247,7 @@ class LinesTest : public ::testing::Test {
   }
   void TearDown() override {
     decks.reset();
+    stopDisplays();  // also those of decks the test made elsewhere
     zelKillAudio();
     zel::app::deckSeams() = {};
     boxes.reset();

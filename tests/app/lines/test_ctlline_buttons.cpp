@@ -89,7 +89,11 @@ TEST_F(DeckButtons, TheQuickPreviewAndItsRefusals) {
   EXPECT_FALSE(a.Previewing);
   EXPECT_EQ(state(a), 1);
   EXPECT_TRUE(a.btn[3]->isHidden()) << "nothing to preview it on";
-  // Karaoke: it plays on the preview output only, its marks kept.
+  // Karaoke, without CD+G on the TV: nothing either.
+  ASSERT_TRUE(load(a, karaoke));
+  EXPECT_TRUE(a.btn[3]->isHidden());
+  // With it: it plays on the preview output only, its marks kept.
+  decks->showCdgOnTv(true);
   ASSERT_TRUE(load(a, karaoke));
   EXPECT_FALSE(a.btn[3]->isHidden());
   a.setXfState(1);
@@ -218,7 +222,9 @@ TEST_F(DeckButtons, TheTriggerPictureAndTheNextDeck) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture);
-    if (c.nextLoaded && b.FileName().isEmpty()) ASSERT_TRUE(load(b, song));
+    if (c.nextLoaded && b.FileName().isEmpty()) {
+      ASSERT_TRUE(load(b, song));
+    }
     if (!c.nextLoaded && !b.FileName().isEmpty()) b.mnuClear_Click();
     wr(b.record().finished, c.nextFinished ? 1 : 0);
     m::Options.TriggerSkipsEmpty = c.skips;

@@ -147,7 +147,9 @@ TEST_F(DeckLoad, RefusalsAndAFailedOpenLeaveTheDeckEmpty) {
     bool shown = false;
     for (const auto& b : shelltest::boxes()) shown |= b.text == c.box;
     EXPECT_EQ(shown, *c.box != 0);
-    if (!*c.box) EXPECT_TRUE(shelltest::boxes().empty());
+    if (!*c.box) {
+      EXPECT_TRUE(shelltest::boxes().empty());
+    }
     EXPECT_TRUE(d.isEnabled());
   }
   wr(d.record().quietErrors, 0);
@@ -381,4 +383,5 @@ TEST_F(DeckLoad, TheTagEditorGetsTheWholeTagAndTheAlbumIsMadeAgainAfterASave) {
             "A New Title That Is Longer Than Forty-Four Characters Of Text");
   EXPECT_EQ(d.displayLines[3].toStdString(), "A New Title That Is Longer Than Forty-Four Characters Of Text");
   EXPECT_EQ(m::TagEditState.tagChanged, 0);
+  mixertest::endReindexes();  // the saved file's own re-index ends with the test
 }

@@ -19,8 +19,9 @@ class IndexStatusTest : public PanelTest {
   }
   void TearDown() override {
     QLocale::setDefault(QLocale::system());
-    testStatus().currentFolder = nullptr;
+    // Only once the indexer has ended and been given the program's record again.
     PanelTest::TearDown();
+    testStatus().currentFolder = nullptr;
   }
   IndexStatus& s = testStatus();
 };

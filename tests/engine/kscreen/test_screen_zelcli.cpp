@@ -113,7 +113,8 @@ TEST_F(KScreenCommand, ACuedSongShowsInThePreviewOnly) {
 }
 
 TEST_F(KScreenCommand, AVideoSongIsModeTwoWithItsPicture) {
-  zeltest::media::makeVideo(dir.file("v.mp4"), 6, 25, true, "320x180",
+  // Long enough to be still playing when a slow (sanitizer) build has settled its frames.
+  zeltest::media::makeVideo(dir.file("v.mp4"), 30, 25, true, "320x180",
                             "-vf geq=r=255:g=0:b=0");
   auto r = zeltest::zelcli(dir, "kscreen " + q(dir.file("v.mp4")) + " --at 2 --out " +
                                     q(dir.file("v.png")) + " --size 960x540");

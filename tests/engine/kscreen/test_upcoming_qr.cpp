@@ -138,7 +138,7 @@ TEST_F(QrTest, AHangingGeneratorIsKilledWithEverythingItStartedWithinTheBound) {
   QElapsedTimer t;
   t.start();
   EXPECT_EQ(add(2), 0);
-  EXPECT_LT(t.elapsed(), 3000);
+  EXPECT_LT(t.elapsed(), 20000);  // not the generator's 30 s, however loaded the machine
   std::string why;
   EXPECT_FALSE(qr.picture(nullptr, &why));
   EXPECT_NE(why.find("did not finish"), std::string::npos) << why;

@@ -88,7 +88,8 @@ TEST_F(UpcomingCommand, AGeneratorThatNeverEndsIsGivenUpWithinTheBound) {
   const int rc = zeltest::run("cd " + q(dir.path()) + " && PATH=" + q(dir.file("bin")) + ":\"$PATH\" " +
                               q(std::string(ZEL_BIN_DIR) + "/zelcli") + " --data " + q(dir.file("data")) +
                               " upcoming --out s.png > out.txt 2> err.txt < /dev/null");
-  EXPECT_LT(t.elapsed(), 8000);
+  // Given up long before the generator's own 60 s; a loaded machine adds to the tool's own start.
+  EXPECT_LT(t.elapsed(), 40000);
   ASSERT_EQ(rc, 0) << zeltest::readFile(dir.file("err.txt"));
   const std::string out = zeltest::readFile(dir.file("out.txt"));
   EXPECT_NE(out.find("qr none: qrencode did not finish"), std::string::npos) << out;

@@ -50,6 +50,8 @@ TEST_F(LineTest, LeadingSilenceIsSkippedWhereTheSongStartsAndFadedIn) {
     EXPECT_FLOAT_EQ(f[2 * 1023], v * 1023.0f / 1024.0f) << c.name;
     EXPECT_FLOAT_EQ(f[2 * 1024], v) << c.name;
   }
+  // A line is ready before its message reaches the window.
+  pumpUntil([&] { return countOf(ZM_LINE_READY) >= cases.size(); });
   EXPECT_EQ(countOf(ZM_LINE_READY), cases.size());
 }
 
