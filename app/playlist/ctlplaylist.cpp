@@ -4,8 +4,10 @@
 #include "app/playlist/ctlplaylist.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QStyle>
 #include <vector>
@@ -97,107 +99,20 @@ ctlPlaylist::~ctlPlaylist() {
 void ctlPlaylist::build() {
   pDND = new QWidget(this);
   pDND->setObjectName(QStringLiteral("pDND"));
+  pDND->setAccessibleName(QStringLiteral("Playlist drop place"));
   lstPlaylist = new plat::ui::EngineListView(pDND);
   lstPlaylist->setObjectName(QStringLiteral("lstPlaylist"));
   lstPlaylist->setAccessibleName(QStringLiteral("Playlist"));
   lstPlaylist->cells()->setColumns({QStringLiteral("Duration"), QStringLiteral("Song Title")});
   // The title column's width is the layout's, not a stretch.
   lstPlaylist->header()->setStretchLastSection(false);
-  auto surface = [this](const char* name, const char* acc) {
-    return new DeckSurface(this, QString::fromLatin1(name), QString::fromLatin1(acc));
-  };
-  pFile = surface("pFile", "Playlist song");
-  pTimer = surface("pTimer", "Playlist time");
-  imgLNum = surface("imgLNum", "Playlist line number");
-  pVU = surface("pVU", "Playlist level meter");
-  auto part = [this](const QString& name, const QString& acc) { return new DeckPart(this, name, acc); };
-  Slider = part(QStringLiteral("Slider"), QStringLiteral("Playlist volume"));
-  pSlider = part(QStringLiteral("pSlider"), QStringLiteral("Playlist pitch"));
-  pTrackerBG = part(QStringLiteral("pTrackerBG"), QStringLiteral("Playlist position track"));
-  pTracker = part(QStringLiteral("pTracker"), QStringLiteral("Playlist position"));
-  static const std::pair<int, const char*> buttons[] = {
-      {0, "Play or pause"}, {1, "Stop"},         {2, "Open playlist file"}, {3, "CUE"},
-      {4, "Duck"},          {5, "Previous song"}, {6, "Next song"},         {7, "Repeat playlist"},
-      {8, "Shuffle playlist"}, {9, "Preview highlighted song"}, {10, "List options"},
-      {19, "Crossfader side A"}, {20, "Crossfader side B"}, {23, "Channel on or off"}, {24, "Settings"}};
-  for (const auto& [i, acc] : buttons) {
-    DeckPart* b = part(QStringLiteral("btn_%1").arg(i), QString::fromLatin1(acc));
-    b->mouse.down = [this, i](int button, int shift, double x, double y) { Btn_MouseDown(i, button, shift, x, y); };
-    b->mouse.up = [this, i](int button, int shift, double x, double y) { btn_MouseUp(i, button, shift, x, y); };
-    btn[static_cast<size_t>(i)] = b;
-  }
-  lKey = new QLabel(this);
-  lKey->setObjectName(QStringLiteral("lKey"));
-  lKey->setAccessibleName(QStringLiteral("Playlist pitch value"));
-  static const char* const kCaptions[3] = {"Bass", "Mid", "Treble"};
-  for (int i = 0; i < 3; ++i) {
-    auto* k = new ctlKnob(this);
-    k->setObjectName(QStringLiteral("kEQ_%1").arg(i));
-    k->setCaption(QString::fromLatin1(kCaptions[i]));
-    k->setAccessibleName(QStringLiteral("Playlist ") + QString::fromLatin1(kCaptions[i]).toLower());
-    k->setStep(10);
-    k->Changed = [this, i](int32_t& v) { kEQ_Changed(i, v); };
-    k->ResetAll = [this] { knobs_ResetAll(); };
-    kEQ[static_cast<size_t>(i)] = k;
-  }
-  ctlKnob1 = new ctlKnob(this);
-  ctlKnob1->setObjectName(QStringLiteral("ctlKnob1"));
-  ctlKnob1->setCaption(QStringLiteral("Pan"));
-  ctlKnob1->setAccessibleName(QStringLiteral("Playlist pan"));
-  ctlKnob1->setMin(-100);
-  ctlKnob1->setMax(100);
-  ctlKnob1->setStep(10);
-  ctlKnob1->Changed = [this](int32_t& v) { ctlKnob1_Changed(v); };
-  ctlKnob1->ResetAll = [this] { knobs_ResetAll(); };
-  for (int i = 0; i < 3; ++i) {
-    pEvent[static_cast<size_t>(i)] = new QWidget(this);
-    pEvent[static_cast<size_t>(i)]->setObjectName(QStringLiteral("pEvent%1").arg(i + 1));
-    pEvent[static_cast<size_t>(i)]->hide();
-  }
-  mnuPitchMode = new QMenu(this);
-  mnuPadj1 = mnuPitchMode->addAction(QStringLiteral("Speed (Pitch)"));
-  mnuPadj2 = mnuPitchMode->addAction(QStringLiteral("Tempo"));
-  mnuPadj3 = mnuPitchMode->addAction(QStringLiteral("Key"));
-  for (QAction* a : {mnuPadj1, mnuPadj2, mnuPadj3}) a->setCheckable(true);
-  connect(mnuPadj1, &QAction::triggered, this, [this] { mnuPadj1_Click(); });
-  connect(mnuPadj2, &QAction::triggered, this, [this] { mnuPadj2_Click(); });
-  connect(mnuPadj3, &QAction::triggered, this, [this] { mnuPadj3_Click(); });
-  mnuSCancel = new QAction(this);
-  mnuCancelRC = new QAction(this);
-  mnuShuffleCancel = new QAction(this);
-  mnuTrackTrig20 = new QAction(this);
-
-  Slider->mouse.down = [this](int b, int sh, double x, double y) { Slider_MouseDown(b, sh, x, y); };
-  Slider->mouse.move = [this](int b, int sh, double x, double y) { Slider_MouseMove(b, sh, x, y); };
-  Slider->mouse.up = [this](int b, int sh, double x, double y) { Slider_MouseUp(b, sh, x, y); };
-  Slider->mouse.dblClick = [this](int mark) { Slider_DblClick(mark); };
-  pSlider->mouse.down = [this](int b, int sh, double x, double y) { pSlider_MouseDown(b, sh, x, y); };
-  pSlider->mouse.move = [this](int b, int sh, double x, double y) { pSlider_MouseMove(b, sh, x, y); };
-  pSlider->mouse.up = [this](int b, int sh, double x, double y) { pSlider_MouseUp(b, sh, x, y); };
-  pSlider->mouse.dblClick = [this](int mark) { pSlider_DblClick(mark); };
-
-  // The player area's pieces, in the deck's places.
-  pFile->setGeometry(2, 1, 160, 69);
-  pTimer->setGeometry(2, 74, 160, 34);
-  pTrackerBG->setGeometry(2, 110, 160, 27);
-  pTracker->setGeometry(kTrackerLeft, 111, 19, 25);
-  pTrackerBG->mouse.down = [this](int b, int sh, double x, double y) { pTrackerBG_MouseDown(b, sh, x, y); };
-  pTracker->mouse.down = [this](int b, int sh, double x, double y) { pTracker_MouseDown(b, sh, x, y); };
-  pTracker->mouse.move = [this](int b, int sh, double x, double y) { pTracker_MouseMove(b, sh, x, y); };
-  pTracker->mouse.up = [this](int b, int sh, double x, double y) { pTracker_MouseUp(b, sh, x, y); };
-  Slider->setGeometry(9, kFaderUnity, 27, 33);
-  pSlider->setGeometry(140, kPitchNeutral, 17, 25);
-  lKey->setGeometry(112, 236, 50, 12);
-  imgLNum->setGeometry(44, 196, 24, 16);
-  pVU->setGeometry(70, 196, 12, 120);
-  static const std::pair<int, QRect> places[] = {
-      {0, {2, 140, 50, 23}},    {1, {54, 140, 50, 23}},   {2, {54, 140, 50, 23}},  {3, {2, 166, 78, 21}},
-      {4, {82, 166, 28, 24}},   {5, {2, 322, 38, 21}},    {6, {42, 322, 38, 21}},  {7, {82, 322, 38, 21}},
-      {8, {122, 322, 38, 21}},  {9, {2, 346, 38, 21}},    {10, {42, 346, 38, 21}}, {19, {90, 196, 13, 13}},
-      {20, {106, 196, 13, 13}}, {23, {90, 214, 35, 11}},  {24, {82, 346, 78, 21}}};
-  for (const auto& [i, r] : places) btn[static_cast<size_t>(i)]->setGeometry(r);
-  for (int i = 0; i < 3; ++i) kEQ[static_cast<size_t>(i)]->move(44 + 30 * i, 250);
-  ctlKnob1->move(44, 284);
+  // A drag of the column divider refits the title column.
+  connect(lstPlaylist->header(), &QHeaderView::sectionResized, this, [this](int section, int, int) {
+    if (section == 0) checkSize();
+  });
+  pInfo = new DeckSurface(this, QStringLiteral("pInfo"), QStringLiteral("Playlist information"));
+  buildPlayerArea();
+  buildMenus();
 
   // Keys reach the player before its children; the focus ring counts the children as the player.
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -210,6 +125,11 @@ void ctlPlaylist::build() {
 }
 
 bool ctlPlaylist::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == lKey && e->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && lKey->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) {
+    lKey_Click(0);
+    return true;
+  }
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (KeyDown(k->key(), k->modifiers())) return true;
@@ -229,27 +149,7 @@ void ctlPlaylist::focusChanged(bool in) {
 
 void ctlPlaylist::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  auto step = [this](auto&& f) {
-    try {
-      f();
-    } catch (const std::exception& ex) {
-      log(QStringLiteral("Playlist Resize Error: ") + QString::fromUtf8(ex.what()));
-    }
-  };
-  if (width() < 430) {
-    resize(430, height());
-    return;
-  }
-  step([&] {
-    pDND->setGeometry(163, 0, width() - 165, 348);
-    lstPlaylist->setGeometry(0, 0, width() - 164, 348);
-  });
-  step([&] {
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstPlaylist);
-    const int w = lstPlaylist->width() - lstPlaylist->columnWidth(0) - bar - 8;
-    if (w > 0) lstPlaylist->setColumnWidth(1, w);
-  });
-  if (height() != 378) resize(width(), 378);
+  layOut();
 }
 
 void ctlPlaylist::log(const QString& text) { calls().LogInfo(text); }
@@ -372,7 +272,7 @@ void ctlPlaylist::Init(int32_t noLoad) {
   step([&] {
     xfState_ = calls().zelGetRegInt("Playlist XFState", 3);
     for (int i = 0; i < 2; ++i) wr(slot(i).noSingerCredit, xfState_ == 0 ? 1 : 0);
-    if (btn[3]) btn[3]->setLook(rd(cur().cue) == 0 ? 1 : 2);
+    SetButtonState(3, rd(cur().cue) == 0 ? 1 : 2);
   });
   // 11.
   step([&] { faderTop_ = calls().zelGetRegInt("Playlist Fader", kFaderUnity); });
@@ -672,7 +572,8 @@ void ctlPlaylist::Enable(int32_t whichOne) {
 
 void ctlPlaylist::EnablePitch(int32_t yesNo) {
   const bool show = yesNo != -1;
-  for (QWidget* w : {static_cast<QWidget*>(Slider), static_cast<QWidget*>(pSlider), static_cast<QWidget*>(lKey)})
+  for (QWidget* w : {static_cast<QWidget*>(Slider), static_cast<QWidget*>(pSlider), static_cast<QWidget*>(lKey),
+                     static_cast<QWidget*>(iFaderBG), static_cast<QWidget*>(iPitchBG)})
     if (w) w->setVisible(show);
   for (ctlKnob* k : {kEQ[0], kEQ[1], kEQ[2], ctlKnob1})
     if (k) k->setEnabled(show);
@@ -832,27 +733,24 @@ void ctlPlaylist::UpdateButtons() {
       log(QStringLiteral("Playlist UpdateButtons() Error: ") + QString::fromUtf8(e.what()));
     }
   };
-  auto state = [this](int i, int look) {
-    DeckPart* b = btn[static_cast<size_t>(i)];
-    if (!b) return;
-    b->setVisible(look != 0);
-    if (look != 0) b->setLook(look);
-  };
+  auto state = [this](int i, int look) { SetButtonState(i, look); };
   auto pressedLook = [this](int i) { return btnTag[static_cast<size_t>(i)] == QStringLiteral("1") ? 2 : 1; };
   LineRecord& r = cur();
   LineRecord& o = other();
+  // 1.
+  step([&] { showFocusFrames(); });
   // 2.
   if (rd(slot(0).state) == kDead || rd(slot(1).state) == kDead) return;
   const int32_t rs = rd(r.state);
   const bool preloaded = rd(o.preloaded) == 1;
   const bool rows = listHasRows();
-  bool show0 = false, show1 = false, show2 = false;
+  bool show0 = false, show1 = false, show2 = false, show3 = false;
   // 3.
   step([&] {
     show0 = !FileName_.isEmpty() && rd(r.fileType) != 0 && (rs == 1 || rs == 2) && c.zelCheckAudio() == 1 && !preloaded;
     show1 = rs == 2;
     show2 = rs < 2;
-    btn[3]->setVisible(c.zelCanIPreview(&r) > 0);
+    show3 = c.zelCanIPreview(&r) > 0;
   });
   // 4.
   step([&] {
@@ -870,24 +768,36 @@ void ctlPlaylist::UpdateButtons() {
   // 5.
   step([&] {
     const int32_t sel = selectedRow();
+    int look = 0;
     if (!rows || m::Options.PreviewDeviceEnabled < 1 || sel == 0 || cueOn == 1)
-      state(9, 0);
+      look = 0;
     else if (rd(previewRec->state) == 2)
-      state(9, 2);
+      look = 2;
     else if (sel == c.zelGetPlayingIndex() + 1 && rs == 2)
-      state(9, 0);
+      look = 0;
     else
-      state(9, selCount == 1 ? 1 : 0);
+      look = selCount == 1 ? 1 : 0;
+    state(9, look);
+    mnuPreviewSel2->setEnabled(look != 0);
   });
   // 6.
   step([&] {
     if (FileName_.isEmpty()) {
       state(24, 1);
       state(4, 0);
+      mpx->hide();
     } else {
       state(24, 2);
       state(4, rd(r.duck) == 1 ? 2 : 1);
+      const int mode = std::clamp<int>(rd(r.channelMode), 0, 3);
+      mpx->setPicture(mpxPicture[static_cast<size_t>(mode + 1)], QStringLiteral("mpx%1").arg(mode + 1));
+      mpx->show();
     }
+  });
+  // 7.
+  step([&] {
+    tvBtn->setVisible(!FileName_.isEmpty());
+    UpdateTvButton();
   });
   // 8.
   step([&] { btn[10]->setVisible(rowCount() > 1); });
@@ -926,18 +836,21 @@ void ctlPlaylist::UpdateButtons() {
     state(0, show0 ? pressedLook(0) : 0);
     state(1, show1 ? pressedLook(1) : 0);
     state(2, show2 ? pressedLook(2) : 0);
-    if (!btn[3]->isHidden()) state(3, rd(r.cue) + 1);
+    if (show3) state(3, rd(r.cue) + 1);
     else state(3, 0);
   });
   // 14.
   step([&] {
     for (int i = 0; i < 2; ++i) wr(slot(i).noSingerCredit, xfState_ == 0 ? 1 : 0);
-    btn[23]->setLook(xfState_ == 0 ? 3 : xfState_ == 3 ? 2 : 1);
+    const int p = xfState_ == 0 ? 2 : xfState_ == 3 ? 1 : 0;
+    btn[23]->setPicture(bPunch[static_cast<size_t>(p)], QStringLiteral("punch%1").arg(p));
+    btn[23]->setLook(p + 1);
   });
   // 15.
   step([&] {
-    if (!btn[19]->isHidden()) state(19, xfState_ == 1 ? 2 : 1);
-    if (!btn[20]->isHidden()) state(20, xfState_ == 2 ? 2 : 1);
+    const bool xf = m::Options.ShowCrossfader == 1;
+    state(19, xf ? (xfState_ == 1 ? 2 : 1) : 0);
+    state(20, xf ? (xfState_ == 2 ? 2 : 1) : 0);
   });
   // 16.
   step([&] {
@@ -977,7 +890,7 @@ void ctlPlaylist::ClearingAll() {
   SetXFValue(0);
   SetPVal();
   loopOn = 0;
-  if (btn[3]) btn[3]->setLook(rd(cur().cue) == 1 ? 2 : 1);
+  SetButtonState(3, rd(cur().cue) == 1 ? 2 : 1);
   if (auto& f = playlistSeams().mnuClearList_Click) f();
   UpdateButtons();
 }

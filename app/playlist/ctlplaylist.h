@@ -37,6 +37,9 @@ struct PlaylistSeams {
   std::function<void()> mnuClearList_Click;
   std::function<void()> ReRegList;
   std::function<void()> killAcceptDnD;
+  // The list menus' entries (the list options, "Show Friendly Titles", "List Information", "Save
+  // Playlist to File..."), by the entry's object name.
+  std::function<void(const QString& entry)> menuCommand;
 };
 PlaylistSeams& playlistSeams();
 
@@ -65,7 +68,8 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void Update() override;
   void UpdateButtons() override;
   void cList() override {}
-  void checkSize() override {}
+  // Refits the title column when the duration column's width has changed.
+  void checkSize() override;
   int32_t DoHitTest(int32_t, int32_t) override { return 0; }
   void ClearDH() override {}
   int32_t AcceptDnD(const char16_t*) override { return 0; }
@@ -113,6 +117,31 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void mnuFadeOut_Click();
   void mnuCutNext_Click();
   void mnuCutSelected_Click();
+  void btn_MouseMove(int index, int button, int shift, double x, double y);
+
+  // --- the settings menu, the item preview, the TV and channel-mode buttons (ctlplaylist_menu.cpp) ---
+  void DoSettingsMenu(int32_t alignToTop);
+  void DoRC();
+  void mnuAutoCrossfade_Click();
+  void mnuAbout_Click();
+  void UpdateBGMenu();
+  void pbEnable_Click();
+  void pbToggle_Click();
+  void tvBtn_MouseDown(int button, int shift, double x, double y);
+  void mpx_MouseDown(int button, int shift, double x, double y);
+  void pFile_MouseUp(int button, int shift, double x, double y);
+  // The list's trigger command pops its line menu where the item menu was (its row's bottom).
+  void startTriggerPopup(int32_t rowBottom);
+  void tmrTriggerPopup_Timer();
+  void previewSelected();
+  void popListOptions();
+  // 0 hidden, 1 the off picture, 2 the on picture.
+  void SetButtonState(int index, int state);
+  void UpdateTvButton();
+  // The two focus frames show while the player has the focus and the options give a colour.
+  void showFocusFrames();
+  // The menu entries by object name, for the list work and the tests.
+  QAction* menuEntry(const QString& name) const;
 
   // --- fader and pitch arithmetic (ctlplaylist_sliders.cpp) ---
   int32_t SetVal(int32_t amt);
@@ -130,12 +159,25 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void mnuPadj1_Click();
   void mnuPadj2_Click();
   void mnuPadj3_Click();
+  void lKey_Click(int mark);
+  int32_t SetVolume(int32_t l);
+  void AdjustSlider(int32_t howMuch);
+  void SetPSlider(int32_t perc);
   static int32_t levelOfTop(int top);
   // The fader knob: a drag catches at unity; a wheel notch (mark 1 up, 2 down) moves 3 pixels.
   void Slider_MouseDown(int button, int shift, double x, double y);
   void Slider_MouseMove(int button, int shift, double x, double y);
   void Slider_MouseUp(int button, int shift, double x, double y);
   void Slider_DblClick(int mark);
+  // The fader's track: a press puts the knob's middle at the pointer (no catch at unity).
+  void iFaderBG_MouseDown(int button, int shift, double x, double y);
+  void iFaderBG_MouseMove(int button, int shift, double x, double y);
+  void iFaderBG_MouseUp(int button, int shift, double x, double y);
+  void iFaderBG_DblClick(int mark);
+  void iPitchBG_MouseDown(int button, int shift, double x, double y);
+  void iPitchBG_MouseMove(int button, int shift, double x, double y);
+  void iPitchBG_MouseUp(int button, int shift, double x, double y);
+  void iPitchBG_DblClick(int mark);
   // The pitch knob: the same in 2-pixel steps (6 in key mode).
   void pSlider_MouseDown(int button, int shift, double x, double y);
   void pSlider_MouseMove(int button, int shift, double x, double y);
@@ -154,6 +196,19 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   bool KeyDown(int key, Qt::KeyboardModifiers modifiers);
   // Focus entering (true) or leaving the player or any of its children.
   void focusChanged(bool in);
+  // The font-size notice at the list's bottom left, gone 2.2 s after the last call.
+  void ShowFontSize();
+  void tmrFontSize_Timer();
+  // The small queries of the player's interface.
+  int32_t isStopAfter();
+  int32_t CanDoNext() { return 0; }
+  int32_t CanDoPrev() { return 0; }
+  int32_t IsFlashing() { return 0; }
+  bool IsInPlaylist(const QString&) { return false; }
+  QString GetNextSong();
+  QString SaveSess(const QString&) { return {}; }
+  void UpdateColors() {}
+  void ShowF(int32_t) {}
   // The host's focus ring: -1 to the last deck, 1 to the first.
   std::function<void(int32_t whichWay)> ChangeFocus;
   int faderTop() const { return faderTop_; }
@@ -200,6 +255,7 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   bool dead = false;
   int32_t sliderDragY = 0;
   bool faderHeld = false, pitchHeld = false;
+  bool faderTrackHeld = false, pitchTrackHeld = false;
 
   // --- pieces ---
   plat::ui::EngineListView* lstPlaylist = nullptr;
@@ -220,19 +276,51 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   std::array<ctlKnob*, 3> kEQ{};
   ctlKnob* ctlKnob1 = nullptr;
   std::array<QWidget*, 3> pEvent{};
+  QWidget* pContainer = nullptr;  // the player area: buttons, displays, fader, pitch and knobs
+  DeckSurface* pInfo = nullptr;     // the list's information strip
+  QWidget* Line1 = nullptr;
+  QWidget* Line3 = nullptr;
+  std::array<QWidget*, 2> shFocus{};
+  QWidget* pFontSize = nullptr;
+  QLabel* lFontSize = nullptr;
+  QLabel* Label6 = nullptr;
+  DeckPart* iFaderBG = nullptr;
+  DeckPart* iPitchBG = nullptr;
+  DeckPart* tvBtn = nullptr;
+  DeckPart* mpx = nullptr;
+  std::array<QPixmap, 25> btnOff, btnOn;
+  std::array<QString, 25> btnOffName, btnOnName;
+  std::array<QPixmap, 3> bPunch;
+  std::array<QPixmap, 5> tvPicture, mpxPicture;  // 1..4
+  double lastDurWidth = 0;
+  int32_t triggerPopupTag = 0;
+  QMenu* mnuRC = nullptr;
+  QMenu* mnuListOpts = nullptr;
+  QMenu* mnuListOpts2 = nullptr;
+  QMenu* mnuPBRC = nullptr;
+  QMenu* mnuSort = nullptr;
+  QMenu* mnuWTT = nullptr;
+  QAction *mnuAutoCrossfade = nullptr, *mnuCutNext = nullptr, *mnuCutSelected = nullptr, *mnuSep33 = nullptr;
+  QAction *mnuAbout = nullptr, *mnuShowTitles = nullptr, *mnuShowTitles2 = nullptr, *mnuSaveList = nullptr;
+  QAction *mnuSavePlaylist2 = nullptr, *pbEnable = nullptr, *pbToggle = nullptr, *mnuPreviewSel2 = nullptr;
   QMenu* mnuPitchMode = nullptr;
   QAction *mnuPadj1 = nullptr, *mnuPadj2 = nullptr, *mnuPadj3 = nullptr;
   QAction *mnuSCancel = nullptr, *mnuCancelRC = nullptr, *mnuShuffleCancel = nullptr;
   QAction* mnuTrackTrig20 = nullptr;
-  QTimer tmrDisplay, tmrPreCheck, tmrSaveSongSettings, tmrScrub;
+  QTimer tmrDisplay, tmrPreCheck, tmrSaveSongSettings, tmrScrub, tmrFontSize, tmrTriggerPopup;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void build();
+  void buildPlayerArea();
+  void buildMenus();
+  void layOut();
   bool listHasRows() const;
   int32_t rowCount() const;
   int32_t selectedRow() const;  // 1-based, 0 none

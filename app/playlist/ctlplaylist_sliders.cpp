@@ -1,5 +1,7 @@
 // The fader's level and the pitch knob's speed, tempo or key, recomputed from the knobs' pixel
 // positions every time and sent to the slots.
+#include <QCursor>
+#include <QMenu>
 #include <algorithm>
 
 #include "app/lines/recordfield.h"
@@ -7,7 +9,7 @@
 #include "app/playlist/playlistcalls.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/vbmath.h"
-#include "app/lines/lineseams.h"
+#include "app/lines/deckmenus.h"
 
 namespace zel::app {
 
@@ -35,9 +37,10 @@ int32_t ctlPlaylist::SetVal(int32_t amt) {
     else
       c.zelSetVolume(&r, 0.0f, g);
   }
-  if (xfState_ == 0 && lineseam::zelAmIOnTV(&cur()) == 1) {
+  if (xfState_ == 0 && c.zelAmIOnTV(&cur()) == 1) {
     std::atomic_ref<int16_t>(cur().audioOnly).store(1);
     c.zelSetPlayingAlbum(&cur(), 0);
+    c.zelMuteVideo();
   }
   return faderLevel;
 }
@@ -90,7 +93,10 @@ void ctlPlaylist::SetPitch(int32_t pv) {
 }
 
 void ctlPlaylist::Slider_MouseDown(int button, int, double, double y) {
-  if (m::MenuOpen == 1) return;
+  if (m::MenuOpen == 1) {
+    playlistCalls().ClickMainWindow();
+    return;
+  }
   setFocus();
   if (button & 1) {
     faderHeld = true;
@@ -123,8 +129,91 @@ void ctlPlaylist::Slider_DblClick(int mark) {
   }
 }
 
+int32_t ctlPlaylist::SetVolume(int32_t l) {
+  faderTop_ = kFaderBottom - l * 120 / 100;
+  return SetVal(0);
+}
+
+void ctlPlaylist::AdjustSlider(int32_t howMuch) {
+  faderTop_ = std::clamp(faderTop_ + howMuch, kFaderTop, kFaderBottom);
+  SetVal(0);
+}
+
+void ctlPlaylist::SetPSlider(int32_t perc) {
+  pitchTop_ = kPitchBottom - perc * 70 / 100;
+  SetPVal();
+}
+
+void ctlPlaylist::iFaderBG_MouseDown(int button, int, double, double y) {
+  PlaylistCalls& c = playlistCalls();
+  if (m::MenuOpen == 1) {
+    c.ClickMainWindow();
+    return;
+  }
+  setFocus();
+  if (!(button & 1)) return;
+  c.ClickMainWindow();
+  faderTrackHeld = true;
+  faderTop_ = std::clamp(iFaderBG->y() + vb::Round(y) - Slider->height() / 2, kFaderTop, kFaderBottom);
+  SetVal(0);
+}
+
+void ctlPlaylist::iFaderBG_MouseMove(int button, int, double, double y) {
+  if (!(button & 1) || !faderTrackHeld) return;
+  faderTop_ = std::clamp(iFaderBG->y() + vb::Round(y) - Slider->height() / 2, kFaderTop, kFaderBottom);
+  SetVal(0);
+}
+
+void ctlPlaylist::iFaderBG_MouseUp(int button, int, double, double) {
+  if (button & 1) faderTrackHeld = false;
+}
+
+// A wheel notch over the track moves the knob as over the knob; a real double click does nothing.
+void ctlPlaylist::iFaderBG_DblClick(int mark) {
+  if (mark == 1 || mark == 2) Slider_DblClick(mark);
+}
+
+void ctlPlaylist::iPitchBG_MouseDown(int button, int, double, double y) {
+  PlaylistCalls& c = playlistCalls();
+  if (m::MenuOpen == 1) {
+    c.ClickMainWindow();
+    return;
+  }
+  setFocus();
+  if (!(button & 1)) return;
+  pitchTop_ = vb::Round(iPitchBG->y() + y - pSlider->height() / 2.0);
+  c.ClickMainWindow();
+  pitchTrackHeld = true;
+  pitchTop_ = std::clamp(pitchTop_, kPitchTop, kPitchBottom);
+  SetPVal();
+}
+
+void ctlPlaylist::iPitchBG_MouseMove(int button, int, double, double y) {
+  if (!(button & 1) || !pitchTrackHeld) return;
+  pitchTop_ = vb::Round(iPitchBG->y() + y - 10);
+  playlistCalls().ClickMainWindow();
+  pitchTop_ = std::clamp(pitchTop_, kPitchTop, kPitchBottom);
+  SetPVal();
+}
+
+void ctlPlaylist::iPitchBG_MouseUp(int button, int, double, double) {
+  if (button & 1) pitchTrackHeld = false;
+}
+
+void ctlPlaylist::iPitchBG_DblClick(int mark) {
+  if (mark == 1 || mark == 2) pSlider_DblClick(mark);
+}
+
+void ctlPlaylist::lKey_Click(int mark) {
+  if (mark != 0 || m::MenuOpen != 0) return;
+  playlistCalls().popup(mnuPitchMode, QCursor::pos());
+}
+
 void ctlPlaylist::pSlider_MouseDown(int button, int, double, double y) {
-  if (m::MenuOpen == 1) return;
+  if (m::MenuOpen == 1) {
+    playlistCalls().ClickMainWindow();
+    return;
+  }
   setFocus();
   if (button & 1) {
     pitchHeld = true;

@@ -5,6 +5,7 @@
 #include "app/lines/recordfield.h"
 #include "app/playlist/ctlplaylist.h"
 #include "app/playlist/playlistcalls.h"
+#include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
 #include "platform/ui/enginelistview.h"
 
@@ -61,10 +62,15 @@ void ctlPlaylist::Btn_MouseDown(int index, int button, int shift, double x, doub
   (void)shift;
   (void)x;
   (void)y;
-  if (m::MenuOpen == 1) return;
+  PlaylistCalls& c = playlistCalls();
+  // A click that closes a menu is no press.
+  if (m::MenuOpen == 1) {
+    c.ClickMainWindow();
+    return;
+  }
   setFocus();
   if ((button & 1) == 0) return;
-  PlaylistCalls& c = playlistCalls();
+  c.ClickMainWindow();
   auto sideLine = [&] { return c.deckCount(); };  // the player's index after the decks
   switch (index) {
     case 0:
@@ -74,7 +80,7 @@ void ctlPlaylist::Btn_MouseDown(int index, int button, int shift, double x, doub
     case 6:
       preStop();
       btnTag[static_cast<size_t>(index)] = QStringLiteral("1");
-      if (btn[static_cast<size_t>(index)]) btn[static_cast<size_t>(index)]->setLook(2);
+      SetButtonState(index, 2);
       break;
     case 3: {  // CUE
       if (rd(slot(0).cue) == 1) {
@@ -96,13 +102,14 @@ void ctlPlaylist::Btn_MouseDown(int index, int button, int shift, double x, doub
         }
       }
       c.zelSetPreview(&cur());
+      if (c.zelAmIOnTV(&cur()) == 1) c.zelSetPlayingAlbum(&cur(), 1);
       UpdateButtons();
       break;
     }
     case 4:  // duck
       wr(slot(0).duck, 1 - rd(slot(0).duck));
       wr(slot(1).duck, rd(slot(0).duck));
-      btn[4]->setLook(rd(cur().duck) + 1);
+      SetButtonState(4, rd(cur().duck) + 1);
       break;
     case 7:  // repeat
       loopOn = 1 - loopOn;
@@ -114,8 +121,19 @@ void ctlPlaylist::Btn_MouseDown(int index, int button, int shift, double x, doub
       c.queSetShuffle(shuffleOn);
       UpdateButtons();
       if (auto& f = playlistSeams().UpdateIcon) f(0);
+      if (selectedRow() > 0) {
+        c.queShowPlaylistInfo(selectedRow() - 1, pInfo->drawTarget(), pInfo->width(), pInfo->height());
+        pInfo->update();
+      }
       setEnabled(true);
+      unsetCursor();
       lstPlaylist->setFocus();
+      break;
+    case 9:  // the highlighted entry on the preview device
+      previewSelected();
+      break;
+    case 10:
+      popListOptions();
       break;
     case 19:
     case 20: {  // crossfader side A or B; the own side again switches the player off
@@ -150,9 +168,21 @@ void ctlPlaylist::Btn_MouseDown(int index, int button, int shift, double x, doub
       UpdateButtons();
       SetVal(0);
       break;
+    case 24:
+      DoSettingsMenu(0);
+      break;
     default:
       break;
   }
+}
+
+void ctlPlaylist::btn_MouseMove(int index, int button, int, double x, double y) {
+  if ((button & 1) == 0 || index < 0 || index >= static_cast<int>(btn.size())) return;
+  DeckPart* b = btn[static_cast<size_t>(index)];
+  if (!b || btnTag[static_cast<size_t>(index)] != QStringLiteral("1")) return;
+  // Both edges count as inside.
+  const bool inside = x >= 0 && y >= 0 && x <= b->width() && y <= b->height();
+  SetButtonState(index, inside ? 2 : 1);
 }
 
 void ctlPlaylist::btn_MouseUp(int index, int button, int shift, double x, double y) {
@@ -164,7 +194,7 @@ void ctlPlaylist::btn_MouseUp(int index, int button, int shift, double x, double
     UpdateButtons();
     return;
   }
-  if (b) b->setLook(1);
+  SetButtonState(index, 1);
   btnTag[static_cast<size_t>(index)].clear();
   // A release outside the button does nothing; both edges count as inside.
   if (b && (x < 0 || y < 0 || x > b->width() || y > b->height())) return;
@@ -182,6 +212,8 @@ void ctlPlaylist::btn_MouseUp(int index, int button, int shift, double x, double
       c.zelSetPreview(&cur());
       c.zelSetPlayingAlbum(&cur(), 1);
       if (c.zelGetPlayingIndex() < 0 && selectedRow() > 0) c.zelSetPlayingIndex(selectedRow() - 1);
+      if (xfState_ != 0 && faderLevel > 10 && (isKaraoke() || isVideo()))
+        if (frmMain* f = frmMain::instance()) f->LastPlaying = number;
       scrollToRow(c.zelGetPlayingIndex() + 1);
       break;
     case 1:
@@ -212,14 +244,26 @@ void ctlPlaylist::btn_MouseUp(int index, int button, int shift, double x, double
   UpdateButtons();
 }
 
+// Pauses a playing song or starts a loaded one; a paused one stays paused.
 void ctlPlaylist::Pause() {
-  btnTag[0] = QStringLiteral("1");
-  btn_MouseUp(0, 1, 0, 1, 1);
+  if (!btn[0] || btn[0]->isHidden()) return;
+  PlaylistCalls& c = playlistCalls();
+  SetVal(0);
+  SetPVal();
+  if (rd(cur().paused) == 0) c.zelPause(&cur(), 0);
+  c.zelSetPreview(&cur());
+  UpdateButtons();
 }
 
 void ctlPlaylist::DoStop() {
-  btnTag[1] = QStringLiteral("1");
-  btn_MouseUp(1, 1, 0, 1, 1);
+  if (!btn[1] || btn[1]->isHidden()) return;
+  PlaylistCalls& c = playlistCalls();
+  // A stop ends a cut that waits for its song.
+  swapWhenReady = false;
+  cutPending = 0;
+  c.zelStop(&slot(0), 0, 0);
+  c.zelStop(&slot(1), 0, 0);
+  UpdateButtons();
 }
 
 // Fades the song out and stops there: nothing follows it.

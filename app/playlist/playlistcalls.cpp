@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include <QMenu>
+
 #include "app/lines/ctlline.h"
+#include "app/lines/deckmenus.h"
+#include "app/lines/lineseams.h"
 #include "app/lines/linehost.h"
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
@@ -37,6 +41,9 @@ int32_t PlaylistCalls::zelUpdateLineText(ZelDC t, const char16_t* a, const char1
                                          int32_t playlist) {
   return ::zelUpdateLineText(t, a, b, c, d, focused, singer, grey, playlist);
 }
+int32_t PlaylistCalls::zelAmIOnTV(LineRecord* r) { return lineseam::zelAmIOnTV(r); }
+int32_t PlaylistCalls::zelIsVideoPlaying() { return lineseam::zelIsVideoPlaying(); }
+int32_t PlaylistCalls::zelMuteVideo() { return ::zelMuteVideo(); }
 int32_t PlaylistCalls::zelFindExtProg(int32_t action) { return ::zelFindExtProg(action, ""); }
 int32_t PlaylistCalls::zelStartExtProg() { return ::zelStartExtProg(); }
 
@@ -64,6 +71,9 @@ int32_t PlaylistCalls::queGetPlayable(int32_t list, int32_t i, int32_t b, int32_
 int32_t PlaylistCalls::queFirstPlayable(int32_t list) { return ::queFirstPlayable(list); }
 int32_t PlaylistCalls::queSetShuffle(int32_t on) { return ::queSetShuffle(on); }
 int32_t PlaylistCalls::queLoad(int32_t list) { return ::queLoad(list); }
+int32_t PlaylistCalls::queShowPlaylistInfo(int32_t index, ZelDC target, int32_t width, int32_t height) {
+  return ::queShowPlaylistInfo(index, target, width, height, "");
+}
 int32_t PlaylistCalls::zelSetListViewProc(ZelWindow l, int32_t s, int32_t x) { return ::zelSetListViewProc(l, s, x); }
 int32_t PlaylistCalls::zelRestoreListViewProc(ZelWindow l) { return ::zelRestoreListViewProc(l); }
 int32_t PlaylistCalls::zelSetPlaylistFontSize(int32_t size) { return ::zelSetPlaylistFontSize(size); }
@@ -85,6 +95,9 @@ int32_t PlaylistCalls::ValueRight() { return mainWindowLineHost().ValueRight(); 
 void PlaylistCalls::ClearXF(int32_t side) { mainWindowLineHost().ClearXF(side); }
 ZelWindow PlaylistCalls::messageWindow() { return mainWindowLineHost().messageWindow(); }
 void PlaylistCalls::LogInfo(const QString& text) { mdlAPI::LogInfo(text); }
+void PlaylistCalls::ShowAbout() { mdlAPI::ShowAbout(); }
+void PlaylistCalls::ClickMainWindow() { mdlAPI::ClickMainWindow(); }
+void PlaylistCalls::popup(QMenu* menu, const QPoint& globalPos) { popupMenu(menu, globalPos); }
 
 namespace {
 PlaylistCalls*& current() {

@@ -8,6 +8,9 @@
 
 #include "engine/zel_types.h"
 
+class QMenu;
+class QPoint;
+
 namespace zel::app {
 
 class PlaylistCalls {
@@ -41,6 +44,10 @@ class PlaylistCalls {
   virtual int32_t zelUpdateLineText(ZelDC target, const char16_t* row1, const char16_t* row2, const char16_t* row3,
                                     const char16_t* row4, int32_t focused, int32_t singer, int32_t greyOut,
                                     int32_t playlist);
+  // --- the karaoke screen ---
+  virtual int32_t zelAmIOnTV(LineRecord* r);
+  virtual int32_t zelIsVideoPlaying();
+  virtual int32_t zelMuteVideo();
   // --- the outside music app ---
   virtual int32_t zelFindExtProg(int32_t action);
   virtual int32_t zelStartExtProg();
@@ -59,6 +66,8 @@ class PlaylistCalls {
   virtual int32_t queFirstPlayable(int32_t list);
   virtual int32_t queSetShuffle(int32_t on);
   virtual int32_t queLoad(int32_t list);
+  // Paints the entry's information into the strip (an empty note: the entry's own).
+  virtual int32_t queShowPlaylistInfo(int32_t index, ZelDC target, int32_t width, int32_t height);
   // --- the list view and the drop targets ---
   virtual int32_t zelSetListViewProc(ZelWindow list, int32_t isSearchList, int32_t exemptFromLock);
   virtual int32_t zelRestoreListViewProc(ZelWindow list);
@@ -81,6 +90,10 @@ class PlaylistCalls {
   virtual ZelWindow messageWindow();
 
   virtual void LogInfo(const QString& text);
+  virtual void ShowAbout();
+  virtual void ClickMainWindow();
+  // Pops a menu up at a screen point without waiting for the choice.
+  virtual void popup(QMenu* menu, const QPoint& globalPos);
 };
 
 // The calls in use: the program's unless a test put its own in (null puts the program's back).

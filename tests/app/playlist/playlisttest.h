@@ -4,6 +4,8 @@
 // the outside app as counters), recording each call that changes something and each log line.
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QPoint>
 #include <QString>
 #include <array>
 #include <map>
@@ -113,7 +115,11 @@ class FakeEngine : public zel::app::PlaylistCalls {
     note("endsong " + name(r) + " " + std::to_string(now) + " " + std::to_string(noReload));
     return 0;
   }
-  int32_t zelSetPreview(LineRecord*) override { return 0; }
+  int32_t previews = 0;
+  int32_t zelSetPreview(LineRecord*) override {
+    ++previews;
+    return 0;
+  }
   int32_t zelSetPos(LineRecord* r, int32_t p) override {
     note("seek " + name(r) + " " + std::to_string(p));
     return 0;
@@ -122,7 +128,11 @@ class FakeEngine : public zel::app::PlaylistCalls {
     note("show " + name(r) + " " + std::to_string(p));
     return 0;
   }
-  int32_t zelSetPlayingAlbum(LineRecord*, int32_t) override { return 0; }
+  std::vector<int32_t> albums;  // each album page shown (1) or cleared (0)
+  int32_t zelSetPlayingAlbum(LineRecord*, int32_t show) override {
+    albums.push_back(show);
+    return 0;
+  }
   int32_t positions = 0;
   int32_t zelUpdatePos(LineRecord*) override {
     ++positions;
@@ -274,6 +284,25 @@ class FakeEngine : public zel::app::PlaylistCalls {
   void ClearXF(int32_t side) override { note("clearxf " + std::to_string(side)); }
   ZelWindow messageWindow() override { return 0; }
   void LogInfo(const QString& text) override { logs.push_back(text.toStdString()); }
+  int32_t onTV = 0, videoShown = 0;
+  int32_t zelAmIOnTV(LineRecord*) override { return onTV; }
+  int32_t zelIsVideoPlaying() override { return videoShown; }
+  int32_t zelMuteVideo() override {
+    note("mute video");
+    return 0;
+  }
+  int32_t queShowPlaylistInfo(int32_t index, ZelDC, int32_t, int32_t) override {
+    note("info " + std::to_string(index));
+    return 0;
+  }
+  void ShowAbout() override { note("about"); }
+  void ClickMainWindow() override {}
+  std::string popped;  // the menu popped up last, and where (in the player's pixels)
+  QPoint poppedAt;
+  void popup(QMenu* menu, const QPoint& at) override {
+    popped = menu->objectName().toStdString();
+    poppedAt = at;
+  }
 };
 
 // A player on the scripted engine, its options at the program's defaults.

@@ -264,7 +264,7 @@ TEST_F(PlaylistTest, APausedSongStopsTheTickBeforeThePosition) {
   tick(320, 300);
   EXPECT_EQ(takeCalls(), Calls{});
   EXPECT_EQ(e.positions, 0);
-  p->Pause();
+  pressPlay();
   tick(6000);
   EXPECT_EQ(e.positions, 2);
 }
