@@ -67,7 +67,7 @@ constexpr Place kButtons[] = {
     {3, "cue", "CUE", nullptr, {44, 166, 78, 21}},
     {19, "sidea", "Crossfader side A", nullptr, {126, 168, 13, 13}},
     {20, "sideb", "Crossfader side B", nullptr, {143, 168, 13, 13}},
-    {23, nullptr, "Channel on or off", nullptr, {40, 290, 35, 11}},
+    {23, nullptr, "Channel on or off", nullptr, {42, 290, 35, 11}},
     {5, "prev", "Previous song", nullptr, {42, 312, 38, 21}},
     {6, "next", "Next song", nullptr, {82, 312, 38, 21}},
     {7, "repeat", "Repeat playlist", "Repeat Playlist", {2, 336, 38, 21}},
