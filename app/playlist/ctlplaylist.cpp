@@ -15,6 +15,7 @@
 #include "app/lines/recordfield.h"
 #include "app/playlist/playlistcalls.h"
 #include "app/shell/mdlapi.h"
+#include "app/shell/vbmath.h"
 #include "platform/ui/enginelistview.h"
 #include "platform/ui/widgetwindows.h"
 
@@ -864,9 +865,18 @@ void ctlPlaylist::UpdateButtons() {
 // --- options and "Clear All Files and Settings" ---
 
 void ctlPlaylist::Update() {
-  // A new pitch range keeps the pitch where it fits.
+  // A new pitch range keeps the pitch where it fits; a knob that already gives the pitch under
+  // the range stays where it is (placing it again from the value would lose a pixel upward).
   quiet([&] {
-    if (rd(cur().processingMode) != 2) SetPitch(pitchValue);
+    if (rd(cur().processingMode) == 2) return;
+    static constexpr int32_t kRange[] = {80, 160, 500, 1000};
+    const int32_t range = m::Options.PitchRange;
+    const bool fits = range >= 0 && range <= 3 &&
+                      vb::Round((kPitchNeutral - pitchTop_) * static_cast<double>(kRange[range]) / 35.0 + 1000.0) == pitchValue;
+    if (fits)
+      SetPVal();
+    else
+      SetPitch(pitchValue);
   });
   UpdateButtons();
 }

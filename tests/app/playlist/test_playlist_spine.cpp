@@ -503,6 +503,16 @@ TEST_F(PlaylistTest, ANewPitchRangeKeepsThePitchWhereItFits) {
   EXPECT_EQ(p->pitchValue, 1080) << "limited to the range";
 }
 
+TEST_F(PlaylistTest, AnOptionsRefreshLeavesAKnobThatFitsTheRange) {
+  start();
+  p->KeyDown(Qt::Key_Plus, Qt::KeypadModifier);
+  ASSERT_EQ(p->pitchTop(), 269);
+  ASSERT_EQ(p->pitchValue, 1027);
+  p->Update();
+  EXPECT_EQ(p->pitchTop(), 269) << "placed again from 1027 the knob would drop to 270 (1023)";
+  EXPECT_EQ(p->pitchValue, 1027);
+}
+
 }  // namespace
 
 namespace {
