@@ -126,6 +126,8 @@ void ctlPlaylist::build() {
 }
 
 bool ctlPlaylist::eventFilter(QObject* watched, QEvent* e) {
+  // A menu's own keys (Left and Right open and close its submenus) stay the menu's.
+  if (qobject_cast<QMenu*>(watched)) return QWidget::eventFilter(watched, e);
   if (watched == lKey && e->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && lKey->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) {
     lKey_Click(0);

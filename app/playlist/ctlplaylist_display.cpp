@@ -34,6 +34,7 @@ void ctlPlaylist::UpdateLabel(const QString& fName) {
       log(QStringLiteral("ctlPlaylist UpdateLabel: ") + QString::fromUtf8(e.what()));
     }
   };
+  step([&] { showFocusFrames(); });
   if (fName.isEmpty() || fName == QStringLiteral("Loading...")) {
     lineText = {fName.isEmpty() ? QStringLiteral("Playlist Player") : fName, QString(), QString(), QString()};
     step([&] { presentText(); });

@@ -1,5 +1,7 @@
 // The settings and list options menus, the item preview, the TV and channel-mode buttons, the
 // trigger popup, and the public pause and stop.
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include "tests/app/playlist/playlisttest.h"
@@ -231,6 +233,22 @@ TEST_F(PlaylistTest, TheTriggerPopupOpensAtItsRowOnTheFirstTick) {
   EXPECT_FALSE(p->tmrTriggerPopup.isActive());
   EXPECT_EQ(e.popped, "mnuWTT");
   EXPECT_EQ(e.poppedAt, p->mapToGlobal(QPoint(182, 40)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlaylistTest, AMenusOwnArrowKeysStayTheMenus) {
+  start();
+  int moves = 0;
+  p->ChangeFocus = [&](int32_t) { ++moves; };
+  QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+  QApplication::sendEvent(p->mnuRC, &left);
+  EXPECT_EQ(moves, 0);
+  QKeyEvent left2(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+  QApplication::sendEvent(p->lstPlaylist, &left2);
+  EXPECT_EQ(moves, 1) << "the list's Left moves the focus ring";
 }
 
 }  // namespace
