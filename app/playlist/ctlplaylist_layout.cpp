@@ -2,6 +2,7 @@
 // the right, the focus frames, the title column's fit, the font-size notice, and the pictures the
 // buttons show.
 #include <QDragEnterEvent>
+#include <algorithm>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -277,12 +278,10 @@ void ctlPlaylist::layOut() {
       log(QStringLiteral("Playlist Resize Error: ") + QString::fromUtf8(ex.what()));
     }
   };
-  // 1. At least 430 wide; the new size comes back through the resize event.
-  if (width() < 430) {
-    resize(430, height());
-    return;
-  }
-  const int w = width();
+  // 1. At least 430 wide. The layout goes on at that width here: a hidden control gets no second
+  // resize event for it.
+  const int w = std::max(width(), 430);
+  if (width() != w) resize(w, height());
   // 2.
   step([&] {
     pContainer->setGeometry(0, 0, 164, 378);

@@ -189,3 +189,18 @@ TEST_F(PlaylistTest, TheFontSizeNoticeShowsAndGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlaylistTest, AControlSizedWhileHiddenIsLaidOutWhenShown) {
+  start();
+  p->resize(300, 100);
+  p->show();
+  QApplication::processEvents();
+  EXPECT_EQ(p->size(), QSize(430, 378));
+  EXPECT_EQ(p->pDND->geometry(), QRect(163, 0, 265, 348));
+  EXPECT_EQ(p->lstPlaylist->width(), 266);
+  EXPECT_EQ(p->pInfo->geometry(), QRect(163, 348, 265, 28));
+}
+
+}  // namespace
