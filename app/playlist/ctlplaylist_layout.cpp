@@ -257,6 +257,7 @@ void ctlPlaylist::buildPlayerArea() {
   lFontSize->setStyleSheet(QStringLiteral("color: black;"));
   Label6 = new QLabel(QStringLiteral("CTRL + Mouse Wheel"), pFontSize);
   Label6->setObjectName(QStringLiteral("Label6"));
+  Label6->setAccessibleName(QStringLiteral("Font size hint"));
   Label6->setGeometry(8, 38, 161, 22);
   Label6->setAlignment(Qt::AlignCenter);
   QFont mid = Label6->font();
