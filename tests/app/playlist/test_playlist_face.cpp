@@ -153,8 +153,11 @@ TEST_F(PlaylistTest, ThePlayerAreaPiecesNeitherOverlapNorLeaveIt) {
       {"iFaderBG", "Slider travel"}, {"Slider travel", "iFaderBG"}, {"iPitchBG", "pSlider travel"}, {"pSlider travel", "iPitchBG"}};
   for (const auto& [n, r] : pieces) {
     EXPECT_TRUE(QRect(0, 0, 164, 378).contains(r)) << n;
-    for (const auto& [n2, r2] : pieces)
-      if (n < n2 && !onTrack.count({n, n2})) EXPECT_FALSE(r.intersects(r2)) << n << " and " << n2;
+    for (const auto& [n2, r2] : pieces) {
+      if (n < n2 && !onTrack.count({n, n2})) {
+        EXPECT_FALSE(r.intersects(r2)) << n << " and " << n2;
+      }
+    }
   }
 }
 
