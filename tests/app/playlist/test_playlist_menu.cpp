@@ -243,11 +243,12 @@ TEST_F(PlaylistTest, AMenusOwnArrowKeysStayTheMenus) {
   start();
   int moves = 0;
   p->ChangeFocus = [&](int32_t) { ++moves; };
+  // The player watches its children's keys; a menu's Left is not the focus ring's.
+  QObject* player = p.get();
   QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
-  QApplication::sendEvent(p->mnuRC, &left);
+  EXPECT_FALSE(player->eventFilter(p->mnuRC, &left));
   EXPECT_EQ(moves, 0);
-  QKeyEvent left2(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
-  QApplication::sendEvent(p->lstPlaylist, &left2);
+  EXPECT_TRUE(player->eventFilter(p->lstPlaylist, &left));
   EXPECT_EQ(moves, 1) << "the list's Left moves the focus ring";
 }
 
