@@ -72,6 +72,9 @@ ZEL_API int32_t queIsMessage(int32_t list, int32_t index);
 ZEL_API int32_t queIsSingerSaved(int32_t list, int32_t index);
 // The next playable entry; -1 when none is.
 ZEL_API int32_t queGetPlayable(int32_t list, int32_t index, int32_t backwards, int32_t wrap);
+// The first playable entry in list order, -1 when none is; unlike queGetPlayable under shuffle it
+// draws nothing, counts no play and saves nothing.
+ZEL_API int32_t queFirstPlayable(int32_t list);
 ZEL_API int32_t queMoveSong(int32_t list, int32_t from, int32_t to);
 ZEL_API int32_t queMoveMultiple(int32_t list, int32_t first, int32_t last, int32_t target);
 ZEL_API int32_t queQ2Q(int32_t fromList, int32_t index, int32_t toList, int32_t position,

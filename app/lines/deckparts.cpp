@@ -43,6 +43,8 @@ DeckPart::DeckPart(QWidget* parent, const QString& name, const QString& accessib
 }
 
 void DeckPart::setPicture(const QPixmap& p, const QString& pictureName) {
+  // The same picture again (the once-a-second button refresh) needs no repaint.
+  if (!pictureName.isEmpty() && pictureName == pictureName_ && p.cacheKey() == picture_.cacheKey()) return;
   picture_ = p;
   pictureName_ = pictureName;
   setProperty("uiValue", pictureName);

@@ -11,6 +11,7 @@
 #include "app/dialogs/requestdialogs.h"
 #include "app/dialogs/singerdialogs.h"
 #include "app/lines/registerlines.h"
+#include "app/playlist/registerplaylist.h"
 #include "app/mixer/mixerforms.h"
 #include "app/panel/ctlsearch.h"
 #include "app/shell/frmcrash.h"
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
   zel::app::installRequestDialogs();
   zel::app::installSingerDialogs();
   zel::app::registerDeckLines();
+  zel::app::registerPlaylistPlayer();
   zel::app::registerMixerForms();
   zel::app::registerShellForms();
   zel::app::registerPanelForms();

@@ -147,6 +147,10 @@ ZEL_API int32_t queIsSingerSaved(int32_t list, int32_t index) {
   return guarded(-2, [&] { return queue().isSingerSaved(list, index); });
 }
 
+ZEL_API int32_t queFirstPlayable(int32_t list) {
+  return guarded(-1, [&] { return queue().firstPlayable(list); });
+}
+
 ZEL_API int32_t queGetPlayable(int32_t list, int32_t index, int32_t backwards, int32_t wrap) {
   return guarded(-1, [&] { return queue().getPlayable(list, index, backwards != 0, wrap != 0); });
 }

@@ -288,6 +288,14 @@ int32_t QueueStore::isSingerSaved(int list, int index) const {
 
 // --- playing order ---
 
+int32_t QueueStore::firstPlayable(int list) const {
+  if (!validList(list)) return -1;
+  const auto& l = lists_[list];
+  for (size_t i = 0; i < l.size(); ++i)
+    if (l[i].playable()) return static_cast<int32_t>(i);
+  return -1;
+}
+
 int32_t QueueStore::getPlayable(int list, int index, bool backwards, bool wrap) {
   if (!validList(list)) return -1;
   auto& l = lists_[list];
@@ -480,7 +488,8 @@ int32_t QueueStore::setStart(int32_t index) {
 
 int32_t QueueStore::setPlayingIndex(int32_t index) {
   playing_ = index;
-  std::u16string text = plat::utf8ToUtf16(std::to_string(index < 0 ? 0 : index));
+  // Stored 1-based, as the player reads it back at its start (0: none).
+  std::u16string text = plat::utf8ToUtf16(std::to_string(index < 0 ? 0 : index + 1));
   bool stored = SettingsStore::global().setText(u"Settings", u"Playlist Selected", text);
   postMessage(ZM_PLAYING_INDEX, 0, 0);
   return stored ? 0 : -1;

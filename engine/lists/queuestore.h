@@ -48,6 +48,7 @@ class QueueStore {
   int32_t isMessage(int list, int index) const;
   int32_t isSingerSaved(int list, int index) const;
   int32_t getPlayable(int list, int index, bool backwards, bool wrap);
+  int32_t firstPlayable(int list) const;
   int32_t moveSong(int list, int from, int to);
   int32_t moveMultiple(int list, int first, int last, int target);
   int32_t copyBetween(int fromList, int index, int toList, int position, bool deleteSource);

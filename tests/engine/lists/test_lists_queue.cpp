@@ -1,5 +1,6 @@
 // The queue store: adding and editing entries, titles, the playing mark through every reorder,
 // the next playable entry, shuffle, renaming singers, guests' paths and the playlist panel.
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -236,6 +237,22 @@ TEST_F(QueueTest, ShufflePlaysEachOnceBeforeAnyAgain) {
   EXPECT_EQ(*stored, u"1");
 }
 
+TEST_F(QueueTest, FirstPlayableDrawsNothingAndWritesNothing) {
+  fivePlaylist();
+  q.entry(2, 0)->raw.flags = zel::kQueueSkip;
+  q.entry(2, 1)->raw.flags = zel::kQueueMissing;
+  q.setShuffle(true);
+  const std::string file = QueueStore::listFilePath(2);
+  std::remove(file.c_str());
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(queFirstPlayable(2), 2);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(q.entry(2, i)->raw.playCount, 0) << i;
+  EXPECT_FALSE(plat::fileExists(file)) << "nothing saved";
+  for (int i = 2; i < 5; ++i) q.entry(2, i)->raw.flags = zel::kQueueSkip;
+  EXPECT_EQ(queFirstPlayable(2), -1);
+  EXPECT_EQ(queFirstPlayable(0), -1) << "an empty list";
+  EXPECT_EQ(queFirstPlayable(7), -1) << "no such list";
+}
+
 TEST_F(QueueTest, MessagesAndSavedSingers) {
   std::u16string path = song("a.mp3");
   s.addSinger(u"Ann");
@@ -332,12 +349,16 @@ TEST_F(QueueTest, RequestsSortByTimeAddedAndSettingsAreKept) {
   q.sortRequests();
   EXPECT_EQ(names(1), (std::vector<std::string>{"c.mp3", "b.mp3", "a.mp3"}));
 
+  q.setPlayingIndex(4);
+  auto one = zel::SettingsStore::global().getText(u"Settings", u"Playlist Selected");
+  ASSERT_TRUE(one);
+  EXPECT_EQ(*one, u"5") << "stored as the 1-based row the player opens at its start";
   q.setPlayingIndex(-3);
   window.pump();
   auto stored = zel::SettingsStore::global().getText(u"Settings", u"Playlist Selected");
   ASSERT_TRUE(stored);
   EXPECT_EQ(*stored, u"0");
-  EXPECT_EQ(messages(), (std::vector<uint32_t>{ZM_PLAYING_INDEX}) );
+  EXPECT_EQ(messages(), (std::vector<uint32_t>{ZM_PLAYING_INDEX, ZM_PLAYING_INDEX}) );
   EXPECT_EQ(zelGetPlayingIndex(), -3);
 }
 

@@ -1,0 +1,140 @@
+// The playlist player on the real engine: list 2 in the queue store, lines 21 and 22 playing on
+// the mixer's "null" device, the engine's reports routed through the main window's dispatch. The
+// advance hands one song to the next by itself and stops at the end of the list without loop.
+#include <QApplication>
+
+#include "app/playlist/ctlplaylist.h"
+#include "app/playlist/playlistcalls.h"
+#include "app/shell/maindispatch.h"
+#include "tests/app/lines/linestest.h"
+
+namespace {
+
+namespace m = zel::app::mdlAPI;
+using zel::app::ctlPlaylist;
+using zel::app::rd;
+
+// The main window as far as the player's messages go.
+class Host : public zel::app::MainWindowHost {
+ public:
+  Host() : dispatch_(*this) {
+    window = plat::registerWindow([this](const plat::WindowEvent& e) -> intptr_t {
+      return dispatch_.handle(e.msg, e.wParam, e.lParam, e.payloadBytes());
+    });
+    dispatch_.install();
+    zel::setMessageWindow(window);
+  }
+  ~Host() override {
+    zel::setMessageWindow(0);
+    plat::unregisterWindow(window);
+  }
+  int32_t deckCount() override { return 0; }
+  zel::app::DeckLine* deck(int32_t) override { return nullptr; }
+  zel::app::PlaylistPlayer* playlist() override { return player; }
+  zel::app::ListPanel* searchPanel() override { return nullptr; }
+  zel::app::RequestServiceWindow* requestService() override { return nullptr; }
+  zel::app::TriggerSettingsWindow* triggerSettings() override { return nullptr; }
+  zel::app::KaraokeOutput* karaokeOutput() override { return nullptr; }
+  void AddWebRequest(std::string_view) override {}
+  void doHScroll(intptr_t, intptr_t) override {}
+  void updatePreviewLabel(int32_t) override {}
+  void InitDND(int32_t) override {}
+  void startMenuIgnore() override {}
+  void stopMenuIgnore() override {}
+
+  zel::app::PlaylistPlayer* player = nullptr;
+  plat::WindowHandle window = 0;
+
+ private:
+  zel::app::MainDispatch dispatch_;
+};
+
+class EngineCalls : public zel::app::PlaylistCalls {
+ public:
+  explicit EngineCalls(ZelWindow w) : window_(w) {}
+  ZelWindow messageWindow() override { return window_; }
+  int32_t deckCount() override { return 0; }
+  void LogInfo(const QString& text) override { logs.push_back(text.toStdString()); }
+  std::vector<std::string> logs;
+
+ private:
+  ZelWindow window_;
+};
+
+class PlaylistEngineTest : public linestest::LinesTest {
+ protected:
+  void SetUp() override {
+    LinesTest::SetUp();
+    m::Options.PlaylistPlayerShown = 1;
+    m::Options.TriggerMethod = 0;
+    m::Options.TriggerSeconds = 1;
+    queDeleteAll(2);
+    zelSetRegInt("Playlist Selected", 1);
+    zelSetRegInt("Playlist Shuffle", 0);
+    queSetShuffle(0);
+    host = std::make_unique<Host>();
+    calls = std::make_unique<EngineCalls>(host->window);
+    zel::app::setPlaylistCalls(calls.get());
+  }
+  void TearDown() override {
+    if (p) {
+      p->CleanUp();
+      p.reset();
+    }
+    zel::app::setPlaylistCalls(nullptr);
+    calls.reset();
+    host.reset();
+    queDeleteAll(2);
+    LinesTest::TearDown();
+  }
+  void add(const std::string& path) {
+    const std::u16string w = QString::fromStdString(path).toStdU16String();
+    ASSERT_GE(queAddSong(2, w.c_str(), u"", nullptr, 0, 0, -1, nullptr, nullptr), 0);
+  }
+  void startPlayer() {
+    ASSERT_EQ(queSave(2), 0);  // the player reads list 2 from its file
+    p = std::make_unique<ctlPlaylist>();
+    host->player = p.get();
+    p->Init(0);
+  }
+  bool has(const std::string& line) {
+    return std::find(calls->logs.begin(), calls->logs.end(), line) != calls->logs.end();
+  }
+
+  std::unique_ptr<Host> host;
+  std::unique_ptr<EngineCalls> calls;
+  std::unique_ptr<ctlPlaylist> p;
+};
+
+TEST_F(PlaylistEngineTest, OneSongRunsIntoTheNextAndTheListStopsAtItsEnd) {
+  zelSetRegInt("Playlist Loop", 0);
+  add(linestest::writeWav(dir.file("a.wav"), 3.0, 0.3, 440));
+  add(linestest::writeWav(dir.file("b.wav"), 3.0, 0.3, 660));
+  startPlayer();
+  ASSERT_TRUE(linestest::waitUntil([&] { return rd(p->cur().openStatus) == 1; }));
+  p->Pause();  // play
+  ASSERT_TRUE(linestest::waitUntil([&] { return rd(p->slot(0).state) == 2; }));
+  // 2 s before the trigger point b is loaded on line 22; at 1.2 s left it starts.
+  ASSERT_TRUE(linestest::waitUntil([&] { return p->curSlot == 1 && rd(p->slot(1).state) == 2; }, 15000));
+  EXPECT_EQ(zelGetPlayingIndex(), 1);
+  EXPECT_TRUE(has("Loading Next Track 2s Early"));
+  EXPECT_TRUE(std::any_of(calls->logs.begin(), calls->logs.end(), [](const std::string& l) {
+    return l.rfind("AT Reached Point: Starting Player 1", 0) == 0;
+  }));
+  // a plays out under b and its line closes; at b's end a is loaded again but not started.
+  ASSERT_TRUE(linestest::waitUntil([&] { return rd(p->slot(0).state) == 1 && p->curSlot == 0; }, 15000));
+  EXPECT_TRUE(has("Stopping (no loop!)") || has("Stopping (no loop!) 2"));
+  EXPECT_EQ(zelGetPlayingIndex(), 0);
+  linestest::waitUntil([&] { return rd(p->slot(1).state) == 0; }, 5000);
+  EXPECT_EQ(p->AreYouPlaying(), 0);
+}
+
+TEST_F(PlaylistEngineTest, TheSavedRowIsTheOneThatPlays) {
+  add(linestest::writeWav(dir.file("a.wav"), 2.0));
+  add(linestest::writeWav(dir.file("b.wav"), 2.0));
+  startPlayer();
+  p->SetCI(1);
+  EXPECT_EQ(zelGetRegInt("Playlist Selected", -1), 2) << "the row a restart after a crash opens";
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#!/bin/bash
+# Plays list 2 on the playlist player of the real program under Xvfb, driven with real X input
+# (xdotool), and checks what it did: the list's rows, keypad + on the speed, the three songs one
+# after the other in the recorded output at that speed with nothing after the last (no repeat),
+# the fader's wheel notches, the settings kept at the close, and after a kill while the second
+# song plays, that song back on the player at the next start.
+#   tools/check-playlist.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
+set -u
+CHECK=playlist
+MATCH_TAILS=1
+. "$(dirname "$0")/checklib.sh" "$@"
+OUT=$WORK/OUT.wav
+P=ctlPlaylist1
+
+# --- the data folder and the songs ---
+mkdir -p "$DATA" "$WORK/songs"
+"$BIN/zelcli" --data "$DATA" options defaults --save --set AgcMode=0 --set ReopenMode=2 --set ConfirmExit=0 \
+  --set PitchMode=0 --set PlaylistPlayerShown=1 >/dev/null || { say "zelcli options failed"; exit 1; }
+"$BIN/zelcli" --data "$DATA" settings set Settings "Audio Device Pri" "wavlive:$OUT" >/dev/null
+"$BIN/zelcli" --data "$DATA" settings set Settings "Audio Device Sec" none >/dev/null
+"$BIN/zelcli" --data "$DATA" settings set Settings "Playlist Loop" 0 >/dev/null
+song() {  # song NAME HZ TONE_SECONDS TOTAL_SECONDS
+  ffmpeg -v error -f lavfi -i "aevalsrc=if(lt(t\,$3)\,0.3*sin(2*PI*$2*t)\,0):s=44100:d=$4" -ac 2 "$WORK/$1.wav" ||
+    { say "ffmpeg cannot make $1"; exit 1; }
+  lame --quiet -b 128 "$WORK/$1.wav" "$WORK/songs/$1.mp3"
+  z queue add 2 "$WORK/songs/$1.mp3"
+}
+song a 440 6 9
+song b 660 6 9
+song c 880 4 7
+
+start_display
+
+rows_of() { value_of "$P/lstPlaylist" | sed -n 's/^rows=//p'; }
+click_first_row() {  # below the list's header, in the middle of the first row
+  local l x y
+  l=$(line_of "$P/lstPlaylist")
+  x=$(echo "$l" | cut -f2); y=$(echo "$l" | cut -f3)
+  xdotool mousemove $((x + 60)) $((y + 34))
+  sleep 0.1
+  xdotool click 1
+}
+start_player() {  # start_player N: the program with the player's play button
+  launch_program "$1"
+  wait_for 60 shown "$P/btn_0" || { fail "$P/btn_0 is not shown (run $1)"; cat "$WORK/zel$1.log"; return 1; }
+  wait_started
+  sleep 1
+}
+
+# --- first run: set the speed, play the list, turn the fader down ---
+start_player 1 || finish
+[ "$(rows_of)" = 3 ] || fail "lstPlaylist shows \"$(value_of "$P/lstPlaylist")\", not 3 rows"
+click_first_row
+sleep 0.5
+xdotool key KP_Add
+wait_for 5 value_is "$P/lKey" "Spd: 102%" || fail "lKey reads \"$(value_of "$P/lKey")\", not \"Spd: 102%\""
+sleep 0.5
+click "$P/btn_0"
+wait_for 10 shown "$P/pTracker" || fail "the player does not play"
+sleep 2
+read -r SX SY <<<"$(centre "$P/Slider")"
+xdotool mousemove "$SX" "$SY"
+for i in $(seq 1 10); do xdotool click 5; sleep 0.05; done
+# The three songs and the silence after them.
+sleep 27
+close_program
+
+INI=$DATA/Settings/settings.ini
+for kv in "Playlist Fader=249" "Playlist Loop=0" "Playlist Pitch=269"; do
+  grep -q "^$kv\s*$" "$INI" || fail "settings.ini lacks \"$kv\" ($(grep "^${kv%%=*}=" "$INI"))"
+done
+
+python3 - "$OUT" <<'PY' || FAILED=1
+# Follows the recording: a at 440 Hz, b at 660 Hz and c at 880 Hz, each sped up by 1.027, each
+# starting within a second of the tone before it ending, nothing after c; a drops to 0.62 of its
+# level at the fader's notches.
+import math, struct, sys, wave
+w = wave.open(sys.argv[1])
+rate = w.getframerate()
+data = w.readframes(w.getnframes())
+left = struct.unpack("<%dh" % (len(data) // 2), data)[0::2]
+step = rate // 100  # 10 ms windows
+env = [math.sqrt(sum(v * v for v in left[i:i + step]) / step) for i in range(0, len(left) - step, step)]
+def freq(a, b):
+    s = left[a * step:b * step]
+    z = sum(1 for i in range(1, len(s)) if (s[i - 1] < 0) != (s[i] < 0))
+    return z / 2 / max((b - a) / 100.0, 1e-9)
+def level(a, b):
+    v = sorted(env[a:b])
+    return v[len(v) // 2] if v else 0
+ok = True
+def check(cond, text):
+    global ok
+    print("check-playlist: %s: %s" % ("ok" if cond else "FAIL", text))
+    ok &= cond
+# Each song's stretch: the 50 ms windows whose tone is its own (its frequency x1.027).
+win = rate // 20
+def wfreq(i):
+    s = left[i * win:(i + 1) * win]
+    return sum(1 for k in range(1, len(s)) if (s[k - 1] < 0) != (s[k] < 0)) / 2 * 20
+def precise(a, b):  # in 10 ms windows, by interpolated upward zero crossings
+    s, cr = left[a * step:b * step], []
+    for k in range(1, len(s)):
+        if s[k - 1] < 0 <= s[k]: cr.append(k - 1 + (-s[k - 1]) / (s[k] - s[k - 1]))
+    return (len(cr) - 1) / ((cr[-1] - cr[0]) / rate) if len(cr) > 2 else 0
+bases = (440, 660, 880)
+owner = []
+for i in range(len(left) // win):
+    e = math.sqrt(sum(v * v for v in left[i * win:(i + 1) * win]) / win)
+    f = wfreq(i) if e > 300 else 0
+    owner.append(next((n for n, base in enumerate(bases) if abs(f / (base * 1.027) - 1) < 0.05), -1 if e > 300 else None))
+runs = []
+for n in range(3):
+    ws = [i for i, o in enumerate(owner) if o == n]
+    check(len(ws) > 20, "%s is in OUT.wav" % "abc"[n])
+    if len(ws) <= 20: sys.exit(1)
+    runs.append((ws[0] * 5, (ws[-1] + 1) * 5))
+for (a, b), base, name in zip(runs, bases, "abc"):
+    f = precise(a + 20, b - 20)
+    check(abs(f / base / 1.027 - 1) < 0.004, "%s at x1.027 (%.1f Hz, x%.4f)" % (name, f, f / base))
+for (a0, b0), (a1, b1), name in zip(runs, runs[1:], ("b", "c")):
+    check(a0 < a1 and a1 - b0 <= 100, "%s starts %.2f s after the tone before it ends" % (name, (a1 - b0) / 100))
+later = [i for i, o in enumerate(owner) if o is not None and i * 5 > runs[2][1]]
+check(not later and len(env) - runs[2][1] > 150,
+      "silence after c (%.1f s recorded after it, %d sounding windows)" % ((len(env) - runs[2][1]) / 100, len(later)))
+a, b = runs[0]
+before, after = level(a + 30, a + 120), level(b - 80, b - 10)
+check(abs(after / before - 0.62) <= 0.05, "the fader's ten notches leave x%.3f of a's level" % (after / before))
+sys.exit(0 if ok else 1)
+PY
+
+# --- second run: killed while b plays ---
+start_player 2 || finish
+click "$P/btn_0"
+wait_for 10 shown "$P/pTracker" || fail "the player does not play at the second start"
+# a lasts 9 s at x1.027: b plays from about 6 s on.
+sleep 9
+kill -9 "$ZEL_PID"
+wait "$ZEL_PID" 2>/dev/null
+ZEL_PID=
+rm -f "$OUT"
+
+# --- third run: the crash protection's Continue, then b on the player ---
+launch_program 3
+if wait_for 60 window_titled "Quintaro Studio - Crash Protection" 2>/dev/null; then
+  sleep 0.5
+  xdotool key alt+c
+else
+  fail "no \"Quintaro Studio - Crash Protection\" after the kill"
+fi
+wait_for 60 shown "$P/btn_0" || fail "$P/btn_0 is not shown after the crash"
+wait_started
+sleep 1
+click "$P/btn_0"
+wait_for 10 shown "$P/pTracker" || fail "the player does not play after the crash"
+sleep 3
+close_program
+python3 - "$OUT" <<'PY' || FAILED=1
+import struct, sys, wave
+w = wave.open(sys.argv[1])
+rate = w.getframerate()
+data = w.readframes(w.getnframes())
+left = struct.unpack("<%dh" % (len(data) // 2), data)[0::2]
+first = next((i for i, v in enumerate(left) if abs(v) > 3000), None)
+if first is None:
+    print("check-playlist: FAIL: nothing played after the crash"); sys.exit(1)
+s, cr = left[first + rate // 2:first + rate * 5 // 2], []
+for k in range(1, len(s)):
+    if s[k - 1] < 0 <= s[k]: cr.append(k - 1 + (-s[k - 1]) / (s[k] - s[k - 1]))
+f = (len(cr) - 1) / ((cr[-1] - cr[0]) / rate) if len(cr) > 2 else 0
+ok = abs(f / 660 / 1.027 - 1) < 0.004
+print("check-playlist: %s: after the crash b plays (%.1f Hz, x%.4f of 660)" % ("ok" if ok else "FAIL", f, f / 660))
+sys.exit(0 if ok else 1)
+PY
+
+finish
