@@ -160,12 +160,19 @@ void frmNewCapture::cmdSaveAs_Click() {
     const QString target = chooseSaveFile ? chooseSaveFile(this, QStringLiteral("Bitmap File|*.bmp"),
                                                            QStringLiteral("Save to Bitmap"), start, QStringLiteral("bmp"))
                                           : QString();
-    if (!target.isEmpty()) {
-      const std::u16string from = captureFile().toStdU16String(), to = target.toStdU16String();
-      zelMoveFile(from.c_str(), to.c_str());
+    if (target.isEmpty()) {
+      cmdSaveAs->setEnabled(false);
+      return;
     }
+    const std::u16string from = captureFile().toStdU16String(), to = target.toStdU16String();
+    if (zelMoveFile(from.c_str(), to.c_str()) == 0) {
+      cmdSaveAs->setEnabled(false);
+      return;
+    }
+    // The still is kept, and the button with it, so the host can pick another place.
+    const QByteArray text = QStringLiteral("The picture could not be saved to %1.").arg(target).toUtf8();
+    zelMessage(handle_->handle(), text.constData(), "Save to Bitmap", 1, "", "", 0, "", 0);
   });
-  cmdSaveAs->setEnabled(false);
 }
 
 void frmNewCapture::cmdCancel_Click() { reject(); }

@@ -167,4 +167,25 @@ TEST_F(Capture, SaveToFileAsksBeforeReplacingAndLeavesNoStillBehind) {
   clearSetting("Karaoke Save To Dir");
 }
 
+TEST_F(Capture, ASaveToFileThatFailsSaysSoAndKeepsTheStillAndTheButton) {
+  zelSetCapStandIn("lavfi:testsrc=size=320x240:rate=30");
+  add(u"Ann");
+  m::SetCurrentSinger(QStringLiteral("Ann"), 0);
+  zeltest::TempDir out;
+  const QString target = QString::fromStdString(out.file("no/such/folder/photo.bmp"));
+  frmNewCapture f;
+  ASSERT_TRUE(f.loaded());
+  f.show();
+  ASSERT_TRUE(framed(f));
+  f.cmdCapture_Click();
+  const QByteArray still = bytes(frmNewCapture::captureFile());
+  f.chooseSaveFile = [&](QWidget*, const QString&, const QString&, const QString&, const QString&) { return target; };
+  boxes().clear();
+  f.cmdSaveAs_Click();
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, ("The picture could not be saved to " + target + ".").toStdString());
+  EXPECT_EQ(bytes(frmNewCapture::captureFile()), still);
+  EXPECT_TRUE(f.cmdSaveAs->isEnabled());
+}
+
 }  // namespace
