@@ -214,6 +214,7 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
   buildQueue();
   buildTitles();
   buildRequests();
+  buildItemMenu();
   buildLinkStatus();
   buildPictures();
   built_ = true;
@@ -386,6 +387,9 @@ void ctlSearch::buildSearchPage() {
   chkNoSwitchonAdd->setObjectName(QStringLiteral("chkNoSwitchonAdd"));
   chkNoSwitchonAdd->setAccessibleName(QStringLiteral("Stay in This Tab"));
   chkNoSwitchonAdd->setGeometry(2, 2, kButtonsWidth - 4, 18);
+  cmdOpenInFolder = button(pSearchButtons, "cmdOpenInFolder", QStringLiteral("Open in Folder"));
+  cmdOpenInFolder->setGeometry(1, 23, kButtonsWidth, 23);
+  cmdOpenInFolder->setEnabled(false);
 }
 
 void ctlSearch::buildShowPages() {
@@ -449,10 +453,10 @@ void ctlSearch::buildButtons() {
   pMainButtons->resize(kButtonsWidth, kMainButtonsHeight);
   cmdAddQueue = button(pMainButtons, "cmdAddQueue", QStringLiteral("Add to Queue"));
   cmdAddPlaylist = button(pMainButtons, "cmdAddPlaylist", QStringLiteral("Add to Playlist"));
-  cmdOpenLine = button(pMainButtons, "cmdOpenLine", QStringLiteral("Open in Line"));
+  cmdOpenInPlayer = button(pMainButtons, "cmdOpenInPlayer", QStringLiteral("Open in Line"));
   cmdDelete = button(pMainButtons, "cmdDelete", QStringLiteral("Delete"));
   int y = 0;
-  for (QPushButton* b : {cmdAddQueue, cmdAddPlaylist, cmdOpenLine, cmdDelete}) {
+  for (QPushButton* b : {cmdAddQueue, cmdAddPlaylist, cmdOpenInPlayer, cmdDelete}) {
     b->setGeometry(0, y, kButtonsWidth, 23);
     y += 26;
   }

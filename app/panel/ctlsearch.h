@@ -208,8 +208,30 @@ class ctlSearch : public QWidget, public ListPanel {
   void lstRequests_KeyDown(int key);
   void RefreshQueueView();
   void cmdDelete_Click();
+  // Deletes the selected entries of the queue (0) or the request list (1), asking first for more
+  // than one.
+  void DeleteQueItems(int32_t Req);
+  // The view's placeholder rows made again from the store list, in one go.
+  void rebuildShowListRows(int32_t list);
   void AddSelectionToQueueEnd();
   void doNewRC();
+  // The side buttons for one list; the full selection count.
+  int32_t UpdateBtnsForList(plat::ui::EngineListView* list, bool isMedia);
+  // The item menu over the lists, fitted by doNewRC before each showing.
+  QMenu* nmListRC = nullptr;
+  QMenu* nmOpenIn = nullptr;
+  QAction *nmLaunchNow = nullptr, *nmAddQueue = nullptr, *nmAddRequest = nullptr, *nmAddPlaylist = nullptr,
+          *nmOpenInPlayer = nullptr, *nmOpenFolder = nullptr, *nmID3Tag = nullptr, *nmDelete = nullptr,
+          *nmSubmitterSelect = nullptr, *nmSubmitterBan = nullptr, *nmSubmitterUnBan = nullptr,
+          *sepSubmitter = nullptr, *nmMessageReply = nullptr, *nmMessageDelete = nullptr, *sepMessage = nullptr,
+          *nmEditSinger = nullptr, *nmQueSep1 = nullptr, *nmQueSep2 = nullptr, *nmQueOnAdd = nullptr,
+          *nmSetKeySep = nullptr, *nmSetKeyAdjust = nullptr, *sepKey = nullptr, *nmSaveSingerSong = nullptr,
+          *sepSinger = nullptr, *nmFontOptions = nullptr, *nmCancel = nullptr;
+  std::array<QAction*, 2> nmAddToQueue{}, nmAddToRequest{};
+  std::array<QAction*, 3> nmAddToPlaylist{};
+  std::array<QAction*, 11> nmSetKey{};
+  // "Player Line #n", one per deck, made again at each showing.
+  std::vector<QAction*> nmOpenInItems;
   void tmrChecknewPic_Timer();
   void tmrCheckFocus_Timer();
   // The 1-based song number each row of lstSongs carries (the Key column's tag); ShowSingerSongs
@@ -423,7 +445,7 @@ class ctlSearch : public QWidget, public ListPanel {
   QLabel* s2Perc = nullptr;
   ShapeWidget* s2PB = nullptr;
   QWidget *pMainButtons = nullptr, *pExtraButtons = nullptr, *pSingerExtra = nullptr, *pSearchButtons = nullptr;
-  QPushButton *cmdAddQueue = nullptr, *cmdAddPlaylist = nullptr, *cmdOpenLine = nullptr, *cmdDelete = nullptr;
+  QPushButton *cmdAddQueue = nullptr, *cmdAddPlaylist = nullptr, *cmdOpenInPlayer = nullptr, *cmdOpenInFolder = nullptr, *cmdDelete = nullptr;
   ShapeWidget* Line3 = nullptr;
   QPushButton *cmdDown = nullptr, *cmdUp = nullptr, *cmdSaveSinger = nullptr, *cmdSingerProp = nullptr;
   QCheckBox *chkRemove = nullptr, *chkNoSwitchonAdd = nullptr;
@@ -464,6 +486,7 @@ class ctlSearch : public QWidget, public ListPanel {
   void buildSingers();
   void buildQueue();
   void buildTitles();
+  void buildItemMenu();
   void buildRequests();
   bool requestsEvent(QObject* watched, QEvent* e);
   void buildLinkStatus();
