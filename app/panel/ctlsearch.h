@@ -215,6 +215,10 @@ class ctlSearch : public QWidget, public ListPanel {
   void rebuildShowListRows(int32_t list);
   void AddSelectionToQueueEnd();
   void doNewRC();
+  // Item i sets the selected entry's key to 5 - i.
+  void nmSetKey_Click(int Index);
+  void nmOpenFolder_Click();
+  void cmdOpenInFolder_Click();
   // The side buttons for one list; the full selection count.
   int32_t UpdateBtnsForList(plat::ui::EngineListView* list, bool isMedia);
   // The item menu over the lists, fitted by doNewRC before each showing.

@@ -121,6 +121,10 @@ void ctlSearch::buildItemMenu() {
   connect(nmEditSinger, &QAction::triggered, this, [this] {
     if (editSingerName) editSingerName();
   });
+  for (int i = 0; i <= 10; ++i)
+    connect(nmSetKey[static_cast<size_t>(i)], &QAction::triggered, this, [this, i] { nmSetKey_Click(i); });
+  connect(nmOpenFolder, &QAction::triggered, this, [this] { nmOpenFolder_Click(); });
+  connect(cmdOpenInFolder, &QPushButton::clicked, this, [this] { cmdOpenInFolder_Click(); });
   connect(nmSubmitterSelect, &QAction::triggered, this, [this] { nmSubmitterSelect_Click(); });
 }
 

@@ -1,6 +1,6 @@
 // The item menu over the lists and the side buttons, fitted to the tab and the selection: which
 // items show, which are enabled, their captions and check marks; Up and Down, the preview button
-// and the tab's captions.
+// and the tab's captions; the key items and the file's folder.
 #include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
@@ -328,6 +328,48 @@ TEST_F(ItemMenu, CaptionsByTabAndRemoveOnUse) {
   EXPECT_FALSE(panel->cmdAddToRequests->isHidden());
   EXPECT_EQ(panel->cmdAddToRequests->text(), QStringLiteral("Move to Requests"));
   EXPECT_TRUE(panel->chkRemove->isEnabled());
+}
+
+TEST_F(ItemMenu, KeysReachTheQueueFileAndTheSingersSongs) {
+  queue(0, "Queen - One.mp3");
+  queue(0, "Queen - Two.mp4");
+  ASSERT_GE(sngAddSinger(u"Ann"), 0);
+  const std::u16string p = plat::utf8ToUtf16(music.file("Queen - One.mp3"));
+  ASSERT_GE(sngAddSong(sngGetSingerID(u"Ann"), -1, p.c_str(), 0), 0);
+  startOn(1);
+  select(panel->lstQueue, {1});
+  panel->nmSetKey[8]->trigger();  // "-3"
+  // What was saved holds it.
+  m::LoadList(0);
+  EXPECT_EQ(zel::app::ctlSearch::readQueueEntry(0, 1).key, -3);
+  EXPECT_EQ(zel::app::ctlSearch::readQueueEntry(0, 0).key, 0);
+  panel->ctlTabStrip1->SetCurTab(2, false, true);
+  panel->LoadSingers();
+  select(panel->lstSingers, {0});
+  panel->lstSingers_ItemClick();
+  select(panel->lstSongs, {0});
+  panel->nmSetKey[3]->trigger();  // "+2"
+  sngLoad(nullptr);
+  EXPECT_EQ(sngGetSingerKey(0, 0), 2);
+}
+
+TEST_F(ItemMenu, TheFileLocationGetsTheArchivePathWhole) {
+  song("Queen - Don't \"Stop\".zip");
+  queue(1, "Queen - Don't \"Stop\".zip");
+  queue(1, "Queen - One.mp3");
+  startOn(3);
+  QStringList shown;
+  panel->showInFolder = [&](const QString& path) { shown << path; };
+  select(panel->lstRequests, {0});
+  panel->nmOpenFolder->trigger();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0], QString::fromStdString(music.file("Queen - Don't \"Stop\".zip")));
+  // Two rows, or the button off the search tab: nothing.
+  select(panel->lstRequests, {0, 1});
+  panel->nmOpenFolder->trigger();
+  select(panel->lstRequests, {1});
+  panel->cmdOpenInFolder_Click();
+  EXPECT_EQ(shown.size(), 1);
 }
 
 }  // namespace
