@@ -11,20 +11,13 @@
 #include "app/karaoke/karaokeseams.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
+#include "app/common/quietly.h"
 
 namespace zel::app {
 
 namespace m = mdlAPI;
 
 namespace {
-
-template <typename F>
-void quietly(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
 
 frmCDG* output() {
   frmMain* f = frmMain::instance();

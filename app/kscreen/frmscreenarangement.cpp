@@ -24,20 +24,13 @@
 #include "platform/ui/markedclick.h"
 #include "platform/ui/plaintextbox.h"
 #include "platform/ui/surfacewidget.h"
+#include "app/common/quietly.h"
 
 namespace zel::app {
 
 namespace m = mdlAPI;
 
 namespace {
-
-template <typename F>
-void quietly(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
 
 QColor colourOf(int32_t bgr) {
   return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);

@@ -1,18 +1,7 @@
 #include "app/kscreen/layoutchanges.h"
+#include "app/common/quietly.h"
 
 namespace zel::app {
-
-namespace {
-
-template <typename F>
-void quietly(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
-
-}  // namespace
 
 void LayoutChanges::setClean() {
   applyEnabled_ = false;

@@ -18,6 +18,7 @@
 #include "app/shell/vbmath.h"
 #include "platform/ui/enginelistview.h"
 #include "platform/ui/widgetwindows.h"
+#include "app/common/quietly.h"
 
 namespace zel::app {
 
@@ -26,14 +27,6 @@ namespace m = mdlAPI;
 namespace {
 
 PlaylistCalls& calls() { return playlistCalls(); }
-
-template <class F>
-void quiet(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
 
 int32_t mod2(int32_t v) { return ((v % 2) + 2) % 2; }
 
@@ -502,13 +495,13 @@ void ctlPlaylist::cancelCut() {
 
 void ctlPlaylist::Enable(int32_t whichOne) {
   // 1.
-  quiet([&] {
+  quietly([&] {
     btn[5]->setEnabled(true);
     btn[6]->setEnabled(true);
   });
   // 2. The tag editors open the file on line 24 for their own use.
   if (whichOne == kPreviewLine) {
-    quiet([&] {
+    quietly([&] {
       if (m::IsFormLoaded(QStringLiteral("frmID3")) || m::IsFormLoaded(QStringLiteral("frmMP4"))) return;
       wr(previewRec->cue, 1);
       calls().zelSetVolume(previewRec.get(), 0.0f, 1.0f);
@@ -522,7 +515,7 @@ void ctlPlaylist::Enable(int32_t whichOne) {
   if (whichOne != curSlot + kFirstLine) return;
   LineRecord& r = cur();
   // 3.1
-  quiet([&] {
+  quietly([&] {
     if (rd(r.cdgPackets) <= 0) return;
     for (int c = 1; c <= 15; ++c)
       if (calls().zelIsKChannel(&r, c) == 1) {
@@ -531,7 +524,7 @@ void ctlPlaylist::Enable(int32_t whichOne) {
       }
   });
   // 3.2 The speed Init restored survives the first open's choice of mode.
-  quiet([&] {
+  quietly([&] {
     if (rd(r.cdgPackets) > 0) {
       wr(r.processingMode, 2);
       SetPVal();
@@ -546,19 +539,19 @@ void ctlPlaylist::Enable(int32_t whichOne) {
     }
   });
   // 3.3 The knobs show the tone the engine loaded with the song.
-  quiet([&] {
+  quietly([&] {
     showSongTone();
     calls().zelSetAlbumInfo(&r);
     UpdateButtons();
   });
   // 3.4
-  quiet([&] {
+  quietly([&] {
     tmrDisplay.stop();
     tmrDisplay_Timer();
     if (!dead) tmrDisplay.start();
   });
   // 3.5
-  quiet([&] {
+  quietly([&] {
     if (rd(r.startWhenReady) == 1 || playOnReady == 1) {
       playOnReady = 0;
       for (int i = 0; i < 2; ++i) wr(slot(i).startWhenReady, 0);
@@ -595,7 +588,7 @@ void ctlPlaylist::EnablePitch(int32_t yesNo) {
 }
 
 void ctlPlaylist::StopPlayback(int32_t ww) {
-  quiet([&] {
+  quietly([&] {
     btn[5]->setEnabled(true);
     btn[6]->setEnabled(true);
   });
@@ -606,13 +599,13 @@ void ctlPlaylist::StopPlayback(int32_t ww) {
     return;
   }
   if ((ww == 1 || ww == kFirstLine || ww == kSecondLine) && btn[1] && !btn[1]->isHidden()) {
-    quiet([&] {
+    quietly([&] {
       Btn_MouseDown(1, 1, 0, 1, 1);
       btn_MouseUp(1, 1, 0, 1, 1);
     });
   }
   if (ww == kPreviewLine || ww == 1) {
-    quiet([&] {
+    quietly([&] {
       preStop();
       UpdateButtons();
     });
@@ -627,11 +620,11 @@ void ctlPlaylist::lineDead(int32_t ww) {
     wr(previewRec->state, kDead);
     Previewing = false;
     previewFile.clear();
-    quiet([&] { UpdateButtons(); });
+    quietly([&] { UpdateButtons(); });
     return;
   }
   if (rd(slot(0).state) == kDead) return;
-  quiet([&] {
+  quietly([&] {
     if (ww == kSecondLine && rd(slot(0).state) != 0) calls().zelClose(&slot(0));
     if (ww == kFirstLine && rd(slot(1).state) != 0 && rd(slot(1).state) != kDead) calls().zelClose(&slot(1));
     if (ww != kPreviewLine && rd(previewRec->state) != 0 && rd(previewRec->state) != kDead)
@@ -640,7 +633,7 @@ void ctlPlaylist::lineDead(int32_t ww) {
   for (LineRecord* r : {&slot(0), &slot(1), previewRec.get()}) wr(r->state, kDead);
   dead = true;
   swapWhenReady = false;
-  quiet([&] {
+  quietly([&] {
     for (QObject* o : children())
       if (auto* w = qobject_cast<QWidget*>(o)) w->hide();
     tmrDisplay.stop();
@@ -676,7 +669,7 @@ void ctlPlaylist::preStop() {
 }
 
 void ctlPlaylist::tmrPreCheck_Timer() {
-  quiet([&] {
+  quietly([&] {
     if (rd(previewRec->state) == 2 && rd(previewRec->stopRequest) == 0) return;
     tmrPreCheck.stop();
     preStop();
@@ -869,7 +862,7 @@ void ctlPlaylist::UpdateButtons() {
 void ctlPlaylist::Update() {
   // A new pitch range keeps the pitch where it fits; a knob that already gives the pitch under
   // the range stays where it is (placing it again from the value would lose a pixel upward).
-  quiet([&] {
+  quietly([&] {
     if (rd(cur().processingMode) == 2) return;
     static constexpr int32_t kRange[] = {80, 160, 500, 1000};
     const int32_t range = m::Options.PitchRange;
@@ -884,7 +877,7 @@ void ctlPlaylist::Update() {
 }
 
 void ctlPlaylist::ClearingAll() {
-  quiet([&] {
+  quietly([&] {
     for (int i = 0; i < 2; ++i)
       if (rd(slot(i).state) != kDead) calls().zelClose(&slot(i));
   });
@@ -918,7 +911,7 @@ void ctlPlaylist::killAcceptDnD() {
 }
 
 void ctlPlaylist::CleanUp() {
-  quiet([&] {
+  quietly([&] {
     calls().zelSetRegInt("Playlist Shuffle", shuffleOn);
     calls().zelSetRegInt("Playlist Loop", loopOn);
     calls().zelSetRegInt("Playlist Fader", faderTop_);
@@ -929,24 +922,24 @@ void ctlPlaylist::CleanUp() {
     calls().zelSetRegInt("Playlist Selected", listHasRows() ? selectedRow() : 0);
   });
   if (rd(slot(0).state) == kDead || rd(slot(1).state) == kDead) return;
-  quiet([&] {
+  quietly([&] {
     calls().queSetShuffle(shuffleOn);
     bool released = true;
     for (LineRecord* r : {&slot(0), &slot(1), previewRec.get()}) released = calls().zelCleanUp(r) == 0 && released;
     // A line whose thread did not end may still read its record: keep them all.
     if (released) linesRegistered = 0;
   });
-  quiet([&] { calls().zelInitDnD(plat::ui::windowOf(this), 22, 1); });
+  quietly([&] { calls().zelInitDnD(plat::ui::windowOf(this), 22, 1); });
   killAcceptDnD();
 }
 
 void ctlPlaylist::Uninit() {
-  quiet([&] { calls().zelRestoreListViewProc(lstPlaylist->handle()); });
+  quietly([&] { calls().zelRestoreListViewProc(lstPlaylist->handle()); });
   killAcceptDnD();
   tmrDisplay.stop();
   tmrPreCheck.stop();
   // The next Init starts from slot 0 with nothing loaded, whichever slot was current.
-  quiet([&] {
+  quietly([&] {
     swapWhenReady = false;
     cutPending = 0;
     playOnReady = 0;

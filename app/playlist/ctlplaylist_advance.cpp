@@ -10,6 +10,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/vbmath.h"
 #include "platform/ui/enginelistview.h"
+#include "app/common/quietly.h"
 
 namespace zel::app {
 
@@ -17,20 +18,13 @@ namespace m = mdlAPI;
 
 namespace {
 
-template <class F>
-void guarded(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
-
-// Preload and trigger points, counted back from the song's end in 1/100 s.
+// Preload and trigger points, counted back from the song's end in 1/100 s. A song whose time left
+// is not counted yet (0, right after its start) is at neither point.
 bool preloadPoint(const LineRecord& r) {
   const int32_t left = rd(r.timeLeft);
   if (m::Options.TriggerMethod == 1) {
     const int32_t tail = rd(r.endTail);
-    return tail > 0 && left <= tail + 200;
+    return tail > 0 && left > 0 && left <= tail + 200;
   }
   return left > 0 && left <= m::Options.TriggerSeconds * 100 + 200;
 }
@@ -39,9 +33,8 @@ bool triggerPoint(const LineRecord& r) {
   const int32_t left = rd(r.timeLeft);
   if (m::Options.TriggerMethod == 1) {
     const int32_t tail = rd(r.endTail);
-    return tail > 0 && left <= tail + 20;
+    return tail > 0 && left > 0 && left <= tail + 20;
   }
-  // A song of unknown length (nothing left to count) is not at its end.
   return left > 0 && left <= m::Options.TriggerSeconds * 100 + 20;
 }
 
@@ -56,9 +49,9 @@ void ctlPlaylist::tmrDisplay_Timer() {
   }
   // 2.
   int32_t playing = -1;
-  guarded([&] { playing = c.zelGetPlayingIndex(); });
+  quietly([&] { playing = c.zelGetPlayingIndex(); });
   // 3.
-  guarded([&] {
+  quietly([&] {
     if (buttonTick < 10) ++buttonTick;
     if (buttonTick >= 10) {
       UpdateButtons();
@@ -68,7 +61,7 @@ void ctlPlaylist::tmrDisplay_Timer() {
   const bool rows = listHasRows();
   int32_t flags = 0, trigger = 0;
   // 4.
-  guarded([&] {
+  quietly([&] {
     if (!rows) return;
     flags = std::max(c.queGetFlags(2, playing), 0) & 7;
     if ((flags & 1) && rd(cur().fadeOutStop) != 1) {
@@ -83,9 +76,9 @@ void ctlPlaylist::tmrDisplay_Timer() {
     }
   });
   // An open that failed is handled once: the entry is marked missing and the advance goes on.
-  guarded([&] { checkOpenFailures(); });
+  quietly([&] { checkOpenFailures(); });
   // 5.
-  guarded([&] {
+  quietly([&] {
     if (rd(other().stopRequest) == 1) {
       log(QStringLiteral("1-CP DONE: Closing Player %1").arg(1 - curSlot));
       c.zelClose(&other());
@@ -93,7 +86,7 @@ void ctlPlaylist::tmrDisplay_Timer() {
     }
   });
   // 6. The cut's swap, once the other slot is open.
-  guarded([&] {
+  quietly([&] {
     if (!swapWhenReady || rd(other().openStatus) != 1) return;
     swapWhenReady = false;
     cutPending = 0;
@@ -109,7 +102,7 @@ void ctlPlaylist::tmrDisplay_Timer() {
   // 7.
   if (rd(cur().paused) == 1) return;
   // 8.
-  guarded([&] {
+  quietly([&] {
     LineRecord& now = cur();
     if (rd(now.fadeTail) != 1 && rd(now.stopRequest) != 1) return;
     // External app trigger while the app is not there: the backup decides.
@@ -196,7 +189,7 @@ void ctlPlaylist::tmrDisplay_Timer() {
     wr(next.preloaded, 0);
     if (!noRows) {
       // 6. The selection follows the playing entry unless the user picked several rows.
-      guarded([&] {
+      quietly([&] {
         if (selectedRow() == playing + 1) {
           selCount = m::AreMultipleSelected(lstPlaylist, 1);
           if (selCount < 2) selectRow(nextIndex + 1);
@@ -268,7 +261,7 @@ void ctlPlaylist::tmrDisplay_Timer() {
     UpdateButtons();
   });
   // 9. Position.
-  guarded([&] {
+  quietly([&] {
     c.zelUpdatePos(&slot(0));
     c.zelUpdatePos(&slot(1));
     if (rd(cur().paused) != 1) {
