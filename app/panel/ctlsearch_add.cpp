@@ -46,14 +46,7 @@ QString fromUnits(const char16_t* units, size_t size) {
 }
 
 // The selected rows of a view, top to bottom.
-std::vector<int> selectedRows(const plat::ui::EngineListView* view) {
-  std::vector<int> rows;
-  const int n = view->cells()->rowCount();
-  const QItemSelectionModel* sel = view->selectionModel();
-  for (int r = 0; r < n; ++r)
-    if (sel->isRowSelected(r, view->rootIndex())) rows.push_back(r);
-  return rows;
-}
+std::vector<int> selectedRows(const plat::ui::EngineListView* view) { return m::SelectedRows(view); }
 
 // Rows first .. first + count - 1 (from 0) selected, the rest not; `first` current and shown.
 void selectBlock(plat::ui::EngineListView* view, int first, int count) {

@@ -69,8 +69,9 @@ void ctlSearch::DeleteQueItems(int32_t Req) {
       queDeleteAll(Req);
     } else {
       // From the bottom, so the entries still to go keep their numbers.
-      for (int r = rows - 1; r >= 0; --r) {
-        if (!view->selectionModel()->isRowSelected(r, view->rootIndex())) continue;
+      const std::vector<int> chosen = m::SelectedRows(view);
+      for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
+        const int r = *it;
         queDeleteSong(Req, r);
         if (r < remembered) --remembered;
       }
