@@ -87,7 +87,7 @@ void ctlSearch::buildAdd() {
   lblNoSwitchonAdd = new ClickLabel(QStringLiteral("On Add to Lists"), pSearchButtons, [this] { lblNoSwitchonAdd_Click(); });
   lblNoSwitchonAdd->setObjectName(QStringLiteral("lblNoSwitchonAdd"));
   lblNoSwitchonAdd->setAccessibleName(QStringLiteral("On Add to Lists"));
-  lblNoSwitchonAdd->setGeometry(19, 17, kButtonsWidth - 21, 8);
+  lblNoSwitchonAdd->setGeometry(19, 16, kButtonsWidth - 21, 7);
   lblNoSwitchonAdd->setStyleSheet(QStringLiteral("font-size: 6pt;"));
   for (int i = 0; i < 2; ++i) {
     connect(nmAddToQueue[static_cast<size_t>(i)], &QAction::triggered, this, [this, i] { nmAddToQueue_Click(i); });
