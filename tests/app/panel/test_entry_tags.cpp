@@ -102,6 +102,29 @@ TEST_F(EntryTags, AnMp4NeverTouchesThePreviewLine) {
   EXPECT_EQ(zel::app::ctlSearch::readQueueEntry(0, 0).key, 1);
 }
 
+TEST_F(EntryTags, AFilteredSavedSongIsSelectedAgain) {
+  ASSERT_GE(sngAddSinger(u"Ann"), 0);
+  for (const char* f : {"Cleo - Three.zip", "Anna - Karaoke.mp3", "Bob - Video.mp4"}) {
+    const std::u16string p = plat::utf8ToUtf16(music.file(f));
+    ASSERT_GE(sngAddSong(sngGetSingerID(u"Ann"), -1, p.c_str(), 0), 0);
+  }
+  startOn(2);
+  panel->LoadSingers();
+  select(panel->lstSingers, 0);
+  panel->lstSingers_ItemClick();
+  panel->txtSearchSaved->setPlainText(QStringLiteral("karaoke"));  // the second song only
+  ASSERT_EQ(panel->lstSongs->cells()->rowCount(), 1);
+  const int32_t number = panel->songRowNumbers[0];
+  select(panel->lstSongs, 0);
+  panel->doNewRC();
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].file, QString::fromStdString(music.file("Anna - Karaoke.mp3")));
+  const int now = zel::app::ctlSearch::selectedRow(panel->lstSongs);
+  ASSERT_GE(now, 0);
+  EXPECT_EQ(panel->songRowNumbers[static_cast<size_t>(now)], number);
+  EXPECT_EQ(panel->lstSongs->selectionModel()->selectedRows().size(), 1);
+}
+
 TEST_F(EntryTags, NoFileForTheMenuDisablesTheItem) {
   start();
   m::TagEditState.fileName.clear();

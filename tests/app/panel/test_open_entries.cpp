@@ -271,6 +271,22 @@ TEST_F(OpenEntries, TheHandedOverEntryGoesNotTheFocusedOne) {
   EXPECT_EQ(queGetCount(0), 2);
 }
 
+TEST_F(OpenEntries, ThePlaylistsPreviewStopsOnlyWhileThePlayerIsInUse) {
+  queue(0, "Anna - Karaoke.mp3");
+  queue(0, "Bob - Two.mp3");
+  startOn(1);
+  int stops = 0;
+  panel->stopPlaylistPreview = [&] { ++stops; };
+  for (int shown : {0, 1}) {
+    m::Options.PlaylistPlayerShown = shown;
+    select(panel->lstQueue, 0);
+    panel->nmOpenIn_Click(0);
+  }
+  m::Options.PlaylistPlayerShown = 0;
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(decks[0].opens, 2);
+}
+
 TEST_F(OpenEntries, ASearchHitCarriesNoSingerAndASavedSongItsSingerAndKey) {
   ASSERT_GE(sngAddSinger(u"Cleo"), 0);
   const std::u16string p = plat::utf8ToUtf16(music.file("Cleo - Three.zip"));
