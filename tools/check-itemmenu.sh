@@ -1,8 +1,9 @@
 #!/bin/bash
 # Drives the list panel's item commands in the real program under Xvfb with real X input
 # (xdotool): a search hit added to the queue with F4, two hits added to the request list from
-# the side button's menu, the item menu on a queue row with its key submenu, and the request
-# list emptied with Ctrl+A, Delete and the question's Return; then checks what the stores hold.
+# the side button's menu, the item menu on a queue row with its key submenu, the entry opened on
+# deck 2 (Remove on Use takes it from the queue), and the request list emptied with Ctrl+A,
+# Delete and the question's Return; then checks that the stores hold nothing.
 #   tools/check-itemmenu.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=itemmenu
@@ -105,6 +106,18 @@ else
 fi
 sleep 0.5
 
+# --- the entry opened on deck 2; Remove on Use takes it from the queue ---
+click_row lstQueue 0
+sleep 0.3
+click cmdOpenInPlayer
+if menu_click nmOpenIn_1; then
+  if wait_for 15 shown "ctlLine_1/btn_0"; then ok "deck 2 has the entry"; else fail "deck 2: $(line_of ctlLine_1/btn_0)"; fi
+  if wait_for 5 value_is "ctlLine_1/lKey" "Key: +3"; then ok "ctlLine_1/lKey reads \"Key: +3\""
+  else fail "ctlLine_1/lKey: $(line_of ctlLine_1/lKey)"; fi
+  if wait_for 10 rows_are lstQueue 0; then ok "lstQueue has 0 rows"; else fail "lstQueue has $(rows_of lstQueue) rows"; fi
+fi
+sleep 0.5
+
 # --- the request list emptied with Ctrl+A and Delete ---
 click "ctlTabStrip1/iClicker_3"
 wait_for 10 shown pTabs_3 || fail "no pTabs_3 after iClicker_3"
@@ -125,9 +138,7 @@ close_program
 # --- what the stores hold after the exit ---
 Q0=$("$BIN/zelcli" --data "$DATA" queue list 0)
 Q1=$("$BIN/zelcli" --data "$DATA" queue list 1)
-# The entry stays until it is opened on a deck; its key is the one chosen.
-if [ "$(echo "$Q0" | grep -c .)" = 1 ] && echo "$Q0" | grep -qP '\tkey 3\t' && echo "$Q0" | grep -qF "Unknown Singer"; then
-  ok "queue list 0: the added entry with key +3"; else fail "queue list 0: $Q0"; fi
+if [ -z "$Q0" ]; then ok "queue list 0 prints nothing"; else fail "queue list 0: $Q0"; fi
 if [ -z "$Q1" ]; then ok "queue list 1 prints nothing"; else fail "queue list 1: $Q1"; fi
 
 finish

@@ -344,10 +344,8 @@ void ctlSearch::popUnder(QMenu* menu, QPoint at) {
 
 void ctlSearch::cmdAddQueue_Click() {
   if (currentTab() == 1) {
-    // "Start Now on #1": the launch item opens the selected entry on line 1 at once; the button
-    // is only enabled for one selected entry.
-    nmLaunchNow->setEnabled(true);
-    nmLaunchNow->trigger();
+    // "Start Now on #1": the selected entry on line 1 at once.
+    nmOpenIn_Click(-1);
     return;
   }
   preStop();

@@ -415,11 +415,14 @@ TEST_F(AddEntries, ButtonsPopTheirMenusUnderThemselves) {
   queSave(0);
   panel->LoadQueue();
   panel->ctlTabStrip1->SetCurTab(1, false, true);
-  int launched = 0;
-  QObject::connect(panel->nmLaunchNow, &QAction::triggered, [&] { ++launched; });
+  std::vector<int32_t> decksAsked;
+  panel->deckLine = [&](int32_t i) -> zel::app::DeckLine* {
+    decksAsked.push_back(i);
+    return nullptr;
+  };
   select(panel->lstQueue, {0});
   panel->cmdAddQueue_Click();
-  EXPECT_EQ(launched, 1);
+  EXPECT_EQ(decksAsked, std::vector<int32_t>{0});
   EXPECT_EQ(pops.size(), 3u);
   panel->nmAddToQueue[0]->trigger();
   EXPECT_EQ(queGetCount(0), 1);
