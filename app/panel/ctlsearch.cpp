@@ -214,6 +214,9 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
   buildQueue();
   buildTitles();
   buildRequests();
+  buildItemMenu();
+  buildAdd();
+  buildMessages();
   buildLinkStatus();
   buildPictures();
   built_ = true;
@@ -386,6 +389,9 @@ void ctlSearch::buildSearchPage() {
   chkNoSwitchonAdd->setObjectName(QStringLiteral("chkNoSwitchonAdd"));
   chkNoSwitchonAdd->setAccessibleName(QStringLiteral("Stay in This Tab"));
   chkNoSwitchonAdd->setGeometry(2, 2, kButtonsWidth - 4, 18);
+  cmdOpenInFolder = button(pSearchButtons, "cmdOpenInFolder", QStringLiteral("Open in Folder"));
+  cmdOpenInFolder->setGeometry(1, 23, kButtonsWidth, 23);
+  cmdOpenInFolder->setEnabled(false);
 }
 
 void ctlSearch::buildShowPages() {
@@ -394,7 +400,7 @@ void ctlSearch::buildShowPages() {
                        QStringLiteral("Key"), QStringLiteral("Added")});
   lStatusQ = statusBox(pTabs[1], "lStatusQ", QStringLiteral("Karaoke queue status"));
   cmdReplyMessage[0] = button(pTabs[1], "cmdReplyMessage_0", QStringLiteral("View / Reply Msg"));
-  shMessage[0] = new ShapeWidget(pTabs[1], fromBgr(0x00D000));
+  shMessage[0] = new ShapeWidget(pTabs[1], fromBgr(0xFFCC40), fromBgr(0xFFCC40));
   shMessage[0]->setObjectName(QStringLiteral("shMessage_0"));
   shMessage[0]->hide();
 
@@ -430,7 +436,7 @@ void ctlSearch::buildShowPages() {
   shNewPics->hide();
   cmdNewPics->hide();
   cmdReplyMessage[1] = button(pTabs[3], "cmdReplyMessage_1", QStringLiteral("View / Reply Msg"));
-  shMessage[1] = new ShapeWidget(pTabs[3], fromBgr(0x00D000));
+  shMessage[1] = new ShapeWidget(pTabs[3], fromBgr(0xFFCC40), fromBgr(0xFFCC40));
   shMessage[1]->setObjectName(QStringLiteral("shMessage_1"));
   shMessage[1]->hide();
   for (QPushButton* b : cmdReplyMessage) b->hide();
@@ -449,10 +455,10 @@ void ctlSearch::buildButtons() {
   pMainButtons->resize(kButtonsWidth, kMainButtonsHeight);
   cmdAddQueue = button(pMainButtons, "cmdAddQueue", QStringLiteral("Add to Queue"));
   cmdAddPlaylist = button(pMainButtons, "cmdAddPlaylist", QStringLiteral("Add to Playlist"));
-  cmdOpenLine = button(pMainButtons, "cmdOpenLine", QStringLiteral("Open in Line"));
+  cmdOpenInPlayer = button(pMainButtons, "cmdOpenInPlayer", QStringLiteral("Open in Line"));
   cmdDelete = button(pMainButtons, "cmdDelete", QStringLiteral("Delete"));
   int y = 0;
-  for (QPushButton* b : {cmdAddQueue, cmdAddPlaylist, cmdOpenLine, cmdDelete}) {
+  for (QPushButton* b : {cmdAddQueue, cmdAddPlaylist, cmdOpenInPlayer, cmdDelete}) {
     b->setGeometry(0, y, kButtonsWidth, 23);
     y += 26;
   }

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,7 @@ namespace zel::app {
 
 class ctlTabStrip;
 class PictureButton;
+class RequestIntake;
 
 // The program's record of the indexer: bound to the engine by the panel's start and kept for the
 // life of the process, since the indexer thread writes it.
@@ -208,13 +210,98 @@ class ctlSearch : public QWidget, public ListPanel {
   void lstRequests_KeyDown(int key);
   void RefreshQueueView();
   void cmdDelete_Click();
+  // Deletes the selected entries of the queue (0) or the request list (1), asking first for more
+  // than one.
+  void DeleteQueItems(int32_t Req);
+  // The view's placeholder rows made again from the store list, in one go.
+  void rebuildShowListRows(int32_t list);
   void AddSelectionToQueueEnd();
   void doNewRC();
+  // Item i sets the selected entry's key to 5 - i.
+  void nmSetKey_Click(int Index);
+  void nmOpenFolder_Click();
+  void cmdOpenInFolder_Click();
+  // The side buttons for one list; the full selection count.
+  int32_t UpdateBtnsForList(plat::ui::EngineListView* list, bool isMedia);
+  // The item menu over the lists, fitted by doNewRC before each showing.
+  QMenu* nmListRC = nullptr;
+  QMenu* nmOpenIn = nullptr;
+  QAction *nmLaunchNow = nullptr, *nmAddQueue = nullptr, *nmAddRequest = nullptr, *nmAddPlaylist = nullptr,
+          *nmOpenInPlayer = nullptr, *nmOpenFolder = nullptr, *nmID3Tag = nullptr, *nmDelete = nullptr,
+          *nmSubmitterSelect = nullptr, *nmSubmitterBan = nullptr, *nmSubmitterUnBan = nullptr,
+          *sepSubmitter = nullptr, *nmMessageReply = nullptr, *nmMessageDelete = nullptr, *sepMessage = nullptr,
+          *nmEditSinger = nullptr, *nmQueSep1 = nullptr, *nmQueSep2 = nullptr, *nmQueOnAdd = nullptr,
+          *nmSetKeySep = nullptr, *nmSetKeyAdjust = nullptr, *sepKey = nullptr, *nmSaveSingerSong = nullptr,
+          *sepSinger = nullptr, *nmFontOptions = nullptr, *nmCancel = nullptr;
+  std::array<QAction*, 2> nmAddToQueue{}, nmAddToRequest{};
+  std::array<QAction*, 3> nmAddToPlaylist{};
+  std::array<QAction*, 11> nmSetKey{};
+  // "Player Line #n", one per deck, made again at each showing.
+  std::vector<QAction*> nmOpenInItems;
+  // --- opening entries on the decks, Remove on Use, tags (ctlsearch_open.cpp, ctlsearch_tags.cpp) ---
+  // "Player Line #n" for each deck the main window holds now.
+  void rebuildOpenInMenu();
+  // Opens the selected entry on deck Index (0-based); -1 is deck 0, started at once.
+  void nmOpenIn_Click(int32_t Index);
+  void nmLaunchNow_Click() { nmOpenIn_Click(-1); }
+  void cmdOpenInPlayer_Click();
+  // The entry an open (or a drag start) hands to a deck: Remove on Use takes exactly this one.
+  struct UsedEntry {
+    int32_t list = -1, index = -1;
+    QString path;
+  };
+  UsedEntry usedEntry;
+  void noteUsedEntry(int32_t list, int32_t index, const QString& path);
+  void RemoveSelectedQueue() override;
+  void RemoveSelectedRequest() override;
+  // Deck `index` of the main window (null when there is none); tests put their own in.
+  std::function<DeckLine*(int32_t index)> deckLine;
+  void nmID3Tag_Click();
+  // The tag editors (ShowTagEditor): an .mp4 gets no line.
+  std::function<int32_t(QWidget* owner, const QString& file, LineRecord* line, const std::function<void()>& refresh)>
+      showTagEditor;
   void tmrChecknewPic_Timer();
   void tmrCheckFocus_Timer();
   // The 1-based song number each row of lstSongs carries (the Key column's tag); ShowSingerSongs
   // fills it.
   std::vector<int32_t> songRowNumbers;
+
+  // --- adding to the lists (ctlsearch_add.cpp) ---
+  static constexpr int kDoEditMs = 300;
+  // Index: queue and requests 0 top, 1 end; playlist 0 after the playing entry, 1 after the
+  // selected rows, 2 at the end.
+  void nmAddToQueue_Click(int Index);
+  void nmAddToRequest_Click(int Index);
+  void nmAddToPlaylist_Click(int Index);
+  void cmdAddQueue_Click();
+  void cmdAddPlaylist_Click();
+  void cmdAddToRequests_Click();
+  void chkNoSwitchonAdd_Click();
+  void lblNoSwitchonAdd_Click();
+  void chkRemove_Click();
+  // A request the host adds (RequestIntake::addRequest): 1 when a song entry was filed.
+  int32_t AddRequest(const QString& reqName, const QString& reqFilename, int32_t reqKey, int32_t FirstLast);
+  // The new entry becomes the singer editor's target (editRowIndex, editListView, editListNumber)
+  // and tmrDoEdit starts; its handler opens the editor.
+  void armSingerEditor(int32_t row, int32_t listNo);
+  void tmrDoEdit_Timer();
+  QTimer tmrDoEdit;
+  QString tmrDoEditTag;
+  QLabel* lblNoSwitchonAdd = nullptr;
+  // The playlist the adds go to; the main window's by default.
+  std::function<PlaylistPlayer*()> playlistPlayer;
+  // Pops an add menu at a point of the panel; QMenu::exec there by default.
+  std::function<void(QMenu*, QPoint)> popupMenuAt;
+
+  // --- guest messages (ctlsearch_messages.cpp) ---
+  // Index 0 the queue tab's button (list 0), 1 the request tab's (list 1).
+  void cmdReplyMessage_Click(int32_t Index);
+  void nmMessageReply_Click();
+  void nmMessageDelete_Click();
+  // The button's state, highlight and Tag from its tab's selection.
+  void updateReplyButton(int32_t Index);
+  // The message window (frmMessage::DoReply) for entry `index` of list `list`.
+  std::function<void(int32_t list, int32_t index)> replyMessage;
 
   // --- karaoke queue (ctlsearch_queue.cpp) ---
   static constexpr int kTitleUnits = 260;  // a queue entry's title
@@ -423,7 +510,7 @@ class ctlSearch : public QWidget, public ListPanel {
   QLabel* s2Perc = nullptr;
   ShapeWidget* s2PB = nullptr;
   QWidget *pMainButtons = nullptr, *pExtraButtons = nullptr, *pSingerExtra = nullptr, *pSearchButtons = nullptr;
-  QPushButton *cmdAddQueue = nullptr, *cmdAddPlaylist = nullptr, *cmdOpenLine = nullptr, *cmdDelete = nullptr;
+  QPushButton *cmdAddQueue = nullptr, *cmdAddPlaylist = nullptr, *cmdOpenInPlayer = nullptr, *cmdOpenInFolder = nullptr, *cmdDelete = nullptr;
   ShapeWidget* Line3 = nullptr;
   QPushButton *cmdDown = nullptr, *cmdUp = nullptr, *cmdSaveSinger = nullptr, *cmdSingerProp = nullptr;
   QCheckBox *chkRemove = nullptr, *chkNoSwitchonAdd = nullptr;
@@ -464,6 +551,12 @@ class ctlSearch : public QWidget, public ListPanel {
   void buildSingers();
   void buildQueue();
   void buildTitles();
+  void buildItemMenu();
+  void buildAdd();
+  void buildMessages();
+  bool switchOnAdd();
+  void popUnder(QMenu* menu, QPoint at);
+  std::shared_ptr<RequestIntake> ownIntake_;
   void buildRequests();
   bool requestsEvent(QObject* watched, QEvent* e);
   void buildLinkStatus();

@@ -176,7 +176,7 @@ void ctlSearch::Form_Resize(int ActuallySizing) {
     pMainButtons->move(left, 28);
     pExtraButtons->move(left, pMainButtons->y() + pMainButtons->height() - 1);
     pSingerExtra->move(left, pExtraButtons->y() + 24);
-    pSearchButtons->setGeometry(left - 1, pMainButtons->y() + pMainButtons->height() + 3 - kPageTop, B, 22);
+    pSearchButtons->setGeometry(left - 1, pMainButtons->y() + pMainButtons->height() + 3 - kPageTop, B, 48);
     // Below the side buttons: at the height of the two boxes alone the label lies under "Save
     // Singer/Song", where no click reaches it.
     lblUID1->move(left + 4, pExtraButtons->y() + pExtraButtons->height() + 4);

@@ -9,6 +9,7 @@
 #include "app/panel/ctltabstrip.h"
 #include "app/shell/mdlapi.h"
 #include "platform/ui/enginelistview.h"
+#include "platform/ui/plaintextbox.h"
 #include "platform/ui/surfacewidget.h"
 
 namespace zel::app {
@@ -19,23 +20,11 @@ namespace m = mdlAPI;
 
 void ctlSearch::RefreshQueueView() {}
 
-void ctlSearch::UpdateButtons() {
-  plat::ui::EngineListView* lists[4] = {lstSearch, lstQueue, lstSongs, lstRequests};
-  const int32_t tab = currentTab();
-  if (tab < 0 || tab > 3) return;
-  plat::ui::EngineListView* list = lists[tab];
-  const bool selected = list->cells()->rowCount() > 0 && list->currentIndex().isValid();
-  cmdPreview->setVisible(selected);
-  if (selected) cmdPreview->raise();
-  for (QPushButton* b : {cmdAddQueue, cmdAddPlaylist, cmdOpenLine, cmdDelete}) b->setEnabled(selected);
+// The singer editor comes with its own form: it opens over the selected row unless already shown.
+void ctlSearch::tmrDoEdit_Timer() {
+  tmrDoEdit.stop();
+  if (txtEditSinger && txtEditSinger->isHidden() && editSingerName) editSingerName();
 }
-
-void ctlSearch::cmdDelete_Click() {
-  preStop();
-  if (currentTab() == 2) RemoveSingerSongs();
-}
-void ctlSearch::AddSelectionToQueueEnd() { preStop(); }
-void ctlSearch::doNewRC() {}
 void ctlSearch::tmrCheckFocus_Timer() {}
 
 int32_t ctlSearch::DoHitTest(int32_t, int32_t, int32_t) { return -1; }

@@ -273,6 +273,8 @@ void ApplySkin(const QString& skinName);
 int32_t ListViewHitTest(QAbstractItemView* list, int xTwips, int yTwips);
 void SetSelItem(QAbstractItemView* list);
 int32_t AreMultipleSelected(QAbstractItemView* list, int32_t stopAtTwo);
+// The selected rows of a list, top to bottom, read from the selection's ranges in one pass.
+std::vector<int> SelectedRows(const QAbstractItemView* list);
 void selAll(QWidget* textBox);
 
 // --- callbacks the engine calls ---

@@ -141,16 +141,29 @@ void SetSelItem(QAbstractItemView* list) {
   }
 }
 
+std::vector<int> SelectedRows(const QAbstractItemView* list) {
+  std::vector<int> out;
+  if (!list || !list->model() || !list->selectionModel()) return out;
+  const int rows = list->model()->rowCount(list->rootIndex());
+  std::vector<char> marked(static_cast<size_t>(std::max(rows, 0)), 0);
+  // Asking row by row walks every range for every row: slow for a scattered selection.
+  for (const QItemSelectionRange& range : list->selectionModel()->selection()) {
+    if (range.parent() != list->rootIndex()) continue;
+    for (int r = std::max(range.top(), 0); r <= range.bottom() && r < rows; ++r) marked[static_cast<size_t>(r)] = 1;
+  }
+  for (int r = 0; r < rows; ++r)
+    if (marked[static_cast<size_t>(r)]) out.push_back(r);
+  return out;
+}
+
 int32_t AreMultipleSelected(QAbstractItemView* list, int32_t stopAtTwo) {
   try {
     if (!list) return 0;
     list->setProperty(kTag, QString());
     if (!list->model() || !list->selectionModel()) return 0;
-    const int rows = list->model()->rowCount(list->rootIndex());
     int count = 0, last = -1;
     bool unbroken = true;
-    for (int r = 0; r < rows; ++r) {
-      if (!list->selectionModel()->isRowSelected(r, list->rootIndex())) continue;
+    for (int r : SelectedRows(list)) {
       if (last >= 0 && r != last + 1) unbroken = false;
       last = r;
       if (++count == 2 && stopAtTwo == 1) break;

@@ -63,6 +63,12 @@ TEST(ListsZelcli, QueueAndPlaylistsOnADataFolder) {
   r = zelcli(dir, "m3u import 2 list.m3u");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("2 entries added"), std::string::npos);
+  // A list file given to the queue adds nothing, and says so.
+  const std::string queue = zelcli(dir, "queue list 0").out;
+  r = zelcli(dir, "queue add 0 list.m3u");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("a list file adds nothing to list 0"), std::string::npos) << r.err;
+  EXPECT_EQ(zelcli(dir, "queue list 0").out, queue);
 }
 
 TEST(ListsZelcli, AGuestsEntryCarriesItsRequestIdAndMessage) {
