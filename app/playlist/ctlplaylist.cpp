@@ -4,6 +4,7 @@
 #include "app/playlist/ctlplaylist.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/vbmath.h"
 #include "platform/ui/enginelistview.h"
+#include "platform/ui/markedclick.h"
 #include "platform/ui/widgetwindows.h"
 #include "app/common/quietly.h"
 
@@ -129,6 +131,25 @@ bool ctlPlaylist::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (KeyDown(k->key(), k->modifiers())) return true;
+    if (watched == lstPlaylist && lstPlaylist_KeyDown(k->key(), k->modifiers())) return true;
+  }
+  if (watched == lstPlaylist->viewport()) {
+    if (e->type() == plat::ui::MarkedClickEvent::eventType()) {
+      auto* mc = static_cast<plat::ui::MarkedClickEvent*>(e);
+      if (mc->mark() == plat::ui::MarkedClickEvent::kWheelForward || mc->mark() == plat::ui::MarkedClickEvent::kWheelBack) {
+        lstPlaylist_DblClick(mc->mark(), QGuiApplication::keyboardModifiers());
+        e->accept();
+        return true;
+      }
+    }
+    if (e->type() == QEvent::MouseButtonRelease) {
+      auto* me = static_cast<QMouseEvent*>(e);
+      if (me->button() == Qt::RightButton) {
+        const QPointF at = me->position();
+        lstPlaylist_MouseUp(2, 0, at.x(), at.y());
+        return true;
+      }
+    }
   }
   return QWidget::eventFilter(watched, e);
 }
@@ -325,7 +346,7 @@ void ctlPlaylist::Init(int32_t noLoad) {
     lstPlaylist->cells()->clear();
     const int32_t n = calls().queGetCount(2);
     for (int32_t i = 0; i < n; ++i) lstPlaylist->cells()->addRow({QStringLiteral("PD") + m::ItemPadding, QStringLiteral("PT")});
-    if (auto& f = playlistSeams().UpdateIcon) f(0);
+    UpdateIcon(0);
   });
   // 19. The saved row (1-based, 0 none); a start without reopening files only selects it.
   step([&] {
@@ -452,7 +473,7 @@ void ctlPlaylist::openFailed(int s) {
   log(QStringLiteral("Playlist: unable to open ") + slotPath_[static_cast<size_t>(s)]);
   if (index >= 0 && index < rowCount()) {
     calls().queSetFlags(2, index, (calls().queGetFlags(2, index) & 0xFF) | 4);
-    if (auto& f = playlistSeams().UpdateIcon) f(index + 1);
+    UpdateIcon(index + 1);
   }
   if (s != curSlot) {
     // A cut to this entry is off; the preload picks the next playable entry at the next tick.

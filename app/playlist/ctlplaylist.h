@@ -13,9 +13,11 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <QIcon>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/lines/ctlknob.h"
 #include "app/lines/deckparts.h"
@@ -28,11 +30,9 @@ class EngineListView;
 
 namespace zel::app {
 
-// What the player asks of the list work that lands later (row icons, list menus, playlist files
-// and the list's drag and drop); an empty member does nothing.
+// What the player asks of the list work that lands later (list menus, playlist files, the tag
+// editors and the list's drag and drop); an empty member does nothing.
 struct PlaylistSeams {
-  std::function<void(int32_t row)> UpdateIcon;  // 1-based row; 0 every row
-  std::function<void(int32_t row)> UpdateOneIcon;
   std::function<void()> mnuOpen_Click;
   std::function<void()> mnuClearList_Click;
   std::function<void()> ReRegList;
@@ -40,6 +40,8 @@ struct PlaylistSeams {
   // The list menus' entries (the list options, "Show Friendly Titles", "List Information", "Save
   // Playlist to File..."), by the entry's object name.
   std::function<void(const QString& entry)> menuCommand;
+  // The tag editors on mdlAPI::TagEditState, shown modally (true: the MP4 title editor).
+  std::function<void(bool mp4)> showTagEditor;
 };
 PlaylistSeams& playlistSeams();
 
@@ -67,7 +69,7 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void Init(int32_t noLoad) override;
   void Update() override;
   void UpdateButtons() override;
-  void cList() override {}
+  void cList() override;
   // Refits the title column when the duration column's width has changed.
   void checkSize() override;
   int32_t DoHitTest(int32_t, int32_t) override { return 0; }
@@ -216,6 +218,54 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   int pitchTop() const { return pitchTop_; }
   void setPitchTop(int top) { pitchTop_ = top; }
   int trackerLeft() const { return trackerLeft_; }
+
+  // --- the list and its item menu (ctlplaylist_list.cpp) ---
+  int32_t GetListStart();
+  void lstPlaylist_ItemClick(int32_t row);
+  // mark 0 a real double click; 1 and 2 the wheel's marked clicks (up, down).
+  void lstPlaylist_DblClick(int mark, Qt::KeyboardModifiers modifiers = {});
+  // True when the list used the key.
+  bool lstPlaylist_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void lstPlaylist_MouseUp(int button, int shift, double x, double y);
+  void mnuSetNext_Click();
+  void mnuShowInFolder_Click();
+  void mnuPLDoID3_Click();
+  void mnuQueDelete_Click();
+  void mnuQueDeleteAll_Click();
+  void mnuRemoveBad_Click();
+  void mnuDupeCheck_Click() {}
+  void mnuShowTitles_Click();
+  void ShowListInfo();
+  // "1 Days, 1 Hours, 01:01" for 90,061 seconds.
+  static QString listDuration(int64_t seconds);
+  // The text ShowListInfo shows.
+  QString listInfoText();
+  // Every row again from the store, icons set, one refresh.
+  void rebuildRows();
+  // The list menus' entries that are the list's own; others go on to the seam.
+  void listCommand(const QString& entry);
+  void buildItemMenu();
+  QMenu* mnuQue = nullptr;
+  QAction *mnuStopAfter = nullptr, *mnuSkipTrack = nullptr, *mnuTrackTrigger = nullptr, *mnuTriggerExt = nullptr;
+  QAction *mnuSkipSep1 = nullptr, *mnuPlayNormal = nullptr, *mnuSetNext = nullptr, *mnuShowInFolder = nullptr;
+  QAction *mnuPLDoID3 = nullptr, *mnuQueDelete = nullptr, *mnuQueDeleteAll = nullptr, *mnuPTotals2 = nullptr;
+
+  // --- marks, triggers and icons (ctlplaylist_marks.cpp) ---
+  // 1-based row; 0 every row and one refresh.
+  void UpdateIcon(int32_t index);
+  void UpdateOneIcon(int32_t index, int32_t noRefresh);
+  // The image a row shows, 1..6 (stop after, skip, missing, deck line, outside app, none).
+  int32_t iconOf(int32_t index);
+  int32_t rowIcon(int32_t row) const;
+  void mnuStopAfter_Click();
+  void mnuSkipTrack_Click();
+  void mnuPlayNormal_Click();
+  void mnuTrackTrigger_Click();
+  void mnuTrackTrig_Click(int index);
+  void mnuTriggerExt_Click();
+  void buildTriggerMenu();
+  std::array<QAction*, 21> mnuTrackTrig{};
+  std::array<QIcon, 7> ilPlaylist;  // 1..6
 
   // --- the records ---
   LineRecord& slot(int i) { return *slots_[static_cast<size_t>(i)]; }

@@ -43,9 +43,7 @@ void ctlPlaylist::buildMenus() {
     QAction* a = mn->addAction(QString::fromUtf8(caption));
     a->setObjectName(QString::fromLatin1(name));
     const QString n = a->objectName();
-    connect(a, &QAction::triggered, this, [n] {
-      if (auto& f = playlistSeams().menuCommand) f(n);
-    });
+    connect(a, &QAction::triggered, this, [this, n] { listCommand(n); });
     return a;
   };
   auto own = [](QMenu* mn, const char* name, const char* caption) {
@@ -123,6 +121,8 @@ void ctlPlaylist::buildMenus() {
   connect(mnuPreviewSel2, &QAction::triggered, this, [this] { Btn_MouseDown(9, 1, 0, 1, 1); });
   // The line menu of the trigger command; its entries are the marks work's.
   mnuWTT = menu(this, "mnuWTT", QStringLiteral("mnuWhichTrackToTrigger"));
+  buildTriggerMenu();
+  buildItemMenu();
   tmrTriggerPopup.setInterval(100);
   connect(&tmrTriggerPopup, &QTimer::timeout, this, [this] { tmrTriggerPopup_Timer(); });
 

@@ -68,6 +68,21 @@ class PlaylistCalls {
   virtual int32_t queLoad(int32_t list);
   // Paints the entry's information into the strip (an empty note: the entry's own).
   virtual int32_t queShowPlaylistInfo(int32_t index, ZelDC target, int32_t width, int32_t height);
+  // The same with a note (UTF-8) in place of the file name line.
+  virtual int32_t queShowPlaylistNote(int32_t index, ZelDC target, int32_t width, int32_t height,
+                                      const QString& note);
+  virtual int32_t queDeleteSong(int32_t list, int32_t index);
+  virtual int32_t queDeleteAll(int32_t list);
+  virtual int32_t queRemoveBad(int32_t list);
+  virtual int32_t queSave(int32_t list);
+  // The entry's length in seconds (below 0 not yet measured, 0 unreadable); 0 without the entry.
+  virtual int32_t queGetLength(int32_t list, int32_t index);
+  virtual int32_t iszip(const QString& path);
+  // A message box owned by the main window (zelMessage's arguments, texts as they stand).
+  virtual int32_t zelMessage(const char* text, const char* title, int32_t warning, const char* heading,
+                             const char* key, int32_t question);
+  // The file's folder in the file manager, the file selected.
+  virtual void showInFolder(const QString& path);
   // --- the list view and the drop targets ---
   virtual int32_t zelSetListViewProc(ZelWindow list, int32_t isSearchList, int32_t exemptFromLock);
   virtual int32_t zelRestoreListViewProc(ZelWindow list);
@@ -84,6 +99,8 @@ class PlaylistCalls {
   virtual int32_t deckCount();
   // ctlLine::Trigger(fromPlaylist) on the deck at that index.
   virtual int32_t deckTrigger(int32_t index, int32_t fromPlaylist);
+  // The deck holds a file (FileName) whose song has not finished (FinishedPlaying 0).
+  virtual bool deckTriggerable(int32_t index);
   virtual int32_t ValueLeft();
   virtual int32_t ValueRight();
   virtual void ClearXF(int32_t side);

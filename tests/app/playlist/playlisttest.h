@@ -34,6 +34,7 @@ struct Entry {
   int32_t flags = 0;
   int32_t trigger = 0;
   int16_t key = 0;
+  int32_t length = 100;  // seconds; below 0 not measured, 0 unreadable
 };
 
 class FakeEngine : public zel::app::PlaylistCalls {
@@ -295,6 +296,57 @@ class FakeEngine : public zel::app::PlaylistCalls {
     note("info " + std::to_string(index));
     return 0;
   }
+  int32_t queShowPlaylistNote(int32_t index, ZelDC, int32_t, int32_t, const QString& text) override {
+    note("info " + std::to_string(index) + " " + text.toStdString());
+    return 0;
+  }
+  int32_t queDeleteSong(int32_t, int32_t i) override {
+    note("delete " + std::to_string(i));
+    if (i < 0 || i >= static_cast<int32_t>(list.size())) return -1;
+    list.erase(list.begin() + i);
+    if (playing > i) --playing;
+    return 0;
+  }
+  int32_t queDeleteAll(int32_t) override {
+    note("delete all");
+    list.clear();
+    playing = -1;
+    return 0;
+  }
+  int32_t queRemoveBad(int32_t) override {
+    if (list.empty()) return -1;
+    const size_t before = list.size();
+    std::erase_if(list, [](const Entry& x) { return x.length == 0; });
+    return static_cast<int32_t>(before - list.size());
+  }
+  int32_t queSave(int32_t) override {
+    note("save");
+    return 0;
+  }
+  int32_t queGetLength(int32_t, int32_t i) override {
+    return i >= 0 && i < static_cast<int32_t>(list.size()) ? list[static_cast<size_t>(i)].length : 0;
+  }
+  int32_t iszip(const QString& path) override {
+    const QString l = path.toLower();
+    return l.endsWith(".zip") || l.endsWith(".kz") || l.endsWith(".7z") ? 1 : 0;
+  }
+  struct Asked {
+    std::string text, title, heading, key;
+    int32_t warning, question;
+  };
+  std::vector<Asked> asked;
+  std::vector<int32_t> answers;  // the next answers, in turn; Yes once they run out
+  int32_t zelMessage(const char* text, const char* title, int32_t warning, const char* heading, const char* key,
+                     int32_t question) override {
+    asked.push_back({text, title, heading, key, warning, question});
+    if (answers.empty()) return 1;
+    const int32_t a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  }
+  void showInFolder(const QString& path) override { note("show folder " + path.toStdString()); }
+  std::set<int32_t> triggerableDecks;
+  bool deckTriggerable(int32_t index) override { return triggerableDecks.count(index) > 0; }
   void ShowAbout() override { note("about"); }
   void ClickMainWindow() override {}
   std::string popped;  // the menu popped up last, and where (in the player's pixels)

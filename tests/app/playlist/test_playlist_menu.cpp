@@ -72,8 +72,8 @@ TEST_F(PlaylistTest, TheListOptionsMenuAndItsEntriesReachTheListWork) {
     EXPECT_TRUE(p->mnuShowTitles->isChecked());
   }
   p->menuEntry(QStringLiteral("mnuSortRnd"))->trigger();
-  p->menuEntry(QStringLiteral("mnuPTotals1"))->trigger();
-  EXPECT_EQ(commands, (std::vector<std::string>{"mnuSortRnd", "mnuPTotals1"}));
+  p->menuEntry(QStringLiteral("mnuOpenList"))->trigger();
+  EXPECT_EQ(commands, (std::vector<std::string>{"mnuSortRnd", "mnuOpenList"}));
 }
 
 TEST_F(PlaylistTest, TheItemPreview) {
