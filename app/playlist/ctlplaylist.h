@@ -236,6 +236,8 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void mnuDupeCheck_Click() {}
   void mnuShowTitles_Click();
   void ShowListInfo();
+  // 0 ascending, 1 descending, 2 shuffled; the playing entry's row stays selected.
+  void SortList(int32_t mode);
   // "1 Days, 1 Hours, 01:01" for 90,061 seconds.
   static QString listDuration(int64_t seconds);
   // The text ShowListInfo shows.

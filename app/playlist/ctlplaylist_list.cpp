@@ -107,6 +107,9 @@ void ctlPlaylist::listCommand(const QString& entry) {
   if (entry == QLatin1String("mnuPTotals1")) return ShowListInfo();
   if (entry == QLatin1String("mnuRemoveBad")) return mnuRemoveBad_Click();
   if (entry == QLatin1String("mnuDupeCheck")) return mnuDupeCheck_Click();
+  if (entry == QLatin1String("mnuSortAsc")) return SortList(0);
+  if (entry == QLatin1String("mnuSortDesc")) return SortList(1);
+  if (entry == QLatin1String("mnuSortRnd")) return SortList(2);
   if (auto& f = playlistSeams().menuCommand) f(entry);
 }
 
@@ -441,6 +444,21 @@ void ctlPlaylist::mnuShowTitles_Click() {
   c.zelSetColText(lstPlaylist->handle(), 1, on ? "Song Title" : "Filename");
   c.zelSetRegInt("Show Friendly Titles Playlist", on ? 1 : 0);
   c.zelSetPTitles(on ? 1 : 0);
+  lstPlaylist->viewport()->update();
+}
+
+void ctlPlaylist::SortList(int32_t mode) {
+  if (!listHasRows()) return;
+  PlaylistCalls& c = calls();
+  skipOnError([&] { lstPlaylist->selectionModel()->clearSelection(); });
+  skipOnError([&] { c.queSortPlaylist(mode); });
+  skipOnError([&] {
+    const int32_t p = c.zelGetPlayingIndex();
+    if (p >= 0) {
+      selectRow(p + 1);
+      scrollToRow(p + 1);
+    }
+  });
   lstPlaylist->viewport()->update();
 }
 

@@ -84,6 +84,7 @@ int32_t PlaylistCalls::queDeleteSong(int32_t list, int32_t i) { return ::queDele
 int32_t PlaylistCalls::queDeleteAll(int32_t list) { return ::queDeleteAll(list); }
 int32_t PlaylistCalls::queRemoveBad(int32_t list) { return ::queRemoveBad(list); }
 int32_t PlaylistCalls::queSave(int32_t list) { return ::queSave(list); }
+int32_t PlaylistCalls::queSortPlaylist(int32_t mode) { return ::queSortPlaylist(mode); }
 int32_t PlaylistCalls::queGetLength(int32_t list, int32_t i) {
   int32_t length = 0;
   if (::queGetSong(list, i, nullptr, nullptr, nullptr, nullptr, &length, nullptr, nullptr, nullptr, nullptr,

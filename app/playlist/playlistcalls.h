@@ -75,6 +75,7 @@ class PlaylistCalls {
   virtual int32_t queDeleteAll(int32_t list);
   virtual int32_t queRemoveBad(int32_t list);
   virtual int32_t queSave(int32_t list);
+  virtual int32_t queSortPlaylist(int32_t mode);
   // The entry's length in seconds (below 0 not yet measured, 0 unreadable); 0 without the entry.
   virtual int32_t queGetLength(int32_t list, int32_t index);
   virtual int32_t iszip(const QString& path);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPoint>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -321,6 +322,16 @@ class FakeEngine : public zel::app::PlaylistCalls {
   }
   int32_t queSave(int32_t) override {
     note("save");
+    return 0;
+  }
+  int32_t queSortPlaylist(int32_t mode) override {
+    note("sort " + std::to_string(mode));
+    if (mode == 1 || mode == 0) {
+      const std::string keep = playing >= 0 ? list[static_cast<size_t>(playing)].file : "";
+      std::sort(list.begin(), list.end(), [&](const Entry& a, const Entry& b) { return mode == 0 ? a.file < b.file : a.file > b.file; });
+      for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].file == keep) playing = static_cast<int32_t>(i);
+    }
     return 0;
   }
   int32_t queGetLength(int32_t, int32_t i) override {

@@ -344,4 +344,25 @@ TEST_F(PlaylistListTest, MultipleSelectionShowsTheCount) {
   EXPECT_EQ(takeCalls(), Calls{"info 1"});
 }
 
+TEST_F(PlaylistListTest, SortingKeepsThePlayingEntrySelected) {
+  songs({"c", "a", "b"});
+  start();
+  e.playing = 0;
+  select({2, 3});
+  takeCalls();
+  p->menuEntry(QStringLiteral("mnuSortAsc"))->trigger();
+  EXPECT_EQ(takeCalls(), Calls{"sort 0"});
+  EXPECT_EQ(files(), (S{"a", "b", "c"}));
+  EXPECT_EQ(selectedRows(), R{3}) << "the playing entry's row";
+  p->menuEntry(QStringLiteral("mnuSortDesc"))->trigger();
+  EXPECT_EQ(selectedRows(), R{1});
+  p->menuEntry(QStringLiteral("mnuSortRnd"))->trigger();
+  EXPECT_EQ(takeCalls(), (Calls{"sort 1", "sort 2"}));
+  p.reset();
+  e = FakeEngine{};
+  start();
+  p->SortList(0);
+  EXPECT_EQ(takeCalls(), Calls{}) << "an empty list is left alone";
+}
+
 }  // namespace

@@ -71,9 +71,9 @@ TEST_F(PlaylistTest, TheListOptionsMenuAndItsEntriesReachTheListWork) {
     EXPECT_TRUE(p->mnuSaveList->isEnabled());
     EXPECT_TRUE(p->mnuShowTitles->isChecked());
   }
-  p->menuEntry(QStringLiteral("mnuSortRnd"))->trigger();
+  p->menuEntry(QStringLiteral("mnuAddFiles"))->trigger();
   p->menuEntry(QStringLiteral("mnuOpenList"))->trigger();
-  EXPECT_EQ(commands, (std::vector<std::string>{"mnuSortRnd", "mnuOpenList"}));
+  EXPECT_EQ(commands, (std::vector<std::string>{"mnuAddFiles", "mnuOpenList"}));
 }
 
 TEST_F(PlaylistTest, TheItemPreview) {
