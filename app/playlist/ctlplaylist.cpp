@@ -917,7 +917,7 @@ void ctlPlaylist::ClearingAll() {
   SetPVal();
   loopOn = 0;
   SetButtonState(3, rd(cur().cue) == 1 ? 2 : 1);
-  if (auto& f = playlistSeams().mnuClearList_Click) f();
+  mnuClearList_Click();
   UpdateButtons();
 }
 

@@ -34,7 +34,6 @@ namespace zel::app {
 // editors and the list's drag and drop); an empty member does nothing.
 struct PlaylistSeams {
   std::function<void()> mnuOpen_Click;
-  std::function<void()> mnuClearList_Click;
   std::function<void()> ReRegList;
   std::function<void()> killAcceptDnD;
   // The list menus' entries (the list options, "Show Friendly Titles", "List Information", "Save
@@ -238,6 +237,9 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void ShowListInfo();
   // 0 ascending, 1 descending, 2 shuffled; the playing entry's row stays selected.
   void SortList(int32_t mode);
+  // Empties the playlist and resets the player; asks first while a song plays.
+  void mnuClearList_Click();
+  void mnuClear_Click() { mnuClearList_Click(); }
   // "1 Days, 1 Hours, 01:01" for 90,061 seconds.
   static QString listDuration(int64_t seconds);
   // The text ShowListInfo shows.

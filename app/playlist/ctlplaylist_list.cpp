@@ -262,8 +262,8 @@ bool ctlPlaylist::lstPlaylist_KeyDown(int key, Qt::KeyboardModifiers modifiers) 
         if (lowest == 0) lowest = 1;
         selectRow(std::min(lowest, rowCount()));
       }
-    } else if (auto& f = playlistSeams().mnuClearList_Click) {
-      f();
+    } else {
+      mnuClearList_Click();
     }
   } catch (const std::exception& e) {
     log(QStringLiteral("lstPlaylist_KeyDown(): ") + QString::fromUtf8(e.what()));
@@ -413,7 +413,7 @@ void ctlPlaylist::mnuPLDoID3_Click() {
 void ctlPlaylist::mnuQueDeleteAll_Click() {
   if (calls().zelMessage("Are you sure you wish to delete your entire Playlist?", "Delete Entire Playlist?", 0,
                          "Confirm Multiple Delete", "", 1) == 1) {
-    if (auto& f = playlistSeams().mnuClearList_Click) f();
+    mnuClearList_Click();
     return;
   }
   setEnabled(true);
@@ -460,6 +460,44 @@ void ctlPlaylist::SortList(int32_t mode) {
     }
   });
   lstPlaylist->viewport()->update();
+}
+
+void ctlPlaylist::mnuClearList_Click() {
+  PlaylistCalls& c = calls();
+  if (rd(cur().state) == 2 &&
+      c.zelMessage("Are you sure you wish to delete your entire Playlist?\r\n\r\nThis will stop the currently playing file!",
+                   "Delete Entire Playlist?", 0, "Confirm Multiple Delete", "Delete Playlist While Playing", 1) != 1) {
+    setEnabled(true);
+    lstPlaylist->setFocus();
+    return;
+  }
+  WaitCursor wait;
+  int line = 0;
+  auto step = [&](auto&& f) {
+    ++line;
+    try {
+      f();
+    } catch (const std::exception& e) {
+      log(QString::fromUtf8(e.what()) + QStringLiteral(") line %1 in procedure mnuClearList_Click of User Control ctlPlaylist").arg(line));
+    }
+  };
+  step([&] {
+    c.zelStop(&slot(0), 0, 1);
+    c.zelStop(&slot(1), 0, 1);
+  });
+  step([&] { c.zelSetPlayingIndex(-1); });
+  step([&] {
+    c.zelClose(&slot(0));
+    c.zelClose(&slot(1));
+  });
+  step([&] { c.queDeleteAll(2); });
+  step([&] {
+    lstPlaylist->cells()->clear();
+    singerName.clear();
+    FileName_.clear();
+    UpdateLabel({});
+  });
+  setEnabled(true);
 }
 
 QString ctlPlaylist::listDuration(int64_t s) {

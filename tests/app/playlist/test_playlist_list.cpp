@@ -315,16 +315,30 @@ TEST_F(PlaylistListTest, RemoveBadRebuildsTheRows) {
   EXPECT_EQ(e.asked.back().text, "No Invalid Entries found in the Playlist");
 }
 
-TEST_F(PlaylistListTest, ClearAllAsksThenHandsOnToTheClear) {
-  int cleared = 0;
-  zel::app::playlistSeams().mnuClearList_Click = [&] { ++cleared; };
-  songs({"a.mp3"});
+TEST_F(PlaylistListTest, ClearAllAsksThenEmptiesTheList) {
+  songs({"a.mp3", "b.mp3"});
   start();
-  e.answers = {0, 1};
+  e.answers = {0};
   p->mnuQueDeleteAll_Click();
-  EXPECT_EQ(cleared, 0);
+  EXPECT_EQ(files(), (S{"a.mp3", "b.mp3"}));
   p->mnuQueDeleteAll_Click();
-  EXPECT_EQ(cleared, 1);
+  EXPECT_TRUE(e.list.empty());
+  EXPECT_EQ(p->lstPlaylist->cells()->rowCount(), 0);
+  EXPECT_EQ(e.playing, -1);
+  EXPECT_EQ(titlesAsked(), (S{"Delete Entire Playlist?", "Delete Entire Playlist?"})) << "idle: one question each";
+}
+
+TEST_F(PlaylistListTest, ClearingWhilePlayingAsksAgain) {
+  songs({"a.mp3", "b.mp3"});
+  playFirst();
+  e.answers = {0};
+  p->mnuClearList_Click();
+  EXPECT_EQ(files(), (S{"a.mp3", "b.mp3"}));
+  ASSERT_EQ(e.asked.size(), 1u);
+  EXPECT_EQ(e.asked[0].key, "Delete Playlist While Playing");
+  p->mnuClearList_Click();
+  EXPECT_TRUE(e.list.empty());
+  EXPECT_EQ(p->lstPlaylist->cells()->rowCount(), 0);
 }
 
 TEST_F(PlaylistListTest, GetListStartOnAnEmptyListIsOne) {
