@@ -22,10 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
-#pragma push_macro("slots")
-#undef slots
-#include "engine/core/engine.h"
-#pragma pop_macro("slots")
+#include "bench/panelbench.h"
 #include "app/panel/ctlsearch.h"
 #include "app/shell/mdlapi.h"
 #include "engine/index/indexer.h"
@@ -169,14 +166,7 @@ void build() {
     w.queries.push_back(query);
   }
 
-  zel::engine().initialise(u"/nonexistent", plat::utf8ToUtf16(data));
-  m::DataFolder = QString::fromStdString(data);
-  plat::ui::installEngineUiServices();
-  plat::ui::installListViewHooks();
-  zel::setSongFileProbe({byExtension, threeMinutes});
-  zel::Indexer::global().setReportFolder(w.root);
-  if (sqlInitialize() != 0) std::abort();
-  zelLoadDB(&g_status);
+  panelbench::startEngine(data, w.root, {byExtension, threeMinutes}, &g_status);
   const std::u16string list = plat::utf8ToUtf16(music) + u"\n";
   zelCreateDB(list.c_str());
   std::printf("generated and indexed %d songs in %.1f s\n", kFiles, msSince(t0) / 1000);
@@ -184,24 +174,11 @@ void build() {
   // The panel as the program starts it, with instant search; its timers stay off.
   zelSetBestMatch(1);
   m::SaveSetting(QStringLiteral("Settings"), QStringLiteral("Search SOD"), QStringLiteral("1"));
-  m::ItemPadding = QString(200, u' ') + u'_';
-  w.panel = std::make_unique<zel::app::ctlSearch>();
-  zel::app::ctlSearch& p = *w.panel;
-  p.resize(1000, 700);
-  p.indexStatus = &g_status;
-  p.mainWindowLoading = [] { return true; };
-  p.showSearchOptions = [] {};
-  p.stopIndexer = [] { return 0; };
-  p.popupMenu = [](QMenu*) {};
-  m::SearchPanel = &p;
   m::Panels.searchAddSong = [](int32_t s, int32_t t) {
     if (m::SearchPanel) m::SearchPanel->AddSong(s, t);
   };
-  p.show();
-  p.DoInit();
-  for (QTimer* t : {&p.tmrSetTab, &p.tmrDoIndex, &p.tmrCheckDB, &p.tmrChecknewPic, &p.tmrCheckFocus, &p.tmrColSize})
-    t->stop();
-  p.tmrSetTab_Timer();
+  w.panel = panelbench::makePanel(&g_status);
+  zel::app::ctlSearch& p = *w.panel;
   p.tmrCheckDB_Timer();
   QCoreApplication::processEvents();
   w.ready = true;

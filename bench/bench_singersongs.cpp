@@ -20,10 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-#pragma push_macro("slots")
-#undef slots
-#include "engine/core/engine.h"
-#pragma pop_macro("slots")
+#include "bench/panelbench.h"
 #include "app/panel/ctlsearch.h"
 #include "app/panel/ctltabstrip.h"
 #include "app/shell/mdlapi.h"
@@ -78,14 +75,7 @@ void build() {
   w.root = tmpl;
   const std::string music = w.root + "/music", data = w.root + "/data";
   plat::makeDirectories(data);
-  zel::engine().initialise(u"/nonexistent", plat::utf8ToUtf16(data));
-  m::DataFolder = QString::fromStdString(data);
-  plat::ui::installEngineUiServices();
-  plat::ui::installListViewHooks();
-  zel::setSongFileProbe({asMp3, threeMinutes});
-  zel::Indexer::global().setReportFolder(w.root);
-  if (sqlInitialize() != 0) std::abort();
-  zelLoadDB(&g_status);
+  panelbench::startEngine(data, w.root, {asMp3, threeMinutes}, &g_status);
   if (sngLoad(nullptr) < 0) std::abort();
 
   std::mt19937 rng(2024);
@@ -111,21 +101,8 @@ void build() {
   // A fresh load, as after a start: the songs are read and their files checked on first show.
   if (sngLoad(nullptr) < 0) std::abort();
 
-  m::ItemPadding = QString(200, u' ') + u'_';
-  w.panel = std::make_unique<zel::app::ctlSearch>();
+  w.panel = panelbench::makePanel(&g_status);
   zel::app::ctlSearch& p = *w.panel;
-  p.resize(1000, 700);
-  p.indexStatus = &g_status;
-  p.mainWindowLoading = [] { return true; };
-  p.showSearchOptions = [] {};
-  p.stopIndexer = [] { return 0; };
-  p.popupMenu = [](QMenu*) {};
-  m::SearchPanel = &p;
-  p.show();
-  p.DoInit();
-  for (QTimer* t : {&p.tmrSetTab, &p.tmrDoIndex, &p.tmrCheckDB, &p.tmrChecknewPic, &p.tmrCheckFocus, &p.tmrColSize})
-    t->stop();
-  p.tmrSetTab_Timer();
   p.tmrCheckDB_Timer();
   p.ctlTabStrip1->SetCurTab(2, false, true);
   const auto t0 = Clock::now();

@@ -19,11 +19,7 @@ menu_click() {  # menu_click MENU/ACTION: waits for the open menu's item and cli
 
 # --- the data folder and the songs ---
 mkdir -p "$DATA" "$WORK/songs"
-"$BIN/zelcli" --data "$DATA" options defaults --save --set AgcMode=0 --set ReopenMode=2 --set ConfirmExit=0 \
-  --set TriggerMethod=1 --set DefaultTriggerMode=1 --set TriggerSkipsEmpty=0 >/dev/null ||
-  { say "zelcli options failed"; exit 1; }
-"$BIN/zelcli" --data "$DATA" settings set Settings "Audio Device Pri" "wavlive:$OUT" >/dev/null
-"$BIN/zelcli" --data "$DATA" settings set Settings "Audio Device Sec" none >/dev/null
+check_defaults --set TriggerMethod=1 --set DefaultTriggerMode=1 --set TriggerSkipsEmpty=0
 A=$WORK/songs/a.mp3
 B=$WORK/songs/b.mp3
 ffmpeg -v error -f lavfi -i "aevalsrc=if(lt(t\,6)\,0.3*sin(2*PI*440*t)\,0):s=44100:d=9" -ac 2 "$WORK/a.wav" ||

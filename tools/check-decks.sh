@@ -11,10 +11,7 @@ OUT=$WORK/OUT.wav
 
 # --- the data folder and the song ---
 mkdir -p "$DATA"
-"$BIN/zelcli" --data "$DATA" options defaults --save --set AgcMode=0 --set ReopenMode=2 --set ConfirmExit=0 >/dev/null ||
-  { say "zelcli options failed"; exit 1; }
-"$BIN/zelcli" --data "$DATA" settings set Settings "Audio Device Pri" "wavlive:$OUT" >/dev/null
-"$BIN/zelcli" --data "$DATA" settings set Settings "Audio Device Sec" none >/dev/null
+check_defaults
 "$BIN/zelcli" --data "$DATA" devices | grep -q '^wavlive:' || fail "zelcli devices does not list wavlive:"
 SONG=$WORK/songs/Singer\ -\ Check\ Song.mp3
 mkdir -p "$WORK/songs"

@@ -24,12 +24,7 @@ rect_is() { [ "$(rect_of "$1")" = "$2" ]; }
 # The program's shown X window of that title (--all: the pid and the name both).
 x_window() { xdotool search --all --onlyvisible --pid "$ZEL_PID" --name "^$1\$" 2>/dev/null | head -1; }
 # The start has finished once the main window is up, the splash has gone and it takes input.
-start_program() {  # start_program N
-  launch_program "$1"
-  wait_for 60 shown "frmMain" || { fail "the main window did not come up"; tail -20 "$WORK/zel$1.log"; exit 1; }
-  wait_started
-  sleep 1
-}
+start_program() { start_program_showing "$1" frmMain; }  # start_program N
 
 # The share in percent of the screen's pixels inside X Y W H that lie within 3 of RGB(8, 24, 64),
 # the default layout's fill colour, read from the X server's frame buffer (every second pixel).

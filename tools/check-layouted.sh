@@ -13,12 +13,7 @@ MATCH_TAILS=1
 for tool in Xvfb xrandr xdotool python3; do
   command -v $tool >/dev/null || { say "$tool is not installed"; exit 1; }
 done
-start_program() {  # start_program N
-  launch_program "$1"
-  wait_for 60 shown "frmMain" || { fail "the main window did not come up"; tail -20 "$WORK/zel$1.log"; exit 1; }
-  wait_started
-  sleep 1
-}
+start_program() { start_program_showing "$1" frmMain; }  # start_program N
 rect_of() { line_of "$1" | cut -f2-5 | tr '\t' ' '; }
 INI=$DATA/Settings/settings.ini
 CUR=$DATA/Layouts/kscreen_current.dat

@@ -14,10 +14,7 @@ P=ctlPlaylist1
 
 # --- the data folder and the songs ---
 mkdir -p "$DATA" "$WORK/songs"
-"$BIN/zelcli" --data "$DATA" options defaults --save --set AgcMode=0 --set ReopenMode=2 --set ConfirmExit=0 \
-  --set PitchMode=0 --set PlaylistPlayerShown=1 >/dev/null || { say "zelcli options failed"; exit 1; }
-"$BIN/zelcli" --data "$DATA" settings set Settings "Audio Device Pri" "wavlive:$OUT" >/dev/null
-"$BIN/zelcli" --data "$DATA" settings set Settings "Audio Device Sec" none >/dev/null
+check_defaults --set PitchMode=0 --set PlaylistPlayerShown=1
 "$BIN/zelcli" --data "$DATA" settings set Settings "Playlist Loop" 0 >/dev/null
 song() {  # song NAME HZ TONE_SECONDS TOTAL_SECONDS
   ffmpeg -v error -f lavfi -i "aevalsrc=if(lt(t\,$3)\,0.3*sin(2*PI*$2*t)\,0):s=44100:d=$4" -ac 2 "$WORK/$1.wav" ||

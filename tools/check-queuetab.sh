@@ -60,19 +60,11 @@ h = lambda s: s.encode().hex().upper()
 print("\t".join([a[0], a[1], a[2], "", "", h(a[3]), "", h(a[4]), h(a[5]), a[6], h(a[7])]))' "$@"
 }
 
-start_program() {  # start_program N
-  launch_program "$1"
-  wait_for 60 shown pTabs_1 || { fail "the queue tab is not shown"; tail -20 "$WORK/zel$1.log"; exit 1; }
-  wait_started
-  sleep 1
-}
+start_program() { start_program_showing "$1" pTabs_1; }  # start_program N
 
 # --- the data folder (the decks' check's), the songs, the index and the queue ---
 mkdir -p "$DATA" "$LIB"
-"$BIN/zelcli" --data "$DATA" options defaults --save --set AgcMode=0 --set ReopenMode=2 --set ConfirmExit=0 >/dev/null ||
-  { say "zelcli options failed"; exit 1; }
-z settings set Settings "Audio Device Pri" "wavlive:$OUT"
-z settings set Settings "Audio Device Sec" none
+check_defaults
 z settings set Settings "Main Window Width" 21000
 z settings set Settings "Main Window Height" 15000
 z settings set Settings "Show Karaoke" 0

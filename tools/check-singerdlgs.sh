@@ -46,20 +46,11 @@ click_closing() {  # click_closing BUTTON WINDOW
   return 1
 }
 
-start_program() {
-  launch_program "$1"
-  wait_for 60 shown "$P/txtSearch" || wait_for 10 shown "$P/pTabs_2" ||
-    { fail "the list panel is not shown"; cat "$WORK/zel$1.log"; exit 1; }
-  wait_started
-  sleep 1
-}
+start_program() { start_program_showing "$1" "$P/txtSearch" "$P/pTabs_2"; }  # start_program N
 
 # --- the data folder, the songs and the singers ---
 mkdir -p "$DATA" "$SONGS/old/K"
-"$BIN/zelcli" --data "$DATA" options defaults --save --set AgcMode=0 --set ReopenMode=2 --set ConfirmExit=0 >/dev/null ||
-  { say "zelcli options failed"; exit 1; }
-z settings set Settings "Audio Device Pri" "wavlive:$OUT"
-z settings set Settings "Audio Device Sec" none
+check_defaults
 z settings set Settings "Main Window Width" 21000
 z settings set Settings "Main Window Height" 15000
 z settings set Settings "Show Karaoke" 0

@@ -37,20 +37,11 @@ click_row() {  # click_row LIST ROW
 }
 label_path() { grep -oP "^[^\t]*/lSingerLabel(?=\t)" "$MAP" 2>/dev/null | head -1; }
 
-start_program() {
-  launch_program "$1"
-  wait_for 60 shown "$P/txtSearch" || wait_for 10 shown "$P/pTabs_2" ||
-    { fail "the list panel is not shown"; cat "$WORK/zel$1.log"; exit 1; }
-  wait_started
-  sleep 1
-}
+start_program() { start_program_showing "$1" "$P/txtSearch" "$P/pTabs_2"; }  # start_program N
 
 # --- the data folder (the decks' check's), the songs and the singers ---
 mkdir -p "$DATA" "$SONGS"
-"$BIN/zelcli" --data "$DATA" options defaults --save --set AgcMode=0 --set ReopenMode=2 --set ConfirmExit=0 >/dev/null ||
-  { say "zelcli options failed"; exit 1; }
-z settings set Settings "Audio Device Pri" "wavlive:$OUT"
-z settings set Settings "Audio Device Sec" none
+check_defaults
 # A window tall enough for the panel, with the panel across its width.
 z settings set Settings "Main Window Width" 21000
 z settings set Settings "Main Window Height" 15000

@@ -96,6 +96,28 @@ start_program() {  # start_program N
   wait_started
   sleep 1
 }
+# Starts the program and waits for the first of the paths to show (60 s for the first, 10 s for
+# each other) and the end of the start; the check ends when none shows.
+start_program_showing() {  # start_program_showing N PATH...
+  local n=$1 path wait=60 seen=0
+  shift
+  launch_program "$n"
+  for path in "$@"; do
+    if wait_for "$wait" shown "$path"; then seen=1; break; fi
+    wait=10
+  done
+  [ "$seen" = 1 ] || { fail "none of $* is shown"; tail -20 "$WORK/zel$n.log"; exit 1; }
+  wait_started
+  sleep 1
+}
+# The options' defaults for a check, with the options given (--set NAME=VALUE ...), and sound to
+# the recorded file $OUT only.
+check_defaults() {  # check_defaults [--set NAME=VALUE]...
+  "$BIN/zelcli" --data "$DATA" options defaults --save --set AgcMode=0 --set ReopenMode=2 \
+    --set ConfirmExit=0 "$@" >/dev/null || { say "zelcli options failed"; exit 1; }
+  z settings set Settings "Audio Device Pri" "wavlive:$OUT"
+  z settings set Settings "Audio Device Sec" none
+}
 close_window() {  # WM_DELETE_WINDOW to a window, as a window manager's close button sends
   python3 - "$1" <<'PY'
 import ctypes, sys

@@ -18,12 +18,13 @@ namespace m = mdlAPI;
 
 namespace {
 
-// Preload and trigger points, counted back from the song's end in 1/100 s.
+// Preload and trigger points, counted back from the song's end in 1/100 s. A song whose time left
+// is not counted yet (0, right after its start) is at neither point.
 bool preloadPoint(const LineRecord& r) {
   const int32_t left = rd(r.timeLeft);
   if (m::Options.TriggerMethod == 1) {
     const int32_t tail = rd(r.endTail);
-    return tail > 0 && left <= tail + 200;
+    return tail > 0 && left > 0 && left <= tail + 200;
   }
   return left > 0 && left <= m::Options.TriggerSeconds * 100 + 200;
 }
@@ -32,9 +33,8 @@ bool triggerPoint(const LineRecord& r) {
   const int32_t left = rd(r.timeLeft);
   if (m::Options.TriggerMethod == 1) {
     const int32_t tail = rd(r.endTail);
-    return tail > 0 && left <= tail + 20;
+    return tail > 0 && left > 0 && left <= tail + 20;
   }
-  // A song of unknown length (nothing left to count) is not at its end.
   return left > 0 && left <= m::Options.TriggerSeconds * 100 + 20;
 }
 

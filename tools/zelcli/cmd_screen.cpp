@@ -43,7 +43,7 @@ constexpr const char* kUsage =
     "      --show also shows the frames full screen on screen N (default 0) for that long";
 constexpr int kReadyWaitMs = 15000;
 // A wait ends as soon as the frame is there; a loaded machine (or a sanitizer build) decodes slowly.
-constexpr int kVideoWaitMs = 30000;
+constexpr int kVideoWaitMs = 60000;
 constexpr int kVideoSettleFrames = 20;
 constexpr int kFrameStepMs = 20;
 constexpr int kSettleFrames = 160;  // 3.2 s of screen time: every fade has ended

@@ -62,6 +62,16 @@ TEST_F(PlaylistTest, ByTimeASongOfUnknownLengthIsNotSwappedAway) {
   EXPECT_EQ(e.playing, 0);
 }
 
+TEST_F(PlaylistTest, ByLevelASongWhoseLengthIsNotCountedYetIsNotSwappedAway) {
+  // The engine gives a tail of at least 1 while the time left still reads 0 after the start.
+  songs({"a.mp3", "b.mp3"});
+  playFirst();
+  for (int tail : {1, 300}) tick(0, tail);
+  EXPECT_EQ(takeCalls(), Calls{});
+  EXPECT_EQ(p->curSlot, 0);
+  EXPECT_EQ(e.playing, 0);
+}
+
 TEST_F(PlaylistTest, AnUnmeasuredTailChangesSongsOnlyWhenTheSongHasPlayedOut) {
   songs({"a.mp3", "b.mp3"});
   playFirst();

@@ -113,9 +113,10 @@ TEST_F(KScreenCommand, ACuedSongShowsInThePreviewOnly) {
 }
 
 TEST_F(KScreenCommand, AVideoSongIsModeTwoWithItsPicture) {
-  // Long enough to be still playing when a slow (sanitizer) build has settled its frames.
-  zeltest::media::makeVideo(dir.file("v.mp4"), 30, 25, true, "320x180",
-                            "-vf geq=r=255:g=0:b=0");
+  // Long enough to be still playing when a slow (sanitizer) build on a loaded machine has
+  // settled its frames.
+  zeltest::media::makeVideo(dir.file("v.mp4"), 75, 25, true, "320x180",
+                            "-vf drawbox=c=red:t=fill");
   auto r = zeltest::zelcli(dir, "kscreen " + q(dir.file("v.mp4")) + " --at 2 --out " +
                                     q(dir.file("v.png")) + " --size 960x540");
   ASSERT_EQ(r.status, 0) << r.err;

@@ -1,0 +1,63 @@
+#pragma once
+// What the library panel's benchmarks share: the engine on a data folder with a stand-in song probe,
+// and the panel as the main window makes it, shown, with its timers stopped after the start.
+#include <QCoreApplication>
+#include <QMenu>
+#include <QTimer>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#pragma push_macro("slots")
+#undef slots
+#include "engine/core/engine.h"
+#pragma pop_macro("slots")
+#include "app/panel/ctlsearch.h"
+#include "app/shell/mdlapi.h"
+#include "engine/index/indexer.h"
+#include "engine/index/songfileprobe.h"
+#include "engine/zel.h"
+#include "platform/core/text.h"
+#include "platform/ui/engineui.h"
+#include "platform/ui/listviewhooks.h"
+
+namespace panelbench {
+
+// The engine started on `data` (reports into `reports`), its UI services and list hooks installed,
+// and the song index loaded into `status`.
+inline void startEngine(const std::string& data, const std::string& reports, const zel::SongFileProbe& probe,
+                        IndexStatus* status) {
+  namespace m = zel::app::mdlAPI;
+  zel::engine().initialise(u"/nonexistent", plat::utf8ToUtf16(data));
+  m::DataFolder = QString::fromStdString(data);
+  plat::ui::installEngineUiServices();
+  plat::ui::installListViewHooks();
+  zel::setSongFileProbe(probe);
+  zel::Indexer::global().setReportFolder(reports);
+  if (sqlInitialize() != 0) std::abort();
+  zelLoadDB(status);
+}
+
+// The panel at 1000 x 700, the program's search panel, started and with its timers off.
+inline std::unique_ptr<zel::app::ctlSearch> makePanel(IndexStatus* status) {
+  namespace m = zel::app::mdlAPI;
+  m::ItemPadding = QString(200, u' ') + u'_';
+  auto panel = std::make_unique<zel::app::ctlSearch>();
+  zel::app::ctlSearch& p = *panel;
+  p.resize(1000, 700);
+  p.indexStatus = status;
+  p.mainWindowLoading = [] { return true; };
+  p.showSearchOptions = [] {};
+  p.stopIndexer = [] { return 0; };
+  p.popupMenu = [](QMenu*) {};
+  p.requestService = [] { return nullptr; };
+  m::SearchPanel = &p;
+  p.show();
+  p.DoInit();
+  for (QTimer* t : {&p.tmrSetTab, &p.tmrDoIndex, &p.tmrCheckDB, &p.tmrChecknewPic, &p.tmrCheckFocus, &p.tmrColSize})
+    t->stop();
+  p.tmrSetTab_Timer();
+  return panel;
+}
+
+}  // namespace panelbench
