@@ -92,6 +92,19 @@ class PlaylistPlayer {
   virtual void preStop() = 0;  // ends its item preview
   virtual void CleanUp() = 0;
   virtual void Uninit() = 0;
+  // A batch of additions (the list panel's "Add to Playlist...", the playlist's own Add Files and
+  // Add Folder): AddStart gives the 1-based row after the selection or the playing entry, -1 for
+  // an empty list; AddToPlaylist adds one file at insPos (0 after the playing entry, -1 the end);
+  // AddDone saves the list once and shows the first added row. A player without them adds nothing.
+  virtual int32_t AddStart() { return -1; }
+  virtual void AddToPlaylist(const QString& fName, const QString& tSinger, int16_t tkey,
+                             int32_t insPos) {
+    (void)fName;
+    (void)tSinger;
+    (void)tkey;
+    (void)insPos;
+  }
+  virtual void AddDone() {}
 };
 
 // The list panel (ctlSearch). Its DoInit loads the lists and the saved singers through
