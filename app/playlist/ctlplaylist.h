@@ -212,6 +212,14 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void ShowF(int32_t) {}
   // The host's focus ring: -1 to the last deck, 1 to the first.
   std::function<void(int32_t whichWay)> ChangeFocus;
+  // --- adding files and folders, playlist files (ctlplaylist_files.cpp) ---
+  void mnuAddFiles_Click();
+  void mnuAddFolder_Click();
+  // Adds the folder's songs and those of its subfolders at the end; the number added.
+  int32_t AddFolderToPlaylist(const QString& folder);
+  void mnuOpenList_Click();
+  void mnuOpen_Click() { mnuOpenList_Click(); }
+  void mnuSaveList_Click();
   int faderTop() const { return faderTop_; }
   void setFaderTop(int top) { faderTop_ = top; }
   int pitchTop() const { return pitchTop_; }

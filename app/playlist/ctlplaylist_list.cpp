@@ -110,6 +110,10 @@ void ctlPlaylist::listCommand(const QString& entry) {
   if (entry == QLatin1String("mnuSortAsc")) return SortList(0);
   if (entry == QLatin1String("mnuSortDesc")) return SortList(1);
   if (entry == QLatin1String("mnuSortRnd")) return SortList(2);
+  if (entry == QLatin1String("mnuAddFiles")) return mnuAddFiles_Click();
+  if (entry == QLatin1String("mnuAddFolder")) return mnuAddFolder_Click();
+  if (entry == QLatin1String("mnuOpenList")) return mnuOpenList_Click();
+  if (entry == QLatin1String("mnuSaveList") || entry == QLatin1String("mnuSavePlaylist2")) return mnuSaveList_Click();
   if (auto& f = playlistSeams().menuCommand) f(entry);
 }
 

@@ -79,9 +79,7 @@ void ctlPlaylist::buildMenus() {
   mnuListOpts2 = menu(mnuRC, "mnuListOpts2", QStringLiteral("Playlist File Options"));
   mnuSavePlaylist2 = listEntry(mnuListOpts2, "mnuSavePlaylist2", "Save Playlist to File...");
   QAction* open = own(mnuListOpts2, "mnuOpen", "Open Playlist File...");
-  connect(open, &QAction::triggered, this, [] {
-    if (auto& f = playlistSeams().mnuOpen_Click) f();
-  });
+  connect(open, &QAction::triggered, this, [this] { mnuOpen_Click(); });
   mnuRC->addMenu(mnuListOpts2);
   separator(mnuRC, "mnuPreSep1");
   // The background player's entries stay hidden: nothing shows them.

@@ -230,7 +230,7 @@ void ctlPlaylist::btn_MouseUp(int index, int button, int shift, double x, double
       scrollToRow(c.zelGetPlayingIndex() + 1);
       break;
     case 2:
-      if (auto& f = playlistSeams().mnuOpen_Click) f();
+      mnuOpen_Click();
       break;
     case 5:
     case 6:
