@@ -106,6 +106,8 @@ void ctlPlaylist::build() {
   connect(lstPlaylist->header(), &QHeaderView::sectionResized, this, [this](int section, int, int) {
     if (section == 0) checkSize();
   });
+  // Rows dragged with the mouse leave through the engine's drag.
+  lstPlaylist->setDragEnabled(true);
   connect(lstPlaylist, &plat::ui::EngineListView::dragStartRequested, this, [this] { lstPlaylist_OLEStartDrag(); });
   pInfo = new DeckSurface(this, QStringLiteral("pInfo"), QStringLiteral("Playlist information"));
   buildPlayerArea();

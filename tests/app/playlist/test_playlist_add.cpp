@@ -181,4 +181,22 @@ TEST_F(PlaylistAddTest, AListFileAddsARowPerEntry) {
   EXPECT_EQ(rows(), 5);
 }
 
+TEST_F(PlaylistAddTest, ADropWritesTheListOnceAndANullListAddsNothing) {
+  songs({"s0"});
+  start();
+  takeCalls();
+  const char16_t three[] = u"/m/a.mp3\0/m/b.mp3\0/m/c.mp3\0";
+  EXPECT_EQ(p->AcceptDnD(three), 0);
+  EXPECT_EQ(files(), (S{"s0", "/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}));
+  EXPECT_EQ(saves(), 1);
+  takeCalls();
+  EXPECT_EQ(p->AcceptDnD(nullptr), 0);
+  EXPECT_EQ(rows(), 4);
+  EXPECT_EQ(saves(), 1) << "the drop still ends as every drop does";
+  // A name that is not an absolute path is no file of this machine.
+  const char16_t relative[] = u"c:/x.mp3\0";
+  p->AcceptDnD(relative);
+  EXPECT_EQ(rows(), 4);
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QUrl>
+#include <QApplication>
+#include <QMouseEvent>
 #include <fstream>
 
 #include "app/lines/registerlines.h"
@@ -346,6 +348,24 @@ TEST_F(PlaylistDnDTest, ADragOutCarriesTheRowsFilesAndSinger) {
   EXPECT_EQ(calls.dragged.back(), dir.file("s1.wav") + "|" + dir.file("s2.wav"));
   EXPECT_EQ(singerValid, 0) << "two rows carry none";
   EXPECT_EQ(sourceDuring, 1) << "the focused row";
+}
+
+TEST_F(PlaylistDnDTest, AMouseDragOnARowStartsTheDrag) {
+  open(3);
+  QWidget* vp = p->lstPlaylist->viewport();
+  const QRect r = p->lstPlaylist->visualRect(p->lstPlaylist->cells()->index(1, 1));
+  const QPointF from = r.center(), to = from + QPointF(0, 3 * QApplication::startDragDistance());
+  QMouseEvent press(QEvent::MouseButtonPress, from, vp->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(vp, &press);
+  // The view's first move arms its drag, the next one starts it.
+  for (int i = 0; i < 2; ++i) {
+    QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &move);
+  }
+  QMouseEvent release(QEvent::MouseButtonRelease, to, vp->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(vp, &release);
+  ASSERT_EQ(calls.dragged.size(), 1u);
+  EXPECT_EQ(calls.dragged[0], dir.file("s2.wav"));
 }
 
 }  // namespace
