@@ -106,6 +106,9 @@ void ctlPlaylist::build() {
   connect(lstPlaylist->header(), &QHeaderView::sectionResized, this, [this](int section, int, int) {
     if (section == 0) checkSize();
   });
+  // Rows dragged with the mouse leave through the engine's drag.
+  lstPlaylist->setDragEnabled(true);
+  connect(lstPlaylist, &plat::ui::EngineListView::dragStartRequested, this, [this] { lstPlaylist_OLEStartDrag(); });
   pInfo = new DeckSurface(this, QStringLiteral("pInfo"), QStringLiteral("Playlist information"));
   buildPlayerArea();
   buildMenus();
@@ -922,14 +925,6 @@ void ctlPlaylist::ClearingAll() {
 }
 
 // --- release ---
-
-void ctlPlaylist::ReRegList() {
-  if (auto& f = playlistSeams().ReRegList) f();
-}
-
-void ctlPlaylist::killAcceptDnD() {
-  if (auto& f = playlistSeams().killAcceptDnD) f();
-}
 
 void ctlPlaylist::CleanUp() {
   quietly([&] {

@@ -31,11 +31,9 @@ class EngineListView;
 namespace zel::app {
 
 // What the player asks of the list work that lands later (list menus, playlist files, the tag
-// editors and the list's drag and drop); an empty member does nothing.
+// editors); an empty member does nothing.
 struct PlaylistSeams {
   std::function<void()> mnuOpen_Click;
-  std::function<void()> ReRegList;
-  std::function<void()> killAcceptDnD;
   // The list menus' entries (the list options, "Show Friendly Titles", "List Information", "Save
   // Playlist to File..."), by the entry's object name.
   std::function<void(const QString& entry)> menuCommand;
@@ -71,9 +69,9 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void cList() override;
   // Refits the title column when the duration column's width has changed.
   void checkSize() override;
-  int32_t DoHitTest(int32_t, int32_t) override { return 0; }
-  void ClearDH() override {}
-  int32_t AcceptDnD(const char16_t*) override { return 0; }
+  int32_t DoHitTest(int32_t xTwips, int32_t yTwips) override;
+  void ClearDH() override;
+  int32_t AcceptDnD(const char16_t* paths) override;
   void ReRegList() override;
   void killAcceptDnD() override;
   void lineDead(int32_t line) override;
@@ -86,6 +84,14 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void preStop() override;
   void CleanUp() override;
   void Uninit() override;
+  // --- additions (ctlplaylist_add.cpp): list 2 is saved once per batch, at AddDone or by the
+  // caller at its end, not after every song ---
+  int32_t AddStart() override;
+  void AddToPlaylist(const QString& fName, const QString& tSinger, int16_t tkey, int32_t insPos) override;
+  void AddDone() override;
+  // Saves list 2 when additions are waiting for their save.
+  void saveAdded();
+  bool addSavePending = false;
 
   // --- the spine ---
   void Trigger();
@@ -278,6 +284,15 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void buildTriggerMenu();
   std::array<QAction*, 21> mnuTrackTrig{};
   std::array<QIcon, 7> ilPlaylist;  // 1..6
+
+  // --- drag and drop (ctlplaylist_dnd.cpp) ---
+  // The user dragged rows: their existing files go out through zelStartDrag, which returns when
+  // the drop is over (an in-list move's AcceptDnD runs inside it).
+  void lstPlaylist_OLEStartDrag();
+  // The drop highlight's 1-based row, 0 none.
+  int32_t dropHighlightRow() const;
+  // The list marker ("cont" for an unbroken selection).
+  QString listMarker() const;
 
   // --- the records ---
   LineRecord& slot(int i) { return *slots_[static_cast<size_t>(i)]; }

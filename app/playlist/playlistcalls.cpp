@@ -85,6 +85,34 @@ int32_t PlaylistCalls::queDeleteAll(int32_t list) { return ::queDeleteAll(list);
 int32_t PlaylistCalls::queRemoveBad(int32_t list) { return ::queRemoveBad(list); }
 int32_t PlaylistCalls::queSave(int32_t list) { return ::queSave(list); }
 int32_t PlaylistCalls::queSortPlaylist(int32_t mode) { return ::queSortPlaylist(mode); }
+int32_t PlaylistCalls::queAddSong(int32_t list, const QString& path, const QString& singer, int32_t key,
+                                  int32_t position) {
+  return ::queAddSong(list, reinterpret_cast<const char16_t*>(path.utf16()),
+                      reinterpret_cast<const char16_t*>(singer.utf16()), nullptr, key, 0, position, nullptr, nullptr);
+}
+int32_t PlaylistCalls::queLoadM3U(const QString& path, int32_t position) {
+  return ::queLoadM3U(reinterpret_cast<const char16_t*>(path.utf16()), position);
+}
+int32_t PlaylistCalls::queMoveMultiple(int32_t list, int32_t first, int32_t last, int32_t target) {
+  return ::queMoveMultiple(list, first, last, target);
+}
+int32_t PlaylistCalls::GetFileKind(const QString& path) { return mdlAPI::GetFileKind(path); }
+bool PlaylistCalls::zelFileExists(const QString& path) {
+  return ::zelFileExistsW(reinterpret_cast<const char16_t*>(path.utf16())) != 0;
+}
+QString PlaylistCalls::zelGrabFileFromPointer(const char16_t* list, int32_t n, int32_t* count) {
+  if (n < 0) {
+    if (count) *count = list ? ::zelGrabFileFromPointer(list, -1, nullptr) : 0;
+    return {};
+  }
+  std::u16string out(260, u'\0');
+  if (!list || ::zelGrabFileFromPointer(list, n, out.data()) != 0) return {};
+  return QString::fromUtf16(out.c_str());
+}
+int32_t PlaylistCalls::LoadSingerFromQueue(int32_t list, int32_t index) {
+  return mdlAPI::LoadSingerFromQueue(list, index);
+}
+int32_t PlaylistCalls::zelStartDrag(const std::u16string& paths) { return ::zelStartDrag(paths.c_str()); }
 int32_t PlaylistCalls::queGetLength(int32_t list, int32_t i) {
   int32_t length = 0;
   if (::queGetSong(list, i, nullptr, nullptr, nullptr, nullptr, &length, nullptr, nullptr, nullptr, nullptr,
