@@ -108,7 +108,8 @@ void ctlPlaylist::mnuAddFiles_Click() {
               .arg(QString::fromUtf8(e.what())));
     }
   }
-  // The additions save nothing themselves: the whole batch is written once.
+  // The additions save nothing themselves: the whole batch is written once, here.
+  addSavePending = false;
   playlistCalls().queSave(2);
   scrollToRow(firstNew);
 }
@@ -133,7 +134,10 @@ void ctlPlaylist::mnuAddFolder_Click() {
   step([&] { n = AddFolderToPlaylist(folder); });
   if (n > 0) {
     step([&] { scrollToRow(firstNew); });
-    step([&] { playlistCalls().queSave(2); });
+    step([&] {
+      addSavePending = false;
+      playlistCalls().queSave(2);
+    });
   }
   f.SaveSetting(QStringLiteral("Files"), QStringLiteral("Playlist Last Folder"), folder);
 }

@@ -203,6 +203,25 @@ TEST_F(PlaylistFilesTest, TheFolderScanAddsSongsOnceAndPassesOverTheRest) {
                                         "M/sub/e.mp3", "M/sub/deeper/g.flac", o}));
 }
 
+TEST_F(PlaylistFilesTest, AddFolderFillsTheListWithOneSave) {
+  for (const char* f : {"M/a.mp3", "M/b.mp3", "M/c.mp3", "M/c.cdg", "M/d.mp3", "M/sub/e.mp3", "M/.hidden/f.mp3", "M/x.m3u"})
+    touch(f);
+  fs::create_directory_symlink("..", dir.file("M/sub/up"));
+  add(wav("before.wav"));
+  startPlayer();
+  files.answers = {QString::fromStdString(dir.file("M"))};
+  p->mnuAddFolder_Click();
+  QCoreApplication::processEvents();  // a save left pending would run now
+  EXPECT_EQ(calls->saves, 1);
+  ASSERT_EQ(rows(), 6);
+  auto got = entries();
+  EXPECT_EQ(got.front(), dir.file("before.wav"));
+  std::sort(got.begin() + 1, got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{dir.file("before.wav"), dir.file("M/a.mp3"), dir.file("M/b.mp3"),
+                                           dir.file("M/c.mp3"), dir.file("M/d.mp3"), dir.file("M/sub/e.mp3")}));
+  EXPECT_EQ(selectedRows(), (std::vector<int>{2, 3, 4, 5, 6}));
+}
+
 TEST_F(PlaylistFilesTest, AFolderThatCannotBeListedAddsNothing) {
   auto& sp = startPlayer<ScanPlayer>();
   EXPECT_EQ(sp.AddFolderToPlaylist(QString::fromStdString(dir.file("missing"))), 0);
