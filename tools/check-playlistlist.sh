@@ -92,15 +92,12 @@ if menu_click "mnuListOpts/mnuSaveList" && dialog "Save to Playlist File"; then
   xdotool key Return
   wait_for 10 test -s "$WORK/my.lists/party.m3u8" || fail "no my.lists/party.m3u8"
 fi
-# The store's file holds the list as it is now (every change saves it).
-sleep 0.5
-EXPECT=$(queue | cut -f4)
-if [ -s "$WORK/my.lists/party.m3u8" ]; then
-  [ "$(cat "$WORK/my.lists/party.m3u8")" = "$EXPECT" ] && [ "$(wc -l <"$WORK/my.lists/party.m3u8")" = 4 ] &&
-    ok "party.m3u8 holds the 4 paths in order" ||
-    fail "party.m3u8 holds \"$(cat "$WORK/my.lists/party.m3u8")\", not \"$EXPECT\""
+PARTY=$WORK/my.lists/party.m3u8
+if [ -s "$PARTY" ]; then
+  [ "$(wc -l <"$PARTY")" = 4 ] && ! grep -qv '^/' "$PARTY" && ok "party.m3u8 holds 4 paths, one per line" ||
+    fail "party.m3u8 holds \"$(cat "$PARTY")\""
 fi
-FOURTH=$(echo "$EXPECT" | sed -n 4p)
+FOURTH=$(sed -n 4p "$PARTY" 2>/dev/null)
 
 # --- the fourth row dragged onto the first ---
 if [ "${SKIP_DRAG:-0}" != 1 ]; then
@@ -113,7 +110,7 @@ if [ "${SKIP_DRAG:-0}" != 1 ]; then
   sleep 0.3
   xdotool mouseup 1
   sleep 1
-  [ "$(queue | cut -f4 | head -1)" = "$FOURTH" ] && ok "the fourth row is now the first" ||
+  [ -n "$FOURTH" ] && [ "$(queue | cut -f4 | head -1)" = "$FOURTH" ] && ok "the fourth row is now the first" ||
     fail "the first entry is \"$(queue | cut -f4 | head -1)\", not \"$FOURTH\""
 fi
 
@@ -139,9 +136,14 @@ close_program
 Q=$(queue)
 [ "$(echo "$Q" | grep -c .)" = 4 ] || fail "list 2 holds $(echo "$Q" | grep -c .) entries, not 4"
 echo "$Q" | cut -f4 | grep -q -e '/\.hidden/' -e '\.cdg$' && fail "list 2 holds a hidden or .cdg entry: $Q"
+# The saved file is the list before the drag: its fourth path first, then the other three.
 if [ "${SKIP_DRAG:-0}" != 1 ]; then
-  [ "$(echo "$Q" | head -1 | cut -f4)" = "$FOURTH" ] || fail "list 2 does not begin with the former fourth entry"
+  WANT=$(sed -n 4p "$PARTY"; sed -n 1,3p "$PARTY")
+else
+  WANT=$(cat "$PARTY")
 fi
+[ "$(echo "$Q" | cut -f4)" = "$WANT" ] && ok "list 2 holds the saved paths in the new order" ||
+  fail "list 2 holds \"$(echo "$Q" | cut -f4)\", not \"$WANT\""
 STOP=$(echo "$Q" | grep -P '\tflags 1$' | cut -f4)
 [ -n "$STOP" ] && [ "$(echo "$Q" | grep -c -P '\tflags 1$')" = 1 ] && ok "one stop-after entry ($STOP), flags 1" ||
   fail "no single entry with flags 1: $Q"

@@ -47,6 +47,16 @@ bool endsNoCase(const QString& name, const char* ending) {
 // A folder's identity: a link or a second name of one already entered leads to the same pair.
 using FolderId = std::pair<dev_t, ino_t>;
 
+// The rows a batch appended, from `first` (1-based) to the end, held as one selected range: a
+// selection of one range per row makes every further row cost as much as all before it.
+void selectAppended(plat::ui::EngineListView* list, int32_t first) {
+  QItemSelectionModel* sel = list->selectionModel();
+  const int32_t last = list->cells()->rowCount();
+  if (!sel || first < 1 || first > last) return;
+  sel->select(QItemSelection(list->cells()->index(first - 1, 0), list->cells()->index(last - 1, 0)),
+              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 }  // namespace
 
 // --- the program's file calls ---
@@ -103,6 +113,7 @@ void ctlPlaylist::mnuAddFiles_Click() {
   for (const QString& path : answer.split(QChar(u'\0'), Qt::SkipEmptyParts)) {
     try {
       AddToPlaylist(path, {}, 0, -1);
+      selectAppended(lstPlaylist, firstNew);
     } catch (const std::exception& e) {
       log(QStringLiteral("Error 0 (%1) in procedure mnuAddFiles_Click of User Control ctlPlaylist")
               .arg(QString::fromUtf8(e.what())));
@@ -144,6 +155,7 @@ void ctlPlaylist::mnuAddFolder_Click() {
 
 int32_t ctlPlaylist::AddFolderToPlaylist(const QString& folder) {
   std::set<FolderId> entered;
+  const int32_t firstNew = rowCount() + 1;
   // Depth first in the order the file system lists each folder; a folder whose device and inode
   // were entered already (a link back up, a second link to the same music) is not entered again.
   std::function<int32_t(const QString&)> scan = [&](const QString& dirIn) -> int32_t {
@@ -171,6 +183,7 @@ int32_t ctlPlaylist::AddFolderToPlaylist(const QString& folder) {
         const int32_t kind = playlistFileCalls().GetFileKind(path);
         if (kind < 1 || kind > 4) continue;
         AddToPlaylist(path, {}, 0, -1);
+        selectAppended(lstPlaylist, firstNew);
         ++count;
       } catch (const std::exception& e) {
         log(QStringLiteral("Error 0 (%1) in procedure AddFolderToPlaylist of User Control ctlPlaylist")
