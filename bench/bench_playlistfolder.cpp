@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -86,6 +87,11 @@ const Tree& tree() {
         }
       }
     }
+    // A music library is not written the moment it is added: its folders are an hour old, as
+    // the engine's folder listing cache expects of settled folders.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int f = 0; f < 50; ++f) fs::last_write_time(t.music + "/folder" + std::to_string(f), old);
+    fs::last_write_time(t.music, old);
     const std::u16string prog = u"/nonexistent", data = QString::fromStdString(t.root + "/data").toStdU16String();
     zelInitLine(nullptr, 0, prog.c_str(), data.c_str());
     return t;
