@@ -179,9 +179,13 @@ int32_t ctlPlaylist::AddFolderToPlaylist(const QString& folder) {
         }
         // A ".cdg" comes in with its MP3; a ".zip" only when it holds an MP3 and CD+G pair.
         if (endsNoCase(name, ".cdg")) continue;
-        if (endsNoCase(name, ".zip") && playlistFileCalls().zelCheckZip(path) != 0) continue;
-        const int32_t kind = playlistFileCalls().GetFileKind(path);
-        if (kind < 1 || kind > 4) continue;
+        // A ".zip" that holds its pair is an archive song already; any other file by its kind.
+        if (endsNoCase(name, ".zip")) {
+          if (playlistFileCalls().zelCheckZip(path) != 0) continue;
+        } else {
+          const int32_t kind = playlistFileCalls().GetFileKind(path);
+          if (kind < 1 || kind > 4) continue;
+        }
         AddToPlaylist(path, {}, 0, -1);
         selectAppended(lstPlaylist, firstNew);
         ++count;
