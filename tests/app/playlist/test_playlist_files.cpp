@@ -254,6 +254,19 @@ TEST_F(PlaylistFilesTest, AddFilesAddsTheChosenFilesInTheirOrderWithOneSave) {
   EXPECT_EQ(files.asked, std::vector<QString>{QStringLiteral("Open File(s)")});
 }
 
+TEST_F(PlaylistFilesTest, AddFilesOnAnEmptyListMakesTheFirstCurrent) {
+  const std::string a = wav("a.wav"), b = wav("b.wav"), c = wav("c.wav");
+  startPlayer();
+  files.answers = {QString::fromStdString(b + '\0' + a + '\0' + c)};
+  p->mnuAddFiles_Click();
+  QCoreApplication::processEvents();  // a save left pending would run now
+  EXPECT_EQ(entries(), (std::vector<std::string>{b, a, c}));
+  EXPECT_EQ(rows(), 3);
+  EXPECT_EQ(selectedRows(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(zelGetPlayingIndex(), 0);
+  EXPECT_EQ(calls->saves, 1);
+}
+
 // Opening a playlist file: the rows before, the file's lines, the answer to "Add or Replace?"
 // (1 Yes, 0 No, -1 Cancel), and what the list holds afterwards.
 TEST_F(PlaylistFilesTest, OpeningAPlaylistFile) {
