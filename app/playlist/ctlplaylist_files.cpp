@@ -241,6 +241,7 @@ void ctlPlaylist::mnuOpenList_Click() {
     }
     lstPlaylist->cells()->clear();
     c.queDeleteAll(2);
+    c.zelSetPlayingIndex(-1);  // the old current entry is gone with its list
     FileName_.clear();
     singerName.clear();
   } else {
