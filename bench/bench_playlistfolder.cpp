@@ -149,6 +149,27 @@ void BM_AddFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_AddFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The scan's own share: the same walk with additions that do nothing.
+class ScanOnly : public ctlPlaylist {
+ public:
+  int32_t seen = 0;
+  void AddToPlaylist(const QString&, const QString&, int16_t, int32_t) override { ++seen; }
+};
+
+void BM_FolderScanOnly(benchmark::State& state) {
+  StillLines lines;
+  setUp(lines);
+  ScanOnly p;
+  p.Init(1);
+  for (auto _ : state) {
+    p.seen = 0;
+    p.AddFolderToPlaylist(QString::fromStdString(tree().music));
+  }
+  state.counters["songs"] = p.seen;
+  zel::app::setPlaylistCalls(nullptr);
+}
+BENCHMARK(BM_FolderScanOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The floor: the songs the folder gives, added straight to the store, saved once.
 void BM_QueAddSongOneSave(benchmark::State& state) {
   StillLines lines;
