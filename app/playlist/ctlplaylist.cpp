@@ -242,7 +242,7 @@ void ctlPlaylist::Init(int32_t noLoad) {
   });
   // 3.
   step([&] { UseAsBG = calls().zelGetRegInt("Use Playlist as Background Player", 0); });
-  // 4. The engine paints the rows; what is dropped is the list work's.
+  // 4. The engine paints the rows and reports what is dragged over the list and the control.
   step([&] {
     const ZelWindow list = lstPlaylist->handle();
     calls().zelSetListViewProc(list, 0, 1);
