@@ -102,6 +102,8 @@ ZEL_API int32_t queLoad(int32_t list);
 // The number of entries added to list 2; -1 when the M3U cannot be read, -2 when the entries
 // were added but list 2 could not be saved.
 ZEL_API int32_t queLoadM3U(const char16_t* m3uPath, int32_t position);
+// The song lines queLoadM3U would read from the file, adding nothing; -1 when it cannot be read.
+ZEL_API int32_t queCountM3U(const char16_t* m3uPath);
 ZEL_API int32_t queSaveToM3U(int32_t list, const char16_t* m3uPath);
 
 // --- singers store ---

@@ -4,6 +4,7 @@
 #include "app/playlist/ctlplaylist.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/vbmath.h"
 #include "platform/ui/enginelistview.h"
+#include "platform/ui/markedclick.h"
 #include "platform/ui/widgetwindows.h"
 #include "app/common/quietly.h"
 
@@ -104,6 +106,9 @@ void ctlPlaylist::build() {
   connect(lstPlaylist->header(), &QHeaderView::sectionResized, this, [this](int section, int, int) {
     if (section == 0) checkSize();
   });
+  // Rows dragged with the mouse leave through the engine's drag.
+  lstPlaylist->setDragEnabled(true);
+  connect(lstPlaylist, &plat::ui::EngineListView::dragStartRequested, this, [this] { lstPlaylist_OLEStartDrag(); });
   pInfo = new DeckSurface(this, QStringLiteral("pInfo"), QStringLiteral("Playlist information"));
   buildPlayerArea();
   buildMenus();
@@ -129,6 +134,25 @@ bool ctlPlaylist::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (KeyDown(k->key(), k->modifiers())) return true;
+    if (watched == lstPlaylist && lstPlaylist_KeyDown(k->key(), k->modifiers())) return true;
+  }
+  if (watched == lstPlaylist->viewport()) {
+    if (e->type() == plat::ui::MarkedClickEvent::eventType()) {
+      auto* mc = static_cast<plat::ui::MarkedClickEvent*>(e);
+      if (mc->mark() == plat::ui::MarkedClickEvent::kWheelForward || mc->mark() == plat::ui::MarkedClickEvent::kWheelBack) {
+        lstPlaylist_DblClick(mc->mark(), QGuiApplication::keyboardModifiers());
+        e->accept();
+        return true;
+      }
+    }
+    if (e->type() == QEvent::MouseButtonRelease) {
+      auto* me = static_cast<QMouseEvent*>(e);
+      if (me->button() == Qt::RightButton) {
+        const QPointF at = me->position();
+        lstPlaylist_MouseUp(2, 0, at.x(), at.y());
+        return true;
+      }
+    }
   }
   return QWidget::eventFilter(watched, e);
 }
@@ -218,7 +242,7 @@ void ctlPlaylist::Init(int32_t noLoad) {
   });
   // 3.
   step([&] { UseAsBG = calls().zelGetRegInt("Use Playlist as Background Player", 0); });
-  // 4. The engine paints the rows; what is dropped is the list work's.
+  // 4. The engine paints the rows and reports what is dragged over the list and the control.
   step([&] {
     const ZelWindow list = lstPlaylist->handle();
     calls().zelSetListViewProc(list, 0, 1);
@@ -325,7 +349,7 @@ void ctlPlaylist::Init(int32_t noLoad) {
     lstPlaylist->cells()->clear();
     const int32_t n = calls().queGetCount(2);
     for (int32_t i = 0; i < n; ++i) lstPlaylist->cells()->addRow({QStringLiteral("PD") + m::ItemPadding, QStringLiteral("PT")});
-    if (auto& f = playlistSeams().UpdateIcon) f(0);
+    UpdateIcon(0);
   });
   // 19. The saved row (1-based, 0 none); a start without reopening files only selects it.
   step([&] {
@@ -452,7 +476,7 @@ void ctlPlaylist::openFailed(int s) {
   log(QStringLiteral("Playlist: unable to open ") + slotPath_[static_cast<size_t>(s)]);
   if (index >= 0 && index < rowCount()) {
     calls().queSetFlags(2, index, (calls().queGetFlags(2, index) & 0xFF) | 4);
-    if (auto& f = playlistSeams().UpdateIcon) f(index + 1);
+    UpdateIcon(index + 1);
   }
   if (s != curSlot) {
     // A cut to this entry is off; the preload picks the next playable entry at the next tick.
@@ -896,19 +920,11 @@ void ctlPlaylist::ClearingAll() {
   SetPVal();
   loopOn = 0;
   SetButtonState(3, rd(cur().cue) == 1 ? 2 : 1);
-  if (auto& f = playlistSeams().mnuClearList_Click) f();
+  mnuClearList_Click();
   UpdateButtons();
 }
 
 // --- release ---
-
-void ctlPlaylist::ReRegList() {
-  if (auto& f = playlistSeams().ReRegList) f();
-}
-
-void ctlPlaylist::killAcceptDnD() {
-  if (auto& f = playlistSeams().killAcceptDnD) f();
-}
 
 void ctlPlaylist::CleanUp() {
   quietly([&] {

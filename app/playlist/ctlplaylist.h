@@ -13,9 +13,11 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <QIcon>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/lines/ctlknob.h"
 #include "app/lines/deckparts.h"
@@ -28,18 +30,15 @@ class EngineListView;
 
 namespace zel::app {
 
-// What the player asks of the list work that lands later (row icons, list menus, playlist files
-// and the list's drag and drop); an empty member does nothing.
+// What the player asks of the list work that lands later (list menus, playlist files, the tag
+// editors); an empty member does nothing.
 struct PlaylistSeams {
-  std::function<void(int32_t row)> UpdateIcon;  // 1-based row; 0 every row
-  std::function<void(int32_t row)> UpdateOneIcon;
   std::function<void()> mnuOpen_Click;
-  std::function<void()> mnuClearList_Click;
-  std::function<void()> ReRegList;
-  std::function<void()> killAcceptDnD;
   // The list menus' entries (the list options, "Show Friendly Titles", "List Information", "Save
   // Playlist to File..."), by the entry's object name.
   std::function<void(const QString& entry)> menuCommand;
+  // The tag editors on mdlAPI::TagEditState, shown modally (true: the MP4 title editor).
+  std::function<void(bool mp4)> showTagEditor;
 };
 PlaylistSeams& playlistSeams();
 
@@ -67,12 +66,12 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void Init(int32_t noLoad) override;
   void Update() override;
   void UpdateButtons() override;
-  void cList() override {}
+  void cList() override;
   // Refits the title column when the duration column's width has changed.
   void checkSize() override;
-  int32_t DoHitTest(int32_t, int32_t) override { return 0; }
-  void ClearDH() override {}
-  int32_t AcceptDnD(const char16_t*) override { return 0; }
+  int32_t DoHitTest(int32_t xTwips, int32_t yTwips) override;
+  void ClearDH() override;
+  int32_t AcceptDnD(const char16_t* paths) override;
   void ReRegList() override;
   void killAcceptDnD() override;
   void lineDead(int32_t line) override;
@@ -85,6 +84,14 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void preStop() override;
   void CleanUp() override;
   void Uninit() override;
+  // --- additions (ctlplaylist_add.cpp): list 2 is saved once per batch, at AddDone or by the
+  // caller at its end, not after every song ---
+  int32_t AddStart() override;
+  void AddToPlaylist(const QString& fName, const QString& tSinger, int16_t tkey, int32_t insPos) override;
+  void AddDone() override;
+  // Saves list 2 when additions are waiting for their save.
+  void saveAdded();
+  bool addSavePending = false;
 
   // --- the spine ---
   void Trigger();
@@ -211,11 +218,81 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void ShowF(int32_t) {}
   // The host's focus ring: -1 to the last deck, 1 to the first.
   std::function<void(int32_t whichWay)> ChangeFocus;
+  // --- adding files and folders, playlist files (ctlplaylist_files.cpp) ---
+  void mnuAddFiles_Click();
+  void mnuAddFolder_Click();
+  // Adds the folder's songs and those of its subfolders at the end; the number added.
+  int32_t AddFolderToPlaylist(const QString& folder);
+  void mnuOpenList_Click();
+  void mnuOpen_Click() { mnuOpenList_Click(); }
+  void mnuSaveList_Click();
   int faderTop() const { return faderTop_; }
   void setFaderTop(int top) { faderTop_ = top; }
   int pitchTop() const { return pitchTop_; }
   void setPitchTop(int top) { pitchTop_ = top; }
   int trackerLeft() const { return trackerLeft_; }
+
+  // --- the list and its item menu (ctlplaylist_list.cpp) ---
+  int32_t GetListStart();
+  void lstPlaylist_ItemClick(int32_t row);
+  // mark 0 a real double click; 1 and 2 the wheel's marked clicks (up, down).
+  void lstPlaylist_DblClick(int mark, Qt::KeyboardModifiers modifiers = {});
+  // True when the list used the key.
+  bool lstPlaylist_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void lstPlaylist_MouseUp(int button, int shift, double x, double y);
+  void mnuSetNext_Click();
+  void mnuShowInFolder_Click();
+  void mnuPLDoID3_Click();
+  void mnuQueDelete_Click();
+  void mnuQueDeleteAll_Click();
+  void mnuRemoveBad_Click();
+  void mnuDupeCheck_Click() {}
+  void mnuShowTitles_Click();
+  void ShowListInfo();
+  // 0 ascending, 1 descending, 2 shuffled; the playing entry's row stays selected.
+  void SortList(int32_t mode);
+  // Empties the playlist and resets the player; asks first while a song plays.
+  void mnuClearList_Click();
+  void mnuClear_Click() { mnuClearList_Click(); }
+  // "1 Days, 1 Hours, 01:01" for 90,061 seconds.
+  static QString listDuration(int64_t seconds);
+  // The text ShowListInfo shows.
+  QString listInfoText();
+  // Every row again from the store, icons set, one refresh.
+  void rebuildRows();
+  // The list menus' entries that are the list's own; others go on to the seam.
+  void listCommand(const QString& entry);
+  void buildItemMenu();
+  QMenu* mnuQue = nullptr;
+  QAction *mnuStopAfter = nullptr, *mnuSkipTrack = nullptr, *mnuTrackTrigger = nullptr, *mnuTriggerExt = nullptr;
+  QAction *mnuSkipSep1 = nullptr, *mnuPlayNormal = nullptr, *mnuSetNext = nullptr, *mnuShowInFolder = nullptr;
+  QAction *mnuPLDoID3 = nullptr, *mnuQueDelete = nullptr, *mnuQueDeleteAll = nullptr, *mnuPTotals2 = nullptr;
+
+  // --- marks, triggers and icons (ctlplaylist_marks.cpp) ---
+  // 1-based row; 0 every row and one refresh.
+  void UpdateIcon(int32_t index);
+  void UpdateOneIcon(int32_t index, int32_t noRefresh);
+  // The image a row shows, 1..6 (stop after, skip, missing, deck line, outside app, none).
+  int32_t iconOf(int32_t index);
+  int32_t rowIcon(int32_t row) const;
+  void mnuStopAfter_Click();
+  void mnuSkipTrack_Click();
+  void mnuPlayNormal_Click();
+  void mnuTrackTrigger_Click();
+  void mnuTrackTrig_Click(int index);
+  void mnuTriggerExt_Click();
+  void buildTriggerMenu();
+  std::array<QAction*, 21> mnuTrackTrig{};
+  std::array<QIcon, 7> ilPlaylist;  // 1..6
+
+  // --- drag and drop (ctlplaylist_dnd.cpp) ---
+  // The user dragged rows: their existing files go out through zelStartDrag, which returns when
+  // the drop is over (an in-list move's AcceptDnD runs inside it).
+  void lstPlaylist_OLEStartDrag();
+  // The drop highlight's 1-based row, 0 none.
+  int32_t dropHighlightRow() const;
+  // The list marker ("cont" for an unbroken selection).
+  QString listMarker() const;
 
   // --- the records ---
   LineRecord& slot(int i) { return *slots_[static_cast<size_t>(i)]; }

@@ -113,7 +113,7 @@ void ctlPlaylist::tmrDisplay_Timer() {
       const int32_t to = backup == 1 ? 1 : 0;
       if (!rowCheck || rows) {
         c.queSetTrigger(2, playing, to);
-        if (auto& f = playlistSeams().UpdateIcon) f(playing + 1);
+        UpdateIcon(playing + 1);
       }
       trigger = to;
     };
@@ -235,7 +235,7 @@ void ctlPlaylist::tmrDisplay_Timer() {
         c.zelStartExtProg();
         if (rows) {
           c.queSetTrigger(2, playing, 0);
-          if (auto& f = playlistSeams().UpdateIcon) f(playing + 1);
+          UpdateIcon(playing + 1);
         }
         log(QStringLiteral("Triggered External Player"));
       } else if (trigger <= 0) {
@@ -243,7 +243,7 @@ void ctlPlaylist::tmrDisplay_Timer() {
           wr(old.fadeOutStop, 0);
           if (rows) {
             c.queSetFlags(2, playing, c.queGetFlags(2, playing) & ~1);
-            if (auto& f = playlistSeams().UpdateIcon) f(playing + 1);
+            UpdateIcon(playing + 1);
           }
           log(QStringLiteral("Stop After - Advanced and cleared flag"));
         }
@@ -252,7 +252,7 @@ void ctlPlaylist::tmrDisplay_Timer() {
         c.deckTrigger(trigger <= decks ? trigger - 1 : 0, 1);
         if (rows) {
           c.queSetTrigger(2, playing, 0);
-          if (auto& f = playlistSeams().UpdateIcon) f(playing + 1);
+          UpdateIcon(playing + 1);
         }
         log(QStringLiteral("Triggered Player Line %1").arg(trigger));
       }

@@ -43,9 +43,7 @@ void ctlPlaylist::buildMenus() {
     QAction* a = mn->addAction(QString::fromUtf8(caption));
     a->setObjectName(QString::fromLatin1(name));
     const QString n = a->objectName();
-    connect(a, &QAction::triggered, this, [n] {
-      if (auto& f = playlistSeams().menuCommand) f(n);
-    });
+    connect(a, &QAction::triggered, this, [this, n] { listCommand(n); });
     return a;
   };
   auto own = [](QMenu* mn, const char* name, const char* caption) {
@@ -81,9 +79,7 @@ void ctlPlaylist::buildMenus() {
   mnuListOpts2 = menu(mnuRC, "mnuListOpts2", QStringLiteral("Playlist File Options"));
   mnuSavePlaylist2 = listEntry(mnuListOpts2, "mnuSavePlaylist2", "Save Playlist to File...");
   QAction* open = own(mnuListOpts2, "mnuOpen", "Open Playlist File...");
-  connect(open, &QAction::triggered, this, [] {
-    if (auto& f = playlistSeams().mnuOpen_Click) f();
-  });
+  connect(open, &QAction::triggered, this, [this] { mnuOpen_Click(); });
   mnuRC->addMenu(mnuListOpts2);
   separator(mnuRC, "mnuPreSep1");
   // The background player's entries stay hidden: nothing shows them.
@@ -123,6 +119,8 @@ void ctlPlaylist::buildMenus() {
   connect(mnuPreviewSel2, &QAction::triggered, this, [this] { Btn_MouseDown(9, 1, 0, 1, 1); });
   // The line menu of the trigger command; its entries are the marks work's.
   mnuWTT = menu(this, "mnuWTT", QStringLiteral("mnuWhichTrackToTrigger"));
+  buildTriggerMenu();
+  buildItemMenu();
   tmrTriggerPopup.setInterval(100);
   connect(&tmrTriggerPopup, &QTimer::timeout, this, [this] { tmrTriggerPopup_Timer(); });
 

@@ -120,7 +120,7 @@ void ctlPlaylist::Btn_MouseDown(int index, int button, int shift, double x, doub
       shuffleOn = 1 - shuffleOn;
       c.queSetShuffle(shuffleOn);
       UpdateButtons();
-      if (auto& f = playlistSeams().UpdateIcon) f(0);
+      UpdateIcon(0);
       if (selectedRow() > 0) {
         c.queShowPlaylistInfo(selectedRow() - 1, pInfo->drawTarget(), pInfo->width(), pInfo->height());
         pInfo->update();
@@ -230,7 +230,7 @@ void ctlPlaylist::btn_MouseUp(int index, int button, int shift, double x, double
       scrollToRow(c.zelGetPlayingIndex() + 1);
       break;
     case 2:
-      if (auto& f = playlistSeams().mnuOpen_Click) f();
+      mnuOpen_Click();
       break;
     case 5:
     case 6:

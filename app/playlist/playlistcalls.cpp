@@ -8,8 +8,10 @@
 #include "app/lines/deckmenus.h"
 #include "app/lines/lineseams.h"
 #include "app/lines/linehost.h"
+#include "app/shell/formwindow.h"
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
+#include "platform/shell/showinfolder.h"
 
 namespace zel::app {
 
@@ -74,6 +76,56 @@ int32_t PlaylistCalls::queLoad(int32_t list) { return ::queLoad(list); }
 int32_t PlaylistCalls::queShowPlaylistInfo(int32_t index, ZelDC target, int32_t width, int32_t height) {
   return ::queShowPlaylistInfo(index, target, width, height, "");
 }
+int32_t PlaylistCalls::queShowPlaylistNote(int32_t index, ZelDC target, int32_t width, int32_t height,
+                                           const QString& note) {
+  return ::queShowPlaylistInfo(index, target, width, height, note.toUtf8().constData());
+}
+int32_t PlaylistCalls::queDeleteSong(int32_t list, int32_t i) { return ::queDeleteSong(list, i); }
+int32_t PlaylistCalls::queDeleteAll(int32_t list) { return ::queDeleteAll(list); }
+int32_t PlaylistCalls::queRemoveBad(int32_t list) { return ::queRemoveBad(list); }
+int32_t PlaylistCalls::queSave(int32_t list) { return ::queSave(list); }
+int32_t PlaylistCalls::queSortPlaylist(int32_t mode) { return ::queSortPlaylist(mode); }
+int32_t PlaylistCalls::queAddSong(int32_t list, const QString& path, const QString& singer, int32_t key,
+                                  int32_t position) {
+  return ::queAddSong(list, reinterpret_cast<const char16_t*>(path.utf16()),
+                      reinterpret_cast<const char16_t*>(singer.utf16()), nullptr, key, 0, position, nullptr, nullptr);
+}
+int32_t PlaylistCalls::queLoadM3U(const QString& path, int32_t position) {
+  return ::queLoadM3U(reinterpret_cast<const char16_t*>(path.utf16()), position);
+}
+int32_t PlaylistCalls::queMoveMultiple(int32_t list, int32_t first, int32_t last, int32_t target) {
+  return ::queMoveMultiple(list, first, last, target);
+}
+int32_t PlaylistCalls::GetFileKind(const QString& path) { return mdlAPI::GetFileKind(path); }
+bool PlaylistCalls::zelFileExists(const QString& path) {
+  return ::zelFileExistsW(reinterpret_cast<const char16_t*>(path.utf16())) != 0;
+}
+QString PlaylistCalls::zelGrabFileFromPointer(const char16_t* list, int32_t n, int32_t* count) {
+  if (n < 0) {
+    if (count) *count = list ? ::zelGrabFileFromPointer(list, -1, nullptr) : 0;
+    return {};
+  }
+  std::u16string out(260, u'\0');
+  if (!list || ::zelGrabFileFromPointer(list, n, out.data()) != 0) return {};
+  return QString::fromUtf16(out.c_str());
+}
+int32_t PlaylistCalls::LoadSingerFromQueue(int32_t list, int32_t index) {
+  return mdlAPI::LoadSingerFromQueue(list, index);
+}
+int32_t PlaylistCalls::zelStartDrag(const std::u16string& paths) { return ::zelStartDrag(paths.c_str()); }
+int32_t PlaylistCalls::queGetLength(int32_t list, int32_t i) {
+  int32_t length = 0;
+  if (::queGetSong(list, i, nullptr, nullptr, nullptr, nullptr, &length, nullptr, nullptr, nullptr, nullptr,
+                   nullptr) != 0)
+    return 0;
+  return length;
+}
+int32_t PlaylistCalls::iszip(const QString& path) { return ::iszip(reinterpret_cast<const char16_t*>(path.utf16())); }
+int32_t PlaylistCalls::zelMessage(const char* text, const char* title, int32_t warning, const char* heading,
+                                  const char* key, int32_t question) {
+  return ::zelMessage(FormHandle::of(mdlAPI::MainForm), text, title, warning, heading, key, question, "", 0);
+}
+void PlaylistCalls::showInFolder(const QString& path) { plat::showInFolder(path.toStdString()); }
 int32_t PlaylistCalls::zelSetListViewProc(ZelWindow l, int32_t s, int32_t x) { return ::zelSetListViewProc(l, s, x); }
 int32_t PlaylistCalls::zelRestoreListViewProc(ZelWindow l) { return ::zelRestoreListViewProc(l); }
 int32_t PlaylistCalls::zelSetPlaylistFontSize(int32_t size) { return ::zelSetPlaylistFontSize(size); }
@@ -89,6 +141,10 @@ int32_t PlaylistCalls::deckCount() { return mainWindowLineHost().lineCount(); }
 int32_t PlaylistCalls::deckTrigger(int32_t index, int32_t fromPlaylist) {
   ctlLine* d = mainWindowLineHost().line(index);
   return d ? d->Trigger(fromPlaylist) : 0;
+}
+bool PlaylistCalls::deckTriggerable(int32_t index) {
+  ctlLine* d = mainWindowLineHost().line(index);
+  return d && !d->FileName().isEmpty() && d->FinishedPlaying() == 0;
 }
 int32_t PlaylistCalls::ValueLeft() { return mainWindowLineHost().ValueLeft(); }
 int32_t PlaylistCalls::ValueRight() { return mainWindowLineHost().ValueRight(); }

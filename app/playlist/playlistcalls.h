@@ -5,6 +5,7 @@
 // show is the one they drive tick by tick.
 #include <QString>
 #include <cstdint>
+#include <string>
 
 #include "engine/zel_types.h"
 
@@ -68,6 +69,38 @@ class PlaylistCalls {
   virtual int32_t queLoad(int32_t list);
   // Paints the entry's information into the strip (an empty note: the entry's own).
   virtual int32_t queShowPlaylistInfo(int32_t index, ZelDC target, int32_t width, int32_t height);
+  // The same with a note (UTF-8) in place of the file name line.
+  virtual int32_t queShowPlaylistNote(int32_t index, ZelDC target, int32_t width, int32_t height,
+                                      const QString& note);
+  virtual int32_t queDeleteSong(int32_t list, int32_t index);
+  virtual int32_t queDeleteAll(int32_t list);
+  virtual int32_t queRemoveBad(int32_t list);
+  virtual int32_t queSave(int32_t list);
+  virtual int32_t queSortPlaylist(int32_t mode);
+  // --- additions, moves and drags ---
+  // queAddSong on list 2 with no message, request id or note, added now (a list file loads its
+  // entries from that position on).
+  virtual int32_t queAddSong(int32_t list, const QString& path, const QString& singer, int32_t key,
+                             int32_t position);
+  virtual int32_t queLoadM3U(const QString& path, int32_t position);
+  virtual int32_t queMoveMultiple(int32_t list, int32_t first, int32_t last, int32_t target);
+  virtual int32_t GetFileKind(const QString& path);
+  virtual bool zelFileExists(const QString& path);
+  // The n-th absolute path of a drop list (empty when there is none); n below 0: the number of
+  // them, in `count`.
+  virtual QString zelGrabFileFromPointer(const char16_t* list, int32_t n, int32_t* count);
+  // mdlAPI::LoadSingerFromQueue: the entry's singer and key into CurrentSinger.
+  virtual int32_t LoadSingerFromQueue(int32_t list, int32_t index);
+  // Runs the whole drag of the paths (NUL-ended, an empty one last); returns when it is over.
+  virtual int32_t zelStartDrag(const std::u16string& paths);
+  // The entry's length in seconds (below 0 not yet measured, 0 unreadable); 0 without the entry.
+  virtual int32_t queGetLength(int32_t list, int32_t index);
+  virtual int32_t iszip(const QString& path);
+  // A message box owned by the main window (zelMessage's arguments, texts as they stand).
+  virtual int32_t zelMessage(const char* text, const char* title, int32_t warning, const char* heading,
+                             const char* key, int32_t question);
+  // The file's folder in the file manager, the file selected.
+  virtual void showInFolder(const QString& path);
   // --- the list view and the drop targets ---
   virtual int32_t zelSetListViewProc(ZelWindow list, int32_t isSearchList, int32_t exemptFromLock);
   virtual int32_t zelRestoreListViewProc(ZelWindow list);
@@ -84,6 +117,8 @@ class PlaylistCalls {
   virtual int32_t deckCount();
   // ctlLine::Trigger(fromPlaylist) on the deck at that index.
   virtual int32_t deckTrigger(int32_t index, int32_t fromPlaylist);
+  // The deck holds a file (FileName) whose song has not finished (FinishedPlaying 0).
+  virtual bool deckTriggerable(int32_t index);
   virtual int32_t ValueLeft();
   virtual int32_t ValueRight();
   virtual void ClearXF(int32_t side);

@@ -230,6 +230,11 @@ ZEL_API int32_t queLoadM3U(const char16_t* m3u, int32_t position) {
   return guarded(-1, [&] { return queue().loadM3U(path(m3u), position); });
 }
 
+ZEL_API int32_t queCountM3U(const char16_t* m3u) {
+  if (!m3u) return -1;
+  return guarded(-1, [&] { return zel::QueueStore::countM3U(path(m3u)); });
+}
+
 ZEL_API int32_t queSaveToM3U(int32_t list, const char16_t* m3u) {
   if (!m3u) return -1;
   return guarded(-1, [&] { return queue().saveToM3U(list, path(m3u)); });

@@ -609,6 +609,13 @@ int32_t QueueStore::loadM3U(std::u16string_view m3uPath, int32_t position) {
   return added;
 }
 
+int32_t QueueStore::countM3U(std::u16string_view m3uPath) {
+  auto bytes = plat::readFile(plat::utf16ToUtf8(m3uPath), ListFile::kMaxFileBytes);
+  if (!bytes) return -1;
+  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  return static_cast<int32_t>(M3u::parse(text, M3u::folderOf(m3uPath)).size());
+}
+
 int32_t QueueStore::saveToM3U(int list, std::u16string_view m3uPath) {
   if (!validList(list) || lists_[list].empty()) return -1;
   std::vector<std::u16string> paths;

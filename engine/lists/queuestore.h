@@ -72,6 +72,8 @@ class QueueStore {
   // The number of entries added; -1 when the playlist file cannot be read, kNotSaved when the
   // entries were added but the playlist could not be saved.
   int32_t loadM3U(std::u16string_view m3uPath, int32_t position);
+  // The song lines loadM3U would read from the file, adding nothing; -1 when it cannot be read.
+  static int32_t countM3U(std::u16string_view m3uPath);
   // Playlists inside playlists are read this deep at most.
   static constexpr size_t kMaxNestedPlaylists = 16;
   static constexpr int32_t kNotSaved = -2;

@@ -7,7 +7,9 @@
 #include <QMenu>
 #include <QPoint>
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -34,6 +36,8 @@ struct Entry {
   int32_t flags = 0;
   int32_t trigger = 0;
   int16_t key = 0;
+  int32_t length = 100;  // seconds; below 0 not measured, 0 unreadable
+  std::string singer = {};
 };
 
 class FakeEngine : public zel::app::PlaylistCalls {
@@ -181,7 +185,7 @@ class FakeEngine : public zel::app::PlaylistCalls {
   bool queGetSong(int32_t, int32_t i, QString& path, QString& singer, int16_t& key) override {
     if (i < 0 || i >= static_cast<int32_t>(list.size())) return false;
     path = QString::fromStdString(list[static_cast<size_t>(i)].file);
-    singer.clear();
+    singer = QString::fromStdString(list[static_cast<size_t>(i)].singer);
     key = list[static_cast<size_t>(i)].key;
     return true;
   }
@@ -263,9 +267,19 @@ class FakeEngine : public zel::app::PlaylistCalls {
     friendly = f;
     return 0;
   }
-  int32_t zelInitListDnD(ZelWindow, int32_t, int32_t) override { return 0; }
-  int32_t zelInitCtrlDnD(ZelWindow, int32_t, int32_t) override { return 0; }
-  int32_t zelInitDnD(ZelWindow, int32_t, int32_t) override { return 0; }
+  std::vector<std::string> registrations;  // "list 4 1", "ctrl 22 0", "files 22 0" as made
+  int32_t zelInitListDnD(ZelWindow, int32_t i, int32_t f) override {
+    registrations.push_back("list " + std::to_string(i) + " " + std::to_string(f));
+    return 0;
+  }
+  int32_t zelInitCtrlDnD(ZelWindow, int32_t i, int32_t f) override {
+    registrations.push_back("ctrl " + std::to_string(i) + " " + std::to_string(f));
+    return 0;
+  }
+  int32_t zelInitDnD(ZelWindow, int32_t i, int32_t f) override {
+    registrations.push_back("files " + std::to_string(i) + " " + std::to_string(f));
+    return 0;
+  }
   int32_t zelGetRegInt(const char* n, int32_t d) override {
     auto it = reg.find(n);
     return it == reg.end() ? d : it->second;
@@ -295,6 +309,136 @@ class FakeEngine : public zel::app::PlaylistCalls {
     note("info " + std::to_string(index));
     return 0;
   }
+  int32_t queShowPlaylistNote(int32_t index, ZelDC, int32_t, int32_t, const QString& text) override {
+    note("info " + std::to_string(index) + " " + text.toStdString());
+    return 0;
+  }
+  int32_t queDeleteSong(int32_t, int32_t i) override {
+    note("delete " + std::to_string(i));
+    if (i < 0 || i >= static_cast<int32_t>(list.size())) return -1;
+    list.erase(list.begin() + i);
+    if (playing > i) --playing;
+    return 0;
+  }
+  int32_t queDeleteAll(int32_t) override {
+    note("delete all");
+    list.clear();
+    playing = -1;
+    return 0;
+  }
+  int32_t queRemoveBad(int32_t) override {
+    if (list.empty()) return -1;
+    const size_t before = list.size();
+    std::erase_if(list, [](const Entry& x) { return x.length == 0; });
+    return static_cast<int32_t>(before - list.size());
+  }
+  int32_t queSave(int32_t) override {
+    note("save");
+    return 0;
+  }
+  int32_t queSortPlaylist(int32_t mode) override {
+    note("sort " + std::to_string(mode));
+    if (mode == 1 || mode == 0) {
+      const std::string keep = playing >= 0 ? list[static_cast<size_t>(playing)].file : "";
+      std::sort(list.begin(), list.end(), [&](const Entry& a, const Entry& b) { return mode == 0 ? a.file < b.file : a.file > b.file; });
+      for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].file == keep) playing = static_cast<int32_t>(i);
+    }
+    return 0;
+  }
+  // Additions as the store makes them: at the position (the end when beyond it), the playing
+  // entry kept; a list file ("*.m3u", its entries in m3u) loads its entries there.
+  std::map<std::string, std::vector<std::string>> m3u;
+  std::set<std::string> missing;  // entries added for these get flag 4
+  int32_t insert(const std::string& f, const std::string& singer, int16_t key, int32_t pos) {
+    const int32_t n = static_cast<int32_t>(list.size());
+    if (pos < 0 || pos > n) pos = n;
+    list.insert(list.begin() + pos, Entry{f, missing.count(f) ? 4 : 0, 0, key, 100, singer});
+    if (playing >= pos) ++playing;
+    return pos;
+  }
+  int32_t queAddSong(int32_t, const QString& path, const QString& singer, int32_t key, int32_t pos) override {
+    const std::string f = path.toStdString();
+    note("add " + f + " " + std::to_string(pos) + " " + singer.toStdString() + " " + std::to_string(key));
+    if (m3u.count(f)) return queLoadM3U(path, pos);
+    return insert(f, singer.toStdString(), static_cast<int16_t>(key), pos);
+  }
+  int32_t queLoadM3U(const QString& path, int32_t pos) override {
+    auto it = m3u.find(path.toStdString());
+    if (it == m3u.end()) return -1;
+    if (pos < 0 || pos > static_cast<int32_t>(list.size())) pos = static_cast<int32_t>(list.size());
+    for (size_t i = 0; i < it->second.size(); ++i) insert(it->second[i], "", 0, pos + static_cast<int32_t>(i));
+    return static_cast<int32_t>(it->second.size());
+  }
+  int32_t queMoveMultiple(int32_t, int32_t first, int32_t last, int32_t target) override {
+    note("move " + std::to_string(first) + " " + std::to_string(last) + " " + std::to_string(target));
+    const int32_t n = static_cast<int32_t>(list.size());
+    if (n < 2 || first < 0 || last >= n || first > last) return 0;
+    if (target < 0 || target > n) target = n;
+    const int32_t count = last - first + 1;
+    if (count == 1 && last == target) return 0;
+    if (last == n - 1 && target >= n) return 0;
+    const std::string keep = playing >= 0 ? list[static_cast<size_t>(playing)].file : "";
+    if (first == last && target == last + 1) {
+      std::swap(list[static_cast<size_t>(last)], list[static_cast<size_t>(last + 1)]);
+    } else {
+      if (target >= first && target <= last + 1) return 0;
+      std::vector<Entry> block(list.begin() + first, list.begin() + last + 1);
+      list.erase(list.begin() + first, list.begin() + last + 1);
+      const int32_t at = target < first ? target : target - count;
+      list.insert(list.begin() + at, block.begin(), block.end());
+    }
+    for (size_t i = 0; i < list.size(); ++i)
+      if (!keep.empty() && list[i].file == keep) playing = static_cast<int32_t>(i);
+    return count;
+  }
+  // 512 a list file, 0 a ".txt", 256 a ".pls", else 1.
+  int32_t GetFileKind(const QString& path) override {
+    if (m3u.count(path.toStdString())) return 512;
+    if (path.endsWith(QLatin1String(".txt"))) return 0;
+    if (path.endsWith(QLatin1String(".pls"))) return 256;
+    return 1;
+  }
+  bool zelFileExists(const QString& path) override { return !missing.count(path.toStdString()); }
+  std::vector<std::string> dragged;  // each drag's paths, joined by "|"
+  std::function<void()> duringDrag;  // what happens while the drag runs (a drop, say)
+  int32_t zelStartDrag(const std::u16string& paths) override {
+    std::string joined;
+    for (const char16_t* at = paths.c_str(); *at; at += std::char_traits<char16_t>::length(at) + 1)
+      joined += (joined.empty() ? "" : "|") + QString::fromStdU16String(at).toStdString();
+    dragged.push_back(joined);
+    if (duringDrag) duringDrag();
+    return 1;
+  }
+  int32_t LoadSingerFromQueue(int32_t, int32_t index) override {
+    if (index < 0 || index >= static_cast<int32_t>(list.size())) return -1;
+    m::SetCurrentSinger(QString::fromStdString(list[static_cast<size_t>(index)].singer), list[static_cast<size_t>(index)].key);
+    return 0;
+  }
+  int32_t queGetLength(int32_t, int32_t i) override {
+    return i >= 0 && i < static_cast<int32_t>(list.size()) ? list[static_cast<size_t>(i)].length : 0;
+  }
+  int32_t iszip(const QString& path) override {
+    const QString l = path.toLower();
+    return l.endsWith(".zip") || l.endsWith(".kz") || l.endsWith(".7z") ? 1 : 0;
+  }
+  struct Asked {
+    std::string text, title, heading, key;
+    int32_t warning, question;
+  };
+  std::vector<Asked> asked;
+  std::vector<int32_t> answers;  // the next answers, in turn; Yes once they run out
+  int32_t zelMessage(const char* text, const char* title, int32_t warning, const char* heading, const char* key,
+                     int32_t question) override {
+    asked.push_back({text, title, heading, key, warning, question});
+    if (answers.empty()) return 1;
+    const int32_t a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  }
+  void showInFolder(const QString& path) override { note("show folder " + path.toStdString()); }
+  std::set<int32_t> triggerableDecks;
+  bool deckTriggerable(int32_t index) override { return triggerableDecks.count(index) > 0; }
   void ShowAbout() override { note("about"); }
   void ClickMainWindow() override {}
   std::string popped;  // the menu popped up last, and where (in the player's pixels)

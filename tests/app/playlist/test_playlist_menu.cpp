@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include "app/playlist/playlistfilecalls.h"
 #include "tests/app/playlist/playlisttest.h"
 
 using namespace playlisttest;
@@ -71,9 +72,21 @@ TEST_F(PlaylistTest, TheListOptionsMenuAndItsEntriesReachTheListWork) {
     EXPECT_TRUE(p->mnuSaveList->isEnabled());
     EXPECT_TRUE(p->mnuShowTitles->isChecked());
   }
-  p->menuEntry(QStringLiteral("mnuSortRnd"))->trigger();
-  p->menuEntry(QStringLiteral("mnuPTotals1"))->trigger();
-  EXPECT_EQ(commands, (std::vector<std::string>{"mnuSortRnd", "mnuPTotals1"}));
+  // The file entries are the player's own: each asks its dialog (cancelled here).
+  struct Dialogs : zel::app::PlaylistFileCalls {
+    std::vector<std::string> titles;
+    QString OpenFileDialog(QWidget*, const QString&, const QString& title, const QString&, bool, bool) override {
+      titles.push_back(title.toStdString());
+      return {};
+    }
+  } dialogs;
+  zel::app::setPlaylistFileCalls(&dialogs);
+  p->menuEntry(QStringLiteral("mnuAddFiles"))->trigger();
+  p->menuEntry(QStringLiteral("mnuOpenList"))->trigger();
+  p->menuEntry(QStringLiteral("mnuOpen"))->trigger();
+  zel::app::setPlaylistFileCalls(nullptr);
+  EXPECT_EQ(dialogs.titles, (std::vector<std::string>{"Open File(s)", "Open Playlist File", "Open Playlist File"}));
+  EXPECT_TRUE(commands.empty());
 }
 
 TEST_F(PlaylistTest, TheItemPreview) {

@@ -234,15 +234,13 @@ TEST_F(PlaylistTest, AreYouPlayingCountsTheOtherSlot) {
 }
 
 TEST_F(PlaylistTest, OpenFileNeverEmptiesThePlaylist) {
-  int cleared = 0;
-  zel::app::playlistSeams().mnuClearList_Click = [&] { ++cleared; };
   shelltest::ensureEngine();
   shelltest::RecordedBoxes boxes;
   songs({"a.mp3"});
   start();
   zeltest::TempDir dir;
   p->OpenFile(QString::fromStdString(dir.file("nothing.xyz")));
-  EXPECT_EQ(cleared, 0);
+  EXPECT_EQ(e.list.size(), 1u);
   EXPECT_EQ(p->lstPlaylist->cells()->rowCount(), 1);
   ASSERT_EQ(shelltest::boxes().size(), 1u);
   EXPECT_EQ(shelltest::boxes()[0].text, "Unable to Open File");
@@ -463,8 +461,6 @@ TEST_F(PlaylistTest, TheFocusOfAnyChildIsThePlayers) {
 namespace {
 
 TEST_F(PlaylistTest, ClearingAllResetsThePlayer) {
-  int cleared = 0;
-  zel::app::playlistSeams().mnuClearList_Click = [&] { ++cleared; };
   e.reg["Playlist Shuffle"] = 1;
   e.reg["Playlist CUE"] = 1;
   e.reg["Playlist XFState"] = 0;
@@ -474,8 +470,10 @@ TEST_F(PlaylistTest, ClearingAllResetsThePlayer) {
   p->setPitchTop(269);
   e.calls.clear();
   p->ClearingAll();
-  EXPECT_EQ(e.calls, (Calls{"close 21", "close 22"}));
+  EXPECT_EQ(e.calls, (Calls{"close 21", "close 22", "stop 21", "stop 22", "close 21", "close 22", "delete all"}));
   EXPECT_TRUE(p->FileName().isEmpty());
+  EXPECT_TRUE(e.list.empty());
+  EXPECT_EQ(e.playing, -1);
   EXPECT_EQ(p->shuffleOn, 0);
   EXPECT_FALSE(e.shuffle);
   EXPECT_EQ(p->loopOn, 0);
@@ -483,7 +481,6 @@ TEST_F(PlaylistTest, ClearingAllResetsThePlayer) {
   EXPECT_EQ(p->faderTop(), 219);
   EXPECT_EQ(p->pitchTop(), 275);
   EXPECT_EQ(p->xfState_, 3);
-  EXPECT_EQ(cleared, 1);
   EXPECT_EQ(e.shown[0], "Playlist Player");
   p->CleanUp();
   EXPECT_EQ(e.written["Playlist Fader"], 219);
