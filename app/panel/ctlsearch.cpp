@@ -586,6 +586,7 @@ void ctlSearch::connectControls() {
   timer(tmrColSize, "tmrColSize", kColSizeMs, true, &ctlSearch::tmrColSize_Timer);
   timer(tmrFontSize, "tmrFontSize", kFontSizeMs, false, &ctlSearch::tmrFontSize_Timer);
 
+  connectDnD();
   connect(ctlTabStrip1, &ctlTabStrip::TabClick, this, [this](int32_t i) { ctlTabStrip1_TabClick(i); });
   connect(ctlTabStrip1, &ctlTabStrip::ShowTitleClick, this, [this](int32_t v) { ctlTabStrip1_ShowTitleClick(v); });
   connect(ctlTabStrip1, &ctlTabStrip::BestMatchClick, this, [this](int32_t v) { ctlTabStrip1_BestMatchClick(v); });

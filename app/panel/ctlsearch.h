@@ -242,6 +242,20 @@ class ctlSearch : public QWidget, public ListPanel {
   // fills it.
   std::vector<int32_t> songRowNumbers;
 
+  // --- drag and drop (ctlsearch_dnd.cpp, ctlsearch_dnd_accept.cpp) ---
+  // The start-drag handlers of the four lists that can be dragged from.
+  void lstSearch_OLEStartDrag();
+  void lstSongs_OLEStartDrag();
+  void lstQueue_OLEStartDrag();
+  void lstRequests_OLEStartDrag();
+  // Up (1) and Down (0).
+  void cmdMove_Click(int Index);
+  // Runs the engine's drag of a DropPathList (zelStartDrag); tests put their own in.
+  std::function<int32_t(const char16_t*)> startDrag;
+  // Opens the singer editor later for the one entry a drop or a transfer just added (tmrDoEdit);
+  // the editor puts it in.
+  std::function<void(int32_t row, plat::ui::EngineListView* list, int32_t listNo)> armSingerEdit;
+
   // --- karaoke queue (ctlsearch_queue.cpp) ---
   static constexpr int kTitleUnits = 260;  // a queue entry's title
   // One entry of list 0 or 1 as the strips and commands read it, trimmed.
@@ -492,6 +506,13 @@ class ctlSearch : public QWidget, public ListPanel {
   void buildTitles();
   void buildItemMenu();
   void buildRequests();
+  void connectDnD();
+  int32_t acceptOnShowList(int32_t targetId, const char16_t* paths, int32_t DoMove, int32_t InsertPos,
+                            int32_t& taken, QString& singerGiven);
+  int32_t acceptOnSingers(int32_t targetId, const char16_t* paths, int32_t DoMove, int32_t InsertPos,
+                          int32_t& taken);
+  // Moves the first run of selected rows; the store's count of moved entries.
+  int32_t moveBlock(int32_t list, int32_t DoMove, int32_t InsertPos);
   bool requestsEvent(QObject* watched, QEvent* e);
   void buildLinkStatus();
   void buildPictures();

@@ -22,9 +22,5 @@ void ctlSearch::RefreshQueueView() {}
 void ctlSearch::AddSelectionToQueueEnd() { preStop(); }
 void ctlSearch::tmrCheckFocus_Timer() {}
 
-int32_t ctlSearch::DoHitTest(int32_t, int32_t, int32_t) { return -1; }
-void ctlSearch::ClearDH() {}
-void ctlSearch::ReRegLists() {}
-int32_t ctlSearch::AcceptDnD(int32_t, const char16_t*, int32_t, int32_t) { return 0; }
 
 }  // namespace zel::app
