@@ -533,6 +533,13 @@ TEST_F(PanelDnD, SavedSingersTakeDropsAndMoveTheirSongs) {
   EXPECT_EQ(zel::app::ctlSearch::selectedRow(panel->lstSingers), bobRow);
   EXPECT_EQ(songs(bobRow), QStringLiteral("Dan.zip,Fay.zip"));
   EXPECT_EQ(selected(panel->lstSongs), (std::vector<int>{0, 1}));
+  // A song Bob has already is not taken again, nor counted.
+  hover(panel->lstSingers, Ids::kSingersListId, bobRow + 1);
+  EXPECT_EQ(panel->AcceptDnD(Ids::kSingersListId, paths({w("Fay.zip"), w("Eve.zip")}).c_str(), 0, -1), 1);
+  EXPECT_EQ(songs(bobRow), QStringLiteral("Dan.zip,Fay.zip,Eve.zip"));
+  EXPECT_EQ(selected(panel->lstSongs), (std::vector<int>{2}));
+  EXPECT_EQ(sngAddSong(bobRow, -1, w("Dan.zip").c_str(), 0), -2);
+  ASSERT_EQ(sngDeleteSong(bobRow, 2, 0) >= 0, true);
   // Ann's first song dropped on her third row: moved in front of it.
   select(panel->lstSingers, {annRow});
   panel->lstSingers_ItemClick();
