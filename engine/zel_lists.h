@@ -45,7 +45,8 @@ constexpr int32_t kZelPicturePathUnits = 260;   // a path that does not fit is n
 
 // Adds an entry; returns its index (or where it was moved to), -1 for a null path or a guest's
 // song (an entry with a request uid in list 1) whose path is neither in the song index nor
-// inside a search folder. An M3U or list file is loaded into list 2 instead (its count).
+// inside a search folder. An M3U or list file is loaded into list 2 instead (its count); lists 0
+// and 1 take none and return -2 (added nothing). Only 0 and more count as an addition.
 ZEL_API int32_t queAddSong(int32_t list, const char16_t* path, const char16_t* singer,
                            const char16_t* message, int32_t key, int32_t timeAdded,
                            int32_t position, const char16_t* requestUid, const char16_t* note);

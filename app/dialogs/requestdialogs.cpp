@@ -1,5 +1,6 @@
 #include "app/dialogs/requestdialogs.h"
 
+#include "app/dialogs/frmmessage.h"
 #include "app/dialogs/frmserver.h"
 #include "app/shell/panels.h"
 
@@ -7,6 +8,7 @@ namespace zel::app {
 
 void installRequestDialogs() {
   formFactories().requestService = [](QWidget* owner) -> RequestServiceWindow* { return new frmServer(owner); };
+  formFactories().guestMessage = [](int32_t list, int32_t index) { frmMessage::DoReply(list, index); };
 }
 
 }  // namespace zel::app

@@ -215,6 +215,8 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
   buildTitles();
   buildRequests();
   buildItemMenu();
+  buildAdd();
+  buildMessages();
   buildLinkStatus();
   buildPictures();
   built_ = true;
@@ -398,7 +400,7 @@ void ctlSearch::buildShowPages() {
                        QStringLiteral("Key"), QStringLiteral("Added")});
   lStatusQ = statusBox(pTabs[1], "lStatusQ", QStringLiteral("Karaoke queue status"));
   cmdReplyMessage[0] = button(pTabs[1], "cmdReplyMessage_0", QStringLiteral("View / Reply Msg"));
-  shMessage[0] = new ShapeWidget(pTabs[1], fromBgr(0x00D000));
+  shMessage[0] = new ShapeWidget(pTabs[1], fromBgr(0xFFCC40), fromBgr(0xFFCC40));
   shMessage[0]->setObjectName(QStringLiteral("shMessage_0"));
   shMessage[0]->hide();
 
@@ -434,7 +436,7 @@ void ctlSearch::buildShowPages() {
   shNewPics->hide();
   cmdNewPics->hide();
   cmdReplyMessage[1] = button(pTabs[3], "cmdReplyMessage_1", QStringLiteral("View / Reply Msg"));
-  shMessage[1] = new ShapeWidget(pTabs[3], fromBgr(0x00D000));
+  shMessage[1] = new ShapeWidget(pTabs[3], fromBgr(0xFFCC40), fromBgr(0xFFCC40));
   shMessage[1]->setObjectName(QStringLiteral("shMessage_1"));
   shMessage[1]->hide();
   for (QPushButton* b : cmdReplyMessage) b->hide();

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,7 @@ namespace zel::app {
 
 class ctlTabStrip;
 class PictureButton;
+class RequestIntake;
 
 // The program's record of the indexer: bound to the engine by the panel's start and kept for the
 // life of the process, since the indexer thread writes it.
@@ -252,9 +254,43 @@ class ctlSearch : public QWidget, public ListPanel {
   void cmdMove_Click(int Index);
   // Runs the engine's drag of a DropPathList (zelStartDrag); tests put their own in.
   std::function<int32_t(const char16_t*)> startDrag;
-  // Opens the singer editor later for the one entry a drop or a transfer just added (tmrDoEdit);
-  // the editor puts it in.
-  std::function<void(int32_t row, plat::ui::EngineListView* list, int32_t listNo)> armSingerEdit;
+
+  // --- adding to the lists (ctlsearch_add.cpp) ---
+  static constexpr int kDoEditMs = 300;
+  // Index: queue and requests 0 top, 1 end; playlist 0 after the playing entry, 1 after the
+  // selected rows, 2 at the end.
+  void nmAddToQueue_Click(int Index);
+  void nmAddToRequest_Click(int Index);
+  void nmAddToPlaylist_Click(int Index);
+  void cmdAddQueue_Click();
+  void cmdAddPlaylist_Click();
+  void cmdAddToRequests_Click();
+  void chkNoSwitchonAdd_Click();
+  void lblNoSwitchonAdd_Click();
+  void chkRemove_Click();
+  // A request the host adds (RequestIntake::addRequest): 1 when a song entry was filed.
+  int32_t AddRequest(const QString& reqName, const QString& reqFilename, int32_t reqKey, int32_t FirstLast);
+  // The new entry becomes the singer editor's target (editRowIndex, editListView, editListNumber)
+  // and tmrDoEdit starts; its handler opens the editor.
+  void armSingerEditor(int32_t row, int32_t listNo);
+  void tmrDoEdit_Timer();
+  QTimer tmrDoEdit;
+  QString tmrDoEditTag;
+  QLabel* lblNoSwitchonAdd = nullptr;
+  // The playlist the adds go to; the main window's by default.
+  std::function<PlaylistPlayer*()> playlistPlayer;
+  // Pops an add menu at a point of the panel; QMenu::exec there by default.
+  std::function<void(QMenu*, QPoint)> popupMenuAt;
+
+  // --- guest messages (ctlsearch_messages.cpp) ---
+  // Index 0 the queue tab's button (list 0), 1 the request tab's (list 1).
+  void cmdReplyMessage_Click(int32_t Index);
+  void nmMessageReply_Click();
+  void nmMessageDelete_Click();
+  // The button's state, highlight and Tag from its tab's selection.
+  void updateReplyButton(int32_t Index);
+  // The message window (frmMessage::DoReply) for entry `index` of list `list`.
+  std::function<void(int32_t list, int32_t index)> replyMessage;
 
   // --- karaoke queue (ctlsearch_queue.cpp) ---
   static constexpr int kTitleUnits = 260;  // a queue entry's title
@@ -505,6 +541,11 @@ class ctlSearch : public QWidget, public ListPanel {
   void buildQueue();
   void buildTitles();
   void buildItemMenu();
+  void buildAdd();
+  void buildMessages();
+  bool switchOnAdd();
+  void popUnder(QMenu* menu, QPoint at);
+  std::shared_ptr<RequestIntake> ownIntake_;
   void buildRequests();
   void connectDnD();
   int32_t acceptOnShowList(int32_t targetId, const char16_t* paths, int32_t DoMove, int32_t InsertPos,

@@ -172,11 +172,7 @@ int32_t ctlSearch::AcceptDnD(int32_t ww, const char16_t* ptrFile, int32_t DoMove
     if ((kind == 1 || kind == 3) && taken == 1 &&
         (singerGiven.isEmpty() || singerGiven == QStringLiteral("Unknown Singer"))) {
       plat::ui::EngineListView* list = kind == 1 ? lstQueue : lstRequests;
-      const int32_t row = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
-      editRowIndex = row;
-      editListView = list;
-      editListNumber = kind == 1 ? 0 : 1;
-      if (armSingerEdit) armSingerEdit(row, list, editListNumber);
+      armSingerEditor(list->currentIndex().isValid() ? list->currentIndex().row() : -1, kind == 1 ? 0 : 1);
     }
   } catch (...) {
   }

@@ -325,16 +325,7 @@ void ctlSearch::UpdateButtons() {
       setCaption(cmdAddPlaylist, QStringLiteral("Add to Playlist"));
       setCaption(cmdAddToRequests, QStringLiteral("Add to Requests"));
     };
-    auto reply = [&](int i, plat::ui::EngineListView* list, int32_t listNo) {
-      const int32_t row = selectedRow(list);
-      RequestServiceWindow* server = requestServiceWindow();
-      const bool on = server && row >= 0 && queIsMessage(listNo, row) > 0 && server->webAppRunning() == 1;
-      QPushButton* b = cmdReplyMessage[static_cast<size_t>(i)];
-      b->setEnabled(on);
-      b->setVisible(on);
-      shMessage[static_cast<size_t>(i)]->setVisible(on);
-      b->setProperty("Tag", QString::number(std::max(row, 0)));
-    };
+    auto reply = [&](int i, plat::ui::EngineListView*, int32_t) { updateReplyButton(i); };
     switch (tab) {
       case 0: {
         const int32_t row = selectedRow(lstSearch);

@@ -9,6 +9,7 @@
 #include "app/panel/ctltabstrip.h"
 #include "app/shell/mdlapi.h"
 #include "platform/ui/enginelistview.h"
+#include "platform/ui/plaintextbox.h"
 #include "platform/ui/surfacewidget.h"
 
 namespace zel::app {
@@ -19,7 +20,11 @@ namespace m = mdlAPI;
 
 void ctlSearch::RefreshQueueView() {}
 
-void ctlSearch::AddSelectionToQueueEnd() { preStop(); }
+// The singer editor comes with its own form: it opens over the selected row unless already shown.
+void ctlSearch::tmrDoEdit_Timer() {
+  tmrDoEdit.stop();
+  if (txtEditSinger && txtEditSinger->isHidden() && editSingerName) editSingerName();
+}
 void ctlSearch::tmrCheckFocus_Timer() {}
 
 

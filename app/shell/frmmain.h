@@ -198,6 +198,7 @@ class frmMain : public QWidget, public MainWindowHost {
 
   // The request intake; the list panel hands it its views.
   void setRequestIntakeHooks(RequestIntake::Hooks hooks);
+  RequestIntake* requestIntake() { return intake_.get(); }
 
   // --- controls, as the window's design names them ---
   QWidget* pLineContainer = nullptr;

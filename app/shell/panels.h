@@ -277,6 +277,8 @@ struct FormFactories {
   std::function<void(QWidget* owner)> listSingers;
   // The review of guests' waiting pictures (frmNewPic), modal.
   std::function<void(QWidget* owner)> newPictures;
+  // The guest message window (frmMessage::DoReply) on entry `index` of list 0 or 1.
+  std::function<void(int32_t list, int32_t index)> guestMessage;
 };
 FormFactories& formFactories();
 

@@ -153,7 +153,8 @@ int32_t QueueStore::addSong(int list, std::u16string_view path, std::u16string_v
     // A guest's path is checked before anything looks at the file it names.
     if (guest && !guestPathAccepted(path)) return -1;
     std::u16string probe(path);
-    if (whatIsIt(probe) == kFileList) return list == kPlaylist ? loadM3U(path, position) : 0;
+    // The queue and the request list take no list file: -2, told apart from index 0.
+    if (whatIsIt(probe) == kFileList) return list == kPlaylist ? loadM3U(path, position) : -2;
   }
 
   QueueEntry e;
@@ -398,8 +399,10 @@ int32_t QueueStore::copyBetween(int fromList, int index, int toList, int positio
   std::u16string singer = !copy.singer.empty() && copy.singer[0] == u'[' ? std::u16string(kUnknownSinger)
                                                                          : copy.singer;
   std::u16string uid(plat::utf8ToUtf16(plat::fieldView(copy.raw.uid, kQueueUidBytes)));
-  addSong(toList, copy.path, singer, copy.message ? std::u16string_view(*copy.message) : u"",
-          copy.raw.key, copy.timeAdded(), position, uid, copy.note);
+  // Nothing copied, nothing removed.
+  if (addSong(toList, copy.path, singer, copy.message ? std::u16string_view(*copy.message) : u"",
+              copy.raw.key, copy.timeAdded(), position, uid, copy.note) < 0)
+    return -1;
   if (deleteSource) {
     // The copy may have landed in front of the source in the same list.
     int32_t at = indexOfId(fromList, sourceId);

@@ -109,6 +109,7 @@ int cmdQueue(Context& ctx, const Args& in) {
       return fail("the uid has 1 to 15 characters");
     int32_t r = queAddSong(list, path.c_str(), name.c_str(), hasMessage ? text.c_str() : nullptr, key, 0, -1,
                            hasUid ? requestUid.c_str() : nullptr, nullptr);
+    if (r == -2) return fail("a list file adds nothing to list " + std::to_string(list));
     if (r < 0) return fail("the entry was refused");
     if (queSave(list) != 0) return failStore("cannot write the list");
     std::printf("added at %d\n", r);

@@ -102,9 +102,6 @@ class PanelDnD : public PanelTest {
                         accepts(panel->lstSongs), accepts(panel->lstSingers), m::DragEntries});
       return 1;
     };
-    panel->armSingerEdit = [this](int32_t row, plat::ui::EngineListView*, int32_t listNo) {
-      armed.push_back({row, listNo});
-    };
     for (auto [list, index] : targets()) {
       zelInitListDnD(list->handle(), index, 1);
       zelInitListDnD(list->handle(), index, 0);
@@ -179,7 +176,6 @@ class PanelDnD : public PanelTest {
   };
   std::vector<std::vector<QString>> drags;
   std::vector<During> during;
-  std::vector<std::pair<int32_t, int32_t>> armed;
   std::unique_ptr<Host> host;
 };
 
@@ -486,7 +482,8 @@ TEST_F(PanelDnD, AcceptDnDCases) {
     if (!panel) startWith(1);
     panel->LoadQueue();
     panel->LoadRequests();
-    armed.clear();
+    panel->tmrDoEdit.stop();
+    panel->editRowIndex = -1;
     c.arrange();
     const int32_t result = c.act();
     EXPECT_EQ(result, c.result);
@@ -496,7 +493,13 @@ TEST_F(PanelDnD, AcceptDnDCases) {
     EXPECT_EQ(panel->lstQueue->cells()->rowCount(), queGetCount(0));
     EXPECT_EQ(panel->lstRequests->cells()->rowCount(), queGetCount(1));
     EXPECT_EQ(selected(c.selectedList == 0 ? panel->lstQueue : panel->lstRequests), c.selected);
-    EXPECT_EQ(armed.size(), c.armed ? 1u : 0u);
+    // The singer editor is armed for one new entry, the focused one.
+    EXPECT_EQ(panel->tmrDoEdit.isActive(), c.armed);
+    if (c.armed) {
+      EXPECT_EQ(panel->editRowIndex, c.selected.front());
+      EXPECT_EQ(panel->editListNumber, c.selectedList);
+    }
+    panel->tmrDoEdit.stop();
     // The drag state is used up and no row stays highlighted.
     EXPECT_EQ(m::QueueSourceCount, 0);
     EXPECT_EQ(m::RequestSourceCount, 0);

@@ -224,8 +224,10 @@ TEST_F(ListFilesTest, M3uImportSkipsCommentsAndAddressesAndJoinsRelativePaths) {
   std::string m3u8 = music.file("lists/more.m3u8");
   zeltest::writeFile(m3u8, "first.mp3\n");
   EXPECT_EQ(queAddSong(2, w(m3u8).c_str(), nullptr, nullptr, 0, 0, -1, nullptr, nullptr), 1);
-  EXPECT_EQ(queAddSong(0, w(m3u).c_str(), nullptr, nullptr, 0, 0, -1, nullptr, nullptr), 0);
+  EXPECT_EQ(queAddSong(0, w(m3u).c_str(), nullptr, nullptr, 0, 0, -1, nullptr, nullptr), -2);
+  EXPECT_EQ(queAddSong(1, w(m3u).c_str(), nullptr, nullptr, 0, 0, 0, nullptr, nullptr), -2);
   EXPECT_EQ(q.count(0), 0);
+  EXPECT_EQ(q.count(1), 0);
 }
 
 // A playlist that names itself, or one that names it back, is read once: its songs come in and
