@@ -90,7 +90,8 @@ class ctlLine : public QWidget, public DeckLine {
   QString settingKey(const char* suffix) const;
 
   // --- loading and clearing ---
-  int32_t OpenFile(const QString& fName);
+  int32_t OpenFile(const QString& fName) override;
+  void setDoStart(int32_t start) override { doStart = start; }
   void mnuOpen_Click();
   void mnuReopen_Click();
   void mnuID3_Click();

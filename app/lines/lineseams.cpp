@@ -1,5 +1,7 @@
 #include "app/lines/lineseams.h"
 
+#include "app/shell/mdlapi.h"
+#include "app/shell/panels.h"
 #include "engine/zel.h"
 
 namespace zel::app {
@@ -42,7 +44,12 @@ int32_t zelStartDrag(const char16_t* paths) {
 }
 
 void removeUsedEntry(int32_t list, const QString& path) {
-  if (auto& f = deckSeams().removeUsedEntry) f(list, path);
+  if (auto& f = deckSeams().removeUsedEntry) return f(list, path);
+  // The panel knows which entry was handed over and checks it is still that file.
+  ListPanel* panel = mdlAPI::SearchPanel;
+  if (!panel) return;
+  if (list == 0) panel->RemoveSelectedQueue();
+  else if (list == 1) panel->RemoveSelectedRequest();
 }
 
 }  // namespace lineseam

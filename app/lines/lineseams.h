@@ -34,7 +34,8 @@ struct DeckSeams {
 
   // --- the show lists ---
   // "Remove on Use": the entry of list 0 (karaoke queue) or 1 (requests) that was just opened on
-  // a deck, named by where the open or the drag came from, leaves its list. Stand-in: nothing.
+  // a deck, named by where the open or the drag came from, leaves its list. Empty: the list panel's
+  // RemoveSelectedQueue / RemoveSelectedRequest.
   std::function<void(int32_t list, const QString& path)> removeUsedEntry;
 
   // --- the deck's menus, display tick, triggers and templates dialog ---

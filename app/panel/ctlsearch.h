@@ -238,6 +238,28 @@ class ctlSearch : public QWidget, public ListPanel {
   std::array<QAction*, 11> nmSetKey{};
   // "Player Line #n", one per deck, made again at each showing.
   std::vector<QAction*> nmOpenInItems;
+  // --- opening entries on the decks, Remove on Use, tags (ctlsearch_open.cpp, ctlsearch_tags.cpp) ---
+  // "Player Line #n" for each deck the main window holds now.
+  void rebuildOpenInMenu();
+  // Opens the selected entry on deck Index (0-based); -1 is deck 0, started at once.
+  void nmOpenIn_Click(int32_t Index);
+  void nmLaunchNow_Click() { nmOpenIn_Click(-1); }
+  void cmdOpenInPlayer_Click();
+  // The entry an open (or a drag start) hands to a deck: Remove on Use takes exactly this one.
+  struct UsedEntry {
+    int32_t list = -1, index = -1;
+    QString path;
+  };
+  UsedEntry usedEntry;
+  void noteUsedEntry(int32_t list, int32_t index, const QString& path);
+  void RemoveSelectedQueue() override;
+  void RemoveSelectedRequest() override;
+  // Deck `index` of the main window (null when there is none); tests put their own in.
+  std::function<DeckLine*(int32_t index)> deckLine;
+  void nmID3Tag_Click();
+  // The tag editors (ShowTagEditor): an .mp4 gets no line.
+  std::function<int32_t(QWidget* owner, const QString& file, LineRecord* line, const std::function<void()>& refresh)>
+      showTagEditor;
   void tmrChecknewPic_Timer();
   void tmrCheckFocus_Timer();
   // The 1-based song number each row of lstSongs carries (the Key column's tag); ShowSingerSongs

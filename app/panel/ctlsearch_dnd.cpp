@@ -131,6 +131,8 @@ void ctlSearch::lstQueue_OLEStartDrag() {
       m::ClearCurrentSinger();
     m::QueueSourceCount = count;
     m::DragEntries = carried;
+    // A deck the drag is dropped on opens the first path: that entry goes on Remove on Use.
+    if (count > 0) noteUsedEntry(0, carried.front().index, carried.front().path);
     if (count == 0) {
       m::ResetDragState();
       m::ClearCurrentSinger();
@@ -193,6 +195,7 @@ void ctlSearch::lstRequests_OLEStartDrag() {
       m::RequestSourceCount = files;
     }
     m::DragEntries = carried;
+    if (files > 0) noteUsedEntry(1, carried.front().index, carried.front().path);
     std::u16string list;
     for (const m::DragEntryRecord& e : carried) append(list, e.path);
     for (int32_t i = 0; i < messages; ++i) append(list, QString::fromUtf16(kMessageMarker));

@@ -162,6 +162,7 @@ int32_t ctlSearch::AcceptDnD(int32_t ww, const char16_t* ptrFile, int32_t DoMove
   try {
     m::ResetDragState();
     m::ClearCurrentSinger();
+    usedEntry = UsedEntry{};
     ClearDH();
   } catch (...) {
   }

@@ -126,6 +126,9 @@ void ctlSearch::buildItemMenu() {
   connect(nmOpenFolder, &QAction::triggered, this, [this] { nmOpenFolder_Click(); });
   connect(cmdOpenInFolder, &QPushButton::clicked, this, [this] { cmdOpenInFolder_Click(); });
   connect(nmSubmitterSelect, &QAction::triggered, this, [this] { nmSubmitterSelect_Click(); });
+  connect(nmLaunchNow, &QAction::triggered, this, [this] { nmLaunchNow_Click(); });
+  connect(cmdOpenInPlayer, &QPushButton::clicked, this, [this] { cmdOpenInPlayer_Click(); });
+  connect(nmID3Tag, &QAction::triggered, this, [this] { nmID3Tag_Click(); });
 }
 
 void ctlSearch::doNewRC() {
@@ -246,16 +249,7 @@ void ctlSearch::doNewRC() {
     for (QAction* a : {nmSubmitterSelect, nmSubmitterBan, nmSubmitterUnBan, sepSubmitter}) a->setVisible(false);
 
     line = 11;
-    if (n == 1) {
-      nmOpenIn->clear();
-      nmOpenInItems.clear();
-      const int32_t decks = m::Panels.deckCount ? m::Panels.deckCount() : 0;
-      for (int32_t i = 0; i < decks; ++i) {
-        QAction* a = nmOpenIn->addAction(QStringLiteral("Player Line #%1").arg(i + 1));
-        a->setObjectName(QStringLiteral("nmOpenIn_%1").arg(i));
-        nmOpenInItems.push_back(a);
-      }
-    }
+    if (n == 1) rebuildOpenInMenu();
 
     line = 12;
     nmResetColumns->setEnabled(listFontSize != 0);

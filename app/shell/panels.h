@@ -57,6 +57,13 @@ class DeckLine {
   virtual int32_t FinishedPlaying() = 0;
   virtual void DoLineText(QPainter& painter, int32_t greyOut) = 0;
   virtual void ClearingAll() = 0;
+  // Loads a file, with the singer and key of mdlAPI::CurrentSinger; 1 when the engine took it.
+  virtual int32_t OpenFile(const QString& fName) {
+    (void)fName;
+    return 0;
+  }
+  // 1: the line starts playing once the engine reports the file ready.
+  virtual void setDoStart(int32_t start) { (void)start; }
 };
 
 // The playlist player (ctlPlaylist1): lines 21 and 22, and 24 for its preview. It raises its focus
@@ -155,6 +162,10 @@ class ListPanel {
   virtual void requestRowAdded(int32_t at) { (void)at; }
   virtual void updateButtons() {}
   virtual void flashNewRequest() {}
+  // Remove on Use, called by a deck once its open succeeded: the entry of the queue (requests)
+  // the open or drag handed over leaves its list, if it is still there with the same file.
+  virtual void RemoveSelectedQueue() {}
+  virtual void RemoveSelectedRequest() {}
 };
 
 // The mixer panel (ctlMain1), 180 x 378.

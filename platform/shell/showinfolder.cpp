@@ -25,8 +25,9 @@ bool showInFolder(const std::string& path) {
                       QStringLiteral("org.freedesktop.FileManager1"), bus);
     if (fm.isValid()) {
       fm.setTimeout(kCallTimeoutMs);
+      // A URI proper: blanks, quotes and the like percent-encoded.
       const QDBusMessage reply =
-          fm.call(QStringLiteral("ShowItems"), QStringList{QUrl::fromLocalFile(file).toString()}, QString());
+          fm.call(QStringLiteral("ShowItems"), QStringList{QString::fromLatin1(QUrl::fromLocalFile(file).toEncoded())}, QString());
       if (reply.type() != QDBusMessage::ErrorMessage) return true;
     }
   }
