@@ -224,6 +224,10 @@ TEST_F(PanelDnD, QueueDragWithAGapOrAMissingFile) {
   EXPECT_EQ(during[0].key, 2);
   ASSERT_EQ(during[0].entries.size(), 1u);
   EXPECT_EQ(during[0].entries[0].index, 0);
+  // What a deck's Remove on Use takes: the entry of the path it opens.
+  EXPECT_EQ(panel->usedEntry.list, 0);
+  EXPECT_EQ(panel->usedEntry.index, 0);
+  EXPECT_EQ(panel->usedEntry.path, QString::fromStdU16String(w("Ann.zip")));
   // The end of the drag registers every list again.
   panel->ReRegLists();
   m::ResetDragState();
