@@ -637,5 +637,27 @@ TEST_F(PanelDnD, FilesFromAFileManagerLandAtTheRowUnderThePointer) {
   EXPECT_TRUE(m::DragEntries.empty());
 }
 
+TEST_F(PanelDnD, MoveToQueueAndToRequestsFromTheItemMenu) {
+  add(0, "Ann.zip", u"Ann");
+  add(1, "Dan.zip", u"Dan");
+  addMessage(u"Happy birthday", u"Eve");
+  startWith(3);
+  select(panel->lstRequests, {0, 1});
+  panel->nmAddToQueue_Click(1);  // "As Last Song (End of List)"
+  EXPECT_EQ(entries(0), QStringLiteral("Ann Ann.zip, Dan Dan.zip"));
+  EXPECT_EQ(entries(1), QStringLiteral("Eve Happy birthday"));
+  EXPECT_EQ(panel->lstRequests->cells()->rowCount(), 1);
+  EXPECT_EQ(panel->currentTab(), 1);
+  EXPECT_EQ(selected(panel->lstQueue), (std::vector<int>{1}));
+  // And back, to the top of the request list.
+  select(panel->lstQueue, {1});
+  panel->nmAddToRequest_Click(0);
+  EXPECT_EQ(entries(0), QStringLiteral("Ann Ann.zip"));
+  EXPECT_EQ(entries(1), QStringLiteral("Dan Dan.zip, Eve Happy birthday"));
+  EXPECT_EQ(panel->lstQueue->cells()->rowCount(), 1);
+  EXPECT_EQ(m::QueueSourceCount, 0);
+  EXPECT_EQ(m::RequestSourceCount, 0);
+}
+
 }  // namespace
 }  // namespace paneltest
