@@ -352,10 +352,11 @@ TEST_F(PanelDnD, AcceptDnDCases) {
       {"relative, unplayable and list files are skipped",
        [this] {
          song("notes.txt");
+         zeltest::writeFile(music.file("list.m3u"), "#EXTM3U\n" + music.file("Fay.zip") + "\n");
        },
        [&] {
          return panel->AcceptDnD(Ids::kQueueListId,
-                                   paths({u"rel/Dan.zip", file("notes.txt"), file("Eve.zip")}).c_str(), 0, -1);
+                                   paths({u"rel/Dan.zip", file("notes.txt"), file("list.m3u"), file("Eve.zip")}).c_str(), 0, -1);
        },
        1, "Ann Ann.zip, Bob Bob.zip, Cat Cat.zip, Unknown Singer Eve.zip", "", 0, {3}, true},
       {"one file on the request list",
