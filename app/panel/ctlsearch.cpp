@@ -217,6 +217,7 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
   buildItemMenu();
   buildLinkStatus();
   buildPictures();
+  buildEditSinger();
   built_ = true;
   resize(600, 300);
 }
@@ -269,17 +270,6 @@ void ctlSearch::buildControls() {
   pEvent = box(this, "pEvent");
   pEvent->hide();
 
-  txtEditSinger = new plat::ui::PlainTextBox(this);
-  txtEditSinger->setObjectName(QStringLiteral("txtEditSinger"));
-  txtEditSinger->setAccessibleName(QStringLiteral("Singer name"));
-  txtEditSinger->hide();
-  lstEditSinger = listView(this, "lstEditSinger", QStringLiteral("Singer name suggestions"), {QStringLiteral("Singer")});
-  lstEditSinger->hide();
-  pAllowed = box(this, "pAllowed", QStringLiteral("Allowed characters"));
-  pAllowed->setAutoFillBackground(true);
-  const char* const kAllowed[3] = {"Label7", "Label8", "Label9"};
-  for (int i = 0; i < 3; ++i) pAllowedLabels[static_cast<size_t>(i)] = label(pAllowed, kAllowed[i], {});
-  pAllowed->hide();
 }
 
 void ctlSearch::buildSearchPage() {

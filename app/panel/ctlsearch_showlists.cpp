@@ -20,7 +20,6 @@ namespace m = mdlAPI;
 void ctlSearch::RefreshQueueView() {}
 
 void ctlSearch::AddSelectionToQueueEnd() { preStop(); }
-void ctlSearch::tmrCheckFocus_Timer() {}
 
 int32_t ctlSearch::DoHitTest(int32_t, int32_t, int32_t) { return -1; }
 void ctlSearch::ClearDH() {}
