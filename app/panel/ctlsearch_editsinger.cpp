@@ -368,8 +368,9 @@ void ctlSearch::txtEditSinger_LostFocus(QWidget* now) {
   if (QApplication::focusWidget() == txtEditSinger) return;  // back already
   QWidget* f = QApplication::focusWidget();
   if (now == lstEditSinger || now == pAllowed || f == lstEditSinger || f == pAllowed) return;
-  // The focus left the program: the focus check closes the edit without saving.
-  if (!now) return;
+  // The focus left the panel's window, for another program or window: the focus check closes
+  // the edit without saving.
+  if (!now || now->window() != window()) return;
   try {
     m::LogInfo(QStringLiteral("txtEditSinger Lost Focus ?"));
     if (pAllowed->isVisible()) hideAllowedTip();

@@ -195,8 +195,10 @@ TEST_F(EditSinger, AutomaticOpeningAndItsCommits) {
       EXPECT_EQ(panel->editAutoCommit, 1);
       QTest::keyClick(box(), Qt::Key_Escape);  // commits the entry's own name
     }
-    panel->tmrCheckFocus_Timer();  // a target left set is dropped by the focus check
-    EXPECT_TRUE(closed());
+    QCoreApplication::processEvents();  // the commit's own focus change settles
+    panel->tmrCheckFocus_Timer();       // a target left set is dropped by the focus check
+    EXPECT_TRUE(closed()) << c.row << c.onlyUnnamed << c.both << " focus "
+                          << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
   }
   EXPECT_EQ(singer(0, 0), QStringLiteral("Ann"));
   EXPECT_EQ(singer(0, 2), QStringLiteral("Unknown Singer")) << "\"[\" in the queue";
@@ -240,10 +242,14 @@ TEST_F(EditSinger, FocusLossChecksTheNameAndTheFocusCheckCloses) {
   QTest::keyClick(box(), Qt::Key_Return);  // Enter takes it as it stands
   EXPECT_EQ(singer(0, 0), QStringLiteral("O'Neil"));
 
-  // The focus gone from the program: the check closes the edit, saving nothing.
+  // The focus gone to another window: the check closes the edit, saving nothing.
   f2(1, 0);
   QTest::keyClicks(box(), QStringLiteral("Zed"));
-  box()->clearFocus();
+  QWidget other;
+  other.setWindowTitle(QStringLiteral("another window"));
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   QCoreApplication::processEvents();
   EXPECT_TRUE(box()->isVisible());
   panel->tmrCheckFocus_Timer();
@@ -332,15 +338,17 @@ TEST_F(EditSinger, SuggestionsCapOptionsRebuildsAndPlace) {
   // In the lower half without room for three rows below, the list goes above.
   box()->move(box()->x(), panel->height() - box()->height() - 10);
   QTest::keyClick(box(), Qt::Key_Backspace);
+  QTest::keyClick(box(), Qt::Key_Backspace);
   ASSERT_EQ(panel->lstEditSinger->count(), 2);
   EXPECT_EQ(panel->lstEditSinger->geometry().bottom() + 1, box()->y());
 
   m::Options.SuggestionThumbnails = 0;
   QTest::keyClick(box(), Qt::Key_Backspace);
-  ASSERT_GT(panel->lstEditSinger->count(), 0);
+  QTest::keyClick(box(), Qt::Key_Backspace);
+  ASSERT_GT(panel->lstEditSinger->count(), 2);
   EXPECT_TRUE(panel->lstEditSinger->item(0)->icon().isNull());
   m::Options.SuggestionsOnQueueAdd = 0;
-  QTest::keyClick(box(), Qt::Key_Backspace);
+  QTest::keyClicks(box(), QStringLiteral("nn"));
   EXPECT_TRUE(panel->lstEditSinger->isHidden());
   EXPECT_EQ(panel->lstEditSinger->count(), 0);
 }
