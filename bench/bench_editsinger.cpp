@@ -1,7 +1,8 @@
 // The singer-name suggestions under the inline editor over 5,000 saved singers, offscreen: a
 // keystroke that leaves the matches as they were (goal: under 5 ms; the whole store is walked),
 // and a keystroke that makes the list again with 20 rows and their thumbnails (goal: under 50 ms).
-// The singers file is written whole before the store loads it; 40 singers have pictures.
+// The singers file is written whole before the store loads it; the 40 singers offered have
+// pictures.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -73,9 +74,12 @@ void build() {
   const std::string photoPath = w.root + "/photo.png";
   if (!photo.save(QString::fromStdString(photoPath))) std::abort();
   const std::u16string wp = plat::utf8ToUtf16(photoPath);
-  for (int i = 0; i < 200; i += 10) {
+  // The store keeps its singers in name order: the "Ann"s first, then the "Bob"s.
+  const int32_t bob = sngGetSingerID(u"Bob 10001");
+  if (bob < 20) std::abort();
+  for (int32_t i = 0; i < 20; ++i) {
     if (zelCreateProfilePic(i, wp.c_str()) < 0) std::abort();
-    if (zelCreateProfilePic(i + 1, wp.c_str()) < 0) std::abort();
+    if (zelCreateProfilePic(bob + i, wp.c_str()) < 0) std::abort();
   }
   const std::u16string song = plat::utf8ToUtf16(music + "/Artist - Song.mp3");
   {

@@ -274,11 +274,12 @@ bool ctlSearch::editSingerKeyDown(QKeyEvent* k) {
     default:
       break;
   }
-  // The typed character: control characters, clipboard shortcuts among them, are refused.
+  // The editing shortcuts (select all, copy, paste, undo) stay the box's own: what they put in
+  // is filtered on its way in, as a paste by the mouse is.
+  if (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
   const QString text = k->text();
-  const bool chord = k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-  if (text.isEmpty() && !chord) return false;
-  const bool ok = !chord && text.size() == 1 && singerNameCharAllowed(text[0]);
+  if (text.isEmpty()) return false;
+  const bool ok = text.size() == 1 && singerNameCharAllowed(text[0]);
   if (ok) {
     tmrAllowedTimer.stop();
     if (pAllowed->isVisible()) {

@@ -145,9 +145,7 @@ TEST_F(EditSinger, RefusedCharactersPasteAndTheTip) {
          QKeyEvent e(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
          QApplication::sendEvent(box(), &e);
        }},
-      {"paste shortcut", [&] { QTest::keyClick(box(), Qt::Key_V, Qt::ControlModifier); }},
   };
-  QApplication::clipboard()->setText(QStringLiteral("$x"));
   for (const Case& c : refused) {
     c.act();
     EXPECT_EQ(box()->text(), QStringLiteral("Bob")) << c.what;
@@ -160,9 +158,18 @@ TEST_F(EditSinger, RefusedCharactersPasteAndTheTip) {
   }
   // What arrives without a key is filtered all the same.
   QApplication::clipboard()->setText(QStringLiteral("O'N\u00e9il $1"));
-  box()->paste();
+  QTest::keyClick(box(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(box()->text(), QStringLiteral("BobO'Nil 1"));
   EXPECT_TRUE(panel->pAllowed->isVisible());
+  QTest::keyClick(box(), Qt::Key_Backspace);
+  QApplication::clipboard()->setText(QStringLiteral("$"));
+  box()->paste();  // the mouse's paste
+  EXPECT_EQ(box()->text(), QStringLiteral("BobO'Nil "));
+  // Select all is the box's own.
+  panel->pAllowed->hide();
+  QTest::keyClick(box(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(box()->selectedText(), box()->text());
+  EXPECT_TRUE(panel->pAllowed->isHidden());
   EXPECT_EQ(qobject_cast<QLabel*>(panel->pAllowedLabels[1])->text(), QStringLiteral("( ' , - . & )"));
   // Near the panel's bottom the tip goes above the editor.
   panel->pAllowed->hide();
