@@ -264,6 +264,70 @@ TEST_F(EditSinger, FocusLossChecksTheNameAndTheFocusCheckCloses) {
   EXPECT_EQ(singer(0, 0), QStringLiteral("O'Neil"));
 }
 
+// While the edit's own box is up the focus is in the box and the focus check ticks.
+zel::app::ctlSearch* g_boxPanel = nullptr;
+int32_t g_boxAnswer = kZelIdOk;
+int32_t boxWithFocusCheck(const ZelMessageBoxRequest* r, int32_t* checked) {
+  shelltest::boxes().push_back({r->title ? r->title : "", r->instruction ? r->instruction : "", r->text ? r->text : ""});
+  if (checked) *checked = 0;
+  QWidget modal;
+  modal.setFocusPolicy(Qt::StrongFocus);
+  modal.show();
+  modal.activateWindow();
+  QTest::qWaitForWindowActive(&modal);
+  modal.setFocus();
+  QCoreApplication::processEvents();
+  g_boxPanel->tmrCheckFocus_Timer();
+  modal.hide();
+  // As a closed modal box hands the activation back to its owner.
+  g_boxPanel->activateWindow();
+  QTest::qWaitForWindowActive(g_boxPanel);
+  return g_boxAnswer;
+}
+
+TEST_F(EditSinger, AnEditOutlastsItsOwnBoxes) {
+  saved(u"Ann", 0);
+  add(0, u"Ann", "a/One.mp3");
+  open();
+  g_boxPanel = panel.get();
+  ZelUiServices services{};
+  services.messageBox = &boxWithFocusCheck;
+  zelSetUiServices(&services);
+  boxes().clear();
+  f2(1, 0);
+  QTest::keyClicks(box(), QStringLiteral("O'Neil"));
+  leave(1);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(box()->isVisible()) << "the refused name keeps its edit";
+  EXPECT_EQ(panel->editRow, 0);
+  EXPECT_EQ(QApplication::focusWidget(), box());
+  // The question, with Yes: the rename reaches the entry and the saved singer.
+  g_boxAnswer = kZelIdYes;
+  box()->selectAll();
+  QTest::keyClicks(box(), QStringLiteral("Annabel"));
+  QTest::keyClick(box(), Qt::Key_Return);
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_EQ(singer(0, 0), QStringLiteral("Annabel"));
+  EXPECT_EQ(savedNames(), QStringList{QStringLiteral("Annabel")});
+  EXPECT_TRUE(closed());
+  zelSetUiServices(nullptr);
+  plat::ui::installEngineUiServices();
+}
+
+TEST_F(EditSinger, F2WhileOpenOpensAgainOnTheSelectedRow) {
+  add(0, u"Ann", "a/One.mp3");
+  add(0, u"Bob", "a/Two.mp3");
+  open();
+  f2(1, 0);
+  QTest::keyClicks(box(), QStringLiteral("Typed"));
+  panel->lstQueue->selectionModel()->setCurrentIndex(panel->lstQueue->cells()->index(1, 0),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QTest::keyClick(box(), Qt::Key_F2);
+  EXPECT_EQ(box()->text(), QStringLiteral("Bob"));
+  EXPECT_EQ(panel->editRow, 1);
+  EXPECT_EQ(singer(0, 0), QStringLiteral("Ann"));
+}
+
 TEST_F(EditSinger, SuggestionsChosenByKeyAndClick) {
   saved(u"Ann", 1);
   saved(u"Annie", 2);
