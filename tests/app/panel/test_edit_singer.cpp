@@ -1,6 +1,10 @@
 // The inline singer-name editor over the queue and request rows, its saved-singer suggestions and
 // the commit with its rename of a saved singer, on the engine's stores with QTest keys.
 #include <QClipboard>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -422,6 +426,40 @@ TEST_F(EditSinger, SuggestionsCapOptionsRebuildsAndPlace) {
   QTest::keyClicks(box(), QStringLiteral("nn"));
   EXPECT_TRUE(panel->lstEditSinger->isHidden());
   EXPECT_EQ(panel->lstEditSinger->count(), 0);
+}
+
+TEST_F(EditSinger, ThumbnailsAreCachedByPathAndTime) {
+  saved(u"Ann", 0);
+  saved(u"Bob", 0);
+  QImage photo(320, 240, QImage::Format_RGB32);
+  photo.fill(Qt::red);
+  const std::string file = music.file("ann.png");
+  ASSERT_TRUE(photo.save(QString::fromStdString(file)));
+  ASSERT_GE(zelCreateProfilePic(sngGetSingerID(u"Ann"), plat::utf8ToUtf16(file).c_str()), 0);
+  add(0, u"Zoe", "a/One.mp3");
+  open();
+  f2(1, 0);
+  QTest::keyClicks(box(), QStringLiteral("Ann"));
+  ASSERT_EQ(suggestionKeys(), QStringList{QStringLiteral("Ann")});
+  const QString thumb = ctlSearch::singerPicturePath(sngGetSingerID(u"Ann"));
+  ASSERT_TRUE(QFileInfo::exists(thumb));
+  EXPECT_EQ(panel->lstEditSinger->item(0)->icon().pixmap(68, 50).toImage().pixelColor(30, 25), QColor(Qt::red));
+  const int loads = panel->suggestionPictureLoads;
+  box()->selectAll();
+  QTest::keyClicks(box(), QStringLiteral("Bob"));
+  box()->selectAll();
+  QTest::keyClicks(box(), QStringLiteral("Ann"));
+  EXPECT_EQ(panel->suggestionPictureLoads, loads + 1) << "Bob's stock picture only";
+  // A thumbnail made again is read again.
+  QFile f(thumb);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+  f.close();
+  box()->selectAll();
+  QTest::keyClicks(box(), QStringLiteral("Bob"));
+  box()->selectAll();
+  QTest::keyClicks(box(), QStringLiteral("Ann"));
+  EXPECT_EQ(panel->suggestionPictureLoads, loads + 2);
 }
 
 TEST_F(EditSinger, SuggestionsForARequestWithTheQueueEmpty) {
