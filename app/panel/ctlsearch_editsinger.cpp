@@ -133,7 +133,12 @@ void ctlSearch::buildEditSinger() {
     l->setObjectName(QString::fromLatin1(kNames[i]));
     l->setAccessibleName(kTexts[i]);
     l->setTextFormat(Qt::PlainText);
-    if (i == 1) l->setFont(QFont(QStringLiteral("Courier New"), 10, QFont::Bold));
+    if (i == 1) {
+      QFont mono(QStringLiteral("Courier New"));
+      mono.setPointSizeF(9.75);
+      mono.setBold(true);
+      l->setFont(mono);
+    }
     l->setAttribute(Qt::WA_TransparentForMouseEvents);  // a press reaches the tip
     l->adjustSize();
     l->move(6, y);
