@@ -173,7 +173,7 @@ int32_t ctlSearch::AcceptDnD(int32_t ww, const char16_t* ptrFile, int32_t DoMove
     if ((kind == 1 || kind == 3) && taken == 1 &&
         (singerGiven.isEmpty() || singerGiven == QStringLiteral("Unknown Singer"))) {
       plat::ui::EngineListView* list = kind == 1 ? lstQueue : lstRequests;
-      armSingerEditor(list->currentIndex().isValid() ? list->currentIndex().row() : -1, kind == 1 ? 0 : 1);
+      armSingerEdit(list->currentIndex().isValid() ? list->currentIndex().row() : -1, kind == 1 ? 0 : 1, true);
     }
   } catch (...) {
   }

@@ -16,16 +16,6 @@ namespace zel::app {
 
 namespace m = mdlAPI;
 
-
-
 void ctlSearch::RefreshQueueView() {}
-
-// The singer editor comes with its own form: it opens over the selected row unless already shown.
-void ctlSearch::tmrDoEdit_Timer() {
-  tmrDoEdit.stop();
-  if (txtEditSinger && txtEditSinger->isHidden() && editSingerName) editSingerName();
-}
-void ctlSearch::tmrCheckFocus_Timer() {}
-
 
 }  // namespace zel::app

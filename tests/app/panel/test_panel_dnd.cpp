@@ -488,7 +488,7 @@ TEST_F(PanelDnD, AcceptDnDCases) {
     panel->LoadQueue();
     panel->LoadRequests();
     panel->tmrDoEdit.stop();
-    panel->editRowIndex = -1;
+    panel->editRow = -1;
     c.arrange();
     const int32_t result = c.act();
     EXPECT_EQ(result, c.result);
@@ -501,8 +501,10 @@ TEST_F(PanelDnD, AcceptDnDCases) {
     // The singer editor is armed for one new entry, the focused one.
     EXPECT_EQ(panel->tmrDoEdit.isActive(), c.armed);
     if (c.armed) {
-      EXPECT_EQ(panel->editRowIndex, c.selected.front());
-      EXPECT_EQ(panel->editListNumber, c.selectedList);
+      EXPECT_EQ(panel->editRow, c.selected.front());
+      EXPECT_EQ(panel->editListNo, c.selectedList);
+      // After a drop the editor opens only for a single unnamed row.
+      EXPECT_EQ(panel->tmrDoEditTag, QStringLiteral("1"));
     }
     panel->tmrDoEdit.stop();
     // The drag state is used up and no row stays highlighted.
@@ -559,8 +561,12 @@ TEST_F(PanelDnD, SavedSingersTakeDropsAndMoveTheirSongs) {
   EXPECT_EQ(panel->AcceptDnD(Ids::kSongsListId, paths({w("Ann.zip")}).c_str(), 0, -1), 0);
   EXPECT_EQ(songs(annRow), QStringLiteral("Bob.zip,Ann.zip,Cat.zip"));
   EXPECT_EQ(selected(panel->lstSongs), (std::vector<int>{1}));
-  // Down on the saved singers tab.
-  panel->cmdMove_Click(0);
+  // Down on the saved singers tab, the button found by its control name.
+  ASSERT_EQ(panel->findChild<QPushButton*>(QStringLiteral("cmdMove_1")), panel->cmdUp);
+  auto* down = panel->findChild<QPushButton*>(QStringLiteral("cmdMove_0"));
+  ASSERT_EQ(down, panel->cmdDown);
+  down->setEnabled(true);
+  down->click();
   EXPECT_EQ(songs(annRow), QStringLiteral("Bob.zip,Cat.zip,Ann.zip"));
   EXPECT_EQ(selected(panel->lstSongs), (std::vector<int>{2}));
   // Ann's songs dropped on Bob's row are copied to Bob.
