@@ -130,6 +130,7 @@ ZEL_API int32_t sngSetNotes(int32_t singer, const char16_t* notes);
 ZEL_API int32_t sngPinSinger(int32_t singer, int32_t on);
 ZEL_API int32_t sngSortSingers(void);
 ZEL_API int32_t sngGetSongCount(int32_t singer);
+// The new song's index; -2 when the singer has the song already (its key updated), -1 refused.
 ZEL_API int32_t sngAddSong(int32_t singer, int32_t position, const char16_t* path, int32_t key);
 ZEL_API int32_t sngDeleteSong(int32_t singer, int32_t song, int32_t keepGoing);
 ZEL_API int32_t sngGetSong(int32_t singer, int32_t song, char16_t* path, char16_t* displayName,

@@ -219,6 +219,7 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
   buildMessages();
   buildLinkStatus();
   buildPictures();
+  buildEditSinger();
   built_ = true;
   resize(600, 300);
 }
@@ -271,17 +272,6 @@ void ctlSearch::buildControls() {
   pEvent = box(this, "pEvent");
   pEvent->hide();
 
-  txtEditSinger = new plat::ui::PlainTextBox(this);
-  txtEditSinger->setObjectName(QStringLiteral("txtEditSinger"));
-  txtEditSinger->setAccessibleName(QStringLiteral("Singer name"));
-  txtEditSinger->hide();
-  lstEditSinger = listView(this, "lstEditSinger", QStringLiteral("Singer name suggestions"), {QStringLiteral("Singer")});
-  lstEditSinger->hide();
-  pAllowed = box(this, "pAllowed", QStringLiteral("Allowed characters"));
-  pAllowed->setAutoFillBackground(true);
-  const char* const kAllowed[3] = {"Label7", "Label8", "Label9"};
-  for (int i = 0; i < 3; ++i) pAllowedLabels[static_cast<size_t>(i)] = label(pAllowed, kAllowed[i], {});
-  pAllowed->hide();
 }
 
 void ctlSearch::buildSearchPage() {
@@ -468,8 +458,8 @@ void ctlSearch::buildButtons() {
 
   pExtraButtons = box(this, "pExtraButtons");
   pExtraButtons->resize(kButtonsWidth, kExtraButtonsHeight);
-  cmdDown = button(pExtraButtons, "cmdDown", QStringLiteral("Down"));
-  cmdUp = button(pExtraButtons, "cmdUp", QStringLiteral("Up"));
+  cmdDown = button(pExtraButtons, "cmdMove_0", QStringLiteral("Down"));
+  cmdUp = button(pExtraButtons, "cmdMove_1", QStringLiteral("Up"));
   cmdDown->setGeometry(0, 2, 51, 23);
   cmdUp->setGeometry(54, 2, 51, 23);
   chkRemove = new QCheckBox(QStringLiteral("Remove on Use"), pExtraButtons);
@@ -588,6 +578,7 @@ void ctlSearch::connectControls() {
   timer(tmrColSize, "tmrColSize", kColSizeMs, true, &ctlSearch::tmrColSize_Timer);
   timer(tmrFontSize, "tmrFontSize", kFontSizeMs, false, &ctlSearch::tmrFontSize_Timer);
 
+  connectDnD();
   connect(ctlTabStrip1, &ctlTabStrip::TabClick, this, [this](int32_t i) { ctlTabStrip1_TabClick(i); });
   connect(ctlTabStrip1, &ctlTabStrip::ShowTitleClick, this, [this](int32_t v) { ctlTabStrip1_ShowTitleClick(v); });
   connect(ctlTabStrip1, &ctlTabStrip::BestMatchClick, this, [this](int32_t v) { ctlTabStrip1_BestMatchClick(v); });

@@ -7,6 +7,7 @@
 // The queue, request and saved singers tabs, the item commands and drag and drop between the
 // lists are built on this frame: their members below are marked "show lists" and live in
 // ctlsearch_showlists.cpp.
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -24,9 +25,12 @@
 #include "engine/zel.h"
 
 class QAction;
+class QKeyEvent;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QMenu;
 class QPushButton;
 
@@ -266,8 +270,18 @@ class ctlSearch : public QWidget, public ListPanel {
   // fills it.
   std::vector<int32_t> songRowNumbers;
 
+  // --- drag and drop (ctlsearch_dnd.cpp, ctlsearch_dnd_accept.cpp) ---
+  // The start-drag handlers of the four lists that can be dragged from.
+  void lstSearch_OLEStartDrag();
+  void lstSongs_OLEStartDrag();
+  void lstQueue_OLEStartDrag();
+  void lstRequests_OLEStartDrag();
+  // Up (1) and Down (0).
+  void cmdMove_Click(int Index);
+  // Runs the engine's drag of a DropPathList (zelStartDrag); tests put their own in.
+  std::function<int32_t(const char16_t*)> startDrag;
+
   // --- adding to the lists (ctlsearch_add.cpp) ---
-  static constexpr int kDoEditMs = 300;
   // Index: queue and requests 0 top, 1 end; playlist 0 after the playing entry, 1 after the
   // selected rows, 2 at the end.
   void nmAddToQueue_Click(int Index);
@@ -281,12 +295,6 @@ class ctlSearch : public QWidget, public ListPanel {
   void chkRemove_Click();
   // A request the host adds (RequestIntake::addRequest): 1 when a song entry was filed.
   int32_t AddRequest(const QString& reqName, const QString& reqFilename, int32_t reqKey, int32_t FirstLast);
-  // The new entry becomes the singer editor's target (editRowIndex, editListView, editListNumber)
-  // and tmrDoEdit starts; its handler opens the editor.
-  void armSingerEditor(int32_t row, int32_t listNo);
-  void tmrDoEdit_Timer();
-  QTimer tmrDoEdit;
-  QString tmrDoEditTag;
   QLabel* lblNoSwitchonAdd = nullptr;
   // The playlist the adds go to; the main window's by default.
   std::function<PlaylistPlayer*()> playlistPlayer;
@@ -335,8 +343,6 @@ class ctlSearch : public QWidget, public ListPanel {
   void setSingerButtons(int32_t list, int32_t index, const QString& path, bool setSelected);
   // The icon number (queueRowIcon) UpdateList gave each queue row.
   std::vector<int32_t> queueRowIcons;
-  // The inline singer-name editor (F2); a later form puts it in.
-  std::function<void()> editSingerName;
 
   // --- request list (ctlsearch_requests.cpp) ---
   // The file-type icon (TypeToIcon) of entry `index` of list 1.
@@ -450,6 +456,41 @@ class ctlSearch : public QWidget, public ListPanel {
   // Opens the file's folder with the file selected (plat::showInFolder).
   std::function<void(const QString&)> showInFolder;
 
+  // --- inline singer-name editor and its suggestions (ctlsearch_editsinger*.cpp) ---
+  static constexpr int kDoEditMs = 300, kAllowedTipMs = 5000;
+  // A queue entry's singer field holds 39 characters.
+  static constexpr int kEditSingerLength = 39;
+  static constexpr int kMostSuggestions = 20;
+  static constexpr int kSuggestionWidth = 300;
+  // The characters a typed singer name may hold.
+  static bool singerNameCharAllowed(QChar c);
+  // A saved singer's name offered for the typed text (trimmed, any letter case).
+  static bool singerSuggestionMatches(const QString& name, const QString& typed);
+  // "Ann  (3 Saved Songs)".
+  static QString singerSuggestionText(const QString& name, int32_t songs);
+  void nmEditSinger_Click();
+  void tmrDoEdit_Timer();
+  void BuildSingerSuggestions();
+  // Commits the name into entry `row` of list `listNo` (0 queue, 1 requests); the target comes as
+  // arguments, since the edit's own boxes may outlast the panel's edit state.
+  void DoQueueSingerRename(const QString& name, int32_t row, int32_t listNo);
+  // Arms an automatic opening on entry `row` of list `listNo`: onlyUnnamed (after a drop) opens
+  // only for an entry without a real singer.
+  void armSingerEdit(int32_t row, int32_t listNo, bool onlyUnnamed);
+  // The edit target: the entry's 0-based index, the view over it, its list (0 queue, 1 requests).
+  int32_t editRow = -1;
+  plat::ui::EngineListView* editList = nullptr;
+  int32_t editListNo = -1;
+  // 1 while an edit is open that Esc and an emptied box commit.
+  int32_t editAutoCommit = 0;
+  // The mode of a pending automatic opening: "1" only for an entry without a real singer.
+  QString tmrDoEditTag;
+  QTimer tmrDoEdit, tmrAllowedTimer;
+  QLineEdit* txtEditSinger = nullptr;
+  QListWidget* lstEditSinger = nullptr;
+  // How often the suggestions were made again, and how many thumbnails were read from disk.
+  int32_t suggestionRebuilds = 0, suggestionPictureLoads = 0;
+
   // --- state ---
   bool initDone = false;
   LineRecord previewLine{};
@@ -460,9 +501,6 @@ class ctlSearch : public QWidget, public ListPanel {
   // The store has been given songsSortKey and songsSortOrder.
   bool songsOrderGiven = false;
   int32_t listFontSize = 0;
-  int32_t editRowIndex = -1;
-  QWidget* editListView = nullptr;
-  int32_t editListNumber = -1;
   int32_t karaokeHits = 0, videoHits = 0;
   int32_t statCnt = 0;
   int32_t spinnerFrame = 0;
@@ -494,10 +532,9 @@ class ctlSearch : public QWidget, public ListPanel {
   ShapeWidget* shBorder = nullptr;
   std::array<QWidget*, 4> pTabs{}, pContainer{};
   plat::ui::EngineListView *lstSearch = nullptr, *lstQueue = nullptr, *lstRequests = nullptr,
-                           *lstSingers = nullptr, *lstSongs = nullptr, *lstEditSinger = nullptr;
+                           *lstSingers = nullptr, *lstSongs = nullptr;
   QWidget *pSingers = nullptr, *pSongs = nullptr;
-  plat::ui::PlainTextBox *txtSearch = nullptr, *lblLooking = nullptr, *txtSearchSaved = nullptr,
-                         *txtEditSinger = nullptr;
+  plat::ui::PlainTextBox *txtSearch = nullptr, *lblLooking = nullptr, *txtSearchSaved = nullptr;
   ShapeWidget *shSearchText = nullptr, *shSearch = nullptr;
   QComboBox* cmbSearchType = nullptr;
   QPushButton *cmdSearch = nullptr, *cmdClear = nullptr, *cmdOptions = nullptr, *cmdCancel = nullptr;
@@ -558,9 +595,41 @@ class ctlSearch : public QWidget, public ListPanel {
   void popUnder(QMenu* menu, QPoint at);
   std::shared_ptr<RequestIntake> ownIntake_;
   void buildRequests();
+  void connectDnD();
+  int32_t acceptOnShowList(int32_t targetId, const char16_t* paths, int32_t DoMove, int32_t InsertPos,
+                            int32_t& taken, QString& singerGiven);
+  int32_t acceptOnSingers(int32_t targetId, const char16_t* paths, int32_t DoMove, int32_t InsertPos,
+                          int32_t& taken);
+  // Moves the first run of selected rows; the store's count of moved entries.
+  int32_t moveBlock(int32_t list, int32_t DoMove, int32_t InsertPos);
   bool requestsEvent(QObject* watched, QEvent* e);
   void buildLinkStatus();
   void buildPictures();
+  void buildEditSinger();
+  bool editSingerKeyDown(QKeyEvent* k);
+  void txtEditSinger_Edited(const QString& text);
+  void txtEditSinger_Change();
+  void txtEditSinger_LostFocus(QWidget* now);
+  bool lstEditSinger_KeyDown(int key);
+  void lstEditSinger_MouseUp(Qt::MouseButton button, QPoint at);
+  void lstEditSinger_LostFocus(QWidget* now);
+  void editFocusChanged(QWidget* old, QWidget* now);
+  void closeEditWithoutSaving(bool focusList);
+  void resetEditTarget();
+  void escapeInEditor();
+  void showAllowedTip();
+  void hideAllowedTip();
+  void placeSuggestions();
+  QIcon suggestionPicture(int32_t singer);
+  int editPrefixWidth(int32_t row) const;
+  // The edit's own boxes are up: the focus check and the focus handling wait.
+  int editBoxes_ = 0;
+  bool lostFocusPending_ = false;
+  struct CachedThumb {
+    qint64 stamp = 0;
+    QIcon icon;
+  };
+  QHash<QString, CachedThumb> thumbCache_;
   bool linkStatusEvent(QObject* watched, QEvent* e);
   // The queue tab's events; true when swallowed.
   bool queueEvent(QObject* watched, QEvent* e);

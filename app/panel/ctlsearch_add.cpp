@@ -81,9 +81,6 @@ QString hitPath(int row) {
 }  // namespace
 
 void ctlSearch::buildAdd() {
-  tmrDoEdit.setInterval(kDoEditMs);
-  tmrDoEdit.setSingleShot(true);
-  connect(&tmrDoEdit, &QTimer::timeout, this, [this] { tmrDoEdit_Timer(); });
   lblNoSwitchonAdd = new ClickLabel(QStringLiteral("On Add to Lists"), pSearchButtons, [this] { lblNoSwitchonAdd_Click(); });
   lblNoSwitchonAdd->setObjectName(QStringLiteral("lblNoSwitchonAdd"));
   lblNoSwitchonAdd->setAccessibleName(QStringLiteral("On Add to Lists"));
@@ -111,14 +108,6 @@ void ctlSearch::AddSelectionToQueueEnd() { nmAddToQueue_Click(1); }
 bool ctlSearch::switchOnAdd() {
   return m::GetSetting(QStringLiteral("Settings"), QStringLiteral("No Switch Tab on Add"), QStringLiteral("0")) ==
          QStringLiteral("0");
-}
-
-void ctlSearch::armSingerEditor(int32_t row, int32_t listNo) {
-  editRowIndex = row;
-  editListView = listNo == 0 ? lstQueue : lstRequests;
-  editListNumber = listNo;
-  tmrDoEditTag.clear();
-  tmrDoEdit.start();
 }
 
 void ctlSearch::nmAddToQueue_Click(int Index) {
@@ -157,7 +146,7 @@ void ctlSearch::nmAddToQueue_Click(int Index) {
       trap([&] {
         preStop();
         ctlTabStrip1->SetCurTab(1, false, false);
-        if (count == 1) armSingerEditor(first < 0 ? 0 : first, 0);
+        if (count == 1) armSingerEdit(first < 0 ? 0 : first, 0, false);
       });
     }
   } else if (tab == 2) {
@@ -244,7 +233,7 @@ void ctlSearch::nmAddToRequest_Click(int Index) {
       trap([&] {
         preStop();
         ctlTabStrip1->SetCurTab(3, false, false);
-        if (count == 1) armSingerEditor(first < 0 ? 0 : first, 1);
+        if (count == 1) armSingerEdit(first < 0 ? 0 : first, 1, false);
       });
     }
   } else if (tab == 2) {

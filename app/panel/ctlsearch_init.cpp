@@ -1,5 +1,6 @@
 // The panel's start (DoInit), the restore of the last tab, the settings it keeps at shut-down and
 // its end (Uninit).
+#include <QListWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -249,7 +250,7 @@ void ctlSearch::DoInit() {
         panel::wholeNumber(textSetting("Search Index At Startup", "1")) == 1) {
       setSearchText(QString());
       sChanged = false;
-      lstEditSinger->cells()->clear();
+      lstEditSinger->clear();
       lFeelFree->show();
       lblLooking->show();
       Label2->show();
@@ -289,9 +290,9 @@ void ctlSearch::DoInit() {
   // 32.
   s([&] {
     m::ResetDragState();
-    editRowIndex = -1;
-    editListView = nullptr;
-    editListNumber = -1;
+    editRow = -1;
+    editList = nullptr;
+    editListNo = -1;
   });
   // 33.
   s([&] { txtSearch->show(); });

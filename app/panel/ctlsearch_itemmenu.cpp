@@ -119,7 +119,7 @@ void ctlSearch::buildItemMenu() {
     if (cmdSingerProp->isEnabled()) cmdSingerProp_Click();
   });
   connect(nmEditSinger, &QAction::triggered, this, [this] {
-    if (editSingerName) editSingerName();
+    nmEditSinger_Click();
   });
   for (int i = 0; i <= 10; ++i)
     connect(nmSetKey[static_cast<size_t>(i)], &QAction::triggered, this, [this, i] { nmSetKey_Click(i); });

@@ -1,4 +1,5 @@
 // The panel's tabs, its layout, columns and fonts, and the preview of a list entry on line 23.
+#include <QLineEdit>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>

@@ -213,7 +213,7 @@ void ctlSearch::queueKeyStep(int32_t step) {
 void ctlSearch::lstQueue_KeyDown(int key) {
   switch (key) {
     case Qt::Key_F2:
-      if (editSingerName) editSingerName();
+      nmEditSinger_Click();
       break;
     case Qt::Key_F3:
       nmQueEditTitle_Click();

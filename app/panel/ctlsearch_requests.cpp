@@ -142,7 +142,7 @@ void ctlSearch::lstRequests_MouseUp() { lstRequests_MouseUp(Qt::LeftButton); }
 
 void ctlSearch::lstRequests_KeyDown(int key) {
   if (key == Qt::Key_F2) {
-    if (editSingerName) editSingerName();
+    nmEditSinger_Click();
   } else if (key == Qt::Key_Delete) {
     cmdDelete_Click();
   }

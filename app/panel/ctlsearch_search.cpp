@@ -1,5 +1,7 @@
 // The song search of the "Music Database" tab, the panel's keys and DoASearch, and the index's
 // status and re-indexing.
+#include <QLineEdit>
+#include <QListWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
@@ -642,7 +644,7 @@ void ctlSearch::cmdOptions_Click() {
     doCheckDB();
     sChanged = false;
     cmdOptions->setEnabled(false);
-    lstEditSinger->cells()->clear();
+    lstEditSinger->clear();
     // The indexer may wait on a slow file for a long time: it is stopped off this thread and the
     // dialog opens when it has stopped.
     stopping_ = true;

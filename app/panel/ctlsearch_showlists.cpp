@@ -16,20 +16,6 @@ namespace zel::app {
 
 namespace m = mdlAPI;
 
-
-
 void ctlSearch::RefreshQueueView() {}
-
-// The singer editor comes with its own form: it opens over the selected row unless already shown.
-void ctlSearch::tmrDoEdit_Timer() {
-  tmrDoEdit.stop();
-  if (txtEditSinger && txtEditSinger->isHidden() && editSingerName) editSingerName();
-}
-void ctlSearch::tmrCheckFocus_Timer() {}
-
-int32_t ctlSearch::DoHitTest(int32_t, int32_t, int32_t) { return -1; }
-void ctlSearch::ClearDH() {}
-void ctlSearch::ReRegLists() {}
-int32_t ctlSearch::AcceptDnD(int32_t, const char16_t*, int32_t, int32_t) { return 0; }
 
 }  // namespace zel::app

@@ -301,6 +301,8 @@ void MainDispatch::dragReset() {
   if (ListPanel* panel = host_.searchPanel()) panel->ReRegLists();
   host_.InitDND(0);
   m::ResetDragState();
+  // A singer left from a cancelled drag would name the next outside file dropped.
+  m::ClearCurrentSinger();
 }
 
 void MainDispatch::webStatus(intptr_t w, intptr_t l, std::string_view payload) {

@@ -57,6 +57,7 @@ void ResetDragState() {
   SongSourceSong = 0;
   MessageDragFlag = 0;
   ListDragActive = 0;
+  DragEntries.clear();
 }
 
 // --- records ---

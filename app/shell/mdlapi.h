@@ -99,6 +99,14 @@ inline int32_t SongSourceSinger = 0;     // 1-based row of the saved singers lis
 inline int32_t SongSourceSong = 0;       // positive while a saved singer's songs are dragged
 inline int32_t MessageDragFlag = 0;      // 1 while request messages alone are dragged
 inline int32_t ListDragActive = 0;
+// The queue or request entries a drag carries, in the payload's order: what a Remove on Use
+// after a drop on a deck removes, once it has checked that the path still matches.
+struct DragEntryRecord {
+  int32_t list = 0;   // 0 queue, 1 requests
+  int32_t index = 0;  // 0-based entry index when the drag started
+  QString path;
+};
+inline std::vector<DragEntryRecord> DragEntries;
 
 inline int32_t XFaderLeftLine = -1;
 inline int32_t XFaderRightLine = -1;

@@ -319,7 +319,10 @@ ZEL_API int32_t sngGetSongCount(int32_t singer) { return singers().songCount(sin
 
 ZEL_API int32_t sngAddSong(int32_t singer, int32_t position, const char16_t* p, int32_t key) {
   if (!p) return -1;
-  return guarded(-1, [&] { return std::max(singers().addSong(singer, position, path(p), key), -1); });
+  return guarded(-1, [&] {
+    const int32_t r = singers().addSong(singer, position, path(p), key);
+    return r == SingerStore::kAlreadySaved ? -2 : std::max(r, -1);
+  });
 }
 
 ZEL_API int32_t sngDeleteSong(int32_t singer, int32_t song, int32_t keepGoing) {

@@ -431,7 +431,9 @@ bool SingerStore::ensureSongs(int singer) {
 
 int32_t SingerStore::addSong(int singer, int position, std::u16string_view path, int32_t key) {
   std::lock_guard lk(m_);
-  return addSongLocked(singer, position, path, key, true, nullptr);
+  bool added = false;
+  const int32_t r = addSongLocked(singer, position, path, key, true, &added);
+  return r >= 0 && !added ? kAlreadySaved : r;
 }
 
 int32_t SingerStore::addSongLocked(int singer, int position, std::u16string_view path,

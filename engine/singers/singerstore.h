@@ -38,6 +38,8 @@ class SingerStore {
   // addSong's result when the song was taken but could not be saved (the store is unchanged);
   // -1 stays the refusal of a song that cannot be added.
   static constexpr int32_t kSaveFailed = -2;
+  // addSong's result for a song the singer has already (only its key may have changed).
+  static constexpr int32_t kAlreadySaved = -3;
 
   // Name rules: 0 valid, -1 invalid, -2 repaired, -3 repaired after a leading '.', ' ' or '_'
   // went. `against` are the names a repaired name must not clash with.

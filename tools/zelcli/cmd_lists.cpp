@@ -252,6 +252,10 @@ int cmdSingers(Context& ctx, const Args& in) {
     if (s < 0) return fail("no singer " + args[1]);
     std::u16string path = plat::utf8ToUtf16(absolute(args[2]));
     int32_t r = sngAddSong(s, -1, path.c_str(), 0);
+    if (r == -2) {
+      std::printf("song already saved\n");
+      return 0;
+    }
     if (r < 0 && zelGetStoreError(nullptr, 0) > 0) return failStore("the song could not be saved");
     if (r < 0) return fail("the song was refused (missing, unreadable or a playlist)");
     std::printf("song %d\n", r);

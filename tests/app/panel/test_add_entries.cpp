@@ -234,9 +234,11 @@ TEST_F(AddEntries, SearchHitsToTheQueue) {
     EXPECT_EQ(editorArmed(), c.armed);
     if (c.armed) {
       EXPECT_EQ(panel->tmrDoEdit.interval(), 300);
-      EXPECT_EQ(panel->editRowIndex, 2);
-      EXPECT_EQ(panel->editListNumber, 0);
-      EXPECT_EQ(panel->editListView, panel->lstQueue);
+      EXPECT_EQ(panel->editRow, 2);
+      EXPECT_EQ(panel->editListNo, 0);
+      EXPECT_EQ(panel->editList, panel->lstQueue);
+      // An added entry opens the editor whatever its name.
+      EXPECT_TRUE(panel->tmrDoEditTag.isEmpty());
     }
     // What was saved holds them.
     m::LoadList(0);
@@ -266,8 +268,8 @@ TEST_F(AddEntries, SearchHitsToTheRequests) {
   EXPECT_EQ(names(1).back(), QStringLiteral("Abba - B"));
   EXPECT_EQ(selectedRows(panel->lstRequests), (std::vector<int>{4}));
   EXPECT_TRUE(editorArmed());
-  EXPECT_EQ(panel->editListNumber, 1);
-  EXPECT_EQ(panel->editRowIndex, 4);
+  EXPECT_EQ(panel->editListNo, 1);
+  EXPECT_EQ(panel->editRow, 4);
 }
 
 TEST_F(AddEntries, SavedSongsKeepTheirKeysAndAlwaysSwitch) {

@@ -154,7 +154,7 @@ TEST_F(SingersTest, SongsKeysAndRefusals) {
   EXPECT_EQ(s.singerKey(bob, 0), 5) << "a key of +5 is kept";
   EXPECT_EQ(s.addSong(bob, -1, b, 6), 1);
   EXPECT_EQ(s.singerKey(bob, 1), 0);
-  EXPECT_EQ(s.addSong(bob, 0, a, -3), 0) << "already saved: only the key changes";
+  EXPECT_EQ(s.addSong(bob, 0, a, -3), zel::SingerStore::kAlreadySaved) << "already saved: only the key changes";
   EXPECT_EQ(s.songCount(bob), 2);
   EXPECT_EQ(s.singerKey(bob, 0), -3);
   EXPECT_EQ(s.addSong(bob, -1, song("list.pls"), 0), -1);
