@@ -83,10 +83,7 @@ void build() {
   w.ready = true;
 }
 
-double quantile(std::vector<double> s, double q) {
-  std::sort(s.begin(), s.end());
-  return s.empty() ? 0 : s[std::min(s.size() - 1, static_cast<size_t>(q * static_cast<double>(s.size())))];
-}
+using panelbench::quantile;
 
 void BM_DeleteHalfOfTheQueue(benchmark::State& state) {
   build();
@@ -119,19 +116,8 @@ BENCHMARK(BM_DeleteHalfOfTheQueue)->Iterations(30)->Unit(benchmark::kMillisecond
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  plat::installQtUiQueue();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  World& w = world();
-  if (w.ready) {
-    w.panel->Uninit();
-    w.panel.reset();
-    m::SearchPanel = nullptr;
-    zel::Indexer::global().closeIndex();
-    if (!std::getenv("ZEL_BENCH_KEEP")) std::system(("rm -rf '" + w.root + "'").c_str());
-  }
-  return 0;
+  return panelbench::runOffscreen(argc, argv, [] {
+    World& w = world();
+    if (w.ready) panelbench::endPanel(w.panel, w.root);
+  });
 }

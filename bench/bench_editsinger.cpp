@@ -105,10 +105,7 @@ void build() {
   w.ready = true;
 }
 
-double quantile(std::vector<double> s, double q) {
-  std::sort(s.begin(), s.end());
-  return s.empty() ? 0 : s[std::min(s.size() - 1, static_cast<size_t>(q * static_cast<double>(s.size())))];
-}
+using panelbench::quantile;
 
 // Each text is typed in turn; the editor's change runs BuildSingerSuggestions.
 void typeInTurn(benchmark::State& state, const QString& a, const QString& b, const char* what, double goal) {
@@ -147,19 +144,8 @@ BENCHMARK(BM_SuggestionsRebuiltWith20Thumbnails)->Iterations(100)->Unit(benchmar
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  plat::installQtUiQueue();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  World& w = world();
-  if (w.ready) {
-    w.panel->Uninit();
-    w.panel.reset();
-    m::SearchPanel = nullptr;
-    zel::Indexer::global().closeIndex();
-    if (!std::getenv("ZEL_BENCH_KEEP")) std::system(("rm -rf '" + w.root + "'").c_str());
-  }
-  return 0;
+  return panelbench::runOffscreen(argc, argv, [] {
+    World& w = world();
+    if (w.ready) panelbench::endPanel(w.panel, w.root);
+  });
 }

@@ -279,19 +279,8 @@ BENCHMARK(BM_PanelShareAtThousandHits)->Iterations(kQueries / 3)->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  plat::installQtUiQueue();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  World& w = world();
-  if (w.ready) {
-    w.panel->Uninit();
-    w.panel.reset();
-    m::SearchPanel = nullptr;
-    zel::Indexer::global().closeIndex();
-    if (!std::getenv("ZEL_BENCH_KEEP")) std::system(("rm -rf '" + w.root + "'").c_str());
-  }
-  return 0;
+  return panelbench::runOffscreen(argc, argv, [] {
+    World& w = world();
+    if (w.ready) panelbench::endPanel(w.panel, w.root);
+  });
 }

@@ -91,10 +91,7 @@ double threadCpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-double quantile(std::vector<double> s, double q) {
-  std::sort(s.begin(), s.end());
-  return s.empty() ? 0 : s[std::min(s.size() - 1, static_cast<size_t>(q * static_cast<double>(s.size())))];
-}
+using panelbench::quantile;
 
 void BM_UpdateList(benchmark::State& state) {
   build();
@@ -118,19 +115,8 @@ BENCHMARK(BM_UpdateList)->Iterations(200)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  plat::installQtUiQueue();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  World& w = world();
-  if (w.ready) {
-    w.panel->Uninit();
-    w.panel.reset();
-    m::SearchPanel = nullptr;
-    zel::Indexer::global().closeIndex();
-    if (!std::getenv("ZEL_BENCH_KEEP")) std::system(("rm -rf '" + w.root + "'").c_str());
-  }
-  return 0;
+  return panelbench::runOffscreen(argc, argv, [] {
+    World& w = world();
+    if (w.ready) panelbench::endPanel(w.panel, w.root);
+  });
 }

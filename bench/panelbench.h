@@ -1,12 +1,16 @@
 #pragma once
 // What the library panel's benchmarks share: the engine on a data folder with a stand-in song probe,
 // and the panel as the main window makes it, shown, with its timers stopped after the start.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QTimer>
+#include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #pragma push_macro("slots")
 #undef slots
@@ -20,6 +24,7 @@
 #include "platform/core/text.h"
 #include "platform/ui/engineui.h"
 #include "platform/ui/listviewhooks.h"
+#include "platform/ui/qtuiqueue.h"
 
 namespace panelbench {
 
@@ -58,6 +63,35 @@ inline std::unique_ptr<zel::app::ctlSearch> makePanel(IndexStatus* status) {
     t->stop();
   p.tmrSetTab_Timer();
   return panel;
+}
+
+// The q-quantile of the samples (0.5 the median).
+inline double quantile(std::vector<double> s, double q) {
+  std::sort(s.begin(), s.end());
+  return s.empty() ? 0 : s[std::min(s.size() - 1, static_cast<size_t>(q * static_cast<double>(s.size())))];
+}
+
+// Ends the panel and the index, and removes the benchmark's folder unless ZEL_BENCH_KEEP is set.
+inline void endPanel(std::unique_ptr<zel::app::ctlSearch>& panel, const std::string& root) {
+  panel->Uninit();
+  panel.reset();
+  zel::app::mdlAPI::SearchPanel = nullptr;
+  zel::Indexer::global().closeIndex();
+  if (!std::getenv("ZEL_BENCH_KEEP")) std::system(("rm -rf '" + root + "'").c_str());
+}
+
+// Runs the benchmarks offscreen (unless a platform is set) with the program's UI queue, then
+// `tearDown`.
+template <class TearDown>
+int runOffscreen(int argc, char** argv, TearDown&& tearDown) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  plat::installQtUiQueue();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  tearDown();
+  return 0;
 }
 
 }  // namespace panelbench

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "app/shell/maindispatch.h"
+#include "tests/app/dispatch_host.h"
 #include "engine/core/messages.h"
 #include "platform/ui/droptargets.h"
 #include "platform/window/window.h"
@@ -18,38 +18,7 @@ namespace {
 
 using Ids = zel::app::ctlSearch;
 
-// The main window as far as drops go: the engine's reports reach the panel through the dispatch.
-class Host : public zel::app::MainWindowHost {
- public:
-  Host() : dispatch(*this) {
-    window = plat::registerWindow([this](const plat::WindowEvent& e) -> intptr_t {
-      return dispatch.handle(e.msg, e.wParam, e.lParam, e.payloadBytes());
-    });
-    dispatch.install();
-    zel::setMessageWindow(window);
-  }
-  ~Host() override {
-    zel::setMessageWindow(0);
-    plat::unregisterWindow(window);
-  }
-  int32_t deckCount() override { return 0; }
-  zel::app::DeckLine* deck(int32_t) override { return nullptr; }
-  zel::app::PlaylistPlayer* playlist() override { return nullptr; }
-  zel::app::ListPanel* searchPanel() override { return panel; }
-  zel::app::RequestServiceWindow* requestService() override { return nullptr; }
-  zel::app::TriggerSettingsWindow* triggerSettings() override { return nullptr; }
-  zel::app::KaraokeOutput* karaokeOutput() override { return nullptr; }
-  void AddWebRequest(std::string_view) override {}
-  void doHScroll(intptr_t, intptr_t) override {}
-  void updatePreviewLabel(int32_t) override {}
-  void InitDND(int32_t) override {}
-  void startMenuIgnore() override {}
-  void stopMenuIgnore() override {}
-
-  zel::app::ListPanel* panel = nullptr;
-  plat::WindowHandle window = 0;
-  zel::app::MainDispatch dispatch;
-};
+using Host = apptest::DispatchHost;
 
 class PanelDnD : public PanelTest {
  protected:

@@ -5,7 +5,7 @@
 
 #include "app/playlist/ctlplaylist.h"
 #include "app/playlist/playlistcalls.h"
-#include "app/shell/maindispatch.h"
+#include "tests/app/dispatch_host.h"
 #include "tests/app/lines/linestest.h"
 
 namespace {
@@ -14,40 +14,7 @@ namespace m = zel::app::mdlAPI;
 using zel::app::ctlPlaylist;
 using zel::app::rd;
 
-// The main window as far as the player's messages go.
-class Host : public zel::app::MainWindowHost {
- public:
-  Host() : dispatch_(*this) {
-    window = plat::registerWindow([this](const plat::WindowEvent& e) -> intptr_t {
-      return dispatch_.handle(e.msg, e.wParam, e.lParam, e.payloadBytes());
-    });
-    dispatch_.install();
-    zel::setMessageWindow(window);
-  }
-  ~Host() override {
-    zel::setMessageWindow(0);
-    plat::unregisterWindow(window);
-  }
-  int32_t deckCount() override { return 0; }
-  zel::app::DeckLine* deck(int32_t) override { return nullptr; }
-  zel::app::PlaylistPlayer* playlist() override { return player; }
-  zel::app::ListPanel* searchPanel() override { return nullptr; }
-  zel::app::RequestServiceWindow* requestService() override { return nullptr; }
-  zel::app::TriggerSettingsWindow* triggerSettings() override { return nullptr; }
-  zel::app::KaraokeOutput* karaokeOutput() override { return nullptr; }
-  void AddWebRequest(std::string_view) override {}
-  void doHScroll(intptr_t, intptr_t) override {}
-  void updatePreviewLabel(int32_t) override {}
-  void InitDND(int32_t) override {}
-  void startMenuIgnore() override {}
-  void stopMenuIgnore() override {}
-
-  zel::app::PlaylistPlayer* player = nullptr;
-  plat::WindowHandle window = 0;
-
- private:
-  zel::app::MainDispatch dispatch_;
-};
+using Host = apptest::DispatchHost;
 
 class EngineCalls : public zel::app::PlaylistCalls {
  public:
