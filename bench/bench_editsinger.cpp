@@ -31,8 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSingers = 5000;
 
-int32_t asMp3(char16_t*) { return zel::kFileTypeMp3; }
-int32_t threeMinutes(const char16_t*, TagRecord*) { return 180; }
 
 struct World {
   std::string root;
@@ -66,7 +64,7 @@ void build() {
   }
   const std::vector<uint8_t> bytes = zel::SingerFile::serialize(singers);
   plat::writeFileAtomic(data + "/singers.dat", std::string(bytes.begin(), bytes.end()), 0644);
-  panelbench::startEngine(data, w.root, {asMp3, threeMinutes}, &g_status);
+  panelbench::startEngine(data, w.root, panelbench::mp3Probe(), &g_status);
   if (sngLoad(nullptr) < kSingers) std::abort();
   // The first 20 "Ann" and "Bob" singers have pictures, so a rebuild shows real thumbnails.
   QImage photo(640, 480, QImage::Format_RGB32);

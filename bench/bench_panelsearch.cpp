@@ -61,7 +61,6 @@ int32_t byExtension(char16_t* path) {
   if (endsWith(p, ".mp4")) return zel::kFileTypeVideo;
   return zel::kFileTypeAudio;
 }
-int32_t threeMinutes(const char16_t*, TagRecord*) { return 180; }
 
 // Pronounceable words; the word of rank r is drawn with probability proportional to 1 / r.
 class Words {
@@ -166,7 +165,7 @@ void build() {
     w.queries.push_back(query);
   }
 
-  panelbench::startEngine(data, w.root, {byExtension, threeMinutes}, &g_status);
+  panelbench::startEngine(data, w.root, {byExtension, panelbench::threeMinutes}, &g_status);
   const std::u16string list = plat::utf8ToUtf16(music) + u"\n";
   zelCreateDB(list.c_str());
   std::printf("generated and indexed %d songs in %.1f s\n", kFiles, msSince(t0) / 1000);

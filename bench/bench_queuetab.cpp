@@ -35,8 +35,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kEntries = 500;
 
-int32_t asMp3(char16_t*) { return zel::kFileTypeMp3; }
-int32_t threeMinutes(const char16_t*, TagRecord*) { return 180; }
 
 struct World {
   std::string root;
@@ -58,7 +56,7 @@ void build() {
   const std::string music = w.root + "/music", data = w.root + "/data";
   plat::makeDirectories(data);
   plat::makeDirectories(music);
-  panelbench::startEngine(data, w.root, {asMp3, threeMinutes}, &g_status);
+  panelbench::startEngine(data, w.root, panelbench::mp3Probe(), &g_status);
   if (sngLoad(nullptr) < 0) std::abort();
   zelSetRegInt("Queue Auto Cleanup", 2);
   for (int i = 0; i < kEntries; ++i) {

@@ -44,8 +44,6 @@ constexpr int kSongs = 2000;
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-int32_t asMp3(char16_t*) { return zel::kFileTypeMp3; }
-int32_t threeMinutes(const char16_t*, TagRecord*) { return 180; }
 
 void stub(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -75,7 +73,7 @@ void build() {
   w.root = tmpl;
   const std::string music = w.root + "/music", data = w.root + "/data";
   plat::makeDirectories(data);
-  panelbench::startEngine(data, w.root, {asMp3, threeMinutes}, &g_status);
+  panelbench::startEngine(data, w.root, panelbench::mp3Probe(), &g_status);
   if (sngLoad(nullptr) < 0) std::abort();
 
   std::mt19937 rng(2024);

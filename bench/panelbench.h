@@ -28,6 +28,11 @@
 
 namespace panelbench {
 
+// The stand-in song probe: every song an MP3 of three minutes.
+inline int32_t asMp3(char16_t*) { return zel::kFileTypeMp3; }
+inline int32_t threeMinutes(const char16_t*, TagRecord*) { return 180; }
+inline zel::SongFileProbe mp3Probe() { return {asMp3, threeMinutes}; }
+
 // The engine started on `data` (reports into `reports`), its UI services and list hooks installed,
 // and the song index loaded into `status`.
 inline void startEngine(const std::string& data, const std::string& reports, const zel::SongFileProbe& probe,
