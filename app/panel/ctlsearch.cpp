@@ -226,6 +226,9 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
 
 ctlSearch::~ctlSearch() {
   if (appFilter_) qApp->removeEventFilter(this);
+  // The widget's own teardown moves the focus; the editor's focus check must not hear it once
+  // the panel part is gone.
+  if (qApp) disconnect(qApp, &QApplication::focusChanged, this, nullptr);
   if (stopThread_.joinable()) stopThread_.join();
   // The engine forgets the record before it goes.
   if (initDone) {
