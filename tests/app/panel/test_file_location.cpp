@@ -3,14 +3,19 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 #include <QUrl>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "tests/app/panel/panel_fixture.h"
 
@@ -49,6 +54,59 @@ class RecordingFileManager : public QDBusVirtualObject {
   std::vector<QStringList> calls;
 };
 
+// The file manager answers on a thread of its own while the panel's call waits. That thread is
+// ordered with the test's by a mutex and a join, which the race checker sees (Qt's own queued
+// calls between threads it cannot).
+class FileManagerThread {
+ public:
+  explicit FileManagerThread(const QString& address) : address_(address), thread_([this] { run(); }) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [this] { return started_; });
+  }
+  ~FileManagerThread() {
+    stop_.store(true);
+    thread_.join();
+  }
+  bool up() const { return up_; }
+  RecordingFileManager& fm() { return *fm_; }
+
+ private:
+  void run() {
+    auto fm = std::make_unique<RecordingFileManager>();  // made here, so its calls come here
+    bool ok = false;
+    {
+      QDBusConnection c = QDBusConnection::connectToBus(address_, QStringLiteral("fakefm"));
+      ok = c.isConnected() && c.registerVirtualObject(QLatin1String(kFmPath), fm.get()) &&
+           c.registerService(QLatin1String(kFmService));
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      fm_ = fm.get();
+      up_ = ok;
+      started_ = true;
+    }
+    ready_.notify_all();
+    if (ok) {
+      QEventLoop loop;
+      QTimer stopCheck;
+      QObject::connect(&stopCheck, &QTimer::timeout, &loop, [&] {
+        if (stop_.load()) loop.quit();
+      });
+      stopCheck.start(10);
+      loop.exec();
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("fakefm"));
+  }
+
+  const QString address_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  bool started_ = false, up_ = false;
+  RecordingFileManager* fm_ = nullptr;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;  // last, so that everything it uses is made first
+};
+
 class FileLocation : public PanelTest {
  protected:
   void SetUp() override {
@@ -63,37 +121,12 @@ class FileLocation : public PanelTest {
     ::pclose(p);
     ASSERT_GT(daemon_, 0);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8().constData(), 1);
-    // The file manager answers on a thread of its own while the panel's call waits.
-    thread_.start();
-    context_ = new QObject;
-    context_->moveToThread(&thread_);
-    bool up = false;
-    QMetaObject::invokeMethod(
-        context_,
-        [this, &up] {
-          QDBusConnection c = QDBusConnection::connectToBus(address_, QStringLiteral("fakefm"));
-          fm_ = new RecordingFileManager;
-          up = c.isConnected() && c.registerVirtualObject(QLatin1String(kFmPath), fm_) &&
-               c.registerService(QLatin1String(kFmService));
-        },
-        Qt::BlockingQueuedConnection);
-    ASSERT_TRUE(up);
+    fileManager_ = std::make_unique<FileManagerThread>(address_);
+    ASSERT_TRUE(fileManager_->up());
     if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "the session bus was set up before the test";
   }
   void TearDown() override {
-    if (context_) {
-      QMetaObject::invokeMethod(
-          context_,
-          [this] {
-            QDBusConnection::disconnectFromBus(QStringLiteral("fakefm"));
-            delete fm_;
-            fm_ = nullptr;
-          },
-          Qt::BlockingQueuedConnection);
-      delete context_;
-    }
-    thread_.quit();
-    thread_.wait();
+    fileManager_.reset();
     if (daemon_ > 0) ::kill(daemon_, SIGTERM);
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     PanelTest::TearDown();
@@ -105,9 +138,7 @@ class FileLocation : public PanelTest {
 
   QString address_;
   pid_t daemon_ = -1;
-  QThread thread_;
-  QObject* context_ = nullptr;
-  RecordingFileManager* fm_ = nullptr;
+  std::unique_ptr<FileManagerThread> fileManager_;
 };
 
 TEST_F(FileLocation, ARequestForAZipShowsTheArchiveAlsoWithAQuoteInItsPath) {
@@ -126,7 +157,7 @@ TEST_F(FileLocation, ARequestForAZipShowsTheArchiveAlsoWithAQuoteInItsPath) {
         panel->lstRequests->cells()->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     panel->nmOpenFolder->trigger();
   }
-  const std::vector<QStringList> calls = fm_->taken();
+  const std::vector<QStringList> calls = fileManager_->fm().taken();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], QStringList{fileUri(QString::fromStdString(zipped))});
   EXPECT_EQ(calls[1], QStringList{fileUri(QString::fromStdString(plain))});
