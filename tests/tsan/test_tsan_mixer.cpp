@@ -148,6 +148,9 @@ TEST(TsanMixer, LinesOpenFillSeekFadeAndCloseUnderARunningMixer) {
   const uint64_t before = h.mixed();
   for (auto& w : workers) threads.emplace_back([&] { w->run(failed); });
   for (auto& t : threads) t.join();
+  // The mixer goes on mixing: wait for its blocks, since a loaded machine can end the workers
+  // before the clock has run many.
+  for (int i = 0; i < 30000 && h.mixed() <= before + 20; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   stop = true;
   clock.join();
 
