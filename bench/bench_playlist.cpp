@@ -17,6 +17,7 @@
 #include "app/lines/recordfield.h"
 #include "app/playlist/ctlplaylist.h"
 #include "app/playlist/playlistcalls.h"
+#include "bench/playlistbench.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/programoptions.h"
 #include "engine/zel.h"
@@ -26,29 +27,7 @@ namespace {
 namespace m = zel::app::mdlAPI;
 using zel::app::ctlPlaylist;
 
-// The store's calls as they are; the lines stand still in the middle of a song.
-class StillLines : public zel::app::PlaylistCalls {
- public:
-  int32_t zelInitLine(LineRecord*, ZelWindow) override { return 0; }
-  int32_t OpenOnLine(LineRecord* r, const QString&, int32_t, int32_t) override {
-    zel::app::wr(r->state, 1);
-    return 0;
-  }
-  int32_t zelClose(LineRecord*) override { return 0; }
-  int32_t zelCleanUp(LineRecord*) override { return 0; }
-  int32_t zelPlay(LineRecord*, int32_t) override { return 0; }
-  int32_t zelPause(LineRecord*, int32_t) override { return 0; }
-  int32_t zelStop(LineRecord*, int32_t, int32_t) override { return 0; }
-  int32_t zelEndSong(LineRecord*, int32_t, int32_t) override { return 0; }
-  int32_t zelSetPreview(LineRecord*) override { return 0; }
-  int32_t zelSetPlayingAlbum(LineRecord*, int32_t) override { return 0; }
-  int32_t zelUpdatePos(LineRecord*) override { return 0; }
-  int32_t zelSetVolume(LineRecord*, float, float) override { return 0; }
-  int32_t zelSetPitch(LineRecord*, int32_t) override { return 0; }
-  int32_t zelSetPan(LineRecord*, int32_t) override { return 0; }
-  int32_t deckCount() override { return 0; }
-  void LogInfo(const QString&) override {}
-};
+using playlistbench::StillLines;
 
 // The UI thread's own CPU time: a loaded machine's preemption does not count.
 double threadCpuMs() {

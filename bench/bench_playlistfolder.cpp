@@ -13,6 +13,7 @@
 
 #include "app/playlist/ctlplaylist.h"
 #include "app/playlist/playlistcalls.h"
+#include "bench/playlistbench.h"
 #include "app/playlist/playlistfilecalls.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/programoptions.h"
@@ -25,31 +26,7 @@ namespace fs = std::filesystem;
 namespace m = zel::app::mdlAPI;
 using zel::app::ctlPlaylist;
 
-// The store's calls as they are; the lines stand still and the saves of list 2 are counted.
-class StillLines : public zel::app::PlaylistCalls {
- public:
-  int32_t zelInitLine(LineRecord*, ZelWindow) override { return 0; }
-  int32_t OpenOnLine(LineRecord*, const QString&, int32_t, int32_t) override { return 0; }
-  int32_t zelClose(LineRecord*) override { return 0; }
-  int32_t zelCleanUp(LineRecord*) override { return 0; }
-  int32_t zelPlay(LineRecord*, int32_t) override { return 0; }
-  int32_t zelPause(LineRecord*, int32_t) override { return 0; }
-  int32_t zelStop(LineRecord*, int32_t, int32_t) override { return 0; }
-  int32_t zelEndSong(LineRecord*, int32_t, int32_t) override { return 0; }
-  int32_t zelSetPreview(LineRecord*) override { return 0; }
-  int32_t zelSetPlayingAlbum(LineRecord*, int32_t) override { return 0; }
-  int32_t zelUpdatePos(LineRecord*) override { return 0; }
-  int32_t zelSetVolume(LineRecord*, float, float) override { return 0; }
-  int32_t zelSetPitch(LineRecord*, int32_t) override { return 0; }
-  int32_t zelSetPan(LineRecord*, int32_t) override { return 0; }
-  int32_t deckCount() override { return 0; }
-  void LogInfo(const QString&) override {}
-  int32_t queSave(int32_t list) override {
-    ++saves;
-    return PlaylistCalls::queSave(list);
-  }
-  int32_t saves = 0;
-};
+using playlistbench::StillLines;
 
 // The folder dialog answers with the music folder.
 class FolderAnswer : public zel::app::PlaylistFileCalls {
