@@ -21,7 +21,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/programoptions.h"
 #include "engine/zel.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/qtuiqueue.h"
 #pragma push_macro("slots")
 #undef slots
 #include "engine/core/messages.h"
@@ -182,7 +182,7 @@ BENCHMARK(BM_TwentyPlayingDecksOneSecond)->Unit(benchmark::kMillisecond)->Iterat
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  plat::installQtUiQueue();  // the engine's notices reach the UI thread
+  widgets::installQtUiQueue();  // the engine's notices reach the UI thread
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

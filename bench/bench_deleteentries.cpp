@@ -20,8 +20,8 @@
 #include "app/panel/ctltabstrip.h"
 #include "app/shell/mdlapi.h"
 #include "platform/core/fileio.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/qtuiqueue.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ void BM_DeleteHalfOfTheQueue(benchmark::State& state) {
     state.PauseTiming();
     fillQueue();
     p.LoadQueue();
-    plat::ui::EngineListView* view = p.lstQueue;
+    widgets::EngineListView* view = p.lstQueue;
     QItemSelection every;
     for (int r = 1; r < kEntries; r += 2) every.select(view->cells()->index(r, 0), view->cells()->index(r, 0));
     view->selectionModel()->select(every, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -21,8 +21,8 @@
 #include "app/panel/ctltabstrip.h"
 #include "engine/singers/singerfile.h"
 #include "platform/core/fileio.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/qtuiqueue.h"
 
 namespace {
 

@@ -30,10 +30,10 @@
 #include "engine/zel.h"
 #include "platform/core/fileio.h"
 #include "platform/core/text.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/engineui.h"
-#include "platform/ui/listviewhooks.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/engineui.h"
+#include "app/widgets/listviewhooks.h"
+#include "app/widgets/qtuiqueue.h"
 
 namespace {
 

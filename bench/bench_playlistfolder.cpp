@@ -18,7 +18,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/programoptions.h"
 #include "engine/zel.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "engine/zel.h"
 #include "platform/core/fileio.h"
 #include "platform/core/text.h"
-#include "platform/ui/engineui.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/engineui.h"
+#include "app/widgets/qtuiqueue.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ void build() {
   plat::writeFileAtomic(data + "/singers.dat", std::string(bytes.begin(), bytes.end()), 0644);
   zel::engine().initialise(u"/nonexistent", plat::utf8ToUtf16(data));
   m::DataFolder = QString::fromStdString(data);
-  plat::ui::installEngineUiServices();
+  widgets::installEngineUiServices();
   if (sngLoad(nullptr) < kSingers) std::abort();
 }
 
@@ -85,7 +85,7 @@ BENCHMARK(BM_ManageSingersSortedByDateAndSongs)->Iterations(20)->Unit(benchmark:
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  plat::installQtUiQueue();
+  widgets::installQtUiQueue();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -29,11 +29,11 @@
 #include "engine/zel.h"
 #include "platform/core/fileio.h"
 #include "platform/core/text.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/engineui.h"
-#include "platform/ui/listviewhooks.h"
-#include "platform/ui/plaintextbox.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/engineui.h"
+#include "app/widgets/listviewhooks.h"
+#include "app/widgets/plaintextbox.h"
+#include "app/widgets/qtuiqueue.h"
 
 namespace {
 

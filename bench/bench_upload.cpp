@@ -17,7 +17,7 @@
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
 #include "platform/core/text.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/qtuiqueue.h"
 #include "platform/window/window.h"
 #include "tests/engine/weblink/requestservice_double.h"
 
@@ -149,7 +149,7 @@ BENCHMARK(BM_UploadWhileTheUiAnswers)->Iterations(2)->Unit(benchmark::kMilliseco
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  plat::installQtUiQueue();
+  widgets::installQtUiQueue();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

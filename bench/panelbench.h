@@ -22,9 +22,9 @@
 #include "engine/index/songfileprobe.h"
 #include "engine/zel.h"
 #include "platform/core/text.h"
-#include "platform/ui/engineui.h"
-#include "platform/ui/listviewhooks.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/engineui.h"
+#include "app/widgets/listviewhooks.h"
+#include "app/widgets/qtuiqueue.h"
 
 namespace panelbench {
 
@@ -40,8 +40,8 @@ inline void startEngine(const std::string& data, const std::string& reports, con
   namespace m = zel::app::mdlAPI;
   zel::engine().initialise(u"/nonexistent", plat::utf8ToUtf16(data));
   m::DataFolder = QString::fromStdString(data);
-  plat::ui::installEngineUiServices();
-  plat::ui::installListViewHooks();
+  widgets::installEngineUiServices();
+  widgets::installListViewHooks();
   zel::setSongFileProbe(probe);
   zel::Indexer::global().setReportFolder(reports);
   if (sqlInitialize() != 0) std::abort();
@@ -91,7 +91,7 @@ template <class TearDown>
 int runOffscreen(int argc, char** argv, TearDown&& tearDown) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  plat::installQtUiQueue();
+  widgets::installQtUiQueue();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The engine's areas sit in rows; an area may include its own row and the rows below, never one
-# above (a call upward goes through a hook the higher area installs). This reads every include of
-# engine/ and fails, naming the file and the include, where one goes up a row. The public headers
-# count as their area's; engine/zel.h (all of them) is for the engine's top, which wires the areas
-# together. The engine never includes a Qt Widgets header.
+# check-layers.sh [ROOT]: every include points down, forms -> widgets -> engine -> platform.
+# - platform/ includes neither engine/ nor app/.
+# - app/widgets/ includes no form (nothing of app/ but itself).
+# - The engine's areas sit in rows; an area may include its own row and the rows below, never one
+#   above (a call upward goes through a hook the higher area installs). The public headers count
+#   as their area's; engine/zel.h (all of them) is for the engine's top, which wires the areas
+#   together. The engine never includes a Qt Widgets header.
+# Each include that breaks a rule is named with its file and line. ROOT defaults to the project.
 set -u
-cd "$(dirname "$0")/.." || exit 2
+cd "${1:-$(dirname "$0")/..}" || exit 2
 
 # Row of an area folder; empty for a folder the table does not know.
 area_row() {
@@ -76,11 +79,34 @@ while IFS= read -r hit; do
         complain "$file:$n: includes $inc: its area (row $trow) is above $area (row $row)"
       fi ;;
   esac
-done < <(find engine -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 | sort -z |
+done < <([ -d engine ] && find engine -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 | sort -z |
          xargs -0 grep -Hn '^[[:space:]]*#[[:space:]]*include' | sed 's/:[[:space:]]*#[[:space:]]*include/:#include/')
 
+# file:line:target of every quoted or bracketed include under a folder.
+includes_of() {
+  [ -d "$1" ] || return 0
+  find "$1" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 | sort -z |
+    xargs -0 -r grep -Hn '^[[:space:]]*#[[:space:]]*include' |
+    sed -E 's/:[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]*)[">].*/:\1/'
+}
+
+while IFS= read -r hit; do
+  file=${hit%%:*}; rest=${hit#*:}; n=${rest%%:*}; inc=${rest#*:}
+  case $inc in
+    engine/* | app/*) complain "$file:$n: includes $inc (platform/ stands below the engine and the program)" ;;
+  esac
+done < <(includes_of platform)
+
+while IFS= read -r hit; do
+  file=${hit%%:*}; rest=${hit#*:}; n=${rest%%:*}; inc=${rest#*:}
+  case $inc in
+    app/widgets/*) ;;
+    app/*) complain "$file:$n: includes $inc (app/widgets/ stands below the forms)" ;;
+  esac
+done < <(includes_of app/widgets)
+
 if [ "$fail" -ne 0 ]; then
-  echo "check-layers: an include goes up a row of the engine's areas (see above)" >&2
+  echo "check-layers: an include points up a layer (see above)" >&2
   exit 1
 fi
-echo "check-layers: every include of engine/ stays on its row or below"
+echo "check-layers: every include of platform/, app/widgets/ and engine/ points down"

@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include "app/common/picturebutton.h"
-#include "platform/ui/darkpalette.h"
+#include "app/widgets/darkpalette.h"
 
 namespace zel::app::VisualStyles {
 
@@ -77,7 +77,7 @@ class DarkFrameStyle : public QProxyStyle {
 
 void darkColours(QWidget* w) {
   QPalette p = w->palette();
-  const QPalette dark = plat::ui::darkPalette(kBackColor);
+  const QPalette dark = widgets::darkPalette(kBackColor);
   for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
     for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
       p.setColor(g, role, dark.color(g, role));
@@ -107,7 +107,7 @@ void forEachControl(QWidget* form, Fn fn) {
 
 void installApplicationTheme() {
   QApplication::setStyle(new DarkFrameStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
-  QApplication::setPalette(plat::ui::darkPalette(kBackColor));
+  QApplication::setPalette(widgets::darkPalette(kBackColor));
 }
 
 void markUserControl(QWidget* w) {

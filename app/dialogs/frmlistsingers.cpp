@@ -17,7 +17,7 @@
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
 #include "platform/gfx/handover.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 

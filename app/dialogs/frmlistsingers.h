@@ -18,7 +18,7 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace plat::ui {
+namespace widgets {
 class SurfaceWidget;
 }
 
@@ -68,7 +68,7 @@ class frmListSingers : public QDialog {
   std::array<QRadioButton*, 3> opSort{};
   std::array<dialogs::ClickLabel*, 3> lblSort{};
   QTreeWidget* lstSingers = nullptr;
-  plat::ui::SurfaceWidget* pThumb = nullptr;
+  widgets::SurfaceWidget* pThumb = nullptr;
   QPushButton* cmdDelete = nullptr;
   QLabel* Label3 = nullptr;
   std::array<QPushButton*, 3> cmdSelect{};

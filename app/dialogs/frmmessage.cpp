@@ -12,7 +12,7 @@
 #include "app/shell/formwindow.h"
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
-#include "platform/ui/plaintextbox.h"
+#include "app/widgets/plaintextbox.h"
 
 namespace zel::app {
 
@@ -28,7 +28,7 @@ frmMessage*& instance() {
 QFont calibri(double points) { return dialogs::formFont(QStringLiteral("Calibri"), points, true); }
 
 // A text box's field colour, its text white.
-void setBackColor(plat::ui::PlainTextBox* box, unsigned colorRef) {
+void setBackColor(widgets::PlainTextBox* box, unsigned colorRef) {
   QPalette p = box->palette();
   for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     p.setColor(g, QPalette::Base, dialogs::colorOf(colorRef));
@@ -95,7 +95,7 @@ void frmMessage::buildControls() {
   lHeading = label("lHeading", 21.75);
   Label2 = label("Label2", 12);
   lblUID = label("lblUID", 12);
-  txtMessage = new plat::ui::PlainTextBox(this);
+  txtMessage = new widgets::PlainTextBox(this);
   txtMessage->setObjectName(QStringLiteral("txtMessage"));
   txtMessage->setAccessibleName(QStringLiteral("Guest's message"));
   txtMessage->setReadOnly(true);
@@ -105,7 +105,7 @@ void frmMessage::buildControls() {
   Line1->setObjectName(QStringLiteral("Line1"));
   Line1->setFrameShape(QFrame::NoFrame);
   Label3 = label("Label3", 21.75);
-  txtReply = new plat::ui::PlainTextBox(this);
+  txtReply = new widgets::PlainTextBox(this);
   txtReply->setObjectName(QStringLiteral("txtReply"));
   txtReply->setAccessibleName(QStringLiteral("Reply"));
   cmdSend = button("cmdSend", QStringLiteral("Send"), 18);

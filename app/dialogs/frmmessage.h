@@ -15,7 +15,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-namespace plat::ui {
+namespace widgets {
 class PlainTextBox;
 }
 
@@ -65,12 +65,12 @@ class frmMessage : public QDialog {
   QLabel* lHeading = nullptr;
   QLabel* Label2 = nullptr;
   QLabel* lblUID = nullptr;
-  plat::ui::PlainTextBox* txtMessage = nullptr;
+  widgets::PlainTextBox* txtMessage = nullptr;
   QPushButton* cmdCopy = nullptr;
   QPushButton* cmdQuote = nullptr;
   QFrame* Line1 = nullptr;
   QLabel* Label3 = nullptr;
-  plat::ui::PlainTextBox* txtReply = nullptr;
+  widgets::PlainTextBox* txtReply = nullptr;
   QPushButton* cmdSend = nullptr;
   QPushButton* cmdCancel = nullptr;
   dialogs::ClickLabel* imgEmojiPicker = nullptr;

@@ -11,7 +11,7 @@
 class QLabel;
 class QPushButton;
 
-namespace plat::ui {
+namespace widgets {
 class SurfaceWidget;
 }
 
@@ -49,9 +49,9 @@ class frmNewCapture : public QDialog {
   // The save dialog (owner, filter, title, initial name, default extension); tests put their own.
   std::function<QString(QWidget*, const QString&, const QString&, const QString&, const QString&)> chooseSaveFile;
 
-  plat::ui::SurfaceWidget* Picture1 = nullptr;
+  widgets::SurfaceWidget* Picture1 = nullptr;
   QLabel* Label1 = nullptr;
-  plat::ui::SurfaceWidget* Picture2 = nullptr;
+  widgets::SurfaceWidget* Picture2 = nullptr;
   QPushButton* cmdCapture = nullptr;
   QPushButton* cmdSaveAs = nullptr;
   QPushButton* cmdCancel = nullptr;

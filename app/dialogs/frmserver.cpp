@@ -19,7 +19,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/requestlogin.h"
 #include "engine/zel.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/qtuiqueue.h"
 #include "platform/shell/keyring.h"
 
 namespace zel::app {
@@ -459,7 +459,7 @@ void frmServer::stopLinkThen(std::function<void()> then) {
   QPointer<frmServer> self(this);
   worker_ = std::thread([self, work, done] {
     work();
-    plat::postToUiThread([self, done] {
+    widgets::postToUiThread([self, done] {
       if (self) done();
     });
   });

@@ -15,7 +15,7 @@
 #include "app/shell/formwindow.h"
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 

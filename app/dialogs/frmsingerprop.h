@@ -13,7 +13,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace plat::ui {
+namespace widgets {
 class SurfaceWidget;
 }
 
@@ -65,7 +65,7 @@ class frmSingerProp : public QDialog {
   QLabel* lSingerName = nullptr;
   QLabel* Label3 = nullptr;
   QPlainTextEdit* txtNotes = nullptr;
-  plat::ui::SurfaceWidget* pThumbnail = nullptr;
+  widgets::SurfaceWidget* pThumbnail = nullptr;
   QPushButton* Command1 = nullptr;
   QPushButton* cmdNewPic = nullptr;
   QPushButton* cmdCapture = nullptr;

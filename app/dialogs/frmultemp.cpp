@@ -12,7 +12,7 @@
 #include "app/dialogs/dialogwidgets.h"
 #include "app/shell/formwindow.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/qtuiqueue.h"
 
 namespace zel::app {
 
@@ -28,7 +28,7 @@ frmULTemp*& current() {
 // The engine's progress callback, on the worker: each stage goes to the UI thread in order,
 // where the program's callback shows it on the window loaded then.
 void stageFromWorker(int32_t stage, int32_t value) {
-  plat::postToUiThread([stage, value] {
+  widgets::postToUiThread([stage, value] {
     if (current()) m::zelUploadCallback(stage, value);
   });
 }
@@ -164,13 +164,13 @@ void frmULTemp::tmrDoit_Timer() {
       }
     } catch (const std::exception& e) {
       const QString why = QString::fromUtf8(e.what());
-      plat::postToUiThread([why] {
+      widgets::postToUiThread([why] {
         m::LogInfo(QStringLiteral("frmULTemp tmrDoit (upload) error: ") + why);
         if (current()) current()->uploadDone(-2, {});
       });
       return;
     }
-    plat::postToUiThread([r2, reply] {
+    widgets::postToUiThread([r2, reply] {
       if (current()) current()->uploadDone(r2, reply);
     });
   });

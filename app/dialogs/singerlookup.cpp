@@ -7,7 +7,7 @@
 
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app::singers {
 
@@ -41,8 +41,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
   return b;
 }
 
-plat::ui::SurfaceWidget* pictureBox(QWidget* parent, const char* name, const QRect& r, const QString& accessible) {
-  auto* box = new plat::ui::SurfaceWidget(parent);
+widgets::SurfaceWidget* pictureBox(QWidget* parent, const char* name, const QRect& r, const QString& accessible) {
+  auto* box = new widgets::SurfaceWidget(parent);
   box->setObjectName(QLatin1String(name));
   box->setAccessibleName(accessible);
   box->setGeometry(r);

@@ -9,7 +9,7 @@
 class QPushButton;
 class QWidget;
 
-namespace plat::ui {
+namespace widgets {
 class SurfaceWidget;
 }
 
@@ -28,7 +28,7 @@ int32_t lookUp(const QString& name, const QString& who);
 QPushButton* button(QWidget* parent, const char* name, const QString& text, const QRect& r);
 // An engine-drawn picture box of that size; it knows its size before it is first shown, so the
 // engine draws at the box's size from the start.
-plat::ui::SurfaceWidget* pictureBox(QWidget* parent, const char* name, const QRect& r, const QString& accessible);
+widgets::SurfaceWidget* pictureBox(QWidget* parent, const char* name, const QRect& r, const QString& accessible);
 
 // A text for zelMessage: "\r\n" between paragraphs as the forms write them.
 QByteArray utf8(const QString& s);

@@ -10,7 +10,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/programoptions.h"
 #include "app/shell/vbmath.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 
 namespace zel::app {
 
@@ -47,7 +47,7 @@ ctlKaraoke::ctlKaraoke(QWidget* parent) : QWidget(parent) {
   setObjectName("ctlKaraoke");
   setAccessibleName(QStringLiteral("Karaoke preview"));
   resize(392, 253);
-  kPreview = new plat::ui::SurfaceWidget(this);
+  kPreview = new widgets::SurfaceWidget(this);
   kPreview->setObjectName("kPreview");
   kPreview->setAccessibleName(QStringLiteral("Karaoke screen preview"));
   kPreview->setGeometry(0, 0, 392, 222);
@@ -366,8 +366,8 @@ void ctlKaraoke::openLayoutEditor() {
 
 bool ctlKaraoke::eventFilter(QObject* watched, QEvent* e) {
   const bool onSlider = watched == pSliderCap || watched == pSliderBG;
-  if (e->type() == plat::ui::MarkedClickEvent::eventType()) {
-    auto* mc = static_cast<plat::ui::MarkedClickEvent*>(e);
+  if (e->type() == widgets::MarkedClickEvent::eventType()) {
+    auto* mc = static_cast<widgets::MarkedClickEvent*>(e);
     if (onSlider && (mc->mark() == 1 || mc->mark() == 2)) {
       sliderDblClick(mc->mark());
       e->accept();

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/shell/panels.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 
@@ -57,7 +57,7 @@ class ctlKaraoke : public QWidget, public KaraokePreview {
   QMenu* syncMenu() { return mnuSyncRC; }
   void chkShowCDG_Toggled(bool on);  // the output switch
 
-  plat::ui::SurfaceWidget* kPreview;
+  widgets::SurfaceWidget* kPreview;
   QWidget* pSliderBG;
   QWidget* pSliderCap;
   QLabel* Label1;

@@ -7,7 +7,7 @@
 
 #include "app/shell/mdlapi.h"
 #include "app/shell/panels.h"
-#include "platform/ui/karaokeoutputwindow.h"
+#include "app/widgets/karaokeoutputwindow.h"
 
 namespace zel::app {
 
@@ -23,7 +23,7 @@ struct OutputPlace {
 OutputPlace chooseOutputRect(const std::vector<mdlAPI::MonitorEntry>& monitors, int32_t screenX,
                              int32_t screenY, int32_t shown);
 
-class frmCDG : public plat::ui::KaraokeOutputWindow, public KaraokeOutput {
+class frmCDG : public widgets::KaraokeOutputWindow, public KaraokeOutput {
   Q_OBJECT
  public:
   frmCDG();

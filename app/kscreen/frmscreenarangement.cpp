@@ -21,9 +21,9 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/panels.h"
 #include "app/shell/vbmath.h"
-#include "platform/ui/markedclick.h"
-#include "platform/ui/plaintextbox.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/markedclick.h"
+#include "app/widgets/plaintextbox.h"
+#include "app/widgets/surfacewidget.h"
 #include "app/common/quietly.h"
 
 namespace zel::app {
@@ -158,9 +158,9 @@ void frmScreenArangement::build() {
   // No input, yet drawn in colour: a disabled widget would grey its pictures.
   pScreen->setAttribute(Qt::WA_TransparentForMouseEvents);
   sGhost = frame(pScreen, "sGhost", QRect(0, 0, 0, 0));
-  Text1 = named(new plat::ui::SurfaceWidget(pScreen), "Text1", "Header sample");
+  Text1 = named(new widgets::SurfaceWidget(pScreen), "Text1", "Header sample");
   Text1->setGeometry(0, 0, kMockWidth, kStripHeight);
-  Text2 = named(new plat::ui::SurfaceWidget(pScreen), "Text2", "Footer sample");
+  Text2 = named(new widgets::SurfaceWidget(pScreen), "Text2", "Footer sample");
   Text2->setGeometry(0, kMockHeight - kStripHeight, kMockWidth, kStripHeight);
   lblLyrics = label(pScreen, "lblLyrics", {}, QRect(98, 27, 298, 216));
   lblLyrics->setAlignment(Qt::AlignCenter);
@@ -238,7 +238,7 @@ void frmScreenArangement::build() {
   chkShowHF[0] = check(hf, "chkShowHF_0", QStringLiteral("Show Header Text:"), 4, 2, 140);
   chkShowHF[1] = check(hf, "chkShowHF_1", QStringLiteral("Show Footer Text:"), 4, 46, 140);
   for (int i = 0; i < 2; ++i) {
-    txtHF[i] = named(new plat::ui::PlainTextBox(hf), QStringLiteral("txtHF_%1").arg(i),
+    txtHF[i] = named(new widgets::PlainTextBox(hf), QStringLiteral("txtHF_%1").arg(i),
                      i == 0 ? QStringLiteral("Header text") : QStringLiteral("Footer text"));
     txtHF[i]->setGeometry(4, 22 + 44 * i, 250, 22);
     txtHF[i]->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -500,7 +500,7 @@ void frmScreenArangement::Form_Load() {
     VisualStyles::ApplyFormTheme(this);
     setEnabled(false);
   });
-  step([this] { wheel_ = new plat::ui::WheelToMarkedClicks(this); });
+  step([this] { wheel_ = new widgets::WheelToMarkedClicks(this); });
   step([this] {
     lstLayouts->clear();
     lstLayouts->addItem(QString::fromLatin1(kDefaultsEntry));
@@ -617,7 +617,7 @@ void frmScreenArangement::RedrawLayoutPreview() {
   changes_.filling = true;
   const ::KScreenLayout& w = m::KScreenLayoutWork;
   const int mode = editMode_;
-  auto measure = [this](plat::ui::SurfaceWidget* strip) {
+  auto measure = [this](widgets::SurfaceWidget* strip) {
     return [strip](const char16_t* text) {
       auto& f = layoutEditorCalls().drawStrip;
       return f ? f(strip->drawTarget(), text) : QSize();
@@ -1121,8 +1121,8 @@ void frmScreenArangement::closeEvent(QCloseEvent* e) {
 
 bool frmScreenArangement::eventFilter(QObject* watched, QEvent* e) {
   const bool onDim = watched == iDimCap || watched == pDimBG;
-  if (e->type() == plat::ui::MarkedClickEvent::eventType()) {
-    auto* mc = static_cast<plat::ui::MarkedClickEvent*>(e);
+  if (e->type() == widgets::MarkedClickEvent::eventType()) {
+    auto* mc = static_cast<widgets::MarkedClickEvent*>(e);
     if (onDim && (mc->mark() == 1 || mc->mark() == 2)) {
       dimDoubleClick(mc->mark());
       e->accept();

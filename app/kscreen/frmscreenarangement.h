@@ -18,11 +18,11 @@
 #include "app/kscreen/layoutchanges.h"
 #include "app/kscreen/layoutpreview.h"
 
-namespace plat::ui {
+namespace widgets {
 class PlainTextBox;
 class SurfaceWidget;
 class WheelToMarkedClicks;
-}  // namespace plat::ui
+}  // namespace widgets
 
 namespace zel::app {
 
@@ -95,14 +95,14 @@ class frmScreenArangement : public QDialog {
   std::array<QCheckBox*, 2> chkShowHF{}, chkHideOverlay{};
   QComboBox *cmbUCPics, *cmbTimerPos, *cmbJustify, *cmbBG;
   std::array<QComboBox*, 2> cmbUCNum{};
-  std::array<plat::ui::PlainTextBox*, 2> txtHF{};
+  std::array<widgets::PlainTextBox*, 2> txtHF{};
   std::array<QLabel*, 3> lColor{}, lCopyFrom{};
   QLabel *lUC1, *lUC2, *lblVidAsKar, *lVarHelp, *imgEmoji, *lblMonName, *lblDim, *pBGColor;
   QFrame* Line6;
   QPushButton *cmdFont, *cmdSFont, *cmdAddBG, *cmdDelBG, *cmdAdvancedVideo, *cmdApply, *cmdClose;
   QFrame *pDimBG, *iDimCap;
   QFrame* pScreen;
-  plat::ui::SurfaceWidget *Text1, *Text2;
+  widgets::SurfaceWidget *Text1, *Text2;
   QLabel *lblLyrics, *lblSingerText, *imgQR, *imgTimer, *imgAnalyzer, *imgPolaroid1, *imgPolaroid2;
   QFrame *shQR, *sGhost;
   std::array<QLabel*, 3> imgSinger{}, lSinger{};
@@ -132,7 +132,7 @@ class frmScreenArangement : public QDialog {
   QString currentBackground_;
   QPointer<frmAdvancedVideo> advanced_;
   int32_t editMode_ = 0;
-  plat::ui::WheelToMarkedClicks* wheel_ = nullptr;
+  widgets::WheelToMarkedClicks* wheel_ = nullptr;
   std::optional<int> grab_;
 };
 

@@ -10,7 +10,7 @@
 #include "app/lines/deckmenus.h"
 #include "app/lines/vbmouse.h"
 #include "app/shell/vbmath.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 
 namespace zel::app {
 
@@ -122,8 +122,8 @@ void ctlKnob::DblClick(int mark) {
   if (!isEnabled()) return;
   setFocus();
   int32_t v = value_;
-  if (mark == plat::ui::MarkedClickEvent::kWheelForward) v = std::min(value_ + step_, max_);
-  else if (mark == plat::ui::MarkedClickEvent::kWheelBack) v = std::max(value_ - step_, min_);
+  if (mark == widgets::MarkedClickEvent::kWheelForward) v = std::min(value_ + step_, max_);
+  else if (mark == widgets::MarkedClickEvent::kWheelBack) v = std::max(value_ - step_, min_);
   else if (mark == 0) v = 0;
   else return;
   if (v == value_) return;
@@ -183,8 +183,8 @@ void ctlKnob::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 bool ctlKnob::event(QEvent* e) {
-  if (e->type() == plat::ui::MarkedClickEvent::eventType()) {
-    auto* c = static_cast<plat::ui::MarkedClickEvent*>(e);
+  if (e->type() == widgets::MarkedClickEvent::eventType()) {
+    auto* c = static_cast<widgets::MarkedClickEvent*>(e);
     DblClick(c->mark());
     c->accept();
     return true;

@@ -20,7 +20,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/vbmath.h"
 #include "app/shell/windowprocs.h"
-#include "platform/ui/widgetwindows.h"
+#include "app/widgets/widgetwindows.h"
 #include "platform/window/window.h"
 
 namespace zel::app {
@@ -98,7 +98,7 @@ ctlLine::~ctlLine() {
   tmrDrag.stop();
   // A deck that goes without its clean-up lets go of its drop place too, or the next deck there
   // could not take drops.
-  if (!cleanedUp) quietly([&] { ::zelInitDnD(plat::ui::windowOf(this), number, 1); });
+  if (!cleanedUp) quietly([&] { ::zelInitDnD(widgets::windowOf(this), number, 1); });
   if (!cleanedUp && zelCleanUp(rec_.get()) != 0) keepRecord = true;
   if (keepRecord || rd(rec_->state) == kZelLineTornDown) deadRecords().push_back(std::move(rec_));
 }
@@ -353,8 +353,8 @@ void ctlLine::Init(int32_t noLoad) {
   // 5.
   initStep([&] {
     setProperty(LineTextProc::kUserData, number + 1);
-    plat::setWindowUserData(plat::ui::windowOf(this), number + 1);
-    ::zelInitDnD(plat::ui::windowOf(this), number, 0);
+    plat::setWindowUserData(widgets::windowOf(this), number + 1);
+    ::zelInitDnD(widgets::windowOf(this), number, 0);
   });
   // 6.
   initStep([&] {
@@ -386,12 +386,12 @@ void ctlLine::Init(int32_t noLoad) {
     r.lcdWindows[0] = pTimer->drawTarget();
     r.lcdWindows[1] = imgLNum->drawTarget();
     r.lcdWindows[2] = pVU->drawTarget();
-    r.lcdWindows[3] = plat::ui::windowOf(this);
-    r.lcdControlDC = plat::ui::windowOf(this);
+    r.lcdWindows[3] = widgets::windowOf(this);
+    r.lcdControlDC = widgets::windowOf(this);
     r.lcdContexts[0] = pTimer->drawTarget();
     r.lcdContexts[1] = imgLNum->drawTarget();
     r.lcdContexts[2] = pVU->drawTarget();
-    r.lineWindow = plat::ui::windowOf(pEvent);
+    r.lineWindow = widgets::windowOf(pEvent);
     wr(r.lineNumber, number);
     if (zelInitLine(&r, host_->messageWindow(), nullptr, nullptr) != 0)
       m::LogInfo(QStringLiteral("ctlLine.Init(): line %1 could not be registered").arg(number + 1));
@@ -469,9 +469,9 @@ void ctlLine::CleanUp() {
   });
   quietly([&] {
     setProperty(LineTextProc::kUserData, 0);
-    plat::setWindowUserData(plat::ui::windowOf(this), 0);
+    plat::setWindowUserData(widgets::windowOf(this), 0);
   });
-  quietly([&] { ::zelInitDnD(plat::ui::windowOf(this), number, 1); });
+  quietly([&] { ::zelInitDnD(widgets::windowOf(this), number, 1); });
   quietly([&] { SaveCurrentFile(); });
   quietly([&] {
     setRegInt(settingKey(" Fader"), faderTop());
@@ -547,7 +547,7 @@ void ctlLine::SaveCurrentFile() {
   m::SaveSetting(QStringLiteral("Settings"), settingKey(" Singer"), singerName);
 }
 
-void ctlLine::InitDND(int32_t unregister) { ::zelInitDnD(plat::ui::windowOf(this), number, unregister); }
+void ctlLine::InitDND(int32_t unregister) { ::zelInitDnD(widgets::windowOf(this), number, unregister); }
 
 int32_t ctlLine::FinishedPlaying() { return rd(rec_->finished); }
 
@@ -568,7 +568,7 @@ void ctlLine::focusChanged(bool in) {
   if (in) {
     wr(rec_->focused, 1);
     m::FocusedLine = static_cast<int16_t>(number);
-    if (zelIsMouseOverMe(plat::ui::windowOf(this)) == 1) host_->EnsureLineVisible(number);
+    if (zelIsMouseOverMe(widgets::windowOf(this)) == 1) host_->EnsureLineVisible(number);
   } else {
     wr(rec_->focused, 0);
   }

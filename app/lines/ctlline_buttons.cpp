@@ -9,7 +9,7 @@
 #include "app/lines/recordfield.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/vbmath.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 
 namespace zel::app {
 

@@ -6,7 +6,7 @@
 #include "app/lines/recordfield.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/vbmath.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 
 namespace zel::app {
 
@@ -142,8 +142,8 @@ void ctlLine::iFaderBG_MouseUp(int button, int, double, double) {
 }
 
 void ctlLine::iFaderBG_DblClick(int mark) {
-  if (mark == plat::ui::MarkedClickEvent::kWheelForward) SetVal(-kWheelStep);
-  else if (mark == plat::ui::MarkedClickEvent::kWheelBack) SetVal(kWheelStep);
+  if (mark == widgets::MarkedClickEvent::kWheelForward) SetVal(-kWheelStep);
+  else if (mark == widgets::MarkedClickEvent::kWheelBack) SetVal(kWheelStep);
 }
 
 }  // namespace zel::app

@@ -6,7 +6,7 @@
 #include "app/lines/recordfield.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/vbmath.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 
 namespace zel::app {
 
@@ -204,10 +204,10 @@ void ctlLine::iPitchBG_DblClick(int mark) {
   const bool key = rd(rec_->processingMode) == kKeyMode;
   const int s = key ? kKeyStep : kWheelStep;
   const int top = pitchTop();
-  if (mark == plat::ui::MarkedClickEvent::kWheelForward) {
+  if (mark == widgets::MarkedClickEvent::kWheelForward) {
     const int t = top - s;
     setPitchTop(key ? (t < kKeyTop ? kKeyTop : t) : (t < kPitchTop ? kPitchTop : t));
-  } else if (mark == plat::ui::MarkedClickEvent::kWheelBack) {
+  } else if (mark == widgets::MarkedClickEvent::kWheelBack) {
     const int t = top + s;
     setPitchTop(key ? (t > kKeyBottom ? kKeyBottom : t) : (t > kPitchBottom ? kPitchBottom : t));
   }

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "app/lines/vbmouse.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 
 namespace zel::app {
 
@@ -25,8 +25,8 @@ bool PartMouse::handle(QWidget*, QEvent* e) {
       return true;
     }
     default:
-      if (e->type() == plat::ui::MarkedClickEvent::eventType()) {
-        auto* c = static_cast<plat::ui::MarkedClickEvent*>(e);
+      if (e->type() == widgets::MarkedClickEvent::eventType()) {
+        auto* c = static_cast<widgets::MarkedClickEvent*>(e);
         if (dblClick) dblClick(c->mark());
         c->accept();
         return true;
@@ -63,7 +63,7 @@ bool DeckPart::event(QEvent* e) {
 }
 
 DeckSurface::DeckSurface(QWidget* parent, const QString& name, const QString& accessibleName)
-    : plat::ui::SurfaceWidget(parent) {
+    : widgets::SurfaceWidget(parent) {
   setObjectName(name);
   setAccessibleName(accessibleName);
   setFocusPolicy(Qt::NoFocus);
@@ -71,7 +71,7 @@ DeckSurface::DeckSurface(QWidget* parent, const QString& name, const QString& ac
 
 bool DeckSurface::event(QEvent* e) {
   if (mouse.handle(this, e)) return true;
-  return plat::ui::SurfaceWidget::event(e);
+  return widgets::SurfaceWidget::event(e);
 }
 
 }  // namespace zel::app

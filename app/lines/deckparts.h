@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 
@@ -43,7 +43,7 @@ class DeckPart : public QWidget {
   int look_ = 1;
 };
 
-class DeckSurface : public plat::ui::SurfaceWidget {
+class DeckSurface : public widgets::SurfaceWidget {
  public:
   DeckSurface(QWidget* parent, const QString& name, const QString& accessibleName);
   PartMouse mouse;

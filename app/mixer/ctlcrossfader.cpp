@@ -10,8 +10,8 @@
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/vbmath.h"
-#include "platform/ui/markedclick.h"
-#include "platform/ui/widgetwindows.h"
+#include "app/widgets/markedclick.h"
+#include "app/widgets/widgetwindows.h"
 
 namespace zel::app {
 
@@ -71,7 +71,7 @@ ctlCrossFader::ctlCrossFader(QWidget* parent) : QWidget(parent) {
   Update();
 }
 
-ZelWindow ctlCrossFader::mHWND() { return plat::ui::windowOf(this); }
+ZelWindow ctlCrossFader::mHWND() { return widgets::windowOf(this); }
 
 int32_t ctlCrossFader::speed() {
   // A stored speed outside the five the options offer would stall the fade or run it backwards.
@@ -195,7 +195,7 @@ void ctlCrossFader::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); 
 
 bool ctlCrossFader::event(QEvent* e) {
   // Wheel turns and the program's own clicks stop here.
-  if (e->type() == plat::ui::MarkedClickEvent::eventType()) {
+  if (e->type() == widgets::MarkedClickEvent::eventType()) {
     e->accept();
     return true;
   }

@@ -19,9 +19,9 @@
 #include "app/shell/programoptions.h"
 #include "app/shell/vbmath.h"
 #include "engine/zel.h"
-#include "platform/ui/markedclick.h"
-#include "platform/ui/surfacewidget.h"
-#include "platform/ui/widgetwindows.h"
+#include "app/widgets/markedclick.h"
+#include "app/widgets/surfacewidget.h"
+#include "app/widgets/widgetwindows.h"
 
 namespace zel::app {
 
@@ -106,7 +106,7 @@ ctlMain::~ctlMain() {
   if (meterStarted_ && outside.stopDisplays) quietly([this] { outside.stopDisplays(); });
 }
 
-ZelWindow ctlMain::mHWND() { return plat::ui::windowOf(this); }
+ZelWindow ctlMain::mHWND() { return widgets::windowOf(this); }
 
 ZelWindow ctlMain::ownerWindow() const { return FormHandle::of(m::MainForm); }
 
@@ -146,7 +146,7 @@ void ctlMain::buildControls() {
     capEQ[b] = h;
   }
 
-  pVU = new plat::ui::SurfaceWidget(this);
+  pVU = new widgets::SurfaceWidget(this);
   pVU->setObjectName(QStringLiteral("pVU"));
   pVU->setAccessibleName(QStringLiteral("Analyser"));
   pVU->setGeometry(4, 100, 173, 67);
@@ -461,8 +461,8 @@ void ctlMain::iFaderBG_MouseUp(int i, Qt::MouseButton button) {
 
 void ctlMain::iFaderBG_DblClick(int i, int mark) {
   if (mark == 0) return;
-  if (mark == plat::ui::MarkedClickEvent::kWheelForward) SetVal(static_cast<int16_t>(i), -3);
-  else if (mark == plat::ui::MarkedClickEvent::kWheelBack) SetVal(static_cast<int16_t>(i), 3);
+  if (mark == widgets::MarkedClickEvent::kWheelForward) SetVal(static_cast<int16_t>(i), -3);
+  else if (mark == widgets::MarkedClickEvent::kWheelBack) SetVal(static_cast<int16_t>(i), 3);
   setFocus();
 }
 
@@ -512,8 +512,8 @@ void ctlMain::iHPBG_MouseUp(Qt::MouseButton button) {
 
 void ctlMain::iHPBG_DblClick(int mark) {
   if (mark == 0) return;
-  if (mark == plat::ui::MarkedClickEvent::kWheelForward) hpPos_ = std::max<double>(kUnity, hpPos_ - 3);
-  else if (mark == plat::ui::MarkedClickEvent::kWheelBack) hpPos_ = std::min<double>(kFaderBottom, hpPos_ + 3);
+  if (mark == widgets::MarkedClickEvent::kWheelForward) hpPos_ = std::max<double>(kUnity, hpPos_ - 3);
+  else if (mark == widgets::MarkedClickEvent::kWheelBack) hpPos_ = std::min<double>(kFaderBottom, hpPos_ + 3);
   placeHP();
   vH = faderLevel(hpPos_, false);
   sendLevels();
@@ -532,7 +532,7 @@ void ctlMain::mousePressEvent(QMouseEvent* e) {
 bool ctlMain::event(QEvent* e) {
   // The frame's marked clicks are middle clicks: one that reaches the background gives the panel
   // the keyboard.
-  if (e->type() == plat::ui::MarkedClickEvent::eventType()) {
+  if (e->type() == widgets::MarkedClickEvent::eventType()) {
     UserControl_MouseDown(Qt::MiddleButton);
     e->accept();
     return true;

@@ -20,7 +20,7 @@
 class QAction;
 class QMenu;
 
-namespace plat::ui {
+namespace widgets {
 class SurfaceWidget;
 }
 
@@ -169,7 +169,7 @@ class ctlMain : public QWidget, public MixerPanel {
   // --- controls, as the Part names them ---
   MixerZone* iEQBG = nullptr;
   std::array<MixerZone*, kBands> capEQ{};
-  plat::ui::SurfaceWidget* pVU = nullptr;
+  widgets::SurfaceWidget* pVU = nullptr;
   MixerZone *iOpts = nullptr, *iPlugins = nullptr, *iHelp = nullptr, *Image1 = nullptr, *Image2 = nullptr;
   MixerZone *pMONO = nullptr, *pLock = nullptr;
   std::array<MixerZone*, 2> Btn{}, iFaderBG{}, Slider{};

@@ -10,7 +10,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/vbmath.h"
 #include "engine/zel.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 
 namespace zel::app {
 
@@ -121,8 +121,8 @@ void ctlMain::EQ_DblClick(QPointF pos, int mark) {
   if (pos.x() < 4 || pos.x() > 174 || pos.y() < 16 || pos.y() > 96) return;
   const int band = bandOfX(pos.x());
   double& p = eqPos_[static_cast<size_t>(band)];
-  if (mark == plat::ui::MarkedClickEvent::kWheelForward) p = std::max<double>(kEqTop, p - 1);
-  else if (mark == plat::ui::MarkedClickEvent::kWheelBack) p = std::min<double>(kEqBottom, p + 1);
+  if (mark == widgets::MarkedClickEvent::kWheelForward) p = std::max<double>(kEqTop, p - 1);
+  else if (mark == widgets::MarkedClickEvent::kWheelBack) p = std::min<double>(kEqBottom, p + 1);
   else if (mark == 0) p = kEqFlat;
   placeEqHandle(band);
   sendBand(band);

@@ -20,7 +20,7 @@
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
 #include "platform/gfx/handover.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 
@@ -225,7 +225,7 @@ void frmID3::buildControls() {
   chkUseZELTag->setAccessibleName(QStringLiteral("ZEL Display Title"));
   connect(chkUseZELTag, &QCheckBox::clicked, this, &frmID3::chkUseZELTag_Click);
 
-  pAlbumArt = new plat::ui::SurfaceWidget(this);
+  pAlbumArt = new widgets::SurfaceWidget(this);
   pAlbumArt->setObjectName(QStringLiteral("pAlbumArt"));
   pAlbumArt->setGeometry(320, 76, kArtSide, kArtSide);
   pAlbumArt->setAccessibleName(QStringLiteral("Cover artwork"));

@@ -20,7 +20,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace plat::ui {
+namespace widgets {
 class SurfaceWidget;
 }
 
@@ -94,7 +94,7 @@ class frmID3 : public QDialog {
   QCheckBox* chkUseZELTag = nullptr;
   QFrame* shpDisplayTitle = nullptr;
   QGroupBox* fraCoverArt = nullptr;
-  plat::ui::SurfaceWidget* pAlbumArt = nullptr;
+  widgets::SurfaceWidget* pAlbumArt = nullptr;
   QLabel* lNoArt = nullptr;
   QPushButton* cmdDeleteArt = nullptr;
   QPushButton* cmdAddArt = nullptr;

@@ -21,7 +21,7 @@
 #include "app/shell/formwindow.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/panels.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 

@@ -24,7 +24,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
-namespace plat::ui {
+namespace widgets {
 class SurfaceWidget;
 }
 
@@ -200,7 +200,7 @@ class frmOptions : public QDialog {
   QLabel* pSampleBG = nullptr;
   std::array<QLabel*, 4> lblSample{};
   QFrame* shFocus = nullptr;
-  plat::ui::SurfaceWidget* pLED = nullptr;
+  widgets::SurfaceWidget* pLED = nullptr;
   QCheckBox* chkColorCode = nullptr;
   QPushButton* cmdDefaults = nullptr;
   QTimer tmrUpdatesample;

@@ -9,7 +9,7 @@
 
 #include "app/mixer/frmoptions.h"
 #include "app/shell/formwindow.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 
@@ -146,7 +146,7 @@ void frmOptions::buildColors(QFrame* f) {
   shFocus->setObjectName(QStringLiteral("shFocus"));
   shFocus->setFrameShape(QFrame::Box);
   shFocus->setAttribute(Qt::WA_TransparentForMouseEvents);
-  pLED = new plat::ui::SurfaceWidget(pSampleBG);
+  pLED = new widgets::SurfaceWidget(pSampleBG);
   pLED->setObjectName(QStringLiteral("pLED"));
   pLED->setAccessibleName(QStringLiteral("Segment LED sample"));
   pLED->setGeometry(136, 70, kLedWidth, kLedHeight);

@@ -7,7 +7,7 @@
 
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 
 namespace zel::app {
 
@@ -58,8 +58,8 @@ void MixerZone::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 bool MixerZone::event(QEvent* e) {
-  if (e->type() == plat::ui::MarkedClickEvent::eventType()) {
-    auto* m = static_cast<plat::ui::MarkedClickEvent*>(e);
+  if (e->type() == widgets::MarkedClickEvent::eventType()) {
+    auto* m = static_cast<widgets::MarkedClickEvent*>(e);
     m->setAccepted(onClickMark && onClickMark(m->mark(), QPointF(m->pos())));
     return true;
   }

@@ -23,10 +23,10 @@
 #include "app/panel/panelrules.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/markedclick.h"
-#include "platform/ui/plaintextbox.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/markedclick.h"
+#include "app/widgets/plaintextbox.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 
@@ -161,9 +161,9 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
   return b;
 }
 
-plat::ui::EngineListView* listView(QWidget* parent, const char* name, const QString& accessible,
+widgets::EngineListView* listView(QWidget* parent, const char* name, const QString& accessible,
                                    const QStringList& columns) {
-  auto* v = new plat::ui::EngineListView(parent);
+  auto* v = new widgets::EngineListView(parent);
   v->setObjectName(QString::fromUtf8(name));
   v->setAccessibleName(accessible);
   v->cells()->setColumns(columns);
@@ -171,8 +171,8 @@ plat::ui::EngineListView* listView(QWidget* parent, const char* name, const QStr
   return v;
 }
 
-plat::ui::SurfaceWidget* statusBox(QWidget* parent, const char* name, const QString& accessible) {
-  auto* s = new plat::ui::SurfaceWidget(parent);
+widgets::SurfaceWidget* statusBox(QWidget* parent, const char* name, const QString& accessible) {
+  auto* s = new widgets::SurfaceWidget(parent);
   s->setObjectName(QString::fromUtf8(name));
   s->setAccessibleName(accessible);
   return s;
@@ -279,7 +279,7 @@ void ctlSearch::buildControls() {
 
 void ctlSearch::buildSearchPage() {
   QWidget* c = pContainer[0];
-  txtSearch = new plat::ui::PlainTextBox(c);
+  txtSearch = new widgets::PlainTextBox(c);
   txtSearch->setObjectName(QStringLiteral("txtSearch"));
   txtSearch->setAccessibleName(QStringLiteral("Search"));
   txtSearch->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -329,7 +329,7 @@ void ctlSearch::buildSearchPage() {
 
   Label2 = label(c, "Label2", QStringLiteral("Zel Is Indexing your Music - Please Wait..."));
   Label2->hide();
-  lblLooking = new plat::ui::PlainTextBox(c);
+  lblLooking = new widgets::PlainTextBox(c);
   lblLooking->setObjectName(QStringLiteral("lblLooking"));
   lblLooking->setAccessibleName(QStringLiteral("Indexer status"));
   lblLooking->setReadOnly(true);
@@ -406,7 +406,7 @@ void ctlSearch::buildShowPages() {
   lstSingers->header()->setStretchLastSection(false);
   lblSavedSingers = label(pContainer[2], "lblSavedSingers", QStringLiteral("Saved Singers:"));
   lSingerLabel = label(pContainer[2], "lSingerLabel", QStringLiteral("Songs:"));
-  txtSearchSaved = new plat::ui::PlainTextBox(pContainer[2]);
+  txtSearchSaved = new widgets::PlainTextBox(pContainer[2]);
   txtSearchSaved->setObjectName(QStringLiteral("txtSearchSaved"));
   txtSearchSaved->setAccessibleName(QStringLiteral("Filter the songs"));
   txtSearchSaved->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -437,7 +437,7 @@ void ctlSearch::buildShowPages() {
   cmdReconnect = button(pTabs[3], "cmdReconnect", QStringLiteral("Connect"));
   cmdServer->hide();
   cmdReconnect->hide();
-  for (plat::ui::EngineListView* v : {lstQueue, lstRequests, lstSingers, lstSongs}) {
+  for (widgets::EngineListView* v : {lstQueue, lstRequests, lstSingers, lstSongs}) {
     v->viewport()->installEventFilter(this);
     v->installEventFilter(this);
   }
@@ -619,7 +619,7 @@ void ctlSearch::setTextColour(QWidget* w, unsigned bgr) {
   w->setPalette(p);
 }
 
-void ctlSearch::drawStatus(plat::ui::SurfaceWidget* box, const QString& text, uint32_t rgb, const QString& label) {
+void ctlSearch::drawStatus(widgets::SurfaceWidget* box, const QString& text, uint32_t rgb, const QString& label) {
   if (!box) return;
   box->setProperty("StatusText", text);
   box->setProperty("StatusLabel", label);
@@ -664,13 +664,13 @@ void ctlSearch::trapStep(const char* procedure, int line, const std::function<vo
   }
 }
 
-QStringList ctlSearch::columnTags(plat::ui::EngineListView* list) const {
+QStringList ctlSearch::columnTags(widgets::EngineListView* list) const {
   for (const auto& [v, tags] : tags_)
     if (v == list) return tags;
   return {};
 }
 
-void ctlSearch::setColumnTag(plat::ui::EngineListView* list, int column, const QString& tag) {
+void ctlSearch::setColumnTag(widgets::EngineListView* list, int column, const QString& tag) {
   for (auto& [v, tags] : tags_)
     if (v == list) {
       while (tags.size() <= column) tags << QString();
@@ -696,15 +696,15 @@ void ctlSearch::resizeEvent(QResizeEvent* e) {
 
 // --- events ---
 
-void ctlSearch::wheelScroll(plat::ui::EngineListView* list, int mark) {
+void ctlSearch::wheelScroll(widgets::EngineListView* list, int mark) {
   // The wheel comes as marked clicks; without Ctrl it still scrolls the list.
-  if (mark != plat::ui::MarkedClickEvent::kWheelForward && mark != plat::ui::MarkedClickEvent::kWheelBack) return;
+  if (mark != widgets::MarkedClickEvent::kWheelForward && mark != widgets::MarkedClickEvent::kWheelBack) return;
   QScrollBar* bar = list->verticalScrollBar();
-  bar->setValue(bar->value() + (mark == plat::ui::MarkedClickEvent::kWheelForward ? -3 : 3) * bar->singleStep());
+  bar->setValue(bar->value() + (mark == widgets::MarkedClickEvent::kWheelForward ? -3 : 3) * bar->singleStep());
 }
 
-void ctlSearch::listWheel(plat::ui::EngineListView* v, int mark, Qt::KeyboardModifiers mods) {
-  if (mark != plat::ui::MarkedClickEvent::kWheelForward && mark != plat::ui::MarkedClickEvent::kWheelBack) return;
+void ctlSearch::listWheel(widgets::EngineListView* v, int mark, Qt::KeyboardModifiers mods) {
+  if (mark != widgets::MarkedClickEvent::kWheelForward && mark != widgets::MarkedClickEvent::kWheelBack) return;
   if (!(mods & Qt::ControlModifier)) {
     wheelScroll(v, mark);
     return;
@@ -757,8 +757,8 @@ bool ctlSearch::eventFilter(QObject* watched, QEvent* e) {
         lstSearch_MouseUp(b);
         mouseOnSearchList_ = false;
       });
-    } else if (type == plat::ui::MarkedClickEvent::eventType()) {
-      auto* mc = static_cast<plat::ui::MarkedClickEvent*>(e);
+    } else if (type == widgets::MarkedClickEvent::eventType()) {
+      auto* mc = static_cast<widgets::MarkedClickEvent*>(e);
       const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
       lstSearch_DblClick(mc->mark(), mods);
       if (!(mods & Qt::ControlModifier)) wheelScroll(lstSearch, mc->mark());
@@ -779,9 +779,9 @@ bool ctlSearch::eventFilter(QObject* watched, QEvent* e) {
   if (queueEvent(watched, e)) return true;
   if (requestsEvent(watched, e)) return true;
   if (linkStatusEvent(watched, e)) return true;
-  for (plat::ui::EngineListView* v : {lstQueue, lstRequests, lstSingers, lstSongs}) {
-    if (watched != v->viewport() || type != plat::ui::MarkedClickEvent::eventType()) continue;
-    listWheel(v, static_cast<plat::ui::MarkedClickEvent*>(e)->mark(), QApplication::keyboardModifiers());
+  for (widgets::EngineListView* v : {lstQueue, lstRequests, lstSingers, lstSongs}) {
+    if (watched != v->viewport() || type != widgets::MarkedClickEvent::eventType()) continue;
+    listWheel(v, static_cast<widgets::MarkedClickEvent*>(e)->mark(), QApplication::keyboardModifiers());
     e->accept();
     return true;
   }

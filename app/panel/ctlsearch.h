@@ -34,11 +34,11 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 
-namespace plat::ui {
+namespace widgets {
 class EngineListView;
 class PlainTextBox;
 class SurfaceWidget;
-}  // namespace plat::ui
+}  // namespace widgets
 
 namespace zel::app {
 
@@ -147,13 +147,13 @@ class ctlSearch : public QWidget, public ListPanel {
   void tmrColSize_Timer();
   void tmrFontSize_Timer();
   void ctlTabStrip1_ShowTitleClick(int32_t value);
-  void ValidateColumns(plat::ui::EngineListView* list, int32_t force);
+  void ValidateColumns(widgets::EngineListView* list, int32_t force);
   void DoValidateColumns(int32_t force);
   void UpdateColors();
   void ShowFontSizePopup(QWidget* list);
   // The column tags of a list ("0" flexible, else the fixed width; empty before the start).
-  QStringList columnTags(plat::ui::EngineListView* list) const;
-  void setColumnTag(plat::ui::EngineListView* list, int column, const QString& tag);
+  QStringList columnTags(widgets::EngineListView* list) const;
+  void setColumnTag(widgets::EngineListView* list, int column, const QString& tag);
 
   // --- preview ---
   void cmdPreview_Click();
@@ -226,7 +226,7 @@ class ctlSearch : public QWidget, public ListPanel {
   void nmOpenFolder_Click();
   void cmdOpenInFolder_Click();
   // The side buttons for one list; the full selection count.
-  int32_t UpdateBtnsForList(plat::ui::EngineListView* list, bool isMedia);
+  int32_t UpdateBtnsForList(widgets::EngineListView* list, bool isMedia);
   // The item menu over the lists, fitted by doNewRC before each showing.
   QMenu* nmListRC = nullptr;
   QMenu* nmOpenIn = nullptr;
@@ -328,13 +328,13 @@ class ctlSearch : public QWidget, public ListPanel {
   // The strips' unfold states (lStatusQ, lStatusR): -1 no entry shown, 0 nothing to unfold,
   // 1 message shortened, 2 message whole, 3 message folded to "[...]".
   std::array<int32_t, 2> stripStates{-1, -1};
-  int32_t& stripState(plat::ui::SurfaceWidget* box);
+  int32_t& stripState(widgets::SurfaceWidget* box);
   // index 0 redraws the remembered entry in its next state.
-  void DrawEntryStatus(int32_t index, plat::ui::SurfaceWidget* box, int32_t list);
-  void showCountText(plat::ui::SurfaceWidget* box, const QString& text);
-  void statusStrip_MouseDown(plat::ui::SurfaceWidget* box, Qt::MouseButton button);
+  void DrawEntryStatus(int32_t index, widgets::SurfaceWidget* box, int32_t list);
+  void showCountText(widgets::SurfaceWidget* box, const QString& text);
+  void statusStrip_MouseDown(widgets::SurfaceWidget* box, Qt::MouseButton button);
   // A marked click of the wheel on one of the lists: Ctrl steps the lists' font, else it scrolls.
-  void listWheel(plat::ui::EngineListView* list, int mark, Qt::KeyboardModifiers mods);
+  void listWheel(widgets::EngineListView* list, int mark, Qt::KeyboardModifiers mods);
   void lstQueue_MouseDown(Qt::MouseButton button, QPoint at);
   void lstQueue_MouseUp(Qt::MouseButton button);
   void queueKeyStep(int32_t step);
@@ -407,7 +407,7 @@ class ctlSearch : public QWidget, public ListPanel {
   // The path of a singer's thumbnail (or of the no-picture image) from the store; empty for none.
   static QString singerPicturePath(int32_t singer);
   // The selected row of a list from 0, -1 for none.
-  static int32_t selectedRow(const plat::ui::EngineListView* list);
+  static int32_t selectedRow(const widgets::EngineListView* list);
   void lstSingers_ItemClick();
   // The end of an in-place rename with the typed text; true when the row keeps its old text.
   bool lstSingers_AfterLabelEdit(const QString& newName);
@@ -479,7 +479,7 @@ class ctlSearch : public QWidget, public ListPanel {
   void armSingerEdit(int32_t row, int32_t listNo, bool onlyUnnamed);
   // The edit target: the entry's 0-based index, the view over it, its list (0 queue, 1 requests).
   int32_t editRow = -1;
-  plat::ui::EngineListView* editList = nullptr;
+  widgets::EngineListView* editList = nullptr;
   int32_t editListNo = -1;
   // 1 while an edit is open that Esc and an emptied box commit.
   int32_t editAutoCommit = 0;
@@ -531,10 +531,10 @@ class ctlSearch : public QWidget, public ListPanel {
   ctlTabStrip* ctlTabStrip1 = nullptr;
   ShapeWidget* shBorder = nullptr;
   std::array<QWidget*, 4> pTabs{}, pContainer{};
-  plat::ui::EngineListView *lstSearch = nullptr, *lstQueue = nullptr, *lstRequests = nullptr,
+  widgets::EngineListView *lstSearch = nullptr, *lstQueue = nullptr, *lstRequests = nullptr,
                            *lstSingers = nullptr, *lstSongs = nullptr;
   QWidget *pSingers = nullptr, *pSongs = nullptr;
-  plat::ui::PlainTextBox *txtSearch = nullptr, *lblLooking = nullptr, *txtSearchSaved = nullptr;
+  widgets::PlainTextBox *txtSearch = nullptr, *lblLooking = nullptr, *txtSearchSaved = nullptr;
   ShapeWidget *shSearchText = nullptr, *shSearch = nullptr;
   QComboBox* cmbSearchType = nullptr;
   QPushButton *cmdSearch = nullptr, *cmdClear = nullptr, *cmdOptions = nullptr, *cmdCancel = nullptr;
@@ -542,7 +542,7 @@ class ctlSearch : public QWidget, public ListPanel {
   QWidget* pIndexing = nullptr;
   QLabel *Label5 = nullptr, *imgSpinner = nullptr, *lFeelFree = nullptr, *Label2 = nullptr;
   std::array<QLabel*, 4> Label4{}, lFNum{};
-  plat::ui::SurfaceWidget *lStatus2 = nullptr, *lStatusQ = nullptr, *lStatusS = nullptr, *lStatusR = nullptr,
+  widgets::SurfaceWidget *lStatus2 = nullptr, *lStatusQ = nullptr, *lStatusS = nullptr, *lStatusR = nullptr,
                           *lStatus3 = nullptr;
   QLabel* s2Perc = nullptr;
   ShapeWidget* s2PB = nullptr;
@@ -633,7 +633,7 @@ class ctlSearch : public QWidget, public ListPanel {
   bool linkStatusEvent(QObject* watched, QEvent* e);
   // The queue tab's events; true when swallowed.
   bool queueEvent(QObject* watched, QEvent* e);
-  void drawEntryText(plat::ui::SurfaceWidget* box, const QString& main, const QString& lead, uint32_t rgb,
+  void drawEntryText(widgets::SurfaceWidget* box, const QString& main, const QString& lead, uint32_t rgb,
                      int32_t whole, int32_t* result);
   // The saved singers tab's events; true when swallowed.
   bool singersEvent(QObject* watched, QEvent* e);
@@ -641,10 +641,10 @@ class ctlSearch : public QWidget, public ListPanel {
   void setBackground(QWidget* w, unsigned bgr);
   void setTextColour(QWidget* w, unsigned bgr);
   // A status line: the text in `rgb`, after a label in its own colour when one is given.
-  void drawStatus(plat::ui::SurfaceWidget* box, const QString& text, uint32_t rgb, const QString& label = {});
+  void drawStatus(widgets::SurfaceWidget* box, const QString& text, uint32_t rgb, const QString& label = {});
   void applyColumnSettings();
   void searchListVisible(bool on);
-  void wheelScroll(plat::ui::EngineListView* list, int mark);
+  void wheelScroll(widgets::EngineListView* list, int mark);
   void startIndexRunAfterOptions();
   void finishOptions();
   QString selectedEntryPath(int32_t tab, int32_t* fileType);
@@ -664,7 +664,7 @@ class ctlSearch : public QWidget, public ListPanel {
   std::atomic<bool> stopping_{false};
   bool appFilter_ = false;
   bool built_ = false;  // every control made: the filters may look at them
-  std::vector<std::pair<const plat::ui::EngineListView*, QStringList>> tags_;
+  std::vector<std::pair<const widgets::EngineListView*, QStringList>> tags_;
 };
 
 // Registers the panel with the main window and the separate search window (formFactories()).

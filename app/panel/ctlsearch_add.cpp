@@ -15,7 +15,7 @@
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/programoptions.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 
@@ -46,10 +46,10 @@ QString fromUnits(const char16_t* units, size_t size) {
 }
 
 // The selected rows of a view, top to bottom.
-std::vector<int> selectedRows(const plat::ui::EngineListView* view) { return m::SelectedRows(view); }
+std::vector<int> selectedRows(const widgets::EngineListView* view) { return m::SelectedRows(view); }
 
 // Rows first .. first + count - 1 (from 0) selected, the rest not; `first` current and shown.
-void selectBlock(plat::ui::EngineListView* view, int first, int count) {
+void selectBlock(widgets::EngineListView* view, int first, int count) {
   QItemSelectionModel* sel = view->selectionModel();
   const int n = view->cells()->rowCount();
   QItemSelection block;
@@ -298,7 +298,7 @@ void ctlSearch::nmAddToPlaylist_Click(int Index) {
       }
     } else if (tab == 1 || tab == 3) {
       const int32_t list = tab == 1 ? 0 : 1;
-      plat::ui::EngineListView* view = tab == 1 ? lstQueue : lstRequests;
+      widgets::EngineListView* view = tab == 1 ? lstQueue : lstRequests;
       const std::vector<int> rows = selectedRows(view);
       // A message-only request is no song: it neither becomes a playlist entry nor goes.
       std::vector<int> used;

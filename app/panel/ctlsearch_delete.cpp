@@ -7,7 +7,7 @@
 #include "app/panel/ctltabstrip.h"
 #include "app/shell/formwindow.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 
@@ -26,7 +26,7 @@ void ctlSearch::cmdDelete_Click() {
 }
 
 void ctlSearch::rebuildShowListRows(int32_t list) {
-  plat::ui::EngineListView* view = list == 0 ? lstQueue : lstRequests;
+  widgets::EngineListView* view = list == 0 ? lstQueue : lstRequests;
   const QSignalBlocker block(view->selectionModel());
   view->setUpdatesEnabled(false);
   view->cells()->clear();
@@ -43,7 +43,7 @@ void ctlSearch::rebuildShowListRows(int32_t list) {
 
 void ctlSearch::DeleteQueItems(int32_t Req) {
   if (Req != 0 && Req != 1) return;
-  plat::ui::EngineListView* view = Req == 0 ? lstQueue : lstRequests;
+  widgets::EngineListView* view = Req == 0 ? lstQueue : lstRequests;
   const QString word = Req == 0 ? QStringLiteral("Queue Items") : QStringLiteral("Requests");
   bool waiting = false;
   try {

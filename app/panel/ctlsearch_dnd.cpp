@@ -7,7 +7,7 @@
 #include "app/panel/ctlsearch.h"
 #include "app/shell/mdlapi.h"
 #include "platform/core/text.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 
@@ -31,7 +31,7 @@ void append(std::u16string& list, const QString& item) {
   list.push_back(u'\0');
 }
 
-bool rowSelected(const plat::ui::EngineListView* list, int row) {
+bool rowSelected(const widgets::EngineListView* list, int row) {
   return list->selectionModel()->isRowSelected(row, list->rootIndex());
 }
 
@@ -42,13 +42,13 @@ bool isRequestFile(const QString& path) { return path.startsWith(u'/'); }
 
 void ctlSearch::connectDnD() {
   startDrag = [](const char16_t* paths) { return ::zelStartDrag(paths); };
-  connect(lstSearch, &plat::ui::EngineListView::dragStartRequested, this, [this] { lstSearch_OLEStartDrag(); });
-  connect(lstSongs, &plat::ui::EngineListView::dragStartRequested, this, [this] { lstSongs_OLEStartDrag(); });
-  connect(lstQueue, &plat::ui::EngineListView::dragStartRequested, this, [this] { lstQueue_OLEStartDrag(); });
-  connect(lstRequests, &plat::ui::EngineListView::dragStartRequested, this, [this] { lstRequests_OLEStartDrag(); });
+  connect(lstSearch, &widgets::EngineListView::dragStartRequested, this, [this] { lstSearch_OLEStartDrag(); });
+  connect(lstSongs, &widgets::EngineListView::dragStartRequested, this, [this] { lstSongs_OLEStartDrag(); });
+  connect(lstQueue, &widgets::EngineListView::dragStartRequested, this, [this] { lstQueue_OLEStartDrag(); });
+  connect(lstRequests, &widgets::EngineListView::dragStartRequested, this, [this] { lstRequests_OLEStartDrag(); });
   connect(cmdUp, &QPushButton::clicked, this, [this] { cmdMove_Click(1); });
   connect(cmdDown, &QPushButton::clicked, this, [this] { cmdMove_Click(0); });
-  for (plat::ui::EngineListView* l : {lstSearch, lstSongs, lstQueue, lstRequests}) l->setDragEnabled(true);
+  for (widgets::EngineListView* l : {lstSearch, lstSongs, lstQueue, lstRequests}) l->setDragEnabled(true);
 }
 
 void ctlSearch::lstSearch_OLEStartDrag() {

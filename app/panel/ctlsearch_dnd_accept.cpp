@@ -10,8 +10,8 @@
 #include "app/panel/panelrules.h"
 #include "app/shell/mdlapi.h"
 #include "platform/core/text.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/plaintextbox.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/plaintextbox.h"
 
 namespace zel::app {
 
@@ -26,12 +26,12 @@ constexpr int kTwips = 15;
 bool contiguous(const QWidget* list) { return list->property(kTagProperty).toString() == QStringLiteral("cont"); }
 
 // The 1-based row a drag hovers over, 0 for none.
-int32_t dropHighlight(const plat::ui::EngineListView* list) {
+int32_t dropHighlight(const widgets::EngineListView* list) {
   const int32_t row = list->property(kDropHighlightProperty).toInt();
   return row >= 1 && row <= list->cells()->rowCount() ? row : 0;
 }
 
-void selectOnly(plat::ui::EngineListView* list, int32_t first, int32_t count, int32_t focusRow) {
+void selectOnly(widgets::EngineListView* list, int32_t first, int32_t count, int32_t focusRow) {
   QItemSelectionModel* sel = list->selectionModel();
   const int32_t rows = list->cells()->rowCount();
   const QSignalBlocker block(sel);
@@ -46,7 +46,7 @@ void selectOnly(plat::ui::EngineListView* list, int32_t first, int32_t count, in
 }
 
 // The first run of selected rows, 0-based; false when none is selected.
-bool firstBlock(const plat::ui::EngineListView* list, int32_t& first, int32_t& last) {
+bool firstBlock(const widgets::EngineListView* list, int32_t& first, int32_t& last) {
   const int32_t rows = list->cells()->rowCount();
   first = last = -1;
   for (int32_t r = 0; r < rows; ++r) {
@@ -74,7 +74,7 @@ QString pathAt(const char16_t* paths, int32_t k) {
 
 int32_t ctlSearch::DoHitTest(int32_t ww, int32_t x, int32_t y) {
   int32_t result = -1;
-  plat::ui::EngineListView* list = nullptr;
+  widgets::EngineListView* list = nullptr;
   if (m::MessageDragFlag != 1 || ww == kRequestsListId) {
     switch (ww) {
       case kSongsListId: list = lstSongs; break;
@@ -100,7 +100,7 @@ int32_t ctlSearch::DoHitTest(int32_t ww, int32_t x, int32_t y) {
 }
 
 void ctlSearch::ClearDH() {
-  for (plat::ui::EngineListView* list : {lstQueue, lstSingers, lstSongs, lstRequests}) {
+  for (widgets::EngineListView* list : {lstQueue, lstSingers, lstSongs, lstRequests}) {
     if (!list) continue;
     if (list->property(kDropHighlightProperty).toInt() != 0) list->setProperty(kDropHighlightProperty, 0);
     list->clearDropHighlight();
@@ -113,7 +113,7 @@ void ctlSearch::ReRegLists() {
   // A filtered songs list shows rows that are not the singer's song indexes.
   if (txtSearchSaved->toPlainText().isEmpty()) zelInitListDnD(lstSongs->handle(), 1, 0);
   zelInitListDnD(lstSingers->handle(), 2, 0);
-  for (plat::ui::EngineListView* list : {lstRequests, lstQueue, lstSongs}) list->setProperty(kTagProperty, QString());
+  for (widgets::EngineListView* list : {lstRequests, lstQueue, lstSongs}) list->setProperty(kTagProperty, QString());
 }
 
 // --- Up and Down ---
@@ -172,7 +172,7 @@ int32_t ctlSearch::AcceptDnD(int32_t ww, const char16_t* ptrFile, int32_t DoMove
     // One new entry still without a name: the singer editor opens for it.
     if ((kind == 1 || kind == 3) && taken == 1 &&
         (singerGiven.isEmpty() || singerGiven == QStringLiteral("Unknown Singer"))) {
-      plat::ui::EngineListView* list = kind == 1 ? lstQueue : lstRequests;
+      widgets::EngineListView* list = kind == 1 ? lstQueue : lstRequests;
       armSingerEdit(list->currentIndex().isValid() ? list->currentIndex().row() : -1, kind == 1 ? 0 : 1, true);
     }
   } catch (...) {
@@ -185,8 +185,8 @@ int32_t ctlSearch::acceptOnShowList(int32_t ww, const char16_t* ptrFile, int32_t
   const bool toQueue = ww == kQueueListId;
   const int32_t kind = toQueue ? 1 : 3;
   const int32_t list = toQueue ? 0 : 1, source = toQueue ? 1 : 0;
-  plat::ui::EngineListView* view = toQueue ? lstQueue : lstRequests;
-  plat::ui::EngineListView* sourceView = toQueue ? lstRequests : lstQueue;
+  widgets::EngineListView* view = toQueue ? lstQueue : lstRequests;
+  widgets::EngineListView* sourceView = toQueue ? lstRequests : lstQueue;
   int32_t& ownCount = toQueue ? m::QueueSourceCount : m::RequestSourceCount;
   int32_t& otherCount = toQueue ? m::RequestSourceCount : m::QueueSourceCount;
 
@@ -281,7 +281,7 @@ int32_t ctlSearch::acceptOnShowList(int32_t ww, const char16_t* ptrFile, int32_t
 }
 
 int32_t ctlSearch::moveBlock(int32_t list, int32_t DoMove, int32_t InsertPos) {
-  plat::ui::EngineListView* view = list == 0 ? lstQueue : list == 1 ? lstRequests : lstSongs;
+  widgets::EngineListView* view = list == 0 ? lstQueue : list == 1 ? lstRequests : lstSongs;
   int32_t first = -1, last = -1;
   if (!firstBlock(view, first, last)) return 0;
   int32_t target = DoMove == 1 ? last + 2 : DoMove == -1 ? first - 1 : InsertPos;

@@ -11,7 +11,7 @@
 #include "app/panel/ctlsearch.h"
 #include "app/panel/ctltabstrip.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 
@@ -186,7 +186,7 @@ void ctlSearch::nmEditSinger_Click() {
   const int32_t tab = currentTab();
   // The other tabs have no entry to name.
   if (tab != 1 && tab != 3) return;
-  plat::ui::EngineListView* list = tab == 1 ? lstQueue : lstRequests;
+  widgets::EngineListView* list = tab == 1 ? lstQueue : lstRequests;
   const int32_t row = selectedRow(list);
   if (row < 0) return;
   editAutoCommit = 0;

@@ -8,7 +8,7 @@
 #include "app/panel/ctlsearch.h"
 #include "app/shell/mdlapi.h"
 #include "platform/core/text.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 
@@ -39,7 +39,7 @@ void ctlSearch::DoQueueSingerRename(const QString& typed, int32_t row, int32_t l
   });
   QString name = typed.left(kEditSingerLength);
   if (name.isEmpty() || (listNo == 0 && name.startsWith(u'['))) name = kNoSinger;
-  plat::ui::EngineListView* list = listNo == 0 ? lstQueue : listNo == 1 ? lstRequests : nullptr;
+  widgets::EngineListView* list = listNo == 0 ? lstQueue : listNo == 1 ? lstRequests : nullptr;
   if (!list || row < 0) {
     editList = nullptr;
     editListNo = -1;

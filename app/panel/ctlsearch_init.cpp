@@ -18,10 +18,10 @@
 #include "app/shell/formwindow.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/plaintextbox.h"
-#include "platform/ui/surfacewidget.h"
-#include "platform/ui/widgetwindows.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/plaintextbox.h"
+#include "app/widgets/surfacewidget.h"
+#include "app/widgets/widgetwindows.h"
 #include "platform/window/window.h"
 
 namespace zel::app {
@@ -55,7 +55,7 @@ const ColumnSetting kSongColumns[] = {{"Singers Col 1 Width", 300, "0"}, {"Singe
                                       {"Singers Col 5 Width", 95, "95"}, {"Singers Col 6 Width", 45, "45"}};
 
 template <size_t N>
-void saveWidths(plat::ui::EngineListView* list, const ColumnSetting (&columns)[N]) {
+void saveWidths(widgets::EngineListView* list, const ColumnSetting (&columns)[N]) {
   for (size_t i = 0; i < N; ++i)
     zelSetRegInt(columns[i].key, list->columnWidth(static_cast<int>(i)));
 }
@@ -71,7 +71,7 @@ void registerPanelForms() {
 }
 
 void ctlSearch::applyColumnSettings() {
-  auto apply = [this](plat::ui::EngineListView* list, const ColumnSetting* columns, size_t n) {
+  auto apply = [this](widgets::EngineListView* list, const ColumnSetting* columns, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       int width = columns[i].width;
       QString tag = QString::fromUtf8(columns[i].tag);
@@ -144,7 +144,7 @@ void ctlSearch::DoInit() {
     setBackground(this, 0x404040);
     for (QWidget* p : pTabs) setBackground(p, 0x404040);
     setBackground(cmdFixPaths, 0x6060FF);
-    for (plat::ui::EngineListView* l : {lstRequests, lstQueue, lstSearch, lstSongs, lstSingers}) setBackground(l, 0);
+    for (widgets::EngineListView* l : {lstRequests, lstQueue, lstSearch, lstSongs, lstSingers}) setBackground(l, 0);
     setBackground(pFontSize, 0x404040);
     setTextColour(lFontSize, 0xFFDD99);
     setTextColour(lFontSize2, 0xFFDD99);
@@ -156,7 +156,7 @@ void ctlSearch::DoInit() {
   s([&] {
     previewLine.quietErrors = 0;
     previewLine.lineNumber = kPreviewLine;
-    previewLine.lineWindow = plat::ui::windowOf(pEvent);
+    previewLine.lineWindow = widgets::windowOf(pEvent);
   });
   // 6. The show lists' timers.
   s([&] {
@@ -178,7 +178,7 @@ void ctlSearch::DoInit() {
     zelInitListDnD(lstSingers->handle(), 2, 0);
     zelInitListDnD(lstQueue->handle(), 3, 0);
     zelInitListDnD(lstRequests->handle(), 5, 0);
-    plat::setWindowUserData(plat::ui::windowOf(pContainer[0]), kSearchListId);
+    plat::setWindowUserData(widgets::windowOf(pContainer[0]), kSearchListId);
   });
   // 10.
   s([&] {
@@ -215,7 +215,7 @@ void ctlSearch::DoInit() {
   });
   // 18.
   s([&] {
-    for (plat::ui::SurfaceWidget* b : {lStatus2, lStatusS, lStatusQ, lStatus3, lStatusR}) drawStatus(b, {}, 0xFFFFFF);
+    for (widgets::SurfaceWidget* b : {lStatus2, lStatusS, lStatusQ, lStatus3, lStatusR}) drawStatus(b, {}, 0xFFFFFF);
   });
   // 19. No entry shown in these status lines yet.
   s([&] {
@@ -357,7 +357,7 @@ void ctlSearch::Uninit() {
     }
   };
   quiet([&] { preStop(); });
-  for (plat::ui::EngineListView* l : {lstRequests, lstSongs, lstSearch, lstQueue, lstSingers})
+  for (widgets::EngineListView* l : {lstRequests, lstSongs, lstSearch, lstQueue, lstSingers})
     quiet([&] { zelRestoreListViewProc(l->handle()); });
   quiet([&] {
     if (appFilter_) qApp->removeEventFilter(this);

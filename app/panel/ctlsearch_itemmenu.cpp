@@ -9,7 +9,7 @@
 #include "app/common/picturebutton.h"
 #include "app/panel/ctlsearch.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 
@@ -143,8 +143,8 @@ void ctlSearch::doNewRC() {
     nmSearchTerms->setText(QStringLiteral("Repeat Search..."));
 
     line = 2;
-    plat::ui::EngineListView* lists[4] = {lstSearch, lstQueue, lstSongs, lstRequests};
-    plat::ui::EngineListView* list = (t >= 0 && t <= 3) ? lists[t] : nullptr;
+    widgets::EngineListView* lists[4] = {lstSearch, lstQueue, lstSongs, lstRequests};
+    widgets::EngineListView* list = (t >= 0 && t <= 3) ? lists[t] : nullptr;
     const int32_t n = list ? m::AreMultipleSelected(list, 1) : 0;
     const int32_t row = list ? selectedRow(list) : -1;
     QString path;
@@ -263,7 +263,7 @@ void ctlSearch::doNewRC() {
   m::TagEditState.fileName.clear();
 }
 
-int32_t ctlSearch::UpdateBtnsForList(plat::ui::EngineListView* list, bool isMedia) {
+int32_t ctlSearch::UpdateBtnsForList(widgets::EngineListView* list, bool isMedia) {
   try {
     if (!list) throw std::runtime_error("no list");
     const int32_t n = m::AreMultipleSelected(list, 0);
@@ -319,7 +319,7 @@ void ctlSearch::UpdateButtons() {
       setCaption(cmdAddPlaylist, QStringLiteral("Add to Playlist"));
       setCaption(cmdAddToRequests, QStringLiteral("Add to Requests"));
     };
-    auto reply = [&](int i, plat::ui::EngineListView*, int32_t) { updateReplyButton(i); };
+    auto reply = [&](int i, widgets::EngineListView*, int32_t) { updateReplyButton(i); };
     switch (tab) {
       case 0: {
         const int32_t row = selectedRow(lstSearch);

@@ -4,7 +4,7 @@
 
 #include "app/panel/ctlsearch.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 
@@ -17,7 +17,7 @@ void ctlSearch::nmSetKey_Click(int Index) {
     case 1:
     case 3: {
       const int32_t list = currentTab() == 1 ? 0 : 1;
-      plat::ui::EngineListView* view = list == 0 ? lstQueue : lstRequests;
+      widgets::EngineListView* view = list == 0 ? lstQueue : lstRequests;
       const int32_t row = selectedRow(view);
       if (row < 0) return;
       queEditSong(list, row, nullptr, nullptr, nullptr, key, 0);
@@ -39,9 +39,9 @@ void ctlSearch::nmSetKey_Click(int Index) {
 
 void ctlSearch::nmOpenFolder_Click() {
   const int32_t tab = currentTab();
-  plat::ui::EngineListView* lists[4] = {lstSearch, lstQueue, lstSongs, lstRequests};
+  widgets::EngineListView* lists[4] = {lstSearch, lstQueue, lstSongs, lstRequests};
   if (tab < 0 || tab > 3) return;
-  plat::ui::EngineListView* list = lists[tab];
+  widgets::EngineListView* list = lists[tab];
   if (selectedRow(list) < 0 || m::AreMultipleSelected(list, 1) != 1) return;
   const QString path = selectedEntryPath(tab, nullptr);
   // The path goes to the file manager as it stands, never through a command line.

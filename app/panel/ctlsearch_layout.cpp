@@ -20,9 +20,9 @@
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/programoptions.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/plaintextbox.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/plaintextbox.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 
@@ -39,7 +39,7 @@ void setButtonFace(QPushButton* b, unsigned bgr) {
   b->setPalette(p);
 }
 
-bool hasRows(plat::ui::EngineListView* list) { return list->cells()->rowCount() > 0; }
+bool hasRows(widgets::EngineListView* list) { return list->cells()->rowCount() > 0; }
 
 }  // namespace
 
@@ -262,7 +262,7 @@ void ctlSearch::Form_Resize(int ActuallySizing) {
     lArrow->raise();
   });
   s([&] {
-    for (plat::ui::SurfaceWidget* b : {lStatus2, lStatusQ, lStatusS, lStatusR, lStatus3})
+    for (widgets::SurfaceWidget* b : {lStatus2, lStatusQ, lStatusS, lStatusR, lStatus3})
       drawStatus(b, b->property("StatusText").toString(),
                  b->property("StatusColour").isValid() ? b->property("StatusColour").toUInt() : 0xFFFFFFu,
                  b->property("StatusLabel").toString());
@@ -284,7 +284,7 @@ void ctlSearch::tmrColSize_Timer() {
     }
   };
   if (listFontSize == 0)
-    for (plat::ui::EngineListView* l : {lstRequests, lstSearch, lstQueue, lstSongs}) s([&] { ValidateColumns(l, 1); });
+    for (widgets::EngineListView* l : {lstRequests, lstSearch, lstQueue, lstSongs}) s([&] { ValidateColumns(l, 1); });
   s([&] { zelSetLock(0); });
   s([&] { lstSingers->setColumnWidth(0, std::max(0, lstSingers->width() - scrollBarWidth(lstSingers) - 8)); });
   if (listFontSize == 0) s([&] { zelSetLock(1); });
@@ -292,7 +292,7 @@ void ctlSearch::tmrColSize_Timer() {
 
 // --- columns ---
 
-void ctlSearch::ValidateColumns(plat::ui::EngineListView* list, int32_t force) {
+void ctlSearch::ValidateColumns(widgets::EngineListView* list, int32_t force) {
   if (!initDone || !list) return;
   try {
     zelSetLock(0);
@@ -313,7 +313,7 @@ void ctlSearch::ValidateColumns(plat::ui::EngineListView* list, int32_t force) {
 void ctlSearch::DoValidateColumns(int32_t force) {
   if (columnsChecked == 1 && force == 0) return;
   columnsChecked = 1;
-  for (plat::ui::EngineListView* l : {lstSearch, lstRequests, lstQueue, lstSongs}) {
+  for (widgets::EngineListView* l : {lstSearch, lstRequests, lstQueue, lstSongs}) {
     try {
       ValidateColumns(l, 0);
     } catch (const std::exception& e) {
@@ -363,7 +363,7 @@ void ctlSearch::mnuRR_Click(int index) {
       }
       listFontSize = 0;
       UpdateColors();
-      for (plat::ui::EngineListView* l : {lstSearch, lstQueue, lstSongs, lstRequests}) ValidateColumns(l, 1);
+      for (widgets::EngineListView* l : {lstSearch, lstQueue, lstSongs, lstRequests}) ValidateColumns(l, 1);
     } else if (index == 4) {
       m::Options.HideSingerNumbers = m::Options.HideSingerNumbers == 0 ? 1 : 0;
       setColumnTag(lstQueue, 0, QString::number(kQueueSingerColumn - kQueueNumbersWidth * m::Options.HideSingerNumbers));
@@ -379,12 +379,12 @@ void ctlSearch::mnuFSize_Click(int index) {
   quietly([&] {
     listFontSize = 8 + 2 * index;
     UpdateColors();
-    for (plat::ui::EngineListView* l : {lstSearch, lstQueue, lstSongs, lstRequests}) ValidateColumns(l, 1);
+    for (widgets::EngineListView* l : {lstSearch, lstQueue, lstSongs, lstRequests}) ValidateColumns(l, 1);
   });
 }
 
 void ctlSearch::nmResetColumns_Click() {
-  plat::ui::EngineListView* lists[4] = {lstSearch, lstQueue, lstSongs, lstRequests};
+  widgets::EngineListView* lists[4] = {lstSearch, lstQueue, lstSongs, lstRequests};
   const int32_t tab = currentTab();
   if (tab >= 0 && tab < 4) ValidateColumns(lists[tab], 1);
 }
@@ -419,7 +419,7 @@ void ctlSearch::ctlTabStrip1_ShowTitleClick(int32_t value) {
   });
   quietly([&] { zelSetTitles(value); });
   quietly([&] {
-    for (plat::ui::EngineListView* l : {lstRequests, lstQueue, lstSongs}) l->viewport()->update();
+    for (widgets::EngineListView* l : {lstRequests, lstQueue, lstSongs}) l->viewport()->update();
   });
 }
 
@@ -441,8 +441,8 @@ void ctlSearch::UpdateColors() {
       w->setFont(f);
     });
   if (listFontSize == 0)
-    for (plat::ui::EngineListView* l : {lstSearch, lstQueue, lstSongs, lstRequests}) quietly([&] { ValidateColumns(l, 1); });
-  for (plat::ui::EngineListView* l : {lstSearch, lstQueue, lstSongs, lstSingers, lstRequests})
+    for (widgets::EngineListView* l : {lstSearch, lstQueue, lstSongs, lstRequests}) quietly([&] { ValidateColumns(l, 1); });
+  for (widgets::EngineListView* l : {lstSearch, lstQueue, lstSongs, lstSingers, lstRequests})
     quietly([&] { l->viewport()->update(); });
 }
 
@@ -499,7 +499,7 @@ void ctlSearch::cmdPreview_Click() {
     if (openPreview) openPreview(&previewLine, path);
   });
   quietly([&] {
-    plat::ui::EngineListView* lists[4] = {lstSearch, lstQueue, lstSongs, lstRequests};
+    widgets::EngineListView* lists[4] = {lstSearch, lstQueue, lstSongs, lstRequests};
     if (tab >= 0 && tab < 4) lists[tab]->setFocus();
   });
 }

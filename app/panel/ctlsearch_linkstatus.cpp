@@ -7,7 +7,7 @@
 #include "app/panel/ctltabstrip.h"
 #include "app/panel/linkstatus.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 

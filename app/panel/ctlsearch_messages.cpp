@@ -6,7 +6,7 @@
 #include "app/panel/ctlsearch.h"
 #include "app/panel/ctltabstrip.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 
@@ -27,7 +27,7 @@ void ctlSearch::buildMessages() {
 
 void ctlSearch::updateReplyButton(int32_t Index) {
   if (Index != 0 && Index != 1) return;
-  plat::ui::EngineListView* view = Index == 0 ? lstQueue : lstRequests;
+  widgets::EngineListView* view = Index == 0 ? lstQueue : lstRequests;
   const int32_t row = selectedRow(view);
   RequestServiceWindow* server = requestServiceWindow();
   const bool on = server && row >= 0 && queIsMessage(Index, row) > 0 && server->webAppRunning() == 1;
@@ -59,7 +59,7 @@ void ctlSearch::nmMessageDelete_Click() {
   const char* const proc = "nmMessageDelete_Click";
   auto s = [&](const std::function<void()>& step) { trapStep(proc, __LINE__, step); };
   const int32_t list = currentTab() == 1 ? 0 : 1;
-  plat::ui::EngineListView* view = list == 0 ? lstQueue : lstRequests;
+  widgets::EngineListView* view = list == 0 ? lstQueue : lstRequests;
   const int32_t row = selectedRow(view);
   if (row < 0) return;
   // No title, no singer and key 255: the store leaves them as they are.

@@ -10,7 +10,7 @@
 #include "app/shell/formwindow.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 
@@ -148,7 +148,7 @@ bool removeHandedOver(ctlSearch& p, int32_t list) {
   const ctlSearch::UsedEntry used = p.usedEntry;
   if (used.list != list || used.index < 0) return false;
   p.usedEntry = ctlSearch::UsedEntry{};
-  plat::ui::EngineListView* view = list == 0 ? p.lstQueue : p.lstRequests;
+  widgets::EngineListView* view = list == 0 ? p.lstQueue : p.lstRequests;
   if (used.index >= view->cells()->rowCount() || queIsFile(list, used.index) != 1 ||
       ctlSearch::readQueueEntry(list, used.index).path != used.path)
     return false;

@@ -7,7 +7,7 @@
 #include "app/panel/ctlsearch.h"
 #include "app/panel/ctltabstrip.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 

@@ -11,8 +11,8 @@
 #include "app/panel/ctltabstrip.h"
 #include "app/shell/mdlapi.h"
 #include "platform/core/text.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 
@@ -58,7 +58,7 @@ void ctlSearch::LoadQueue() {
   lstQueue->viewport()->update();
 }
 
-void ctlSearch::drawEntryText(plat::ui::SurfaceWidget* box, const QString& main, const QString& lead, uint32_t rgb,
+void ctlSearch::drawEntryText(widgets::SurfaceWidget* box, const QString& main, const QString& lead, uint32_t rgb,
                               int32_t whole, int32_t* result) {
   box->setProperty("StatusText", main);
   box->setProperty("StatusLabel", lead);
@@ -80,9 +80,9 @@ void ctlSearch::drawEntryText(plat::ui::SurfaceWidget* box, const QString& main,
   box->setAccessibleDescription(value);
 }
 
-int32_t& ctlSearch::stripState(plat::ui::SurfaceWidget* box) { return box == lStatusR ? stripStates[1] : stripStates[0]; }
+int32_t& ctlSearch::stripState(widgets::SurfaceWidget* box) { return box == lStatusR ? stripStates[1] : stripStates[0]; }
 
-void ctlSearch::DrawEntryStatus(int32_t index, plat::ui::SurfaceWidget* box, int32_t list) {
+void ctlSearch::DrawEntryStatus(int32_t index, widgets::SurfaceWidget* box, int32_t list) {
   if (!box) return;
   int32_t& tag = stripState(box);
   const int32_t t = tag;
@@ -123,7 +123,7 @@ void ctlSearch::DrawEntryStatus(int32_t index, plat::ui::SurfaceWidget* box, int
   }
 }
 
-void ctlSearch::showCountText(plat::ui::SurfaceWidget* box, const QString& text) {
+void ctlSearch::showCountText(widgets::SurfaceWidget* box, const QString& text) {
   stripState(box) = -1;
   drawEntryText(box, text, {}, kWhite, 0, nullptr);
 }
@@ -241,7 +241,7 @@ void ctlSearch::lstQueue_KeyDown(int key) {
   }
 }
 
-void ctlSearch::statusStrip_MouseDown(plat::ui::SurfaceWidget* box, Qt::MouseButton button) {
+void ctlSearch::statusStrip_MouseDown(widgets::SurfaceWidget* box, Qt::MouseButton button) {
   if (box == lStatusR) ctlTabStrip1->FlashRed(0);
   if (button != Qt::LeftButton) return;
   if (stripState(box) >= 0) DrawEntryStatus(0, box, 1);
@@ -251,7 +251,7 @@ void ctlSearch::cmdSaveSinger_Click() {
   preStop();
   cmdSaveSinger->setEnabled(false);
   const int32_t tab = currentTab();
-  plat::ui::EngineListView* list = tab == 1 ? lstQueue : tab == 3 ? lstRequests : nullptr;
+  widgets::EngineListView* list = tab == 1 ? lstQueue : tab == 3 ? lstRequests : nullptr;
   if (!list) return;
   const int32_t listNo = tab == 1 ? 0 : 1;
   m::LogInfo(QStringLiteral("BUTTON CLICKED: SAVE SINGER/SONG"));
@@ -305,7 +305,7 @@ bool ctlSearch::queueEvent(QObject* watched, QEvent* e) {
     return false;
   }
   if (watched == lStatusQ || watched == lStatusR) {
-    auto* box = static_cast<plat::ui::SurfaceWidget*>(watched);
+    auto* box = static_cast<widgets::SurfaceWidget*>(watched);
     // A quick second press is a press too, not a double-click.
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
       statusStrip_MouseDown(box, static_cast<QMouseEvent*>(e)->button());

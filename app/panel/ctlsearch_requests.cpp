@@ -13,8 +13,8 @@
 #include "app/panel/panelrules.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/programoptions.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 
@@ -164,8 +164,8 @@ void ctlSearch::mnuRRSort_Click(int index) {
 void ctlSearch::nmSubmitterSelect_Click() {
   const int32_t tab = currentTab();
   if (tab != 1 && tab != 3) return;
-  plat::ui::EngineListView* list = tab == 1 ? lstQueue : lstRequests;
-  plat::ui::SurfaceWidget* strip = tab == 1 ? lStatusQ : lStatusR;
+  widgets::EngineListView* list = tab == 1 ? lstQueue : lstRequests;
+  widgets::SurfaceWidget* strip = tab == 1 ? lStatusQ : lStatusR;
   const int32_t listNo = tab == 1 ? 0 : 1;
   const QModelIndex current = list->currentIndex();
   if (!current.isValid()) return;

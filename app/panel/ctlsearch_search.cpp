@@ -20,10 +20,10 @@
 #include "app/panel/panelrules.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/plaintextbox.h"
-#include "platform/ui/qtuiqueue.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/plaintextbox.h"
+#include "app/widgets/qtuiqueue.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 
@@ -317,7 +317,7 @@ void ctlSearch::ctlTabStrip1_BestMatchClick(int32_t checked) {
 QString ctlSearch::selectedEntryPath(int32_t tab, int32_t* fileType) {
   int32_t type = 0;
   std::u16string path(static_cast<size_t>(kPathUnits) + 1, u'\0');
-  auto row = [](plat::ui::EngineListView* list) {
+  auto row = [](widgets::EngineListView* list) {
     if (list->cells()->rowCount() == 0) return -1;
     const QModelIndex i = list->currentIndex();
     return i.isValid() ? i.row() : -1;
@@ -658,7 +658,7 @@ void ctlSearch::cmdOptions_Click() {
     std::function<int32_t()> stop = stopIndexer;
     stopThread_ = std::thread([stop, done = std::move(done)]() mutable {
       if (stop) stop();
-      plat::postToUiThread(std::move(done));
+      widgets::postToUiThread(std::move(done));
     });
   } catch (const std::exception& e) {
     stopping_ = false;

@@ -8,9 +8,9 @@
 #include "app/panel/ctlsearch.h"
 #include "app/panel/ctltabstrip.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/plaintextbox.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/plaintextbox.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 

@@ -18,9 +18,9 @@
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
 #include "platform/core/text.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/plaintextbox.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/plaintextbox.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 
@@ -56,7 +56,7 @@ QString ctlSearch::SongDuration(int32_t l) {
   return QString::number((l / 60) % 60) + u':' + two(l % 60);
 }
 
-int32_t ctlSearch::selectedRow(const plat::ui::EngineListView* list) {
+int32_t ctlSearch::selectedRow(const widgets::EngineListView* list) {
   if (!list || list->cells()->rowCount() == 0) return -1;
   const QModelIndex i = list->currentIndex();
   if (!i.isValid() || !list->selectionModel()->isRowSelected(i.row(), {})) return -1;

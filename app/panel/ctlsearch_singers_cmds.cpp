@@ -22,9 +22,9 @@
 #include "engine/zel.h"
 #include "platform/core/text.h"
 #include "platform/shell/showinfolder.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/plaintextbox.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/plaintextbox.h"
+#include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 

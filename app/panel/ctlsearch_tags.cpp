@@ -5,7 +5,7 @@
 #include "app/mixer/tageditors.h"
 #include "app/panel/ctlsearch.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 
@@ -14,7 +14,7 @@ namespace m = mdlAPI;
 namespace {
 
 // Selects `row` alone, as the current item, and shows it.
-void reselect(plat::ui::EngineListView* view, int row) {
+void reselect(widgets::EngineListView* view, int row) {
   if (row < 0 || row >= view->cells()->rowCount()) return;
   const QModelIndex at = view->cells()->index(row, 0);
   view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

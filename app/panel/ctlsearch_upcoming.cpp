@@ -8,8 +8,8 @@
 #include "app/panel/upcominglists.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/plaintextbox.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/plaintextbox.h"
 
 namespace zel::app {
 

@@ -13,7 +13,7 @@
 #include "app/panel/panelrules.h"
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
-#include "platform/ui/widgetwindows.h"
+#include "app/widgets/widgetwindows.h"
 #include "platform/window/window.h"
 
 namespace zel::app {
@@ -151,7 +151,7 @@ ctlTabStrip::ctlTabStrip(QWidget* parent) : QWidget(parent) {
     box->setFocusPolicy(Qt::NoFocus);
     box->hide();
     // Marked, so that the dark caption takes the band's colour.
-    plat::setWindowUserData(plat::ui::windowOf(box), 1);
+    plat::setWindowUserData(widgets::windowOf(box), 1);
     VisualStyles::ApplyControlTheme(box);
   }
   updatingBM_ = -1;

@@ -17,9 +17,9 @@
 #include "app/playlist/playlistcalls.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/vbmath.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/markedclick.h"
-#include "platform/ui/widgetwindows.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/markedclick.h"
+#include "app/widgets/widgetwindows.h"
 #include "app/common/quietly.h"
 
 namespace zel::app {
@@ -96,7 +96,7 @@ void ctlPlaylist::build() {
   pDND = new QWidget(this);
   pDND->setObjectName(QStringLiteral("pDND"));
   pDND->setAccessibleName(QStringLiteral("Playlist drop place"));
-  lstPlaylist = new plat::ui::EngineListView(pDND);
+  lstPlaylist = new widgets::EngineListView(pDND);
   lstPlaylist->setObjectName(QStringLiteral("lstPlaylist"));
   lstPlaylist->setAccessibleName(QStringLiteral("Playlist"));
   lstPlaylist->cells()->setColumns({QStringLiteral("Duration"), QStringLiteral("Song Title")});
@@ -108,7 +108,7 @@ void ctlPlaylist::build() {
   });
   // Rows dragged with the mouse leave through the engine's drag.
   lstPlaylist->setDragEnabled(true);
-  connect(lstPlaylist, &plat::ui::EngineListView::dragStartRequested, this, [this] { lstPlaylist_OLEStartDrag(); });
+  connect(lstPlaylist, &widgets::EngineListView::dragStartRequested, this, [this] { lstPlaylist_OLEStartDrag(); });
   pInfo = new DeckSurface(this, QStringLiteral("pInfo"), QStringLiteral("Playlist information"));
   buildPlayerArea();
   buildMenus();
@@ -137,9 +137,9 @@ bool ctlPlaylist::eventFilter(QObject* watched, QEvent* e) {
     if (watched == lstPlaylist && lstPlaylist_KeyDown(k->key(), k->modifiers())) return true;
   }
   if (watched == lstPlaylist->viewport()) {
-    if (e->type() == plat::ui::MarkedClickEvent::eventType()) {
-      auto* mc = static_cast<plat::ui::MarkedClickEvent*>(e);
-      if (mc->mark() == plat::ui::MarkedClickEvent::kWheelForward || mc->mark() == plat::ui::MarkedClickEvent::kWheelBack) {
+    if (e->type() == widgets::MarkedClickEvent::eventType()) {
+      auto* mc = static_cast<widgets::MarkedClickEvent*>(e);
+      if (mc->mark() == widgets::MarkedClickEvent::kWheelForward || mc->mark() == widgets::MarkedClickEvent::kWheelBack) {
         lstPlaylist_DblClick(mc->mark(), QGuiApplication::keyboardModifiers());
         e->accept();
         return true;
@@ -247,8 +247,8 @@ void ctlPlaylist::Init(int32_t noLoad) {
     const ZelWindow list = lstPlaylist->handle();
     calls().zelSetListViewProc(list, 0, 1);
     calls().zelInitListDnD(list, 4, 0);
-    calls().zelInitCtrlDnD(plat::ui::windowOf(this), 22, 0);
-    calls().zelInitDnD(plat::ui::windowOf(this), 22, 0);
+    calls().zelInitCtrlDnD(widgets::windowOf(this), 22, 0);
+    calls().zelInitDnD(widgets::windowOf(this), 22, 0);
   });
   // 6.
   step([&] {
@@ -268,13 +268,13 @@ void ctlPlaylist::Init(int32_t noLoad) {
       wr(r.endScanBlock, 0);
       wr(r.endScanForce, 1);
       wr(r.lineNumber, kFirstLine + i);
-      r.lineWindow = plat::ui::windowOf(pEvent[static_cast<size_t>(i)]);
+      r.lineWindow = widgets::windowOf(pEvent[static_cast<size_t>(i)]);
       wr(r.processingMode, m::Options.PitchMode);
     }
     wr(previewRec->lineNumber, kPreviewLine);
     wr(previewRec->quietErrors, 1);
     wr(previewRec->endScanBlock, 0);
-    previewRec->lineWindow = plat::ui::windowOf(pEvent[2]);
+    previewRec->lineWindow = widgets::windowOf(pEvent[2]);
   });
   // 8.
   step([&] {
@@ -324,8 +324,8 @@ void ctlPlaylist::Init(int32_t noLoad) {
     if (linesRegistered == 0) {
       linesRegistered = 1;
       for (int i = 0; i < 2; ++i) {
-        slot(i).lcdWindows[3] = plat::ui::windowOf(this);
-        slot(i).lcdControlDC = plat::ui::windowOf(this);
+        slot(i).lcdWindows[3] = widgets::windowOf(this);
+        slot(i).lcdControlDC = widgets::windowOf(this);
         giveDisplays(slot(i));
       }
       const ZelWindow w = calls().messageWindow();
@@ -945,7 +945,7 @@ void ctlPlaylist::CleanUp() {
     // A line whose thread did not end may still read its record: keep them all.
     if (released) linesRegistered = 0;
   });
-  quietly([&] { calls().zelInitDnD(plat::ui::windowOf(this), 22, 1); });
+  quietly([&] { calls().zelInitDnD(widgets::windowOf(this), 22, 1); });
   killAcceptDnD();
 }
 

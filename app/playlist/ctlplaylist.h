@@ -24,7 +24,7 @@
 #include "app/shell/panels.h"
 #include "engine/zel_types.h"
 
-namespace plat::ui {
+namespace widgets {
 class EngineListView;
 }
 
@@ -335,7 +335,7 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   bool faderTrackHeld = false, pitchTrackHeld = false;
 
   // --- pieces ---
-  plat::ui::EngineListView* lstPlaylist = nullptr;
+  widgets::EngineListView* lstPlaylist = nullptr;
   QWidget* pDND = nullptr;  // the list's panel: the engine knows the list by this parent
   DeckSurface* pFile = nullptr;
   DeckSurface* pTimer = nullptr;

@@ -10,7 +10,7 @@
 #include "app/playlist/ctlplaylist.h"
 #include "app/playlist/playlistcalls.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 

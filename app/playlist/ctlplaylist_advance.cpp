@@ -9,7 +9,7 @@
 #include "app/playlist/playlistcalls.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/vbmath.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 #include "app/common/quietly.h"
 
 namespace zel::app {

@@ -9,7 +9,7 @@
 #include "app/playlist/playlistcalls.h"
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 

@@ -9,8 +9,8 @@
 #include "app/playlist/ctlplaylist.h"
 #include "app/playlist/playlistcalls.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/widgetwindows.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/widgetwindows.h"
 
 namespace zel::app {
 
@@ -195,7 +195,7 @@ void ctlPlaylist::lstPlaylist_OLEStartDrag() {
       }
     }
     if (count == 1) m::SetCurrentSinger(singer, key);
-    const ZelWindow control = plat::ui::windowOf(this);
+    const ZelWindow control = widgets::windowOf(this);
     if (!broken) {
       lstPlaylist->setProperty(kMarker, QStringLiteral("cont"));
     } else {
@@ -228,7 +228,7 @@ void ctlPlaylist::lstPlaylist_OLEStartDrag() {
 
 void ctlPlaylist::ReRegList() {
   PlaylistCalls& c = calls();
-  const ZelWindow control = plat::ui::windowOf(this);
+  const ZelWindow control = widgets::windowOf(this);
   c.zelInitListDnD(lstPlaylist->handle(), 4, 0);
   c.zelInitCtrlDnD(control, 22, 0);
   c.zelInitDnD(control, 22, 0);
@@ -237,7 +237,7 @@ void ctlPlaylist::ReRegList() {
 
 void ctlPlaylist::killAcceptDnD() {
   PlaylistCalls& c = calls();
-  const ZelWindow control = plat::ui::windowOf(this);
+  const ZelWindow control = widgets::windowOf(this);
   c.zelInitListDnD(lstPlaylist->handle(), 4, 1);
   c.zelInitCtrlDnD(control, 22, 1);
   c.zelInitDnD(control, 22, 1);

@@ -17,7 +17,7 @@
 #include "app/playlist/playlistfilecalls.h"
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 
@@ -49,7 +49,7 @@ using FolderId = std::pair<dev_t, ino_t>;
 
 // The rows a batch appended, from `first` (1-based) to the end, held as one selected range: a
 // selection of one range per row makes every further row cost as much as all before it.
-void selectAppended(plat::ui::EngineListView* list, int32_t first) {
+void selectAppended(widgets::EngineListView* list, int32_t first) {
   QItemSelectionModel* sel = list->selectionModel();
   const int32_t last = list->cells()->rowCount();
   if (!sel || first < 1 || first > last) return;

@@ -14,7 +14,7 @@
 #include "app/playlist/playlistcalls.h"
 #include "app/playlist/playlistpictures.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 

@@ -8,7 +8,7 @@
 #include "app/lines/deckmenus.h"
 #include "app/playlist/ctlplaylist.h"
 #include "app/playlist/playlistcalls.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 

@@ -9,7 +9,7 @@
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/panels.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 
 namespace zel::app {
 

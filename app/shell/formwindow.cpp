@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <unordered_map>
 
-#include "platform/ui/widgetwindows.h"
+#include "app/widgets/widgetwindows.h"
 
 namespace zel::app {
 
@@ -18,13 +18,13 @@ std::unordered_map<const QWidget*, ZelWindow>& handles() {
 FormHandle::FormHandle(QWidget* form, plat::WindowProc proc) : form_(form) {
   if (!proc) proc = [](const plat::WindowEvent&) -> intptr_t { return 0; };
   handle_ = plat::registerWindow(std::move(proc));
-  plat::ui::bindWidget(handle_, form);
+  widgets::bindWidget(handle_, form);
   handles()[form] = handle_;
 }
 
 FormHandle::~FormHandle() {
   handles().erase(form_);
-  plat::ui::unbindWidget(handle_);
+  widgets::unbindWidget(handle_);
   plat::unregisterWindow(handle_);
 }
 
@@ -38,11 +38,11 @@ ZelWindow FormHandle::of(const QWidget* widget) {
 
 ControlHandle::ControlHandle(QWidget* control) {
   handle_ = plat::registerWindow([](const plat::WindowEvent&) -> intptr_t { return 0; });
-  plat::ui::bindWidget(handle_, control);
+  widgets::bindWidget(handle_, control);
 }
 
 ControlHandle::~ControlHandle() {
-  plat::ui::unbindWidget(handle_);
+  widgets::unbindWidget(handle_);
   plat::unregisterWindow(handle_);
 }
 

@@ -19,7 +19,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/common/visualstyles.h"
 #include "platform/core/text.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 #include "platform/window/window.h"
 
 namespace zel::app {
@@ -161,7 +161,7 @@ frmMain::frmMain(MainEngine& engine, QWidget* parent)
   dialogs.crash = [] {};
   dialogs.importWindow = [] {};
   qApp->installEventFilter(this);
-  wheel_ = new plat::ui::WheelToMarkedClicks(this);
+  wheel_ = new widgets::WheelToMarkedClicks(this);
   // The karaoke output follows the monitors.
   auto monitorsChanged = [this] {
     if (karaokeOutput_) karaokeOutput_->cdgSet();

@@ -26,7 +26,7 @@ class QLabel;
 class QMenu;
 class QScrollBar;
 
-namespace plat::ui {
+namespace widgets {
 class WheelToMarkedClicks;
 }
 
@@ -275,7 +275,7 @@ class frmMain : public QWidget, public MainWindowHost {
   SeparateWindow* separateKaraoke_ = nullptr;
   RequestServiceWindow* server_ = nullptr;
   TriggerSettingsWindow* triggerSettings_ = nullptr;
-  plat::ui::WheelToMarkedClicks* wheel_ = nullptr;
+  widgets::WheelToMarkedClicks* wheel_ = nullptr;
   std::array<bool, 2> SidebarEnabled{};
   bool Sliding = false;
   std::vector<int> slide_;  // positions still to come

@@ -10,7 +10,7 @@
 
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/qtuiqueue.h"
 
 namespace zel::app {
 
@@ -138,7 +138,7 @@ void frmMain::mnuExtLaunch_Click() {
   MainEngine* engine = &engine_;
   launchThread_ = std::thread([self, engine] {
     const int32_t r = engine->launchExternalApp(1);
-    plat::postToUiThread([self, r] {
+    widgets::postToUiThread([self, r] {
       if (self) self->launchFinished(r);
     });
   });

@@ -26,10 +26,10 @@
 #include "app/karaoke/karaokeseams.h"
 #include "app/kscreen/layouteditorseams.h"
 #include "platform/core/paths.h"
-#include "platform/ui/engineui.h"
-#include "platform/ui/listviewhooks.h"
-#include "platform/ui/qtuiqueue.h"
-#include "platform/ui/uimap.h"
+#include "app/widgets/engineui.h"
+#include "app/widgets/listviewhooks.h"
+#include "app/widgets/qtuiqueue.h"
+#include "app/widgets/uimap.h"
 
 namespace {
 
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
                  refusal.text.toUtf8().replace("\r\n\r\n", "\n").constData());
     if (!haveDisplay()) return 1;
     QApplication app(argc, argv);
-    plat::installQtUiQueue();
-    plat::ui::installEngineUiServices();
+    widgets::installQtUiQueue();
+    widgets::installEngineUiServices();
     box(refusal.title, refusal.text, true);
     return 1;
   }
@@ -95,9 +95,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quintaro Studio 9"));
   // 5. Every window in the dark look.
   zel::app::VisualStyles::installApplicationTheme();
-  zel::app::VisualStyles::setDarkControlHooks({plat::ui::setDarkModeFor, plat::ui::subclassOptionFor});
-  plat::installQtUiQueue();
-  plat::ui::installEngineUiServices();
+  zel::app::VisualStyles::setDarkControlHooks({widgets::setDarkModeFor, widgets::subclassOptionFor});
+  widgets::installQtUiQueue();
+  widgets::installEngineUiServices();
 
   // 6. One running copy per user: a second start brings the first to the front and ends before it
   // touches the data folder or any setting.
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
   step(zel::app::buildFilePatterns);
 
   // The check aid: what is on the screen, for scripts that drive the program.
-  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) plat::ui::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
+  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) widgets::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
 
   // 18. The main window; its load does the rest of the start.
   zel::app::installRequestDialogs();
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   zel::app::registerKaraokeForms();
   zel::app::registerLayoutEditorForms();
   zel::app::frmMain w;
-  plat::ui::setBringToFront([&w] { w.BringToFront(); });
+  widgets::setBringToFront([&w] { w.BringToFront(); });
   w.dialogs.wizard = [&w] {
     zel::app::frmWizard wizard(&w);
     wizard.exec();

@@ -13,7 +13,7 @@
 #include <set>
 
 #include "app/shell/mdlapi.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 
 namespace zel::app::mdlAPI {
 
@@ -104,7 +104,7 @@ void ClickMainWindow() {
     const QPoint at = QCursor::pos();
     // The frame's rectangle, edges included.
     if (!main->frameGeometry().adjusted(0, 0, 1, 1).contains(at)) return;
-    plat::ui::sendMarkedClickAt(at, plat::ui::MarkedClickEvent::kProgramClick);
+    widgets::sendMarkedClickAt(at, widgets::MarkedClickEvent::kProgramClick);
   } catch (...) {
   }
 }

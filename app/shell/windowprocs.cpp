@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/shell/mdlapi.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 
 namespace zel::app {
 
@@ -19,10 +19,10 @@ constexpr size_t kFixPathsNameChars = 80;
 }  // namespace
 
 frmNewKaraokeWndProc::frmNewKaraokeWndProc(QWidget* window)
-    : QObject(window), wheel_(new plat::ui::WheelToMarkedClicks(window)) {}
+    : QObject(window), wheel_(new widgets::WheelToMarkedClicks(window)) {}
 
 frmNewSearchWndProc::frmNewSearchWndProc(QWidget* window)
-    : QObject(window), window_(window), wheel_(new plat::ui::WheelToMarkedClicks(window)) {
+    : QObject(window), window_(window), wheel_(new widgets::WheelToMarkedClicks(window)) {
   window->installEventFilter(this);
   applyLimits();
 }

@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace plat::ui {
+namespace widgets {
 class WheelToMarkedClicks;
 }
 
@@ -24,7 +24,7 @@ class frmNewKaraokeWndProc : public QObject {
   explicit frmNewKaraokeWndProc(QWidget* window);
 
  private:
-  plat::ui::WheelToMarkedClicks* wheel_;
+  widgets::WheelToMarkedClicks* wheel_;
 };
 
 // The separate search window: the wheel as above, and while it is in the normal state at least
@@ -40,7 +40,7 @@ class frmNewSearchWndProc : public QObject {
 
  private:
   QPointer<QWidget> window_;
-  plat::ui::WheelToMarkedClicks* wheel_;
+  widgets::WheelToMarkedClicks* wheel_;
 };
 
 // The title windows of the deck lines and of the playlist player: each carries the line number

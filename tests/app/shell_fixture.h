@@ -16,7 +16,7 @@
 #include "engine/zel.h"
 #include "platform/core/fileio.h"
 #include "platform/core/text.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/qtuiqueue.h"
 #include "tests/support/testsupport.h"
 
 namespace shelltest {
@@ -27,7 +27,7 @@ inline void ensureApp() {
   static char name[] = "test_app";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
-  plat::installQtUiQueue();
+  widgets::installQtUiQueue();
 }
 
 // The engine's data folder: the one of the first start in this process (a fresh one when the

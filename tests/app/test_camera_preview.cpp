@@ -6,10 +6,10 @@
 #include <QElapsedTimer>
 
 #include "engine/zel.h"
-#include "platform/ui/engineui.h"
-#include "platform/ui/qtuiqueue.h"
-#include "platform/ui/surfacewidget.h"
-#include "platform/ui/widgetwindows.h"
+#include "app/widgets/engineui.h"
+#include "app/widgets/qtuiqueue.h"
+#include "app/widgets/surfacewidget.h"
+#include "app/widgets/widgetwindows.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void ensureApp() {
   static char name[] = "test_app";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
-  plat::installQtUiQueue();
+  widgets::installQtUiQueue();
 }
 
 bool processUntil(const std::function<bool()>& done, int ms = 5000) {
@@ -36,15 +36,15 @@ bool processUntil(const std::function<bool()>& done, int ms = 5000) {
 
 TEST(CameraPreview, RunsInAChildOfThePictureBoxAndLeavesWithIt) {
   ensureApp();
-  plat::ui::installEngineUiServices();
-  plat::ui::SurfaceWidget box;
+  widgets::installEngineUiServices();
+  widgets::SurfaceWidget box;
   box.resize(400, 300);
   box.show();
   zelSetCapStandIn("lavfi:testsrc=size=320x240:rate=30");
   ASSERT_EQ(zelStartCap(box.drawTarget(), 0), 0);
-  auto children = box.findChildren<plat::ui::SurfaceWidget*>();
+  auto children = box.findChildren<widgets::SurfaceWidget*>();
   ASSERT_EQ(children.size(), 1);
-  plat::ui::SurfaceWidget* child = children[0];
+  widgets::SurfaceWidget* child = children[0];
   EXPECT_EQ(child->geometry(), QRect(0, 0, 320, 240));
   EXPECT_EQ(child->objectName(), QStringLiteral("child11011"));
   EXPECT_EQ(child->accessibleName(), QStringLiteral("Camera preview"));
@@ -53,9 +53,9 @@ TEST(CameraPreview, RunsInAChildOfThePictureBoxAndLeavesWithIt) {
   EXPECT_EQ(child->shownFrame().size(), QSize(320, 240));
 
   ASSERT_EQ(zelStartCap(box.drawTarget(), 0), 0);  // again: still one child
-  EXPECT_EQ(box.findChildren<plat::ui::SurfaceWidget*>().size(), 1);
+  EXPECT_EQ(box.findChildren<widgets::SurfaceWidget*>().size(), 1);
   EXPECT_EQ(zelStopCap(), 0);
-  EXPECT_TRUE(box.findChildren<plat::ui::SurfaceWidget*>().isEmpty());
+  EXPECT_TRUE(box.findChildren<widgets::SurfaceWidget*>().isEmpty());
   // Nothing is made in a window that is not a widget of the program.
   EXPECT_EQ(zelStartCap(0, 0), -1);
   zelSetCapStandIn(nullptr);

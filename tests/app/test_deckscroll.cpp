@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "engine/zel.h"
-#include "platform/ui/deckscrollhooks.h"
-#include "platform/ui/qtuiqueue.h"
-#include "platform/ui/widgetwindows.h"
+#include "app/widgets/deckscrollhooks.h"
+#include "app/widgets/qtuiqueue.h"
+#include "app/widgets/widgetwindows.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -28,7 +28,7 @@ void ensureApp() {
   static char name[] = "test_app";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
-  plat::installQtUiQueue();
+  widgets::installQtUiQueue();
 }
 
 void processFor(int ms) {
@@ -42,7 +42,7 @@ class DeckArea : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureApp();
-    plat::ui::installDeckScrollHooks();
+    widgets::installDeckScrollHooks();
     messages = plat::registerWindow([this](const plat::WindowEvent& ev) -> intptr_t {
       if (ev.msg == ZM_HSCROLL) got.emplace_back(ev.wParam, ev.lParam);
       return 0;
@@ -64,9 +64,9 @@ class DeckArea : public ::testing::Test {
     bar->setPageStep(326);
     bar->setSingleStep(163);
     window->show();
-    ASSERT_EQ(zelSetHScrollProc(plat::ui::windowOf(bar)), 0);
-    ASSERT_EQ(zelSetSBProc(plat::ui::windowOf(box[0]), 0), 0);
-    ASSERT_EQ(zelSetSBProc(plat::ui::windowOf(box[1]), 1), 0);
+    ASSERT_EQ(zelSetHScrollProc(widgets::windowOf(bar)), 0);
+    ASSERT_EQ(zelSetSBProc(widgets::windowOf(box[0]), 0), 0);
+    ASSERT_EQ(zelSetSBProc(widgets::windowOf(box[1]), 1), 0);
     processFor(20);
   }
   void TearDown() override {

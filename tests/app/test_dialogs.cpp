@@ -20,10 +20,10 @@
 #include "platform/core/fileio.h"
 #include "platform/core/text.h"
 #include "platform/gfx/handover.h"
-#include "platform/ui/darktaskdialog.h"
-#include "platform/ui/engineui.h"
-#include "platform/ui/qtuiqueue.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/darktaskdialog.h"
+#include "app/widgets/engineui.h"
+#include "app/widgets/qtuiqueue.h"
+#include "app/widgets/surfacewidget.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/testsupport.h"
 
@@ -35,7 +35,7 @@ void ensureApp() {
   static char name[] = "test_app";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
-  plat::installQtUiQueue();
+  widgets::installQtUiQueue();
 }
 
 bool processUntil(const std::function<bool()>& done, int ms = 5000) {
@@ -48,8 +48,8 @@ bool processUntil(const std::function<bool()>& done, int ms = 5000) {
   return true;
 }
 
-plat::ui::TaskDialogContent customContent() {
-  plat::ui::TaskDialogContent s;
+widgets::TaskDialogContent customContent() {
+  widgets::TaskDialogContent s;
   s.title = QStringLiteral("Quintaro Studio: Next Singer");
   s.instruction = QStringLiteral("Ready?");
   s.text = QStringLiteral("<b>not markup</b>");
@@ -65,7 +65,7 @@ plat::ui::TaskDialogContent customContent() {
 
 TEST(DarkTaskDialog, CustomButtonsCheckBoxAndDarkColours) {
   ensureApp();
-  plat::ui::DarkTaskDialog d(customContent());
+  widgets::DarkTaskDialog d(customContent());
   ASSERT_TRUE(d.button(100) && d.button(101));
   EXPECT_EQ(d.button(100)->text(), QStringLiteral("Play Now"));
   EXPECT_TRUE(d.button(101)->isDefault());
@@ -75,20 +75,20 @@ TEST(DarkTaskDialog, CustomButtonsCheckBoxAndDarkColours) {
   EXPECT_FALSE(d.checkBox()->isChecked());
   EXPECT_EQ(d.textLabel()->textFormat(), Qt::PlainText);  // outside text is never markup
   EXPECT_EQ(d.footerLabel()->text(), QStringLiteral("footer"));
-  EXPECT_EQ(d.palette().color(QPalette::Window).rgb() & 0xFFFFFFu, plat::ui::DarkTaskDialog::kContentBack);
+  EXPECT_EQ(d.palette().color(QPalette::Window).rgb() & 0xFFFFFFu, widgets::DarkTaskDialog::kContentBack);
   EXPECT_EQ(d.textLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
 
   // Rendered, the content is dark and the texts are light.
   d.show();
   QImage shot = d.grab().toImage();
-  EXPECT_EQ(shot.pixel(shot.width() - 3, 3) & 0xFFFFFFu, plat::ui::DarkTaskDialog::kContentBack);
+  EXPECT_EQ(shot.pixel(shot.width() - 3, 3) & 0xFFFFFFu, widgets::DarkTaskDialog::kContentBack);
 
   d.checkBox()->setChecked(true);
   d.button(100)->click();
   EXPECT_EQ(d.answer(), 100);
   EXPECT_TRUE(d.checked());
 
-  plat::ui::DarkTaskDialog e(customContent());
+  widgets::DarkTaskDialog e(customContent());
   e.show();
   QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(&e, &esc);
@@ -99,13 +99,13 @@ TEST(DarkTaskDialog, CustomButtonsCheckBoxAndDarkColours) {
 TEST(DarkTaskDialog, ZelMessageThroughTheRealDialogRemembersTheAnswer) {
   ensureApp();
   shelltest::ensureEngine();  // a data folder that outlives the test, as the engine keeps it
-  plat::ui::installEngineUiServices();
+  widgets::installEngineUiServices();
 
   int boxes = 0;
   QString seenTitle, seenCheck;
   QTimer t;
   QObject::connect(&t, &QTimer::timeout, [&] {
-    auto* d = qobject_cast<plat::ui::DarkTaskDialog*>(QApplication::activeModalWidget());
+    auto* d = qobject_cast<widgets::DarkTaskDialog*>(QApplication::activeModalWidget());
     if (!d || !d->isVisible()) return;
     ++boxes;
     seenTitle = d->windowTitle();
@@ -136,7 +136,7 @@ TEST(DarkTaskDialog, TheFocusGivenToTheBlockedOwnerComesBackToTheQuestion) {
   other.activateWindow();
   ASSERT_TRUE(processUntil([&] { return QApplication::activeWindow() == &other; }));
 
-  plat::ui::DarkTaskDialog d(customContent(), &owner);
+  widgets::DarkTaskDialog d(customContent(), &owner);
   bool ownerHadIt = false, cameBack = false;
   QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &d, [&](QWindow* w) {
     if (w == owner.windowHandle()) ownerHadIt = true;
@@ -154,7 +154,7 @@ TEST(DarkTaskDialog, TheFocusGivenToTheBlockedOwnerComesBackToTheQuestion) {
 
 TEST(SurfaceWidget, ShowsWhatAnEngineThreadPresents) {
   ensureApp();
-  plat::ui::SurfaceWidget w;
+  widgets::SurfaceWidget w;
   w.resize(40, 30);
   w.show();
   EXPECT_EQ(plat::surfaceTargetSize(w.drawTarget()), QSize(40, 30));
@@ -175,9 +175,9 @@ TEST(SingleInstance, ASecondStartBringsTheFirstForwardAndTouchesNoSettings) {
   ensureApp();
   zeltest::TempDir dir;
   ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);  // before the channel is first used
-  plat::ui::installEngineUiServices();
+  widgets::installEngineUiServices();
   int raised = 0;
-  plat::ui::setBringToFront([&] { ++raised; });
+  widgets::setBringToFront([&] { ++raised; });
   ASSERT_EQ(zelClaimInstance(), 1);  // this process plays the running program
 
   std::string second = dir.file("second-data");

@@ -23,17 +23,17 @@
 #include "engine/zel.h"
 #include "platform/core/fileio.h"
 #include "platform/core/text.h"
-#include "platform/ui/droptargets.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/listviewhooks.h"
-#include "platform/ui/plaintextbox.h"
-#include "platform/ui/widgetwindows.h"
+#include "app/widgets/droptargets.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/listviewhooks.h"
+#include "app/widgets/plaintextbox.h"
+#include "app/widgets/widgetwindows.h"
 #include "platform/window/window.h"
 #include "tests/app/shell_fixture.h"
 
 namespace {
 
-using plat::ui::EngineListView;
+using widgets::EngineListView;
 
 struct Got {
   uint32_t msg;
@@ -64,10 +64,10 @@ class WidgetsTest : public ::testing::Test {
   void SetUp() override {
     shelltest::ensureApp();
     shelltest::ensureEngine();
-    plat::ui::installListViewHooks();
-    plat::ui::installTextBoxHooks();
-    plat::ui::installDarkControlHooks();
-    plat::ui::installDropHooks();
+    widgets::installListViewHooks();
+    widgets::installTextBoxHooks();
+    widgets::installDarkControlHooks();
+    widgets::installDropHooks();
     messages_ = plat::registerWindow([this](const plat::WindowEvent& ev) -> intptr_t {
       got_.push_back({ev.msg, ev.wParam, ev.lParam, ev.payload});
       return 0;
@@ -224,7 +224,7 @@ TEST_F(WidgetsTest, ClicksAndLabelEditsBecomeMessages) {
 }
 
 TEST_F(WidgetsTest, PreparedBoxesPasteOnlyTextAndRefuseDrops) {
-  auto* box = new plat::ui::PlainTextBox(panel_.get());
+  auto* box = new widgets::PlainTextBox(panel_.get());
   const ZelWindow h = box->handle();
   ASSERT_EQ(zelSubclassRTF(h), 0);
   EXPECT_EQ(box->palette().color(QPalette::Text), QColor(Qt::white));
@@ -255,7 +255,7 @@ TEST_F(WidgetsTest, PreparedBoxesPasteOnlyTextAndRefuseDrops) {
   EXPECT_FALSE(enter.isAccepted());
 
   // A quoted reply into a second box: its line breaks are the box's own.
-  auto* reply = new plat::ui::PlainTextBox(panel_.get());
+  auto* reply = new widgets::PlainTextBox(panel_.get());
   zelSubclassTxtBox(reply->handle());
   zelSetRTFText(reply->handle(), u"Sure");
   c = box->textCursor();
@@ -271,7 +271,7 @@ TEST_F(WidgetsTest, PreparedBoxesPasteOnlyTextAndRefuseDrops) {
 }
 
 TEST_F(WidgetsTest, TheEmojiPickerTypesIntoTheFocusedBox) {
-  auto* box = new plat::ui::PlainTextBox(panel_.get());
+  auto* box = new widgets::PlainTextBox(panel_.get());
   zelSubclassTxtBox(box->handle());
   panel_->show();
   box->setFocus();
@@ -280,7 +280,7 @@ TEST_F(WidgetsTest, TheEmojiPickerTypesIntoTheFocusedBox) {
   ASSERT_EQ(QApplication::focusWidget(), box);
   ASSERT_EQ(ShowEmojiPicker(), 0);
   processFor(20);
-  auto* picker = qobject_cast<plat::ui::EmojiPicker*>(QApplication::activePopupWidget());
+  auto* picker = qobject_cast<widgets::EmojiPicker*>(QApplication::activePopupWidget());
   ASSERT_NE(picker, nullptr);
   picker->choose(QStringLiteral("🎤"));
   processFor(20);
@@ -293,16 +293,16 @@ TEST_F(WidgetsTest, OptionBoxesCaptionsOnTheirDarkField) {
   plain->setGeometry(10, 10, 150, 20);
   darker->setGeometry(10, 40, 150, 20);
   plain->setEnabled(false);
-  plat::setWindowUserData(plat::ui::windowOf(darker), 1);
-  plat::ui::subclassOptionFor(plain);
-  plat::ui::subclassOptionFor(darker);
+  plat::setWindowUserData(widgets::windowOf(darker), 1);
+  widgets::subclassOptionFor(plain);
+  widgets::subclassOptionFor(darker);
   panel_->show();
   processFor(20);
   EXPECT_EQ(rgbAt(plain->grab().toImage(), 145, 10), 0x404040u);
   EXPECT_EQ(rgbAt(darker->grab().toImage(), 145, 10), 0x202020u);
 
   panel_->setPalette(QPalette(QColor(0x20, 0x20, 0x20)));
-  EXPECT_EQ(zelSetDarkMode(plat::ui::windowOf(panel_.get())), 0);
+  EXPECT_EQ(zelSetDarkMode(widgets::windowOf(panel_.get())), 0);
   EXPECT_EQ(panel_->palette().color(QPalette::Window).rgb() & 0xFFFFFFu, 0x202020u) << "the window keeps its own colour";
   EXPECT_EQ(panel_->palette().color(QPalette::Base).rgb() & 0xFFFFFFu, 0x404040u);
   EXPECT_EQ(plain->palette().color(QPalette::Disabled, QPalette::ButtonText).rgb() & 0xFFFFFFu, 0x808080u);
@@ -337,7 +337,7 @@ TEST_F(WidgetsTest, AFileDragOverAListsFrameAndItsDrop) {
   QCoreApplication::sendEvent(target, &noFiles);
   EXPECT_FALSE(noFiles.isAccepted());
   QMimeData foreign;
-  foreign.setData(plat::ui::kDropPathListMime, QByteArray("/\0e\0t\0c\0\0\0\0\0", 12));
+  foreign.setData(widgets::kDropPathListMime, QByteArray("/\0e\0t\0c\0\0\0\0\0", 12));
   QDragEnterEvent stranger(QPoint(1, 1), Qt::CopyAction, &foreign, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &stranger);
   EXPECT_FALSE(stranger.isAccepted()) << "the private type counts only from this program's drags";
@@ -346,7 +346,7 @@ TEST_F(WidgetsTest, AFileDragOverAListsFrameAndItsDrop) {
 
 TEST_F(WidgetsTest, ALineTakesDroppedFilesAndReportsItsMenus) {
   auto* line = new QWidget(panel_.get());
-  const ZelWindow h = plat::ui::windowOf(line);
+  const ZelWindow h = widgets::windowOf(line);
   plat::setWindowUserData(h, 1);
   zelInitDnD(h, 0, 0);
   EXPECT_TRUE(line->acceptDrops());
@@ -382,21 +382,21 @@ TEST_F(WidgetsTest, ALineTakesDroppedFilesAndReportsItsMenus) {
 
 TEST(DropData, ThisProgramsListAndTheFileManagersUris) {
   const char16_t list[] = u"/music/a.mp3\0[MSG]\0\0";
-  std::unique_ptr<QMimeData> m(plat::ui::mimeForPathList(list, 20));
+  std::unique_ptr<QMimeData> m(widgets::mimeForPathList(list, 20));
   ASSERT_TRUE(m->hasUrls());
   EXPECT_EQ(m->urls(), (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/music/a.mp3"))}));
-  const auto own = plat::ui::dropPathListOf(m.get(), true);
+  const auto own = widgets::dropPathListOf(m.get(), true);
   ASSERT_TRUE(own);
   EXPECT_EQ(*own, std::u16string(list, 20)) << "unchanged, \"[MSG]\" items too";
-  const auto outside = plat::ui::dropPathListOf(m.get(), false);
+  const auto outside = widgets::dropPathListOf(m.get(), false);
   ASSERT_TRUE(outside);
   EXPECT_EQ(*outside, std::u16string(u"/music/a.mp3\0\0", 14));
   QMimeData web;
   web.setUrls({QUrl(QStringLiteral("https://example.com/a.mp3"))});
-  EXPECT_FALSE(plat::ui::dropPathListOf(&web, false));
+  EXPECT_FALSE(widgets::dropPathListOf(&web, false));
   QMimeData odd;
-  odd.setData(plat::ui::kDropPathListMime, QByteArray("/\0x\0", 4));  // no end
-  EXPECT_EQ(*plat::ui::dropPathListOf(&odd, true), std::u16string(u"/x\0\0", 4));
+  odd.setData(widgets::kDropPathListMime, QByteArray("/\0x\0", 4));  // no end
+  EXPECT_EQ(*widgets::dropPathListOf(&odd, true), std::u16string(u"/x\0\0", 4));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "app/shell/windowprocs.h"
 #include "platform/core/fileio.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 #include "tests/app/main_fixture.h"
 
 namespace m = zel::app::mdlAPI;
@@ -63,8 +63,8 @@ class ClickTarget : public QWidget {
 
  protected:
   bool event(QEvent* e) override {
-    if (e->type() == plat::ui::MarkedClickEvent::eventType()) {
-      marks.push_back(static_cast<plat::ui::MarkedClickEvent*>(e)->mark());
+    if (e->type() == widgets::MarkedClickEvent::eventType()) {
+      marks.push_back(static_cast<widgets::MarkedClickEvent*>(e)->mark());
       e->setAccepted(accepts);
       return true;
     }
@@ -260,7 +260,7 @@ TEST_F(MainTimersTest, WheelBecomesMarkedClicks) {
   EXPECT_EQ(inner->marks.size(), 3u);
   // The program's own click.
   inner->accepts = true;
-  EXPECT_TRUE(plat::ui::sendMarkedClick(inner, QPoint(1, 1), plat::ui::MarkedClickEvent::kProgramClick));
+  EXPECT_TRUE(widgets::sendMarkedClick(inner, QPoint(1, 1), widgets::MarkedClickEvent::kProgramClick));
   EXPECT_EQ(inner->marks.back(), 3);
   m::ClickMainWindow();  // the main window hidden: nothing
   EXPECT_EQ(inner->marks.size(), 4u);

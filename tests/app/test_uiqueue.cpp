@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/qtuiqueue.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -35,7 +35,7 @@ struct EveryEventFilter : QObject {
 
 TEST(QtUiQueue, WhatAWorkerPostsRunsOnTheUiThreadInOrderWithItsOwnText) {
   ensureApp();
-  plat::installQtUiQueue();
+  widgets::installQtUiQueue();
   // An application-wide filter sees the posts' wake-ups before they run.
   EveryEventFilter filter;
   qApp->installEventFilter(&filter);
@@ -72,7 +72,7 @@ TEST(QtUiQueue, WhatAWorkerPostsRunsOnTheUiThreadInOrderWithItsOwnText) {
     EXPECT_EQ(got[i], "post " + std::to_string(i) + std::string(40, '.')) << i;
 
   // Installed again (the program and tests do), the queue still delivers.
-  plat::installQtUiQueue();
+  widgets::installQtUiQueue();
   bool ran = false;
   plat::uiQueue()->enqueue([&ran] { ran = true; });
   QCoreApplication::sendPostedEvents();

@@ -7,7 +7,7 @@
 
 #include "app/karaoke/frmcdg.h"
 #include "app/karaoke/karaokeseams.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ TEST(frmCDG, CoversTheSecondScreenAndHidesWhenParked) {
     EXPECT_EQ(w.shownOn(), QGuiApplication::screens()[1]);
     // A wheel turn is a marked click, which does not park it; with two screens a real double
     // click does not either.
-    plat::ui::sendMarkedClick(&w, QPoint(10, 10), plat::ui::MarkedClickEvent::kWheelForward);
+    widgets::sendMarkedClick(&w, QPoint(10, 10), widgets::MarkedClickEvent::kWheelForward);
     w.pDisplay_DblClick();
     EXPECT_EQ(m::ProgramVideoSettings.showCdgOnTv, 1);
     EXPECT_TRUE(w.isVisible());

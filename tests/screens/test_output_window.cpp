@@ -11,8 +11,8 @@
 
 #include "platform/gfx/handover.h"
 #include "platform/gfx/monitors.h"
-#include "platform/ui/karaokeoutputwindow.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/karaokeoutputwindow.h"
+#include "app/widgets/qtuiqueue.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -20,10 +20,10 @@ namespace {
 TEST(KaraokeOutputWindow, FullScreenOnTheSecondScreenAndParkedHidden) {
   const auto screens = QGuiApplication::screens();
   ASSERT_EQ(screens.size(), 2);
-  plat::ui::trackMonitorCount();
+  widgets::trackMonitorCount();
   EXPECT_EQ(plat::monitorCount(), 2);
 
-  plat::ui::KaraokeOutputWindow window;
+  widgets::KaraokeOutputWindow window;
   EXPECT_EQ(window.objectName(), "frmCDG");
   EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
   window.showOn(screens[1]);
@@ -66,6 +66,6 @@ int main(int argc, char** argv) {
                      R"( {"name": "two", "x": 1024, "y": 0, "width": 1280, "height": 720}]})");
   qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str());
   QApplication app(argc, argv);
-  plat::installQtUiQueue();
+  widgets::installQtUiQueue();
   return RUN_ALL_TESTS();
 }

@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "engine/zel.h"
-#include "platform/ui/deckscrollhooks.h"
-#include "platform/ui/qtuiqueue.h"
-#include "platform/ui/widgetwindows.h"
+#include "app/widgets/deckscrollhooks.h"
+#include "app/widgets/qtuiqueue.h"
+#include "app/widgets/widgetwindows.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     }
   }
   QApplication app(argc, argv);
-  plat::installQtUiQueue();
-  plat::ui::installDeckScrollHooks();
+  widgets::installQtUiQueue();
+  widgets::installDeckScrollHooks();
 
   const plat::WindowHandle messages = plat::registerWindow([](const plat::WindowEvent& ev) -> intptr_t {
     const char* name = zelMessageName(ev.msg);
@@ -80,9 +80,9 @@ int main(int argc, char** argv) {
   bar->setPageStep(326);
   bar->setSingleStep(163);
 
-  zelSetHScrollProc(plat::ui::windowOf(bar));
-  zelSetSBProc(plat::ui::windowOf(box0), 0);
-  zelSetSBProc(plat::ui::windowOf(box1), 1);
+  zelSetHScrollProc(widgets::windowOf(bar));
+  zelSetSBProc(widgets::windowOf(box0), 0);
+  zelSetSBProc(widgets::windowOf(box1), 1);
   zelSetNumLines(left, right);
   window.show();
   return app.exec();

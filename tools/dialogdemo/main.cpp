@@ -25,7 +25,7 @@
 #include "engine/zel.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/qtuiqueue.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quintaro Studio 9"));
   zel::app::VisualStyles::installApplicationTheme();
-  plat::installQtUiQueue();
+  widgets::installQtUiQueue();
 
   const std::string folder = plat::chooseDataFolder(data);
   if (!plat::ensurePrivateFolder(folder)) {

@@ -27,15 +27,15 @@
 #include "engine/zel.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
-#include "platform/ui/engineui.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/qtuiqueue.h"
-#include "platform/ui/widgetwindows.h"
+#include "app/widgets/engineui.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/qtuiqueue.h"
+#include "app/widgets/widgetwindows.h"
 #include "platform/window/window.h"
 
 namespace {
 
-using plat::ui::EngineListView;
+using widgets::EngineListView;
 
 struct Panel {
   const char* name;
@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
     }
   }
   QApplication app(argc, argv);
-  plat::installQtUiQueue();
-  plat::ui::installEngineUiServices();
+  widgets::installQtUiQueue();
+  widgets::installEngineUiServices();
 
   const std::string dataFolder = plat::chooseDataFolder(data);
   if (!plat::ensurePrivateFolder(dataFolder)) {
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
   line->setMinimumHeight(80);
   line->setAutoFillBackground(true);
   column->addWidget(line);
-  const ZelWindow lineHandle = plat::ui::windowOf(line);
+  const ZelWindow lineHandle = widgets::windowOf(line);
   plat::setWindowUserData(lineHandle, 1);
   zelInitDnD(lineHandle, 0, 0);
 

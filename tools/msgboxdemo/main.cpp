@@ -15,9 +15,9 @@
 #include "engine/zel.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
-#include "platform/ui/darktaskdialog.h"
-#include "platform/ui/engineui.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/darktaskdialog.h"
+#include "app/widgets/engineui.h"
+#include "app/widgets/qtuiqueue.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ namespace {
 void answerBoxesAutomatically() {
   auto* t = new QTimer(qApp);
   QObject::connect(t, &QTimer::timeout, [] {
-    auto* d = qobject_cast<plat::ui::DarkTaskDialog*>(QApplication::activeModalWidget());
+    auto* d = qobject_cast<widgets::DarkTaskDialog*>(QApplication::activeModalWidget());
     if (!d || !d->isVisible()) return;
     if (d->checkBox()) d->checkBox()->setChecked(true);
     for (QPushButton* b : d->findChildren<QPushButton*>()) {
@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--auto") == 0) autoAnswer = true;
   }
   QApplication app(argc, argv);
-  plat::installQtUiQueue();
-  plat::ui::installEngineUiServices();
+  widgets::installQtUiQueue();
+  widgets::installEngineUiServices();
 
   std::string folder = plat::chooseDataFolder(data);
   if (!plat::ensurePrivateFolder(folder)) {
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   if (autoAnswer) answerBoxesAutomatically();
 
   // 1. Custom buttons.
-  plat::ui::TaskDialogContent box;
+  widgets::TaskDialogContent box;
   box.title = QStringLiteral("Quintaro Studio: Next Singer");
   box.instruction = QStringLiteral("Ready for the next singer?");
   box.text = QStringLiteral("Anna is up next with \"Dancing Queen\". What shall the deck do?");
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   box.defaultButton = 100;
   box.escapeButton = -1;
   box.stayOnTop = true;
-  plat::ui::DarkTaskDialog custom(box);
+  widgets::DarkTaskDialog custom(box);
   int id = custom.run();
   QString label = QStringLiteral("(closed)");
   if (QPushButton* b = custom.button(id)) label = b->text();

@@ -39,11 +39,11 @@
 #include "app/shell/startup.h"
 #include "engine/zel.h"
 #include "platform/core/paths.h"
-#include "platform/ui/engineui.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/engineui.h"
+#include "app/widgets/qtuiqueue.h"
 // The check aid's map of what shows, where the platform layer has it.
-#if __has_include("platform/ui/uimap.h")
-#include "platform/ui/uimap.h"
+#if __has_include("app/widgets/uimap.h")
+#include "app/widgets/uimap.h"
 #define ZEL_HAVE_UI_MAP 1
 #endif
 
@@ -199,12 +199,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quintaro Studio 9"));
   VisualStyles::installApplicationTheme();
-  plat::installQtUiQueue();
-  plat::ui::installEngineUiServices();
+  widgets::installQtUiQueue();
+  widgets::installEngineUiServices();
   ShownWindows shown;
   app.installEventFilter(&shown);
 #ifdef ZEL_HAVE_UI_MAP
-  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) plat::ui::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
+  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) widgets::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
 #endif
 
   setInitialState();

@@ -16,9 +16,9 @@
 #include "app/shell/programoptions.h"
 #include "platform/core/fileio.h"
 #include "platform/core/text.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/listviewhooks.h"
-#include "platform/ui/widgetwindows.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/listviewhooks.h"
+#include "app/widgets/widgetwindows.h"
 #include "tools/zelcli/zelcli.h"
 
 namespace zelcli {
@@ -114,7 +114,7 @@ int cmdListPage(Context& ctx, const Args& in) {
   if (kind->list < 0 && query.empty()) return fail("search needs --query TERMS");
 
   QApplication& app = offscreenApplication();
-  plat::ui::installListViewHooks();
+  widgets::installListViewHooks();
   if (!ctx.startEngine()) return 1;
   const ZelWindow events = ctx.eventWindow();
 
@@ -128,7 +128,7 @@ int cmdListPage(Context& ctx, const Args& in) {
   zelSetPlaylistFontSize(zelGetRegInt("Playlist Font Size", 12));
 
   auto panel = std::make_unique<QWidget>();
-  auto* view = new plat::ui::EngineListView(panel.get());
+  auto* view = new widgets::EngineListView(panel.get());
   view->setObjectName(QStringLiteral("lst%1").arg(QString::fromUtf8(kind->name)));
   view->setAccessibleName(QString::fromUtf8(kind->name));
   const int points = kind->list == 2 ? zelGetRegInt("Playlist Font Size", 12) : (fontSize == 0 ? 12 : fontSize);
@@ -177,7 +177,7 @@ int cmdListPage(Context& ctx, const Args& in) {
     if (sqlInitialize() != 0) return fail("cannot open the song index in " + ctx.dataFolder);
     static IndexStatus status{};
     zelLoadDB(&status);
-    plat::setWindowUserData(plat::ui::windowOf(panel.get()), kind->listId);
+    plat::setWindowUserData(widgets::windowOf(panel.get()), kind->listId);
     zelSetListViewProc(handle, 1, 0);
     const std::u16string q = plat::utf8ToUtf16(query);
     count = std::max(0, zelFindSong(q.c_str(), 1000, 0, nullptr, 0, 0));

@@ -24,8 +24,8 @@
 #include "platform/core/text.h"
 #include "platform/gfx/handover.h"
 #include "platform/gfx/imagedecode.h"
-#include "platform/ui/karaokeoutputwindow.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/karaokeoutputwindow.h"
+#include "app/widgets/qtuiqueue.h"
 #include "platform/window/window.h"
 #include "tools/zelcli/zelcli.h"
 
@@ -164,7 +164,7 @@ int cmdKScreen(Context& ctx, const Args& in) {
     if (screenNumber >= screens.size())
       return fail("there is no screen " + screenText + " (" + std::to_string(screens.size()) + " screens)");
     target = screens[static_cast<int>(screenNumber)];
-    plat::ui::trackMonitorCount();
+    widgets::trackMonitorCount();
   }
 
   if (!ctx.startEngine()) return 1;
@@ -265,8 +265,8 @@ int cmdKScreen(Context& ctx, const Args& in) {
 
   if (haveShow) {
     // The same screen, full screen on the chosen monitor at its size, for that long.
-    plat::installQtUiQueue();
-    plat::ui::KaraokeOutputWindow output;
+    widgets::installQtUiQueue();
+    widgets::KaraokeOutputWindow output;
     output.showOn(target);
     zelVidInitialize(output.drawTarget(), preview.handle, &settings);
     QTimer frames;

@@ -16,7 +16,7 @@
 #include "engine/zel.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
-#include "platform/ui/qtuiqueue.h"
+#include "app/widgets/qtuiqueue.h"
 #include "tests/support/testsupport.h"
 
 // Paths and texts in failure messages as text.
@@ -34,7 +34,7 @@ inline void ensureApp() {
     static char name[] = "test_app";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
-    plat::installQtUiQueue();
+    widgets::installQtUiQueue();
   }
   zel::app::VisualStyles::installApplicationTheme();
 }

@@ -10,8 +10,8 @@
 
 #include "engine/index/songfileprobe.h"
 #include "engine/songfile/filetypes.h"
-#include "platform/ui/engineui.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/engineui.h"
+#include "app/widgets/surfacewidget.h"
 #include "tests/app/dialogs/dialogtest.h"
 
 namespace singertest {
@@ -37,8 +37,8 @@ class SingerTest : public DialogTest {
     zel::setSongFileProbe({probeType, probeLength});
     ZelUiServices s{};
     s.messageBox = &answerBox;
-    s.createSurfaceChild = &plat::ui::createSurfaceChild;
-    s.destroySurfaceChild = &plat::ui::destroySurfaceChild;
+    s.createSurfaceChild = &widgets::createSurfaceChild;
+    s.destroySurfaceChild = &widgets::destroySurfaceChild;
     zelSetUiServices(&s);
     clearSingers();
     profiles = m::DataFolder + QStringLiteral("/Profiles");
@@ -72,7 +72,7 @@ class SingerTest : public DialogTest {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
   // The colour in the middle of what a picture box shows now.
-  static QRgb middle(plat::ui::SurfaceWidget* box) {
+  static QRgb middle(widgets::SurfaceWidget* box) {
     const QImage shown = box->grab().toImage();
     return shown.pixel(shown.width() / 2, shown.height() / 2) & 0xFFFFFFu;
   }

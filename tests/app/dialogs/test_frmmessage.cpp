@@ -6,8 +6,8 @@
 
 #include "app/dialogs/dialogwidgets.h"
 #include "app/dialogs/frmmessage.h"
-#include "platform/ui/listviewhooks.h"
-#include "platform/ui/plaintextbox.h"
+#include "app/widgets/listviewhooks.h"
+#include "app/widgets/plaintextbox.h"
 #include "tests/app/dialogs/dialogtest.h"
 
 namespace {
@@ -19,7 +19,7 @@ class MessageWindow : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    plat::ui::installTextBoxHooks();
+    widgets::installTextBoxHooks();
     queFree(0);
     add(u"Zoë", u"Play it loud", u"u7");
     add(u"Bob", nullptr, u"u8");

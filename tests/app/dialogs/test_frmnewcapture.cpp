@@ -41,7 +41,7 @@ class Capture : public SingerTest {
   // The camera's first frame has reached the live box.
   static bool framed(frmNewCapture& f) {
     return shelltest::processUntil([&] {
-      for (auto* child : f.Picture1->findChildren<plat::ui::SurfaceWidget*>())
+      for (auto* child : f.Picture1->findChildren<widgets::SurfaceWidget*>())
         if (!child->grab().toImage().isNull() && !child->shownFrame().isNull()) return true;
       return false;
     });
@@ -59,7 +59,7 @@ TEST_F(Capture, WithoutACameraItSaysSoAndCloses) {
   EXPECT_EQ(boxes()[0].text,
             "Zel could not connect to any video device. Make sure you have a WebCam or other video device "
             "connected and try again.");
-  EXPECT_TRUE(f.Picture1->findChildren<plat::ui::SurfaceWidget*>().isEmpty());
+  EXPECT_TRUE(f.Picture1->findChildren<widgets::SurfaceWidget*>().isEmpty());
   frmNewCapture::showFor(nullptr);  // not shown: it returns at once
   EXPECT_EQ(boxes().size(), 2u);
 }

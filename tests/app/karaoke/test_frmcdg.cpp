@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 #include "tests/app/karaoke/karaoke_fixture.h"
 
 namespace karaoketest {
@@ -64,7 +64,7 @@ TEST_F(KaraokeFixture, OneMonitorParksAtStartAndCoversItWhenShown) {
   EXPECT_TRUE(w.lastPlace().show);
   EXPECT_EQ(w.lastPlace().rect, QRect(0, 0, 1024, 768));
   // A wheel turn (a marked click) does not park it; a real double click does.
-  plat::ui::sendMarkedClick(&w, QPoint(5, 5), plat::ui::MarkedClickEvent::kWheelForward);
+  widgets::sendMarkedClick(&w, QPoint(5, 5), widgets::MarkedClickEvent::kWheelForward);
   EXPECT_EQ(m::ProgramVideoSettings.showCdgOnTv, 1);
   QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                   Qt::LeftButton, Qt::NoModifier);

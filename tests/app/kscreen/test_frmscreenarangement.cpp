@@ -15,8 +15,8 @@
 #include "app/kscreen/frmscreenarangement.h"
 #include "app/kscreen/layouteditorseams.h"
 #include "app/shell/mdlapi.h"
-#include "platform/ui/plaintextbox.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/plaintextbox.h"
+#include "app/widgets/surfacewidget.h"
 #include "tests/app/shell_fixture.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "engine/core/lineslot.h"
 #include "engine/core/messages.h"
 #pragma pop_macro("slots")
-#include "platform/ui/listviewhooks.h"
+#include "app/widgets/listviewhooks.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/cdgstream.h"
 
@@ -236,7 +236,7 @@ class LinesTest : public ::testing::Test {
     zel::app::deckSeams() = {};
     // Drops reach the decks through the engine's drag and drop, and the main window's handling
     // reads them there (whatever another test put in its place).
-    plat::ui::installDropHooks();
+    widgets::installDropHooks();
     zel::app::pendingExports().zelGetDropFile = [](intptr_t drop, int32_t index, char16_t* buffer, int32_t units) {
       return buffer && units >= 260 ? ::zelGetDropFile(drop, index, buffer) : 0;
     };

@@ -5,7 +5,7 @@
 #include <QAction>
 
 #include "app/lines/ctlknob.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 #include "tests/app/shell_fixture.h"
 
 using zel::app::ctlKnob;
@@ -71,22 +71,22 @@ TEST(Knob, DraggingTurnsByARangeEvery300Pixels) {
 TEST(Knob, WheelDoubleClickClampsAndMenu) {
   Knob k(-120, 120, 10);
   k.k.setValue(115);
-  k.k.DblClick(plat::ui::MarkedClickEvent::kWheelForward);
+  k.k.DblClick(widgets::MarkedClickEvent::kWheelForward);
   EXPECT_EQ(k.k.Value(), 120);
-  k.k.DblClick(plat::ui::MarkedClickEvent::kWheelForward);  // at the top: no event
+  k.k.DblClick(widgets::MarkedClickEvent::kWheelForward);  // at the top: no event
   EXPECT_EQ(k.changes, (std::vector<int32_t>{120}));
-  k.k.DblClick(plat::ui::MarkedClickEvent::kProgramClick);   // the program's click: nothing
+  k.k.DblClick(widgets::MarkedClickEvent::kProgramClick);   // the program's click: nothing
   k.k.setValue(-40);
   k.k.DblClick(0);
   EXPECT_EQ(k.k.Value(), 0);
   k.k.DblClick(0);  // already 0: no event
   EXPECT_EQ(k.changes, (std::vector<int32_t>{120, 0}));
-  k.k.DblClick(plat::ui::MarkedClickEvent::kWheelBack);
+  k.k.DblClick(widgets::MarkedClickEvent::kWheelBack);
   EXPECT_EQ(k.k.Value(), -10);
 
   // A marked click reaches the knob as a double click with its mark.
   k.k.resize(ctlKnob::kWidth, ctlKnob::kHeight);
-  EXPECT_TRUE(plat::ui::sendMarkedClick(&k.k, QPoint(5, 5), plat::ui::MarkedClickEvent::kWheelBack));
+  EXPECT_TRUE(widgets::sendMarkedClick(&k.k, QPoint(5, 5), widgets::MarkedClickEvent::kWheelBack));
   EXPECT_EQ(k.k.Value(), -20);
 
   k.k.setValue(500);
@@ -116,7 +116,7 @@ TEST(Knob, ADisabledKnobLooksGreyAndIgnoresTheMouse) {
   EXPECT_EQ(k.k.look().scale, QColor(0x40, 0x40, 0x40));
   k.k.MouseDown(1, 10, 10);
   k.k.MouseMove(1, 10, 0);
-  k.k.DblClick(plat::ui::MarkedClickEvent::kWheelForward);
+  k.k.DblClick(widgets::MarkedClickEvent::kWheelForward);
   EXPECT_EQ(k.k.Value(), 0);
   EXPECT_TRUE(k.changes.empty());
 }

@@ -1,7 +1,7 @@
 // The deck's buttons on the real engine: play, pause, stop and fade with the looks UpdateButtons
 // gives them; a press dragged off a button; the quick preview; the cue button's muting; the
 // crossfader sides and on/off; the trigger picture; the TV button; the keys and the number box.
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 #include "tests/app/lines/linestest.h"
 
 using namespace linestest;
@@ -310,7 +310,7 @@ TEST_F(DeckButtons, KeysAndTheNumberBox) {
   wr(d.record().fadeTail, 0);
   d.UpdateButtons();
   EXPECT_FALSE(d.lblFinished->isHidden());
-  EXPECT_TRUE(plat::ui::sendMarkedClick(d.imgLNum, QPoint(3, 3), plat::ui::MarkedClickEvent::kProgramClick));
+  EXPECT_TRUE(widgets::sendMarkedClick(d.imgLNum, QPoint(3, 3), widgets::MarkedClickEvent::kProgramClick));
   EXPECT_EQ(d.record().finished, 1);
   d.imgLNum_DblClick(0);
   EXPECT_EQ(d.record().finished, 0);

@@ -11,7 +11,7 @@
 
 #include "app/mixer/frmid3.h"
 #include "app/mixer/plaintextbox.h"
-#include "platform/ui/droptargets.h"
+#include "app/widgets/droptargets.h"
 #include "platform/window/window.h"
 #include "tests/app/common/commontest.h"
 #include "tests/app/lines/linestest.h"
@@ -262,7 +262,7 @@ TEST_F(DeckLoad, ASongDraggedToAnotherDeckKeepsItsSingerAndKey) {
       while (paths[units] != 0 || paths[units + 1] != 0) ++units;
       units += 2;
       sent.assign(paths, static_cast<size_t>(units));
-      dragged.reset(plat::ui::mimeForPathList(paths, units));
+      dragged.reset(widgets::mimeForPathList(paths, units));
       dropData(target, dragged.get());
       plat::post(decks->messageWindow(), plat::WindowEvent::simple(ZM_FILES_DROPPED, 0, 0));
       return 1;

@@ -1,11 +1,11 @@
 // The fader with the crossfader side, the pitch slider in its three modes and the position bar,
 // on the real engine: what reaches the line's slot for each knob position, the snaps, wheel marks
 // and double clicks, the label, and seeking by the bar and the marker.
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 #include "tests/app/lines/linestest.h"
 
 using namespace linestest;
-using plat::ui::MarkedClickEvent;
+using widgets::MarkedClickEvent;
 using zel::app::rd;
 using zel::app::wr;
 
@@ -77,13 +77,13 @@ TEST_F(DeckSliders, FaderDragSnapsWheelStepsAndDoubleClicks) {
   EXPECT_FALSE(d.faderHeld);
   // Wheel notches over the knob or the track; a real double click on the knob, not on the track.
   d.setFaderTop(230);
-  ASSERT_TRUE(plat::ui::sendMarkedClick(d.Slider, QPoint(5, 5), MarkedClickEvent::kWheelForward));
+  ASSERT_TRUE(widgets::sendMarkedClick(d.Slider, QPoint(5, 5), MarkedClickEvent::kWheelForward));
   EXPECT_EQ(d.faderTop(), 227);
-  ASSERT_TRUE(plat::ui::sendMarkedClick(d.iFaderBG, QPoint(5, 100), MarkedClickEvent::kWheelBack));
+  ASSERT_TRUE(widgets::sendMarkedClick(d.iFaderBG, QPoint(5, 100), MarkedClickEvent::kWheelBack));
   EXPECT_EQ(d.faderTop(), 230);
   d.iFaderBG_DblClick(0);
   EXPECT_EQ(d.faderTop(), 230);
-  ASSERT_TRUE(plat::ui::sendMarkedClick(d.Slider, QPoint(5, 5), MarkedClickEvent::kProgramClick));
+  ASSERT_TRUE(widgets::sendMarkedClick(d.Slider, QPoint(5, 5), MarkedClickEvent::kProgramClick));
   EXPECT_EQ(d.faderTop(), 230);
   d.Slider_DblClick(0);
   EXPECT_EQ(d.faderTop(), 219);
@@ -142,7 +142,7 @@ TEST_F(DeckSliders, PitchByRangeKeyGridAndLabel) {
   EXPECT_EQ(d.pitchTop(), 245);
   d.setPitchTop(275);
   d.SetPVal();
-  ASSERT_TRUE(plat::ui::sendMarkedClick(d.pSlider, QPoint(3, 3), MarkedClickEvent::kWheelForward));
+  ASSERT_TRUE(widgets::sendMarkedClick(d.pSlider, QPoint(3, 3), MarkedClickEvent::kWheelForward));
   EXPECT_EQ(d.lKey->text().toStdString(), "Key: +1");
   // A drag of 10 pixels moves by a semitone; a real double click returns to 0.
   d.pSlider_MouseDown(1, 0, 5, 10);

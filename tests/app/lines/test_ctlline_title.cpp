@@ -6,7 +6,7 @@
 #include <set>
 
 #include "app/shell/windowprocs.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 #include "tests/app/lines/linestest.h"
 
 using namespace linestest;
@@ -104,7 +104,7 @@ TEST_F(DeckTitle, TheSingerEditor) {
   wr(d.record().finished, 0);
   // Only a real double click on the top row opens it.
   d.pFile_DblClick(0, 30);
-  d.pFile_DblClick(plat::ui::MarkedClickEvent::kProgramClick, 5);
+  d.pFile_DblClick(widgets::MarkedClickEvent::kProgramClick, 5);
   EXPECT_TRUE(d.txtEditSinger->isHidden());
   d.pFile_DblClick(0, 5);
   ASSERT_FALSE(d.txtEditSinger->isHidden());

@@ -13,7 +13,7 @@
 #include <QUrl>
 
 #include "app/lines/registerlines.h"
-#include "platform/ui/uimap.h"
+#include "app/widgets/uimap.h"
 #include "tests/app/lines/linestest.h"
 #include "tests/app/main_fixture.h"
 
@@ -103,7 +103,7 @@ TEST_F(DecksInMainWindow, TheWindowsDecksAreDeckLines) {
 TEST_F(DecksInMainWindow, TheMapNamesWhatIsShown) {
   w->show();
   shelltest::processUntil([] { return false; }, 100);
-  const QString map = plat::ui::uiMapText();
+  const QString map = widgets::uiMapText();
   const QStringList lines = map.split(u'\n');
   auto lineOf = [&](const QString& path) -> QStringList {
     for (const QString& l : lines)
@@ -157,7 +157,7 @@ TEST(UiMap, ValuesRowsHeadersAndARenamedFile) {
   win.resize(400, 300);
   win.show();
   shelltest::processUntil([] { return false; }, 50);
-  const QString map = plat::ui::uiMapText();
+  const QString map = widgets::uiMapText();
   auto has = [&](const QString& start, const QString& tail) {
     for (const QString& l : map.split(u'\n'))
       if (l.startsWith(start + u'\t') && l.endsWith(tail)) return true;
@@ -176,12 +176,12 @@ TEST(UiMap, ValuesRowsHeadersAndARenamedFile) {
 
   zeltest::TempDir dir;
   const QString path = QString::fromStdString(dir.file("map.txt"));
-  plat::ui::startUiMap(path, 20);
+  widgets::startUiMap(path, 20);
   edit->setText(QStringLiteral("changed"));
   EXPECT_TRUE(shelltest::processUntil([&] {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) && f.readAll().contains("\tchanged\n");
   }, 2000));
-  plat::ui::stopUiMap();
+  widgets::stopUiMap();
   EXPECT_EQ(zeltest::listFolder(dir.path()), (std::vector<std::string>{"map.txt"})) << "no temporary file left";
 }

@@ -9,7 +9,7 @@
 #include "app/mixer/ctlmain.h"
 #include "app/mixer/mixerforms.h"
 #include "app/mixer/mixerzone.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 #include "tests/app/main_fixture.h"
 #include "tests/app/mixer/paneltest.h"
 
@@ -103,7 +103,7 @@ TEST(CrossFader, APressOnTheTrackPutsTheHandleThere) {
 
   // A real double click on the handle centres it; the wheel does nothing.
   const size_t before = f.scrolls.size();
-  plat::ui::sendMarkedClick(f->capFader, QPoint(5, 5), plat::ui::MarkedClickEvent::kWheelForward);
+  widgets::sendMarkedClick(f->capFader, QPoint(5, 5), widgets::MarkedClickEvent::kWheelForward);
   EXPECT_EQ(f.scrolls.size(), before);
   doubleClick(f->capFader, QPointF(5, 5));
   EXPECT_DOUBLE_EQ(f->position(), 113);

@@ -8,8 +8,8 @@
 #include <QMenu>
 
 #include "app/shell/programoptions.h"
-#include "platform/ui/markedclick.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/markedclick.h"
+#include "app/widgets/surfacewidget.h"
 #include "tests/app/mixer/paneltest.h"
 
 using namespace paneltest;
@@ -23,7 +23,7 @@ void key(QWidget* w, Qt::Key k) {
 }
 
 void wheel(QWidget* zone, int mark) {
-  plat::ui::sendMarkedClick(zone, QPoint(zone->width() / 2, zone->height() / 2), mark);
+  widgets::sendMarkedClick(zone, QPoint(zone->width() / 2, zone->height() / 2), mark);
 }
 
 }  // namespace
@@ -197,21 +197,21 @@ TEST(MixerPanel, WheelStepsAndKeys) {
   p->SetFader(1, 181);
   p->SetFader(3, 220);
   p.sent.clear();
-  wheel(p->iFaderBG[0], plat::ui::MarkedClickEvent::kWheelForward);
-  wheel(p->iFaderBG[0], plat::ui::MarkedClickEvent::kWheelForward);
+  wheel(p->iFaderBG[0], widgets::MarkedClickEvent::kWheelForward);
+  wheel(p->iFaderBG[0], widgets::MarkedClickEvent::kWheelForward);
   EXPECT_EQ(p->GetFader(1), 179);
   EXPECT_EQ(p.sent.size(), 2u);
   EXPECT_TRUE(p.panelHasKeys()) << "a wheel step gives the panel the keyboard";
-  wheel(p->Slider[0], plat::ui::MarkedClickEvent::kWheelBack);
+  wheel(p->Slider[0], widgets::MarkedClickEvent::kWheelBack);
   EXPECT_EQ(p->GetFader(1), 182) << "on the handle it acts as on the track";
-  wheel(p->iFaderBG[0], plat::ui::MarkedClickEvent::kProgramClick);
+  wheel(p->iFaderBG[0], widgets::MarkedClickEvent::kProgramClick);
   EXPECT_EQ(p->GetFader(1), 182);
   EXPECT_EQ(p.sent.size(), 3u) << "the program's own click moves nothing";
   p->UpdateButtons();
   p->SliderHP->show();
   p->iHPBG->show();
-  wheel(p->iHPBG, plat::ui::MarkedClickEvent::kWheelForward);
-  wheel(p->iHPBG, plat::ui::MarkedClickEvent::kWheelForward);
+  wheel(p->iHPBG, widgets::MarkedClickEvent::kWheelForward);
+  wheel(p->iHPBG, widgets::MarkedClickEvent::kWheelForward);
   EXPECT_EQ(p->GetFader(3), 219);
   EXPECT_FLOAT_EQ(std::get<2>(p.last()), 1.0f);
 

@@ -7,7 +7,7 @@
 #include <QMenu>
 
 #include "app/mixer/eqpresets.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 #include "tests/app/mixer/paneltest.h"
 
 using namespace paneltest;
@@ -109,14 +109,14 @@ TEST(MasterEq, WheelStepsAndADoubleClick) {
   QWidget* area = p->iEQBG;
   const QPoint overBand4 = QPoint(int(bandX(4)), 70) - area->pos();
   for (int i = 0; i < 3; ++i)
-    plat::ui::sendMarkedClick(area, overBand4, plat::ui::MarkedClickEvent::kWheelForward);
+    widgets::sendMarkedClick(area, overBand4, widgets::MarkedClickEvent::kWheelForward);
   EXPECT_DOUBLE_EQ(p->eqPosition(4), 48);
   EXPECT_EQ(p.bands.back(), (std::pair<int32_t, float>(4, 1.0f)));
   EXPECT_TRUE(p.panelHasKeys());
-  plat::ui::sendMarkedClick(area, overBand4, plat::ui::MarkedClickEvent::kWheelBack);
+  widgets::sendMarkedClick(area, overBand4, widgets::MarkedClickEvent::kWheelBack);
   EXPECT_DOUBLE_EQ(p->eqPosition(4), 49);
   // Over a handle the wheel moves its band too; a real double click sets it flat.
-  plat::ui::sendMarkedClick(p->capEQ[4], QPoint(7, 4), plat::ui::MarkedClickEvent::kWheelForward);
+  widgets::sendMarkedClick(p->capEQ[4], QPoint(7, 4), widgets::MarkedClickEvent::kWheelForward);
   EXPECT_DOUBLE_EQ(p->eqPosition(4), 48);
   doubleClick(p->capEQ[4], QPointF(7, 4));
   EXPECT_DOUBLE_EQ(p->eqPosition(4), 51);
@@ -124,9 +124,9 @@ TEST(MasterEq, WheelStepsAndADoubleClick) {
   // At the top a step up stays; outside x 4 to 174 nothing happens.
   p->SetEQ(9, 36);
   const size_t sent = p.bands.size();
-  p->EQ_DblClick(QPointF(175, 50), plat::ui::MarkedClickEvent::kWheelBack);
+  p->EQ_DblClick(QPointF(175, 50), widgets::MarkedClickEvent::kWheelBack);
   EXPECT_EQ(p.bands.size(), sent);
-  p->EQ_DblClick(QPointF(170, 50), plat::ui::MarkedClickEvent::kWheelForward);
+  p->EQ_DblClick(QPointF(170, 50), widgets::MarkedClickEvent::kWheelForward);
   EXPECT_DOUBLE_EQ(p->eqPosition(9), 15);
   EXPECT_EQ(p.bands.size(), sent + 1);
 }

@@ -16,7 +16,7 @@
 
 #include "app/mixer/frmid3.h"
 #include "app/mixer/plaintextbox.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/surfacewidget.h"
 #include "engine/zel_tagwrite.h"
 #include "tests/app/mixer/mixertest.h"
 

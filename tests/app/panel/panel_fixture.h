@@ -20,11 +20,11 @@
 #include "engine/index/songfileprobe.h"
 #include "platform/core/fileio.h"
 #include "platform/core/text.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/engineui.h"
-#include "platform/ui/listviewhooks.h"
-#include "platform/ui/plaintextbox.h"
-#include "platform/ui/surfacewidget.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/engineui.h"
+#include "app/widgets/listviewhooks.h"
+#include "app/widgets/plaintextbox.h"
+#include "app/widgets/surfacewidget.h"
 #include "tests/app/shell_fixture.h"
 
 namespace paneltest {
@@ -61,8 +61,8 @@ class PanelTest : public ::testing::Test {
   void SetUp() override {
     shelltest::ensureApp();
     shelltest::ensureEngine();
-    plat::ui::installEngineUiServices();
-    plat::ui::installListViewHooks();
+    widgets::installEngineUiServices();
+    widgets::installListViewHooks();
     saved_ = zel::songFileProbe();
     zel::setSongFileProbe({byExtension, twoMinutes});
     sqlInitialize();

@@ -153,7 +153,7 @@ class AddEntries : public PanelTest {
     std::sort(r.begin(), r.end());
     select(panel->lstSearch, r);
   }
-  static void select(plat::ui::EngineListView* list, const std::vector<int>& rows) {
+  static void select(widgets::EngineListView* list, const std::vector<int>& rows) {
     auto* sel = list->selectionModel();
     sel->clearSelection();
     for (int r : rows) sel->select(list->cells()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -176,7 +176,7 @@ class AddEntries : public PanelTest {
     }
     return out;
   }
-  static std::vector<int> selectedRows(const plat::ui::EngineListView* list) {
+  static std::vector<int> selectedRows(const widgets::EngineListView* list) {
     std::vector<int> out;
     for (int r = 0; r < list->cells()->rowCount(); ++r)
       if (list->selectionModel()->isRowSelected(r, list->rootIndex())) out.push_back(r);
@@ -371,7 +371,7 @@ TEST_F(AddEntries, QueueAndRequestsToThePlaylistWithRemoveOnUse) {
       entry(list, "Abba - C.mp3");
       startOn(list == 0 ? 1 : 3);
       playlist.entries.clear();
-      plat::ui::EngineListView* view = list == 0 ? panel->lstQueue : panel->lstRequests;
+      widgets::EngineListView* view = list == 0 ? panel->lstQueue : panel->lstRequests;
       select(view, {0, 1, 2});
       panel->chkRemove->setChecked(remove);
       panel->nmAddToPlaylist[2]->trigger();

@@ -36,7 +36,7 @@ class DeleteEntries : public PanelTest {
     panel->LoadQueue();
     panel->LoadRequests();
   }
-  plat::ui::EngineListView* view(int list) const { return list == 0 ? panel->lstQueue : panel->lstRequests; }
+  widgets::EngineListView* view(int list) const { return list == 0 ? panel->lstQueue : panel->lstRequests; }
   // Selects the rows, the focus on `focus`, as a click would.
   void select(int list, std::initializer_list<int> rows, int focus) {
     auto* sel = view(list)->selectionModel();

@@ -63,7 +63,7 @@ class EditSinger : public PanelTest {
     panel->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
   }
-  plat::ui::EngineListView* list(int tab) const { return tab == 1 ? panel->lstQueue : panel->lstRequests; }
+  widgets::EngineListView* list(int tab) const { return tab == 1 ? panel->lstQueue : panel->lstRequests; }
   void select(int tab, int row) {
     list(tab)->setFocus();
     list(tab)->selectionModel()->setCurrentIndex(list(tab)->cells()->index(row, 0),
@@ -315,7 +315,7 @@ TEST_F(EditSinger, AnEditOutlastsItsOwnBoxes) {
   EXPECT_EQ(savedNames(), QStringList{QStringLiteral("Annabel")});
   EXPECT_TRUE(closed());
   zelSetUiServices(nullptr);
-  plat::ui::installEngineUiServices();
+  widgets::installEngineUiServices();
 }
 
 TEST_F(EditSinger, F2WhileOpenOpensAgainOnTheSelectedRow) {

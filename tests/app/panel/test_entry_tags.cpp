@@ -42,7 +42,7 @@ class EntryTags : public PanelTest {
     ASSERT_GE(at, 0) << rel;
     ASSERT_GE(queEditSong(list, at, u"Old Title", nullptr, nullptr, 255, 0), 0);
   }
-  static void select(plat::ui::EngineListView* list, int row) {
+  static void select(widgets::EngineListView* list, int row) {
     list->selectionModel()->setCurrentIndex(list->cells()->index(row, 0),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }

@@ -59,7 +59,7 @@ class ItemMenu : public PanelTest {
     const std::u16string p = plat::utf8ToUtf16(music.file(rel));
     ASSERT_GE(queAddSong(list, p.c_str(), u"Ann", message.c_str(), key, 1700000000, -1, uid, note), 0) << rel;
   }
-  static void select(plat::ui::EngineListView* list, std::initializer_list<int> rows) {
+  static void select(widgets::EngineListView* list, std::initializer_list<int> rows) {
     bool first = true;
     for (int r : rows) {
       list->selectionModel()->setCurrentIndex(list->cells()->index(r, 0),

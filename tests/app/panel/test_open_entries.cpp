@@ -110,7 +110,7 @@ class OpenEntries : public PanelTest {
     const std::u16string p = rel.empty() ? std::u16string() : plat::utf8ToUtf16(music.file(rel));
     ASSERT_GE(queAddSong(list, p.c_str(), singer, message.c_str(), key, 1700000000, -1, nullptr, nullptr), 0) << rel;
   }
-  static void select(plat::ui::EngineListView* list, int row) {
+  static void select(widgets::EngineListView* list, int row) {
     list->selectionModel()->setCurrentIndex(list->cells()->index(row, 0),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }

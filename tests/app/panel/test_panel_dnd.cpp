@@ -9,7 +9,7 @@
 
 #include "tests/app/dispatch_host.h"
 #include "engine/core/messages.h"
-#include "platform/ui/droptargets.h"
+#include "app/widgets/droptargets.h"
 #include "platform/window/window.h"
 #include "tests/app/panel/panel_fixture.h"
 
@@ -91,11 +91,11 @@ class PanelDnD : public PanelTest {
     }
     return items;
   }
-  std::vector<std::pair<plat::ui::EngineListView*, int32_t>> targets() const {
+  std::vector<std::pair<widgets::EngineListView*, int32_t>> targets() const {
     return {{panel->lstSongs, 1}, {panel->lstSingers, 2}, {panel->lstQueue, 3}, {panel->lstRequests, 5}};
   }
-  static bool accepts(plat::ui::EngineListView* list) { return list->parentWidget()->acceptDrops(); }
-  static void select(plat::ui::EngineListView* list, std::initializer_list<int> rows) {
+  static bool accepts(widgets::EngineListView* list) { return list->parentWidget()->acceptDrops(); }
+  static void select(widgets::EngineListView* list, std::initializer_list<int> rows) {
     list->selectionModel()->clearSelection();
     bool first = true;
     for (int r : rows) {
@@ -105,7 +105,7 @@ class PanelDnD : public PanelTest {
       first = false;
     }
   }
-  static std::vector<int> selected(plat::ui::EngineListView* list) {
+  static std::vector<int> selected(widgets::EngineListView* list) {
     std::vector<int> rows;
     for (int r = 0; r < list->cells()->rowCount(); ++r)
       if (list->selectionModel()->isRowSelected(r, {})) rows.push_back(r);
@@ -121,7 +121,7 @@ class PanelDnD : public PanelTest {
     return out.join(QStringLiteral(", "));
   }
   // The hover the engine reports just before a drop: the 1-based row under the point.
-  void hover(plat::ui::EngineListView* list, int32_t id, int row) {
+  void hover(widgets::EngineListView* list, int32_t id, int row) {
     const QRect r = list->visualRect(list->cells()->index(row - 1, 0));
     const QPoint at = list->viewport()->mapTo(list->parentWidget(), r.center());
     ASSERT_EQ(panel->DoHitTest(id, at.x() * 15, at.y() * 15), row);
@@ -248,7 +248,7 @@ TEST_F(PanelDnD, RequestDragsOfMessagesAndFiles) {
   std::u16string list;
   for (const QString& i : drags[1]) list += i.toStdU16String() + u'\0';
   list.push_back(u'\0');
-  std::unique_ptr<QMimeData> mime(plat::ui::mimeForPathList(list.c_str(), static_cast<int32_t>(list.size())));
+  std::unique_ptr<QMimeData> mime(widgets::mimeForPathList(list.c_str(), static_cast<int32_t>(list.size())));
   ASSERT_EQ(mime->urls().size(), 1);
   EXPECT_EQ(mime->urls()[0].toLocalFile(), QString::fromStdU16String(w("Dan.zip")));
 }

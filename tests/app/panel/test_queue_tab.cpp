@@ -8,7 +8,7 @@
 #include "app/shell/panels.h"
 #include "engine/kscreen/upcoming.h"
 #include "engine/kscreen/upcomingelements.h"
-#include "platform/ui/markedclick.h"
+#include "app/widgets/markedclick.h"
 #include "tests/app/panel/panel_fixture.h"
 
 namespace paneltest {
@@ -140,7 +140,7 @@ TEST_F(QueueTab, StripUnfoldsALongMessageOnPresses) {
 TEST_F(QueueTab, CtrlAndTheWheelStepTheListFontWithinEightToEighteen) {
   add(u"Ann", "w/One.mp3");
   startOnQueue();
-  const int forward = plat::ui::MarkedClickEvent::kWheelForward, back = plat::ui::MarkedClickEvent::kWheelBack;
+  const int forward = widgets::MarkedClickEvent::kWheelForward, back = widgets::MarkedClickEvent::kWheelBack;
   struct Case {
     int32_t from;
     Qt::KeyboardModifiers mods;
@@ -149,14 +149,14 @@ TEST_F(QueueTab, CtrlAndTheWheelStepTheListFontWithinEightToEighteen) {
   } cases[] = {{16, Qt::ControlModifier, forward, 18}, {18, Qt::ControlModifier, forward, 18},
                {10, Qt::ControlModifier, back, 8},     {8, Qt::ControlModifier, back, 8},
                {0, Qt::ControlModifier, forward, 0},   {12, Qt::NoModifier, forward, 12},
-               {12, Qt::ControlModifier, plat::ui::MarkedClickEvent::kProgramClick, 12}};
+               {12, Qt::ControlModifier, widgets::MarkedClickEvent::kProgramClick, 12}};
   for (const Case& c : cases) {
     panel->listFontSize = c.from;
     panel->listWheel(panel->lstQueue, c.mark, c.mods);
     EXPECT_EQ(panel->listFontSize, c.to) << c.from << " mark " << c.mark;
   }
   // The lists' wheel goes through the panel: a marked click on the list's face is taken there.
-  EXPECT_TRUE(plat::ui::sendMarkedClick(panel->lstQueue->viewport(), QPoint(10, 10), forward));
+  EXPECT_TRUE(widgets::sendMarkedClick(panel->lstQueue->viewport(), QPoint(10, 10), forward));
 }
 
 TEST_F(QueueTab, SaveSingerEnabledOnlyWhenTheStoreCanSave) {

@@ -21,7 +21,7 @@
 #include "app/playlist/playlistcalls.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/programoptions.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 #include "tests/app/shell_fixture.h"
 
 namespace playlisttest {

@@ -16,8 +16,8 @@
 #include "app/playlist/ctlplaylist.h"
 #include "app/playlist/playlistcalls.h"
 #include "app/playlist/registerplaylist.h"
-#include "platform/ui/enginelistview.h"
-#include "platform/ui/listviewhooks.h"
+#include "app/widgets/enginelistview.h"
+#include "app/widgets/listviewhooks.h"
 #include "tests/app/lines/linestest.h"
 #include "tests/app/main_fixture.h"
 
@@ -59,7 +59,7 @@ class PlaylistDnDTest : public LinesTest {
     zel::app::registerDeckLines();
     zel::app::registerPlaylistPlayer();
     // The engine finds a list's panel (the drop target) through the list hooks.
-    plat::ui::installListViewHooks();
+    widgets::installListViewHooks();
     calls.dragged.clear();
     calls.logs.clear();
     calls.duringDrag = nullptr;

@@ -11,7 +11,7 @@
 #include "app/playlist/playlistcalls.h"
 #include "app/playlist/playlistfilecalls.h"
 #include "tests/app/dispatch_host.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 #include "tests/app/lines/linestest.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "app/playlist/ctlplaylist.h"
 #include "app/playlist/playlistcalls.h"
 #include "app/playlist/registerplaylist.h"
-#include "platform/ui/enginelistview.h"
+#include "app/widgets/enginelistview.h"
 #include "tests/app/lines/linestest.h"
 #include "tests/app/main_fixture.h"
 
@@ -65,7 +65,7 @@ TEST_F(PlaylistInMainWindow, TheWindowsPlayerPlaysItsList) {
   add(writeWav(dir.file("c.wav"), 2.0));
   open();
   EXPECT_EQ(p->objectName(), QStringLiteral("ctlPlaylist1"));
-  auto* list = p->findChild<plat::ui::EngineListView*>(QStringLiteral("lstPlaylist"));
+  auto* list = p->findChild<widgets::EngineListView*>(QStringLiteral("lstPlaylist"));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->model()->rowCount(), 3);
   ASSERT_TRUE(waitUntil([&] { return rd(p->cur().openStatus) == 1; }));

@@ -1,0 +1,29 @@
+#include "app/widgets/darkpalette.h"
+
+#include <QColor>
+
+namespace widgets {
+
+namespace {
+QColor rgb(unsigned v) { return QColor::fromRgb(v | 0xFF000000u); }
+}  // namespace
+
+QPalette darkPalette(unsigned back) {
+  QPalette p;
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    p.setColor(group, QPalette::Window, rgb(back));
+    p.setColor(group, QPalette::WindowText, Qt::white);
+    p.setColor(group, QPalette::Base, rgb(0x404040));
+    p.setColor(group, QPalette::Text, Qt::white);
+    p.setColor(group, QPalette::Button, rgb(0x404040));
+    p.setColor(group, QPalette::ButtonText, Qt::white);
+    p.setColor(group, QPalette::Highlight, rgb(0x3A6EA5));
+    p.setColor(group, QPalette::HighlightedText, Qt::white);
+  }
+  p.setColor(QPalette::Disabled, QPalette::WindowText, rgb(0x808080));
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, rgb(0x808080));
+  p.setColor(QPalette::Disabled, QPalette::Text, rgb(0x808080));
+  return p;
+}
+
+}  // namespace widgets

@@ -1,0 +1,182 @@
+#include "app/widgets/uimap.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
+
+namespace widgets {
+
+namespace {
+
+constexpr int kMaxRows = 500;
+
+QString clean(QString s) {
+  s.replace(u'\t', QStringLiteral("\\t"));
+  s.replace(u'\r', QString());
+  s.replace(u'\n', QStringLiteral("\\n"));
+  return s;
+}
+
+bool internalName(const QString& name) { return name.isEmpty() || name.startsWith(QStringLiteral("qt_")); }
+
+// A plain container (a bare QWidget) holds a form's controls without being one of them.
+bool plainContainer(const QWidget* w) { return w->metaObject() == &QWidget::staticMetaObject; }
+
+QString windowName(const QWidget* win) {
+  return internalName(win->objectName()) ? QString::fromLatin1(win->metaObject()->className()) : win->objectName();
+}
+
+QString flagsOf(const QWidget* w) {
+  QString f;
+  if (w->isEnabled()) f += u'e';
+  if (w->hasFocus()) f += u'f';
+  bool checked = w->property("uiChecked").toBool();
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) checked |= b->isChecked();
+  if (checked) f += u'c';
+  return f.isEmpty() ? QStringLiteral("-") : f;
+}
+
+QString valueOf(const QWidget* w) {
+  if (w->isWindow()) return w->windowTitle();
+  if (auto* c = qobject_cast<const QCheckBox*>(w))
+    return QString::number(c->checkState() == Qt::Checked ? 1 : c->checkState() == Qt::PartiallyChecked ? 2 : 0);
+  if (auto* r = qobject_cast<const QRadioButton*>(w)) return QString::number(r->isChecked() ? 1 : 0);
+  if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+  if (auto* s = qobject_cast<const QAbstractSlider*>(w)) return QString::number(s->value());
+  if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
+  if (auto* v = qobject_cast<const QAbstractItemView*>(w))
+    return QStringLiteral("rows=%1").arg(v->model() ? v->model()->rowCount(v->rootIndex()) : 0);
+  const QVariant v = w->property("uiValue");
+  return v.isValid() ? v.toString() : QString();
+}
+
+void line(QString& out, const QString& path, QRect r, const QString& flags, const QString& value) {
+  out += clean(path) + u'\t' + QString::number(r.x()) + u'\t' + QString::number(r.y()) + u'\t' +
+         QString::number(r.width()) + u'\t' + QString::number(r.height()) + u'\t' + flags + u'\t' + clean(value) +
+         u'\n';
+}
+
+QRect screenRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+void listRows(QString& out, const QString& path, const QAbstractItemView* v) {
+  const QAbstractItemModel* model = v->model();
+  if (!model) return;
+  const QRect viewport = v->viewport()->rect();
+  const int rows = std::min(model->rowCount(v->rootIndex()), kMaxRows);
+  const int columns = model->columnCount(v->rootIndex());
+  for (int row = 0; row < rows; ++row) {
+    const QModelIndex first = model->index(row, 0, v->rootIndex());
+    if (!v->visualRect(first).intersects(viewport)) continue;
+    QStringList cells;
+    for (int c = 0; c < columns; ++c) cells << model->index(row, c, v->rootIndex()).data().toString();
+    out += clean(path + u'#' + QString::number(row)) + u'\t' + clean(cells.join(QStringLiteral(" | "))) + u'\n';
+  }
+  const QHeaderView* header = nullptr;
+  if (auto* t = qobject_cast<const QTableView*>(v)) header = t->horizontalHeader();
+  else if (auto* t2 = qobject_cast<const QTreeView*>(v)) header = t2->header();
+  if (header && header->isVisible())
+    for (int s = 0; s < header->count(); ++s)
+      if (!header->isSectionHidden(s))
+        out += clean(path + QStringLiteral("/header#") + QString::number(s)) + u'\t' +
+               clean(model->headerData(s, Qt::Horizontal).toString()) + u'\n';
+}
+
+void menuLines(QString& out, const QMenu* menu) {
+  const QString name = internalName(menu->objectName()) ? menu->title() : menu->objectName();
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    const QString actionName = internalName(a->objectName()) ? QString(a->text()).remove(u'&') : a->objectName();
+    const QRect r = menu->actionGeometry(a);
+    QString flags;
+    if (a->isEnabled()) flags += u'e';
+    if (a->isChecked()) flags += u'c';
+    line(out, name + u'/' + actionName, QRect(menu->mapToGlobal(r.topLeft()), r.size()),
+         flags.isEmpty() ? QStringLiteral("-") : flags, a->text());
+  }
+}
+
+struct MapWriter {
+  QString path;
+  QPointer<QTimer> timer;
+};
+
+MapWriter& writer() {
+  static MapWriter w;
+  return w;
+}
+
+void writeMap() {
+  MapWriter& w = writer();
+  if (w.path.isEmpty()) return;
+  QSaveFile f(w.path);
+  if (!f.open(QIODevice::WriteOnly)) return;
+  f.write(uiMapText().toUtf8());
+  f.commit();
+}
+
+}  // namespace
+
+QString uiMapPath(const QWidget* w) {
+  QStringList parts;
+  const QWidget* win = w->window();
+  for (const QWidget* a = w; a && a != win; a = a->parentWidget()) {
+    if (internalName(a->objectName())) continue;
+    if (a != w && plainContainer(a)) continue;
+    parts.prepend(a->objectName());
+  }
+  parts.prepend(windowName(win));
+  return parts.join(u'/');
+}
+
+QString uiMapText() {
+  QString out;
+  for (QWidget* win : QApplication::topLevelWidgets()) {
+    if (!win->isVisible()) continue;
+    if (auto* menu = qobject_cast<QMenu*>(win)) {
+      menuLines(out, menu);
+      continue;
+    }
+    line(out, windowName(win), screenRect(win), flagsOf(win), valueOf(win));
+    for (QWidget* w : win->findChildren<QWidget*>()) {
+      if (!w->isVisible() || w->isWindow() || internalName(w->objectName())) continue;
+      const QString path = uiMapPath(w);
+      line(out, path, screenRect(w), flagsOf(w), valueOf(w));
+      if (auto* v = qobject_cast<QAbstractItemView*>(w)) listRows(out, path, v);
+    }
+  }
+  return out;
+}
+
+void startUiMap(const QString& path, int intervalMs) {
+  MapWriter& w = writer();
+  w.path = path;
+  if (!w.timer) {
+    w.timer = new QTimer(qApp);
+    QObject::connect(w.timer, &QTimer::timeout, [] { writeMap(); });
+  }
+  w.timer->start(intervalMs);
+  writeMap();
+}
+
+void stopUiMap() {
+  MapWriter& w = writer();
+  if (w.timer) w.timer->stop();
+  w.path.clear();
+}
+
+}  // namespace widgets
