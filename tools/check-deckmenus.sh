@@ -9,14 +9,6 @@ CHECK=deckmenus
 . "$(dirname "$0")/checklib.sh" "$@"
 OUT=$WORK/OUT.wav
 
-# The window of a map entry that names a window (its title is the entry's value).
-win_of_title() { xdotool search --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -1; }
-menu_click() {  # menu_click MENU/ACTION: waits for the open menu's item and clicks it
-  wait_for 5 shown "$1" || { fail "no \"$1\" in the open menu"; return 1; }
-  sleep 0.3
-  click "$1"
-}
-
 # --- the data folder and the songs ---
 mkdir -p "$DATA" "$WORK/songs"
 check_defaults --set TriggerMethod=1 --set DefaultTriggerMode=1 --set TriggerSkipsEmpty=0
@@ -40,45 +32,43 @@ start_display
 start_program 1
 wait_for 30 shown "frmMain/ctlLine_0/btn_0" || fail "deck 1 has not re-opened a.mp3"
 wait_for 30 shown "frmMain/ctlLine_1/btn_0" || fail "deck 2 has not re-opened b.mp3"
-sleep 1
+settle
 
 # --- the templates dialog from the settings menu ---
 click "frmMain/ctlLine_0/btn_24"
 if menu_click "mnuRC/mnuDisplay"; then
-  wait_for 10 bash -c "grep -qP '\tFile Display Options$' '$MAP'" || fail "no \"File Display Options\" dialog"
-  sleep 0.5
+  wait_window "File Display Options" || fail "no \"File Display Options\" dialog"
   click "frmFileDisplay/txtID3Format_3"
-  sleep 0.3
+  wait_for 10 focused "frmFileDisplay/txtID3Format_3" || fail "txtID3Format_3 takes no focus"
   xdotool key ctrl+a
   xdotool type --delay 30 "%T !"
-  wait_for 5 value_is "frmFileDisplay/txtID3Format_3" "%T !" || fail "txtID3Format_3 reads \"$(value_of frmFileDisplay/txtID3Format_3)\""
+  wait_typed "frmFileDisplay/txtID3Format_3" "%T !" || fail "txtID3Format_3 reads \"$(value_of frmFileDisplay/txtID3Format_3)\""
   click "frmFileDisplay/cmdOK"
-  wait_for 5 bash -c "! grep -q '^frmFileDisplay' '$MAP'" || fail "the dialog stays after OK"
+  wait_for 10 bash -c "! grep -q '^frmFileDisplay' '$MAP'" || fail "the dialog stays after OK"
 fi
-sleep 1
+settle
 
 # --- the outside app's settings from the trigger menu ---
 click "frmMain/ctlLine_0/btn_22"
 if menu_click "mnuTrigger/mnuTrigMode_7"; then
-  wait_for 10 bash -c "grep -qP '\tExternal App Trigger Settings$' '$MAP'" || fail "no \"External App Trigger Settings\" dialog"
-  sleep 0.5
+  wait_window "External App Trigger Settings" || fail "no \"External App Trigger Settings\" dialog"
   [ "$(value_of frmTriggerSettings/chkExternal)" = "0" ] || fail "chkExternal is ticked at the start"
   click "frmTriggerSettings/chkExternal"
   wait_for 10 value_is "frmTriggerSettings/lblWindowCaption" "[App Window Not Found]" ||
     fail "lblWindowCaption reads \"$(value_of frmTriggerSettings/lblWindowCaption)\""
-  wait_for 5 shown "frmTriggerSettings/cmdLaunch" || fail "cmdLaunch is not offered"
+  wait_for 10 shown "frmTriggerSettings/cmdLaunch" || fail "cmdLaunch is not offered"
   click "frmTriggerSettings/Command1"
-  wait_for 5 bash -c "! grep -q '^frmTriggerSettings' '$MAP'" || fail "the settings stay after Close"
+  wait_for 10 bash -c "! grep -q '^frmTriggerSettings' '$MAP'" || fail "the settings stay after Close"
 fi
-sleep 1
+settle
 
 # --- deck 1 plays; its quiet tail starts deck 2 ---
 xdotool key 1
-sleep 0.3
+settle 1
 xdotool key ctrl+1
 wait_for 10 shown "frmMain/ctlLine_0/pTracker" || fail "deck 1 does not play"
-wait_for 20 shown "frmMain/ctlLine_0/lblFinished" || fail "ctlLine_0/lblFinished does not show"
-sleep 1
+wait_for 30 shown "frmMain/ctlLine_1/pTracker" || fail "deck 2 does not start"
+wait_for 30 shown "frmMain/ctlLine_0/lblFinished" || fail "ctlLine_0/lblFinished does not show"
 close_program
 
 # --- what was stored and what was played ---

@@ -12,34 +12,30 @@ SONGS=$WORK/songs
 INI=$DATA/Settings/settings.ini
 
 pass() { say "ok: $*"; }
-hidden() { [ -z "$(line_of "$1")" ]; }
-# The panel's clicks come a moment after the pointer's move.
-click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy; sleep 0.1; xdotool click 1; }
-# The rows the map lists for the results list (the list shows them all: it is tall enough).
-rows_of() { value_of "$P/lstSearch" | sed -n 's/^rows=//p'; }
-rows_are() { [ "$(rows_of)" = "$1" ]; }
+# The results list's row count.
+hits() { rows_of "$P/lstSearch"; }
+hits_are() { rows_are "$P/lstSearch" "$1"; }
 ini_has() { grep -qxF "$1" "$INI"; }
 P=frmMain/ctlSearch1
 
 start_program() {
   launch_program "$1"
-  wait_for 60 shown "$P/txtSearch" || { fail "the search box is not shown"; cat "$WORK/zel$1.log"; exit 1; }
+  wait_for 90 shown "$P/txtSearch" || { fail "the search box is not shown"; cat "$WORK/zel$1.log"; exit 1; }
   wait_started
   # The index's first run has been followed to its summary (on the search tab).
-  [ "${2:-}" = other-tab ] || wait_for 30 bash -c "grep -qP '^\Q$P/lStatus2\E\t.*\tDatabase: ' '$MAP'" || fail "no index summary after the start"
-  sleep 1
+  [ "${2:-}" = other-tab ] || wait_for 60 bash -c "grep -qP '^\Q$P/lStatus2\E\t.*\tDatabase: ' '$MAP'" || fail "no index summary after the start"
 }
 # Types into the search box after a click on it; the results come as the letters come.
 search_for() {
   click "$P/txtSearch"
-  sleep 0.3
+  wait_for 10 focused "$P/txtSearch" || fail "txtSearch takes no focus"
   xdotool key ctrl+a BackSpace
   xdotool type --delay 60 "$1"
 }
 
 # --- the data folder and the songs ---
 mkdir -p "$DATA" "$SONGS/Rock"
-"$BIN/zelcli" --data "$DATA" options defaults --save --set ConfirmExit=0 >/dev/null ||
+"$BIN/zelcli" --data "$DATA" options defaults --save --set ConfirmExit=2 >/dev/null ||
   { say "zelcli options failed"; exit 1; }
 Z() { "$BIN/zelcli" --data "$DATA" "$@" >/dev/null; }
 Z settings set Settings "Audio Device Pri" "wav:$WORK/OUT.wav"
@@ -67,31 +63,29 @@ start_display
 # --- first run ---
 start_program 1
 search_for queen
-if wait_for 10 rows_are "$QUEEN"; then pass "\"queen\" leaves $QUEEN rows"; else fail "\"queen\" leaves $(rows_of) rows, not $QUEEN"; fi
+if wait_for 20 hits_are "$QUEEN"; then pass "\"queen\" leaves $QUEEN rows"; else fail "\"queen\" leaves $(hits) rows, not $QUEEN"; fi
 xdotool type --delay 60 " africa"
-if wait_for 10 rows_are 1; then pass "\"queen africa\" leaves one row"; else fail "\"queen africa\" leaves $(rows_of) rows"; fi
+if wait_for 20 hits_are 1; then pass "\"queen africa\" leaves one row"; else fail "\"queen africa\" leaves $(hits) rows"; fi
 xdotool key Escape
-if wait_for 10 rows_are 0; then pass "Esc empties the list"; else fail "after Esc the list has $(rows_of) rows"; fi
+if wait_for 20 hits_are 0; then pass "Esc empties the list"; else fail "after Esc the list has $(hits) rows"; fi
 
-# The map names the header's sections but gives no place for them: "Dur" is the last column, at
-# the list's right edge before the scroll bar's room, in the header's row.
-xdotool mousemove $(line_of "$P/lstSearch" | awk -F'\t' '{ printf "%d %d", $2 + $4 - 50, $3 + 8 }')
-sleep 0.1
-xdotool click 1
+# A click on the "Dur" header section stores the sort.
+DUR=$(header_with "$P/lstSearch" Dur)
+[ -n "$DUR" ] || fail "lstSearch has no \"Dur\" header section: $(grep -P "^\Q$P/lstSearch/header#" "$MAP" | cut -f1,7 | tr '\n' ' ')"
+click_header "$P/lstSearch" "${DUR:-0}"
 if wait_for 10 ini_has "Search sortKey=2"; then pass "the Dur header stores Search sortKey=2"; else fail "no \"Search sortKey=2\" in settings.ini"; fi
 
 click "$P/cmdOptions"
-if wait_for 15 bash -c "grep -qP '^frmSearchOptions\tQ*.*\tQuintaro Studio 9 - Database Options$' '$MAP'"; then
+if wait_keyboard "Quintaro Studio 9 - Database Options" 30 && grep -qP '^frmSearchOptions\t' "$MAP"; then
   pass "Options... opens the database options"
 else
-  fail "no \"Quintaro Studio 9 - Database Options\""
+  fail "no \"Quintaro Studio 9 - Database Options\" with the keyboard"
 fi
-sleep 0.5
 xdotool key Escape
 if wait_for 10 bash -c "! grep -q '^frmSearchOptions' '$MAP'"; then pass "Esc closes them"; else fail "Esc leaves the options open"; fi
-wait_for 30 bash -c "grep -qP '^\Q$P/lStatus2\E\t.*\tDatabase: ' '$MAP'"
+wait_for 60 bash -c "grep -qP '^\Q$P/lStatus2\E\t.*\tDatabase: ' '$MAP'"
 search_for queen
-if wait_for 10 rows_are "$QUEEN"; then pass "\"queen\" still finds its songs"; else fail "after the options \"queen\" leaves $(rows_of) rows"; fi
+if wait_for 20 hits_are "$QUEEN"; then pass "\"queen\" still finds its songs"; else fail "after the options \"queen\" leaves $(hits) rows"; fi
 
 click "$P/ctlTabStrip1/iClicker_2"
 if wait_for 10 shown "$P/pTabs_2" && hidden "$P/pTabs_0"; then pass "iClicker_2 shows pTabs_2"; else fail "iClicker_2 does not show pTabs_2"; fi
@@ -108,16 +102,13 @@ Z settings set Settings "Search Tab" 0
 Z settings set Settings "Search Search Type" 3
 start_program 3
 search_for queen
-if wait_for 10 rows_are 1; then pass "with the video type \"queen\" shows one row"; else fail "with the video type \"queen\" leaves $(rows_of) rows"; fi
-STATUS=$(value_of "$P/lStatus2")
-[ "$STATUS" = "Found 1 Results" ] || fail "the status line reads \"$STATUS\", not \"Found 1 Results\""
-# A click on the row (the first, under the header) shows its file in the status line.
-xdotool mousemove $(line_of "$P/lstSearch" | awk -F'\t' '{ printf "%d %d", $2 + 100, $3 + 32 }')
-sleep 0.1
-xdotool click 1
-if wait_for 5 value_is "$P/lStatus2" "$SONGS/Queen - Radio Ga Ga.mp4"; then pass "the row is the video"; else
+if wait_for 20 hits_are 1; then pass "with the video type \"queen\" shows one row"; else fail "with the video type \"queen\" leaves $(hits) rows"; fi
+wait_for 10 value_is "$P/lStatus2" "Found 1 Results" || fail "the status line reads \"$(value_of "$P/lStatus2")\", not \"Found 1 Results\""
+# A click on the row shows its file in the status line.
+wait_for 10 row_shown "$P/lstSearch" 0 || fail "lstSearch#0 is not in view"
+click_row "$P/lstSearch" 0
+if wait_for 10 value_is "$P/lStatus2" "$SONGS/Queen - Radio Ga Ga.mp4"; then pass "the row is the video"; else
   fail "the selected row is \"$(value_of "$P/lStatus2")\", not the video"; fi
 close_program
 
-if [ "$FAILED" = 0 ]; then say "all checks passed"; rm -rf "$WORK"; else say "work folder kept: $WORK"; fi
-exit $FAILED
+finish

@@ -28,38 +28,34 @@ song c 880 4 7
 
 start_display
 
-rows_of() { value_of "$P/lstPlaylist" | sed -n 's/^rows=//p'; }
-click_first_row() {  # below the list's header, in the middle of the first row
-  local l x y
-  l=$(line_of "$P/lstPlaylist")
-  x=$(echo "$l" | cut -f2); y=$(echo "$l" | cut -f3)
-  xdotool mousemove $((x + 60)) $((y + 34))
-  sleep 0.1
-  xdotool click 1
-}
+L=$P/lstPlaylist
+# The player plays (its position marker shows) the list's row N (the selection follows it).
+playing_row() { shown "$P/pTracker" && row_selected "$L" "$1"; }
 start_player() {  # start_player N: the program with the player's play button
   launch_program "$1"
-  wait_for 60 shown "$P/btn_0" || { fail "$P/btn_0 is not shown (run $1)"; cat "$WORK/zel$1.log"; return 1; }
+  wait_for 90 shown "$P/btn_0" || { fail "$P/btn_0 is not shown (run $1)"; cat "$WORK/zel$1.log"; return 1; }
   wait_started
-  sleep 1
 }
 
 # --- first run: set the speed, play the list, turn the fader down ---
 start_player 1 || finish
-[ "$(rows_of)" = 3 ] || fail "lstPlaylist shows \"$(value_of "$P/lstPlaylist")\", not 3 rows"
-click_first_row
-sleep 0.5
+wait_for 10 rows_are "$L" 3 || fail "lstPlaylist shows \"$(value_of "$L")\", not 3 rows"
+click_row "$L" 0
+wait_for 10 row_selected "$L" 0 || fail "lstPlaylist#0 is not selected after its click"
 xdotool key KP_Add
-wait_for 5 value_is "$P/lKey" "Spd: 102%" || fail "lKey reads \"$(value_of "$P/lKey")\", not \"Spd: 102%\""
-sleep 0.5
+wait_for 10 value_is "$P/lKey" "Spd: 102%" || fail "lKey reads \"$(value_of "$P/lKey")\", not \"Spd: 102%\""
+settle
 click "$P/btn_0"
 wait_for 10 shown "$P/pTracker" || fail "the player does not play"
-sleep 2
+# a sounds at its full level a while, then the fader's notches (a hand's, paced).
+wait_recorded 2
 read -r SX SY <<<"$(centre "$P/Slider")"
 xdotool mousemove "$SX" "$SY"
 for i in $(seq 1 10); do xdotool click 5; sleep 0.05; done
-# The three songs and the silence after them.
-sleep 27
+# The three songs, one after the other, and the silence after the last.
+wait_for 60 playing_row 2 || fail "the player does not come to c (row 2)"
+wait_for 30 hidden "$P/pTracker" || fail "the player does not stop after c"
+wait_recorded 3
 close_program
 
 INI=$DATA/Settings/settings.ini
@@ -130,27 +126,23 @@ PY
 start_player 2 || finish
 click "$P/btn_0"
 wait_for 10 shown "$P/pTracker" || fail "the player does not play at the second start"
-# a lasts 9 s at x1.027: b plays from about 6 s on.
-sleep 9
+# b plays a while (a's tone ends at 6 s, and b starts at its quiet tail).
+wait_for 30 playing_row 1 || fail "the player does not come to b (row 1)"
+wait_recorded 3
 kill -9 "$ZEL_PID"
 wait "$ZEL_PID" 2>/dev/null
 ZEL_PID=
-rm -f "$OUT"
+rm -f "$OUT" "$OUT".*
 
 # --- third run: the crash protection's Continue, then b on the player ---
 launch_program 3
-if wait_for 60 window_titled "Quintaro Studio - Crash Protection" 2>/dev/null; then
-  sleep 0.5
-  xdotool key alt+c
-else
-  fail "no \"Quintaro Studio - Crash Protection\" after the kill"
-fi
-wait_for 60 shown "$P/btn_0" || fail "$P/btn_0 is not shown after the crash"
+wait_for 90 window_titled "Quintaro Studio - Crash Protection"
+answer "Quintaro Studio - Crash Protection" alt+c || fail "no \"Quintaro Studio - Crash Protection\" after the kill"
+wait_for 90 shown "$P/btn_0" || fail "$P/btn_0 is not shown after the crash"
 wait_started
-sleep 1
 click "$P/btn_0"
 wait_for 10 shown "$P/pTracker" || fail "the player does not play after the crash"
-sleep 3
+wait_recorded 3
 close_program
 python3 - "$OUT" <<'PY' || FAILED=1
 import struct, sys, wave

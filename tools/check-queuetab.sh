@@ -7,7 +7,6 @@
 #   tools/check-queuetab.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=queuetab
-FIRST_DISPLAY=400
 MATCH_TAILS=1
 . "$(dirname "$0")/checklib.sh" "$@"
 for tool in Xvfb xdotool lame ffmpeg python3; do
@@ -18,39 +17,6 @@ LIB=$WORK/lib
 OUT=$WORK/OUT.wav
 P=frmMain/ctlSearch1
 
-hidden() { [ -z "$(line_of "$1")" ]; }
-# The panel's clicks come a moment after the pointer's move.
-click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy; sleep 0.1; xdotool click 1; }
-ROW_H=${ROW_H:-17}
-HEADER_H=${HEADER_H:-22}
-list_path() { grep -oP "^[^\t#]*/$1(?=\t)" "$MAP" 2>/dev/null | head -1; }
-rows_of() { value_of "$(list_path "$1")" | sed -n 's/^rows=//p'; }
-rows_are() { [ "$(rows_of "$1")" = "$2" ]; }
-click_row() {  # click_row LIST ROW
-  local path top
-  path=$(list_path "$1")
-  top=$(line_of "$path" | cut -f3)
-  [ -n "$(grep -P "^\Q$path\E/header#0\t" "$MAP")" ] && top=$((top + HEADER_H))
-  xdotool mousemove $(line_of "$path" | awk -F'\t' -v y=$((top + $2 * ROW_H + ROW_H / 2)) '{ printf "%d %d", $2 + 40, y }')
-  sleep 0.1
-  xdotool click 1
-}
-# Clicks down LIST from its first row, a few pixels at a time, until STRIP ends in TEXT: the
-# map gives no row's place, and the row height follows the list's font.
-click_until() {  # click_until LIST STRIP TEXT
-  local path top x
-  path=$(list_path "$1")
-  top=$(line_of "$path" | cut -f3)
-  x=$(line_of "$path" | cut -f2)
-  [ -n "$(grep -P "^\Q$path\E/header#0\t" "$MAP")" ] && top=$((top + HEADER_H))
-  for ((y = top + 4; y < top + 200; y += 5)); do
-    xdotool mousemove $((x + 40)) $y
-    sleep 0.1
-    xdotool click 1
-    wait_for 1 bash -c "grep -qP '/\Q$2\E\t.*\Q$3\E$' '$MAP'" && return 0
-  done
-  return 1
-}
 # A request line: ID TIME UID TERMS FILE SINGER KEY NOTE, the free texts in hex.
 rline() {
   python3 -c '
@@ -100,45 +66,46 @@ start_program 1
 
 # --- the queue ---
 if wait_for 10 rows_are lstQueue 3; then ok "lstQueue has 3 rows"; else fail "lstQueue has $(rows_of lstQueue) rows, not 3"; fi
+wait_for 10 row_shown lstQueue 2
 click_row lstQueue 0
-if wait_for 5 bash -c "grep -qP '/lStatusQ\t.*\t\Q$LIB/Queen - Africa.mp3\E$' '$MAP'"; then ok "row 0 puts the song's path on lStatusQ"
+if wait_for 10 bash -c "grep -qP '/lStatusQ\t.*\t\Q$LIB/Queen - Africa.mp3\E$' '$MAP'"; then ok "row 0 puts the song's path on lStatusQ"
 else fail "lStatusQ: $(line_of lStatusQ)"; fi
-if wait_for 3 enabled cmdSaveSinger; then ok "cmdSaveSinger is enabled"; else fail "cmdSaveSinger: $(line_of cmdSaveSinger)"; fi
-sleep 0.3
+if wait_for 10 enabled cmdSaveSinger; then ok "cmdSaveSinger is enabled"; else fail "cmdSaveSinger: $(line_of cmdSaveSinger)"; fi
+settle 1
 xdotool key F8
-sleep 0.3
+settle 1
 xdotool key F7
-sleep 0.3
-for _ in 1 2 3 4 5 6; do xdotool key equal; sleep 0.1; done
-sleep 0.3
+settle 1
+for _ in 1 2 3 4 5 6; do xdotool key equal; settle 1; done
 click cmdSaveSinger
-sleep 0.5
+settle
 
 TITLE="Live at the Lantern | second set, slow version 49"
 [ ${#TITLE} = 49 ] || fail "the check's title has ${#TITLE} characters"
-click_until lstQueue lStatusQ "Blur - Parklife.mp3" || fail "no row of lstQueue shows Blur - Parklife.mp3"
-sleep 0.3
+BLUR=$(row_showing lstQueue lStatusQ "Blur - Parklife.mp3") || fail "no row of lstQueue shows Blur - Parklife.mp3"
+[ "$BLUR" = 2 ] || fail "Blur - Parklife.mp3 is on lstQueue#$BLUR, not #2"
+settle
 xdotool key F3
-if wait_for 10 window_titled "Manual Type Song Title"; then
-  sleep 0.3
+if wait_keyboard "Manual Type Song Title"; then
   xdotool key ctrl+a
   xdotool type --delay 20 "$TITLE"
   xdotool key Return
-  wait_for 5 bash -c "! grep -qP '\tManual Type Song Title$' '$MAP'" || fail "the title prompt stays open"
+  wait_for 10 no_window_titled "Manual Type Song Title" || fail "the title prompt stays open"
   ok "F3 opens \"Manual Type Song Title\""
 else fail "F3 opens no \"Manual Type Song Title\""; fi
-sleep 0.5
+settle
 
 # --- the request list ---
 click "ctlTabStrip1/iClicker_3"
 if wait_for 10 shown pTabs_3; then ok "iClicker_3 shows the request list"; else fail "no pTabs_3 after iClicker_3"; fi
 if wait_for 10 rows_are lstRequests 3; then ok "lstRequests has 3 rows"; else fail "lstRequests has $(rows_of lstRequests) rows, not 3"; fi
+wait_for 10 row_shown lstRequests 0
 click_row lstRequests 0
-if wait_for 5 value_is lblUID1 "UID: u9"; then ok "lblUID1 reads \"UID: u9\""; else fail "lblUID1: $(line_of lblUID1)"; fi
+if wait_for 10 value_is lblUID1 "UID: u9"; then ok "lblUID1 reads \"UID: u9\""; else fail "lblUID1: $(line_of lblUID1)"; fi
 click lblUID1
-if wait_for 5 value_is lStatusR "2 Entries Submitted by UID u9"; then ok "lStatusR reads \"2 Entries Submitted by UID u9\""
+if wait_for 10 value_is lStatusR "2 Entries Submitted by UID u9"; then ok "lStatusR reads \"2 Entries Submitted by UID u9\""
 else fail "lStatusR: $(line_of lStatusR)"; fi
-if wait_for 3 value_is lStatus3 "Not Enabled"; then ok "lStatus3 reads \"Not Enabled\""; else fail "lStatus3: $(line_of lStatus3)"; fi
+if wait_for 10 value_is lStatus3 "Not Enabled"; then ok "lStatus3 reads \"Not Enabled\""; else fail "lStatus3: $(line_of lStatus3)"; fi
 
 disabled cmdNewPics || fail "cmdNewPics is not disabled before a picture: $(line_of cmdNewPics)"
 mkdir -p "$DATA/Profiles/WebTemp"

@@ -13,28 +13,7 @@ SONGS=$WORK/songs
 OUT=$WORK/OUT.wav
 
 pass() { say "ok: $*"; }
-hidden() { [ -z "$(line_of "$1")" ]; }
-# The tab's clicks come a moment after the pointer's move.
-click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy; sleep 0.1; xdotool click 1; }
 P=frmMain/ctlSearch1
-# The map gives a list's rows by number and text; a row's place is the list's top, its header's
-# height when it has one, and the row height of the panel's fixed layout.
-ROW_H=${ROW_H:-17}
-HEADER_H=${HEADER_H:-22}
-rows_of() { value_of "$(list_path "$1")" | sed -n 's/^rows=//p'; }
-rows_are() { [ "$(rows_of "$1")" = "$2" ]; }
-list_path() { grep -oP "^[^\t#]*/$1(?=\t)" "$MAP" 2>/dev/null | head -1; }
-# The row (from 0) of LIST whose cells hold TEXT.
-row_with() { grep -P "^\Q$(list_path "$1")\E#\d+\t.*\Q$2\E" "$MAP" | head -1 | sed -n 's/^[^#]*#\([0-9]*\)\t.*/\1/p'; }
-click_row() {  # click_row LIST ROW
-  local path top
-  path=$(list_path "$1")
-  top=$(line_of "$path" | cut -f3)
-  [ -n "$(grep -P "^\Q$path\E/header#0\t" "$MAP")" ] && top=$((top + HEADER_H))
-  xdotool mousemove $(line_of "$path" | awk -F'\t' -v y=$((top + $2 * ROW_H + ROW_H / 2)) '{ printf "%d %d", $2 + 40, y }')
-  sleep 0.1
-  xdotool click 1
-}
 label_path() { grep -oP "^[^\t]*/lSingerLabel(?=\t)" "$MAP" 2>/dev/null | head -1; }
 
 start_program() { start_program_showing "$1" "$P/txtSearch" "$P/pTabs_2"; }  # start_program N
@@ -66,11 +45,9 @@ if wait_for 10 rows_are lstSingers 2; then pass "lstSingers has 2 rows"; else fa
 ANN=$(row_with lstSingers Ann)
 click_row lstSingers "${ANN:-0}"
 if wait_for 10 rows_are lstSongs 2; then pass "after a click on Ann lstSongs has 2 rows"; else fail "after a click on Ann lstSongs has $(rows_of lstSongs) rows"; fi
-if wait_for 5 value_is "$(label_path)" "Ann's Songs:"; then pass "lSingerLabel reads \"Ann's Songs:\""; else fail "lSingerLabel reads \"$(value_of "$(label_path)")\""; fi
+if wait_for 10 value_is "$(label_path)" "Ann's Songs:"; then pass "lSingerLabel reads \"Ann's Songs:\""; else fail "lSingerLabel reads \"$(value_of "$(label_path)")\""; fi
 
-click "$(grep -oP "^[^\t]*/txtSearchSaved(?=\t)" "$MAP" | head -1)"
-sleep 0.3
-xdotool type --delay 80 s1
+type_into "$(path_of txtSearchSaved)" s1
 if wait_for 10 rows_are lstSongs 1; then pass "\"s1\" leaves 1 row"; else fail "\"s1\" leaves $(rows_of lstSongs) rows"; fi
 xdotool key Escape
 if wait_for 10 rows_are lstSongs 2; then pass "Esc gives back 2 rows"; else fail "after Esc lstSongs has $(rows_of lstSongs) rows"; fi
@@ -81,27 +58,30 @@ status_path() { grep -oP "^[^\t]*/lStatusS(?=\t)" "$MAP" | head -1; }
 S1=
 for r in 0 1; do
   click_row lstSongs $r
-  if wait_for 3 bash -c "grep -qP '^\Q$(status_path)\E\t.*/s1\.mp3$' '$MAP'"; then S1=$r; break; fi
+  if wait_for 5 bash -c "grep -qP '^\Q$(status_path)\E\t.*/s1\.mp3$' '$MAP'"; then S1=$r; break; fi
 done
 [ -n "$S1" ] || fail "no row of lstSongs shows s1.mp3 in the status line"
-sleep 0.3
+settle
 xdotool key KP_Add
-sleep 0.2
+settle 1
 xdotool key KP_Add
-if wait_for 5 bash -c "grep -P '^\Q$(list_path lstSongs)#${S1:-0}\E\t' '$MAP' | grep -q ' | 2 | '"; then
+key_two() { [[ "$(row_value lstSongs "${S1:-0}")" == *" | 2 | "* ]]; }
+if wait_for 10 key_two; then
   pass "keypad + twice: the Key column of s1 reads 2"; else fail "the Key column of s1 does not read 2"; fi
 
 BOB=$(row_with lstSingers Bob)
 click_row lstSingers "${BOB:-1}"
-if wait_for 5 value_is "$(label_path)" "Bob's Songs:"; then pass "a click on Bob's row shows \"Bob's Songs:\""; else
+if wait_for 10 value_is "$(label_path)" "Bob's Songs:"; then pass "a click on Bob's row shows \"Bob's Songs:\""; else
   fail "a click on Bob's row shows \"$(value_of "$(label_path)")\""; fi
-sleep 0.3
+settle
 xdotool key F2
-sleep 0.5
+# The editor in the row has no name of its own to wait for: the program has taken the key.
+settle 2
 xdotool key ctrl+a
 xdotool type --delay 80 Carl
 xdotool key Return
-if wait_for 10 bash -c "grep -qP '^\Q$(list_path lstSingers)\E#\d+\tCarl' '$MAP'"; then pass "F2, Carl and Enter rename Bob"; else fail "no Carl in lstSingers"; fi
+carl_shown() { [ -n "$(row_with lstSingers Carl)" ]; }
+if wait_for 10 carl_shown; then pass "F2, Carl and Enter rename Bob"; else fail "no Carl in lstSingers"; fi
 close_program
 
 SONGS_ANN=$("$BIN/zelcli" --data "$DATA" singers songs Ann)
