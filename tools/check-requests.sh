@@ -102,6 +102,7 @@ start_display
 # shellcheck disable=SC2086
 ZEL_UI_MAP=$MAP "$BIN/requestdemo" --data "$DATA" $DEMO_ARGS server message:0:0 pictures >"$LOG" 2>"$WORK/requestdemo.err" &
 DEMO_PID=$!
+MAP_PID=$DEMO_PID
 
 # --- the request service panel ---
 wait_for 60 logged "shown: Request App" || { fail "the panel did not show"; cat "$LOG" "$WORK/requestdemo.err"; exit 1; }

@@ -163,14 +163,19 @@ list_below() {
 # A fresh map is written every 200 ms while the program's event loop turns. settle waits for N of
 # them (2 unless given): the program has handled the input it was sent before, and the map tells
 # what followed.
+# (A program that has ended writes none: MAP_PID names the one the map is of, the program's
+# unless set.)
 map_stamp() { stat -c '%i %.9Y' "$MAP" 2>/dev/null; }
-map_changed() { [ "$(map_stamp)" != "$1" ]; }
+map_writer_gone() { local pid=${MAP_PID:-${ZEL_PID:-}}; [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; }
+map_changed() { [ "$(map_stamp)" != "$1" ] || map_writer_gone; }
 settle() {  # settle [N]
-  local k last
+  local k last from=${EPOCHREALTIME/./}
   for ((k = 0; k < ${1:-2}; ++k)); do
     last=$(map_stamp)
     wait_for 30 map_changed "$last" || { say "note: the program wrote no map for 30 s"; return 1; }
   done
+  # A program that stops coming round for seconds is worth a line in the log.
+  ((${EPOCHREALTIME/./} - from < 5000000)) || say "note: settle waited $(((${EPOCHREALTIME/./} - from) / 1000000)) s for a fresh map"
 }
 # The X input focus is on the program's window of that title: keys typed now go to it.
 x_focus_titled() { [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "$1" ]; }
@@ -246,7 +251,10 @@ display_answers() { xdpyinfo >/dev/null 2>&1; }
 # up and answering; 1920x1200 unless the options give -screen. -noreset keeps the server (and
 # the pointer's place) when its last client leaves.
 start_display() {
-  local args=("$@")
+  local args=("$@") tool
+  for tool in Xvfb xdpyinfo xdotool; do
+    command -v $tool >/dev/null || { say "$tool is not installed (tools/install-deps.sh --checks)"; FAILED=1; finish; }
+  done
   [[ " $* " == *" -screen "* ]] || args=(-screen 0 1920x1200x24 "${args[@]}")
   : >"$WORK/display.txt"
   Xvfb -displayfd 3 -noreset -nolisten tcp "${args[@]}" 3>"$WORK/display.txt" >"$WORK/xvfb.log" 2>&1 &

@@ -18,7 +18,8 @@ class QWidget;
 namespace widgets {
 
 // Writes the map to `path` now and then every `intervalMs`, each time to a temporary file that is
-// renamed over the map, so a reader never sees half a map.
+// renamed over the map, so a reader never sees half a map. It is written whether or not anything
+// changed: a fresh map tells a script that the program has come round (tools/checklib.sh settle).
 void startUiMap(const QString& path, int intervalMs = 200);
 void stopUiMap();
 // The map as it stands.
