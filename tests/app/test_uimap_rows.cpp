@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
 #include "app/widgets/enginelistview.h"
 #include "app/widgets/uimap.h"
