@@ -35,6 +35,8 @@ cleanup() {
   [ -n "${BUS_PID:-}" ] && kill "$BUS_PID" 2>/dev/null
 }
 trap cleanup EXIT
+# Stopped from outside (the runner's time limit, Ctrl+C): the folder stays for a look.
+trap 'say "stopped; its files are kept in $WORK"; exit 143' TERM INT
 
 # Ends the check: its folder goes when every check passed.
 finish() {
