@@ -52,7 +52,7 @@ class frmServer : public QDialog, public RequestServiceWindow {
   Q_OBJECT
  public:
   static constexpr int kWidth = 473;
-  // The Part's outer heights less the title bar.
+  // The window's outer heights, collapsed and expanded, less the title bar.
   static constexpr int kCollapsedHeight = 392, kExpandedHeight = 541;
   // The login ends with the link's outcome, or with this long a wait.
   static constexpr int kLoginWaitMs = 45000;

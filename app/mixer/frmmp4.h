@@ -29,7 +29,7 @@ class frmMP4 : public QDialog {
   explicit frmMP4(QWidget* owner = nullptr);
   ~frmMP4() override;
 
-  // --- the Part's handlers, callable without clicking ---
+  // --- the dialog's handlers, callable without clicking ---
   void Form_Load();
   void txtDisplay_Change();
   void cmdCreate_Click();

@@ -1,4 +1,4 @@
-// The list panel's controls, their hook-up to the handlers, and the helpers the Parts share.
+// The list panel's controls, their hook-up to the handlers, and the helpers its other files share.
 #include "app/panel/ctlsearch.h"
 
 #include <QAction>
