@@ -279,15 +279,26 @@ TEST_F(MainWindowTest, SnapAndSlide) {
 TEST_F(MainWindowTest, EnsureLineVisible) {
   showLaidOut();
   QScrollBar* bar = w->HScroll;
+  // Seven lines in view of nine: the strip comes to rest on a line boundary, and the sidebars
+  // count the lines hidden on each side.
   struct Case {
     int from, index, expected;
-  } cases[] = {{-16, 8, 309}, {-16, 7, 146}, {-16, 6, -16}, {310, 0, -16}, {310, 2, 310}, {147, 1, 147}};
+    std::pair<int, int> hidden;
+  } cases[] = {{-16, 8, 310, {2, 0}}, {-16, 7, 147, {1, 1}}, {-16, 6, -16, {0, 2}},
+               {310, 0, -16, {0, 2}}, {310, 2, 310, {2, 0}}, {147, 1, 147, {1, 1}},
+               {147, 8, 310, {2, 0}}};
   for (const Case& c : cases) {
     bar->setValue(c.from);
     settle();
+    engine.numLines.clear();
     w->EnsureLineVisible(c.index);
     settle();
     EXPECT_EQ(bar->value(), c.expected) << c.from << " line " << c.index;
+    EXPECT_EQ(w->pLines->x(), -c.expected);
+    if (c.expected != c.from) {
+      ASSERT_FALSE(engine.numLines.empty());
+      EXPECT_EQ(engine.numLines.back(), c.hidden) << c.from << " line " << c.index;
+    }
   }
   // No extra lines: nothing moves and no line is given the focus.
   m::Options.ExtraLines = 0;
@@ -531,5 +542,5 @@ TEST_F(MainWindowTest, DigitKeysAndFocusMoves) {
   EXPECT_EQ(m::FocusedLine, 0);
   w->ctlLine_ChangeFocus(0, -1);
   EXPECT_EQ(m::FocusedLine, 9);
-  EXPECT_EQ(w->HScroll->value(), w->HScroll->maximum() - 1);  // scrolled to the last line
+  EXPECT_EQ(w->HScroll->value(), w->HScroll->maximum());  // scrolled to the last line, at rest
 }
