@@ -426,6 +426,8 @@ void frmMain::tmrSkinReload_Timer() {
       const int h = zelGetRegInt("Main Window Height", 0) / kTwipsPerPixel;
       const int state = zelGetRegInt("Main Window", 0);
       move(left, top);
+      // With the lists off the window is only the lines band: their height waits for their return.
+      if (listsHidden() && h > maxY) heightWithLists = h;
       resize(std::max(w, minX), std::max(h, minY));
       setWindowState(state == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
     });

@@ -193,6 +193,37 @@ TEST_F(MainWindowTest, SizeLimits) {
   EXPECT_TRUE(shelltest::processUntil([&] { return w->maximumSize() == QSize(7680, 2160); }));
 }
 
+TEST_F(MainWindowTest, TheListsHiddenAndShownAgainGiveTheWindowItsHeightBack) {
+  maintest::defaultOptions();
+  w->show();
+  w->Update(1);
+  w->resize(1783, 1000);
+  ASSERT_EQ(w->height(), 1000);
+  m::Options.SearchPanelShown = 0;
+  w->Update(1);
+  EXPECT_EQ(w->height(), 395) << "only the lines band";
+  EXPECT_EQ(w->storedHeight(), 1000) << "what the close keeps";
+  m::Options.SearchPanelShown = 1;
+  w->Update(1);
+  EXPECT_EQ(w->height(), 1000);
+  EXPECT_EQ(w->storedHeight(), 1000);
+  // A window shown again below the lists' least height gets that height.
+  m::Options.SearchPanelShown = 0;
+  w->Update(1);
+  w->heightWithLists = 500;
+  m::Options.SearchPanelShown = 1;
+  w->Update(1);
+  EXPECT_EQ(w->height(), 674);
+  // Hidden twice over, the height with the lists stays the first one's.
+  w->resize(1783, 900);
+  m::Options.SearchPanelShown = 0;
+  w->Update(1);
+  w->Update(1);
+  m::Options.SearchPanelShown = 1;
+  w->Update(1);
+  EXPECT_EQ(w->height(), 900);
+}
+
 TEST_F(MainWindowTest, APlaylistPositionOfNoneSwitchesThePlayerOff) {
   showLaidOut();
   ASSERT_NE(forms.playlist, nullptr);
