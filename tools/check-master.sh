@@ -3,7 +3,8 @@
 # deck 1 reopening a steady 1 kHz song on the crossfader's left side, and checks what it did: the
 # gain control dialog and the stored AGC mode, the master fader, mute and the crossfader's
 # auto-fade in the recorded output, an equaliser preset saved in eq.ini, and the panel's settings
-# kept at the close.
+# kept at the close; then the lists below the lines hidden and shown again by the panel, with the
+# window's height back and stored at the close.
 #   tools/check-master.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=master
@@ -200,5 +201,30 @@ again = level(m["centred"] + 60, m["end"])
 check(0.45 < again / full < 0.55, "a double click on capFader brings it back (%.3f)" % (again / full))
 sys.exit(0 if ok else 1)
 PY
+
+# --- second run: the lists hidden and shown again from the mixer panel keep the window's height ---
+z settings set Settings "Main Window Height" 15000
+z settings set Settings "Main Window" 0
+launch_program 2
+wait_for 60 shown "frmMain/ctlLine_0/btn_0" || fail "deck 1 did not reopen the song"
+wait_started
+sleep 1
+height_is() { [ "$(line_of frmMain | cut -f5)" = "$1" ]; }
+if wait_for 5 height_is 1000; then ok "the window starts 1000 px high"; else fail "frmMain: $(line_of frmMain)"; fi
+click "ctlMain1/Image2"
+if wait_for 5 height_is 395 && ! shown "frmMain/ctlSearch1"; then ok "the lists hidden: the window is the lines band, 395 px"
+else fail "after hiding the lists: $(line_of frmMain)"; fi
+sleep 0.5
+click "ctlMain1/Image2"
+if wait_for 5 height_is 1000 && wait_for 5 shown "frmMain/ctlSearch1"; then ok "the lists shown again: 1000 px again"
+else fail "after showing the lists again: $(line_of frmMain)"; fi
+sleep 0.5
+click "ctlMain1/Image2"
+wait_for 5 height_is 395 || fail "hidden once more: $(line_of frmMain)"
+sleep 0.5
+close_program
+H=$("$BIN/zelcli" --data "$DATA" settings get Settings "Main Window Height" 2>/dev/null)
+[ "$H" = 15000 ] && ok "closed with the lists hidden, \"Main Window Height\" is 15000" ||
+  fail "\"Main Window Height\" is \"$H\", not 15000"
 
 finish

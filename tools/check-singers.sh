@@ -2,7 +2,8 @@
 # Drives the "Saved Singers" tab of the real program under Xvfb with real X input (xdotool) on
 # singers made by zelcli, and checks what reaches the store's files: the panel opens on the tab,
 # a click on a singer shows its songs, typing into the songs' filter narrows them and Esc gives
-# them back, keypad + raises a song's key, and F2 renames a singer in place.
+# them back, keypad + raises a song's key, and F2 renames a singer in place; then a fresh data
+# folder imports those singers as an earlier version's at the start and says what came in.
 #   tools/check-singers.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=singers
@@ -111,5 +112,42 @@ LIST=$("$BIN/zelcli" --data "$DATA" singers list)
 if echo "$LIST" | grep -qP '\tCarl\t' && ! echo "$LIST" | grep -qP '\tBob\t'; then pass "zelcli lists Carl and not Bob"; else
   fail "zelcli singers list: $LIST"; fi
 if [ -e "$DATA/Profiles/Carl.dat" ]; then pass "Profiles/Carl.dat exists"; else fail "no $DATA/Profiles/Carl.dat"; fi
+
+# --- the singers above imported into a fresh data folder as an earlier version's ---
+PREV=$DATA
+DATA=$WORK/data9
+mkdir -p "$DATA"
+check_defaults
+z settings set Settings "Main Window Width" 21000
+z settings set Settings "Main Window Height" 15000
+z settings set Settings "Show Karaoke" 0
+z settings set Settings "Search Tab" 2
+z settings set Settings "Previous Version Folder" "$PREV"
+launch_program 2
+wait_for 30 test -s "$MAP"
+if wait_for 60 window_titled "Quintaro Studio: Import Saved Singers"; then
+  pass "the start offers the import"
+  sleep 0.5
+  xdotool key Return  # Yes
+  BOX="widgets::DarkTaskDialog/text"
+  if wait_for 30 window_titled "Quintaro Studio: Success!"; then
+    TEXT=$(value_of "$BOX")
+    case $TEXT in
+      "Sucessfully imported 2 Saved Singers, with 3 Total Songs."*) pass "the box says what came in: ${TEXT%%\\n*}" ;;
+      *) fail "the import box reads \"$TEXT\"" ;;
+    esac
+    sleep 0.3
+    xdotool key Return
+  else
+    fail "no \"Success!\" box after the import"
+  fi
+  wait_started || fail "the start did not finish after the import"
+  if wait_for 10 rows_are lstSingers 2; then pass "lstSingers has the 2 imported singers"; else fail "lstSingers has $(rows_of lstSingers) rows after the import"; fi
+  close_program
+else
+  fail "no import offered from $PREV"
+  close_program
+fi
+if [ -e "$DATA/singers.dat" ] && [ -e "$DATA/Profiles/Carl.dat" ]; then pass "the singers' files were copied"; else fail "no singers.dat or Profiles/Carl.dat in $DATA"; fi
 
 finish

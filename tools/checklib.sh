@@ -164,3 +164,14 @@ close_program() {
   wait "$ZEL_PID" 2>/dev/null
   ZEL_PID=
 }
+
+# xdg-open replaced on PATH by a stand-in that adds its arguments, a line a call, to FILE.
+stub_xdg_open() {  # stub_xdg_open FILE
+  mkdir -p "$WORK/path"
+  cat >"$WORK/path/xdg-open" <<EOF
+#!/bin/sh
+echo "\$@" >>"$1"
+EOF
+  chmod +x "$WORK/path/xdg-open"
+  export PATH=$WORK/path:$PATH
+}

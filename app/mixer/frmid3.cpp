@@ -601,6 +601,8 @@ void frmID3::cmdSave_Click() {
 
     const int32_t dropExtra = !chkExtraTags->isHidden() && chkExtraTags->isChecked() ? 1 : 0;
     if (zelZipSave(m::TagEditState.editRecord.songFileSlot, dropExtra, &t) == 1) {
+      // The opener's line takes the cover the file holds now, so the next open shows it.
+      t.coverBitmap = zelGetSongCover(m::TagEditState.editRecord.songFileSlot);
       m::TagEditState.tagChanged = 1;
       saved_ = true;
       closing_ = true;

@@ -120,6 +120,11 @@ class frmMain : public QWidget, public MainWindowHost {
   void Form_Resize();
   void InitDND(int32_t unregister) override;
   int minX = 0, minY = 0, maxX = 0, maxY = 0;
+  // While the lists below the lines are hidden the window is only as tall as the lines band:
+  // the height it had with them, given back when they show again; 0 while they show.
+  int heightWithLists = 0;
+  // The height the close stores for the normal window: its height with the lists.
+  int storedHeight() const { return heightWithLists > 0 ? heightWithLists : height(); }
   // Where the two layout settings put the three blocks (W the inner width, L the lines block's).
   enum class Block { Lines, Playlist, Mixer };
   struct Placement {
@@ -255,6 +260,8 @@ class frmMain : public QWidget, public MainWindowHost {
   void bringSplashBack();
   void hideSplash();
   int linesBlockWidth() const;
+  // The lists below the lines are switched off (not moved to a window of their own).
+  bool listsHidden() const;
   // The window whose panels mdlAPI::Panels reaches.
   static frmMain*& panelsOwner();
 

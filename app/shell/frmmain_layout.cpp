@@ -17,6 +17,8 @@ constexpr int kPreviewMargin = 6;
 constexpr int kPlaylistExtra = 609;  // the playlist player's least width with the mixer's
 }  // namespace
 
+bool frmMain::listsHidden() const { return m::SeparateWindows == 0 && m::Options.SearchPanelShown != 1; }
+
 int frmMain::linesBlockWidth() const {
   return m::Options.VisibleLines * kLineWidth + 2 * kSidebarWidth + 1;
 }
@@ -157,12 +159,21 @@ void frmMain::Update(int32_t noLoad) {
     }
     maxY = (m::SeparateWindows == 1 || o.SearchPanelShown != 1) ? minY : 2 * m::PrimaryMonitorHeight();
     maxX = o.PlaylistPlayerShown == 1 ? 4 * m::PrimaryMonitorWidth() : minX;
+    // The lists going: the window's height with them is kept for their return.
+    if (listsHidden() && isVisible() && windowState() == Qt::WindowNoState && heightWithLists == 0 &&
+        height() > maxY)
+      heightWithLists = height();
     applySizeLimits();
   });
   // 9.
   step(prefix, [&] {
-    if (windowState() == Qt::WindowNoState && (width() < minX || height() < minY))
-      resize(std::max(width(), minX), std::max(height(), minY));
+    if (windowState() != Qt::WindowNoState) return;
+    int h = std::max(height(), minY);
+    if (!listsHidden() && heightWithLists > 0) {
+      h = std::clamp(heightWithLists, minY, std::max(maxY, minY));
+      heightWithLists = 0;
+    }
+    if (width() < minX || h != height()) resize(std::max(width(), minX), h);
   });
   // 10.
   step(prefix, [&] { pContainer->setVisible(o.SearchPanelShown == 1 && m::SeparateWindows == 0); });

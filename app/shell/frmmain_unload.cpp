@@ -94,7 +94,7 @@ void frmMain::ShutDown() {
     zelSetRegInt("Main Window Left", x() * kTwipsPerPixel);
     zelSetRegInt("Main Window Top", y() * kTwipsPerPixel);
     zelSetRegInt("Main Window Width", width() * kTwipsPerPixel);
-    zelSetRegInt("Main Window Height", height() * kTwipsPerPixel);
+    zelSetRegInt("Main Window Height", storedHeight() * kTwipsPerPixel);
   });
   s(6, [&] {
     busy();

@@ -119,24 +119,19 @@ void recordStart() {
   std::srand(static_cast<unsigned>(QTime::currentTime().msecsSinceStartOfDay() / 1000));
 }
 
-int32_t loadOptionsAtStart(ProgramOptions& o, ZelWindow window, int monitorWidth,
-                           int waveOutDevices, const OptionsLoadHooks& hooks) {
-  int32_t r = loadProgramOptions(o, window);
-  if (r != 0) {
-    resetToDefaults(o, maxVisibleLinesForWidth(monitorWidth, true));
-    saveProgramOptions(o);
-    if (r == -1) {
-      mdlAPI::FirstRun = 1;
-      if (hooks.showWizard) hooks.showWizard();
-    } else if (hooks.showResetNotice) {
-      hooks.showResetNotice();
-    }
+int32_t loadOptionsAtStart(ProgramOptions& o, ZelWindow window, MainEngine& engine, int defaultVisibleLines,
+                           const OptionsLoadHooks& hooks) {
+  const int32_t r = engine.loadOptions(o, window);
+  if (r == 0) return r;
+  resetToDefaults(o, defaultVisibleLines);
+  engine.saveOptions(o);
+  if (hooks.beforeBox) hooks.beforeBox();
+  if (r == -1) {
+    mdlAPI::FirstRun = 1;
+    if (hooks.showWizard) hooks.showWizard();
+  } else if (hooks.showResetNotice) {
+    hooks.showResetNotice();
   }
-  StartFixInputs in;
-  in.waveOutDevices = waveOutDevices;
-  in.maxVisibleLines = maxVisibleLinesForWidth(monitorWidth, o.PlaylistPlayerShown == 1);
-  applyStartFixes(o, in, nullptr);
-  saveProgramOptions(o);
   return r;
 }
 

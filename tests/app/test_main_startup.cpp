@@ -571,6 +571,31 @@ TEST_F(MainStartTest, ShutDownKeepsTheLastNormalPlacement) {
   EXPECT_EQ(zelGetRegInt("Main Window Width", 0), 27750);
   EXPECT_EQ(zelGetRegInt("Main Window Height", 0), 14400);
 
+  // The lists hidden at the close: the height with them is kept, and given back after the next
+  // start once they show again.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    m::ShuttingDown = 0;
+    w = std::make_unique<frmMain>(engine);
+    w->soundDeviceCount = [] { return 2; };
+    ASSERT_TRUE(w->Form_Load());
+    finishStart();
+    if (run == 0) {
+      EXPECT_EQ(w->height(), 960);
+      m::Options.SearchPanelShown = 0;
+      w->Update(1);
+      EXPECT_EQ(w->height(), 395);
+    } else {
+      EXPECT_EQ(w->height(), 395) << "the lists are still off";
+      m::Options.SearchPanelShown = 1;
+      w->Update(1);
+      EXPECT_EQ(w->height(), 960);
+    }
+    w->move(40, 30);
+    w->ShutDown();
+    EXPECT_EQ(zelGetRegInt("Main Window Height", 0), 14400);
+  }
+
   for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowMinimized}) {
     SCOPED_TRACE(state);
     m::ShuttingDown = 0;

@@ -193,6 +193,37 @@ TEST_F(MainWindowTest, SizeLimits) {
   EXPECT_TRUE(shelltest::processUntil([&] { return w->maximumSize() == QSize(7680, 2160); }));
 }
 
+TEST_F(MainWindowTest, TheListsHiddenAndShownAgainGiveTheWindowItsHeightBack) {
+  maintest::defaultOptions();
+  w->show();
+  w->Update(1);
+  w->resize(1783, 1000);
+  ASSERT_EQ(w->height(), 1000);
+  m::Options.SearchPanelShown = 0;
+  w->Update(1);
+  EXPECT_EQ(w->height(), 395) << "only the lines band";
+  EXPECT_EQ(w->storedHeight(), 1000) << "what the close keeps";
+  m::Options.SearchPanelShown = 1;
+  w->Update(1);
+  EXPECT_EQ(w->height(), 1000);
+  EXPECT_EQ(w->storedHeight(), 1000);
+  // A window shown again below the lists' least height gets that height.
+  m::Options.SearchPanelShown = 0;
+  w->Update(1);
+  w->heightWithLists = 500;
+  m::Options.SearchPanelShown = 1;
+  w->Update(1);
+  EXPECT_EQ(w->height(), 674);
+  // Hidden twice over, the height with the lists stays the first one's.
+  w->resize(1783, 900);
+  m::Options.SearchPanelShown = 0;
+  w->Update(1);
+  w->Update(1);
+  m::Options.SearchPanelShown = 1;
+  w->Update(1);
+  EXPECT_EQ(w->height(), 900);
+}
+
 TEST_F(MainWindowTest, APlaylistPositionOfNoneSwitchesThePlayerOff) {
   showLaidOut();
   ASSERT_NE(forms.playlist, nullptr);
@@ -279,15 +310,26 @@ TEST_F(MainWindowTest, SnapAndSlide) {
 TEST_F(MainWindowTest, EnsureLineVisible) {
   showLaidOut();
   QScrollBar* bar = w->HScroll;
+  // Seven lines in view of nine: the strip comes to rest on a line boundary, and the sidebars
+  // count the lines hidden on each side.
   struct Case {
     int from, index, expected;
-  } cases[] = {{-16, 8, 309}, {-16, 7, 146}, {-16, 6, -16}, {310, 0, -16}, {310, 2, 310}, {147, 1, 147}};
+    std::pair<int, int> hidden;
+  } cases[] = {{-16, 8, 310, {2, 0}}, {-16, 7, 147, {1, 1}}, {-16, 6, -16, {0, 2}},
+               {310, 0, -16, {0, 2}}, {310, 2, 310, {2, 0}}, {147, 1, 147, {1, 1}},
+               {147, 8, 310, {2, 0}}};
   for (const Case& c : cases) {
     bar->setValue(c.from);
     settle();
+    engine.numLines.clear();
     w->EnsureLineVisible(c.index);
     settle();
     EXPECT_EQ(bar->value(), c.expected) << c.from << " line " << c.index;
+    EXPECT_EQ(w->pLines->x(), -c.expected);
+    if (c.expected != c.from) {
+      ASSERT_FALSE(engine.numLines.empty());
+      EXPECT_EQ(engine.numLines.back(), c.hidden) << c.from << " line " << c.index;
+    }
   }
   // No extra lines: nothing moves and no line is given the focus.
   m::Options.ExtraLines = 0;
@@ -531,5 +573,5 @@ TEST_F(MainWindowTest, DigitKeysAndFocusMoves) {
   EXPECT_EQ(m::FocusedLine, 0);
   w->ctlLine_ChangeFocus(0, -1);
   EXPECT_EQ(m::FocusedLine, 9);
-  EXPECT_EQ(w->HScroll->value(), w->HScroll->maximum() - 1);  // scrolled to the last line
+  EXPECT_EQ(w->HScroll->value(), w->HScroll->maximum());  // scrolled to the last line, at rest
 }
