@@ -257,7 +257,8 @@ void ctlSearch::buildControls() {
 
   pFontSize = box(this, "pFontSize", QStringLiteral("Font size"));
   pFontSize->setAutoFillBackground(true);
-  pFontSize->setEnabled(false);
+  // It never takes a click. Not disabled: that would grey its texts, which keep their colour.
+  pFontSize->setAttribute(Qt::WA_TransparentForMouseEvents);
   pFontSize->resize(kFontPopupWidth, kFontPopupHeight);
   auto* frame = new ShapeWidget(pFontSize, fromBgr(0xFFDD99), Qt::transparent, 5);
   frame->setGeometry(0, 0, kFontPopupWidth, kFontPopupHeight);

@@ -18,6 +18,7 @@
 #include "app/widgets/plaintextbox.h"
 #include "app/widgets/surfacewidget.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/app/themetest.h"
 
 namespace {
 
@@ -190,6 +191,17 @@ TEST_F(EditorFixture, DimSlider) {
   for (int i = 0; i < 60; ++i) f.dimDoubleClick(1);
   EXPECT_EQ(m::KScreenLayoutWork.dimLevel, 100);
   EXPECT_TRUE(f.cmdApply->isEnabled());
+}
+
+// The darkening slider stands out from its panel after the window's theme.
+TEST_F(EditorFixture, TheDimSliderKeepsItsColoursUnderTheTheme) {
+  themetest::ProgramTheme theme;
+  frmScreenArangement f(nullptr);
+  using themetest::pixel;
+  QWidget* panel = f.pDimBG->parentWidget();
+  EXPECT_EQ(pixel(panel, f.iDimCap, {10, 6}), 0xA0A0A0u) << "the cap";
+  EXPECT_EQ(pixel(panel, f.pDimBG, {15, 50}), 0x202020u) << "the track below the cap";
+  EXPECT_EQ(pixel(panel, f.pDimBG->geometry().topLeft() - QPoint(3, 0)), 0x404040u) << "the panel";
 }
 
 TEST_F(EditorFixture, OverlaySwitchesAtOnceAndFollowTheFlags) {

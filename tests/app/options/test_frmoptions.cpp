@@ -16,6 +16,7 @@
 
 #include "app/mixer/frmoptions.h"
 #include "tests/app/main_fixture.h"
+#include "tests/app/themetest.h"
 
 namespace m = zel::app::mdlAPI;
 using zel::app::frmOptions;
@@ -424,6 +425,26 @@ TEST_F(OptionsDialogTest, ColorsSwatchesCustomAndReset) {
   d->cmdApply_Click();
   d->cmdDefaults_Click();
   EXPECT_TRUE(d->cmdApply->isEnabled());
+}
+
+// Colours of their own outlast the dialog's theme: the device lists' dark grey and the palette's
+// black field between its swatches.
+TEST_F(OptionsDialogTest, TheDeviceListsAndThePaletteKeepTheirColoursUnderTheTheme) {
+  themetest::ProgramTheme theme;
+  auto d = open();
+  using themetest::pixel;
+  d->lblSelection_MouseDown(2, Qt::LeftButton);
+  for (QComboBox* c : {d->cmbPri, d->cmbSec}) {
+    EXPECT_EQ(c->palette().color(QPalette::Button).rgb() & 0xFFFFFFu, 0x202020u) << c->objectName().toStdString();
+    const QImage face = c->grab().toImage();
+    const QRgb at = face.pixel(4, face.height() / 2);
+    EXPECT_LT(qRed(at), 0x30) << c->objectName().toStdString() << " " << std::hex << at;
+  }
+  d->lblSelection_MouseDown(1, Qt::LeftButton);
+  QWidget* field = d->pColor[0]->parentWidget();
+  EXPECT_EQ(pixel(field, QPoint(0, 0)), 0x000000u) << "the field's edge";
+  EXPECT_EQ(pixel(field, QPoint(16, 8)), 0x000000u) << "between two swatches";
+  EXPECT_EQ(pixel(field, d->pColor[9], {7, 7}), 0xFF8080u) << "swatch 9 (&H8080FF)";
 }
 
 TEST_F(OptionsDialogTest, TheListSampleSelectsElements) {
