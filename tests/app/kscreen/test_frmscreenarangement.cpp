@@ -17,6 +17,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/widgets/plaintextbox.h"
 #include "app/widgets/surfacewidget.h"
+#include "tests/app/captionscan.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/app/themetest.h"
 
@@ -191,6 +192,12 @@ TEST_F(EditorFixture, DimSlider) {
   for (int i = 0; i < 60; ++i) f.dimDoubleClick(1);
   EXPECT_EQ(m::KScreenLayoutWork.dimLevel, 100);
   EXPECT_TRUE(f.cmdApply->isEnabled());
+}
+
+TEST_F(EditorFixture, CaptionsShowTheirAmpersands) {
+  frmScreenArangement f(nullptr);
+  EXPECT_EQ(captiontest::misreadCaptions(&f), QStringList());
+  EXPECT_EQ(f.lColor[0]->text(), QStringLiteral("Header & Footer Color"));
 }
 
 // The darkening slider stands out from its panel after the window's theme.

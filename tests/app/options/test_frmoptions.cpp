@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <cstring>
 
 #include "app/mixer/frmoptions.h"
+#include "tests/app/captionscan.h"
 #include "tests/app/main_fixture.h"
 #include "tests/app/themetest.h"
 
@@ -445,6 +447,32 @@ TEST_F(OptionsDialogTest, TheDeviceListsAndThePaletteKeepTheirColoursUnderTheThe
   EXPECT_EQ(pixel(field, QPoint(0, 0)), 0x000000u) << "the field's edge";
   EXPECT_EQ(pixel(field, QPoint(16, 8)), 0x000000u) << "between two swatches";
   EXPECT_EQ(pixel(field, d->pColor[9], {7, 7}), 0xFF8080u) << "swatch 9 (&H8080FF)";
+}
+
+// Every page's captions read as written: "&&" shows one "&", a label's access key moves the focus
+// to the control it names.
+TEST_F(OptionsDialogTest, CaptionsShowTheirAmpersandsAndLabelsTheirAccessKeys) {
+  auto d = open();
+  EXPECT_EQ(captiontest::misreadCaptions(d.get()), QStringList());
+  const struct {
+    QComboBox* list;
+    QWidget* buddy;
+    const char* caption;
+  } labels[] = {{d->cmbElement, d->cmbElement, "&Element:"},
+                {d->cmbPercent, d->cmbPercent, "Adjust &by:"},
+                {nullptr, d->sbThreshold, "Thre&shold:"},
+                {d->cmbFadeSpeed, d->cmbFadeSpeed, "Auto-Fade &Speed:"}};
+  for (const auto& l : labels) {
+    QLabel* found = nullptr;
+    for (QLabel* q : d->findChildren<QLabel*>())
+      if (q->text() == QString::fromUtf8(l.caption)) found = q;
+    ASSERT_NE(found, nullptr) << l.caption;
+    EXPECT_EQ(found->buddy(), l.buddy) << l.caption;
+  }
+  EXPECT_EQ(d->lblThreshCap->buddy(), d->sbThreshold);
+  QStringList titles;
+  for (QGroupBox* g : d->findChildren<QGroupBox*>()) titles << g->title();
+  EXPECT_TRUE(titles.contains(QStringLiteral(" Playlist Crossfade && Auto-Trigger Settings: "))) << titles.join(u'|').toStdString();
 }
 
 TEST_F(OptionsDialogTest, TheListSampleSelectsElements) {
