@@ -100,6 +100,15 @@ start_program 1
 hidden frmCDG && ok "no frmCDG at the start" || fail "frmCDG is shown at the start: $(line_of frmCDG)"
 wait_for 10 shown "$K/kPreview" || fail "$K/kPreview is not shown"
 expect_filled "$K/kPreview"
+# The sync slider stands out from the control: a light cap on a dark track.
+read -r TX TY TW TH <<<"$(rect_of "$K/pSliderBG")"
+read -r CX CY CW CH <<<"$(rect_of "$K/pSliderCap")"
+if [ -n "${TH:-}" ] && [ -n "${CH:-}" ]; then
+  # The track left of the cap; the control left of the track.
+  expect_slider "the sync slider" "$CX $CY $CW $CH" "$TX $TY $((CX - TX)) $TH" "$((TX - 6)) $TY 4 $TH"
+else
+  fail "no $K/pSliderBG or $K/pSliderCap in the map"
+fi
 
 # --- "CDG Window": the output on the second monitor ---
 click "$K/chkShowCDG"

@@ -175,3 +175,27 @@ EOF
   chmod +x "$WORK/path/xdg-open"
   export PATH=$WORK/path:$PATH
 }
+# The share in percent of the pixels of a screen rectangle within TOL (default 8) of the colour
+# RRGGBB in each channel, as the display shows them.
+colour_share() {  # colour_share X Y W H RRGGBB [TOL]
+  ffmpeg -v error -f x11grab -video_size "${3}x$4" -i "$DISPLAY+$1,$2" -frames:v 1 -f rawvideo -pix_fmt rgb24 - \
+    2>/dev/null | python3 -c '
+import sys
+data, want, tol = sys.stdin.buffer.read(), int(sys.argv[1], 16), int(sys.argv[2])
+rgb = ((want >> 16) & 255, (want >> 8) & 255, want & 255)
+n = len(data) // 3
+near = sum(all(abs(data[3 * i + k] - rgb[k]) <= tol for k in range(3)) for i in range(n))
+print(100 * near // n if n else 0)' "$5" "${6:-8}"
+}
+# A slider as the display shows it: its light cap (&HA0A0A0) on its dark track (&H202020) in a
+# panel of &H404040, each colour in at least 90 % of its rectangle's pixels ("X Y W H" each).
+expect_slider() {  # expect_slider NAME CAP_RECT TRACK_RECT PANEL_RECT
+  local cap track panel
+  # shellcheck disable=SC2086
+  cap=$(colour_share $2 A0A0A0) track=$(colour_share $3 202020) panel=$(colour_share $4 404040)
+  if [ "$cap" -ge 90 ] && [ "$track" -ge 90 ] && [ "$panel" -ge 90 ]; then
+    ok "$1: its cap &HA0A0A0 ($cap %) on its track's &H202020 ($track %) in the panel's &H404040 ($panel %)"
+  else
+    fail "$1: cap $cap % &HA0A0A0, track $track % &H202020, panel beside it $panel % &H404040"
+  fi
+}

@@ -75,19 +75,19 @@ class DarkFrameStyle : public QProxyStyle {
   }
 };
 
-void darkColours(QWidget* w) {
-  QPalette p = w->palette();
+// The theme's colours: background and text of windows, fields and buttons, from the one dark
+// palette. A control keeps the colours it was given before it is themed.
+QPalette themeColours() {
   const QPalette dark = widgets::darkPalette(kBackColor);
-  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
-    for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-      p.setColor(g, role, dark.color(g, role));
+  QPalette p;
+  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::WindowText, QPalette::Text,
+                    QPalette::ButtonText}) {
+    for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) p.setColor(g, role, dark.color(g, role));
   }
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-    for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-      p.setColor(g, role, dark.color(g, role));
-  }
-  w->setPalette(p);
+  return p;
 }
+
+void darkColours(QWidget* w) { widgets::darkenUnsetColours(w, themeColours()); }
 
 bool insideUserControl(const QWidget* w, const QWidget* form) {
   for (const QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())

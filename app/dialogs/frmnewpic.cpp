@@ -19,6 +19,7 @@
 #include "app/dialogs/listpanelcalls.h"
 #include "app/shell/formwindow.h"
 #include "app/shell/mdlapi.h"
+#include "app/widgets/captions.h"
 #include "engine/zel.h"
 
 namespace zel::app {
@@ -62,7 +63,7 @@ QPushButton* button(QWidget* parent, const QString& text, const QRect& r, const 
   auto* b = new QPushButton(text, parent);
   b->setObjectName(QLatin1String(name));
   b->setGeometry(r);
-  b->setAccessibleName(QString(text).remove(u'&'));
+  b->setAccessibleName(widgets::shownCaption(text));
   b->setAutoDefault(false);
   return b;
 }

@@ -19,6 +19,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/requestlogin.h"
 #include "engine/zel.h"
+#include "app/widgets/captions.h"
 #include "app/widgets/qtuiqueue.h"
 #include "platform/shell/keyring.h"
 
@@ -46,14 +47,6 @@ class ExportsLink : public RequestLinkCalls {
     return zelUpdateNowPlaying(t.c_str());
   }
 };
-
-// Captions as labels: the access-key marks taken out.
-QString plainCaption(QString text) {
-  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-  text.remove(u'&');
-  text.replace(u'\x01', u'&');
-  return text;
-}
 
 int32_t box(ZelWindow owner, const QString& text, const char* caption, int32_t warning,
             const char* heading = "", int32_t question = 0, int32_t buttons = 0) {
@@ -128,7 +121,7 @@ void frmServer::buildControls() {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(r);
-    b->setAccessibleName(plainCaption(text));
+    b->setAccessibleName(widgets::shownCaption(text));
     b->setAutoDefault(false);
     return b;
   };
@@ -136,7 +129,7 @@ void frmServer::buildControls() {
     auto* c = new QCheckBox(text, parent);
     c->setObjectName(QLatin1String(name));
     c->setGeometry(r.adjusted(0, -2, 0, 2));
-    c->setAccessibleName(plainCaption(text));
+    c->setAccessibleName(widgets::shownCaption(text));
     return c;
   };
   auto group = [](QWidget* parent, const char* name, const QString& title, QRect r) {
@@ -741,7 +734,7 @@ void frmServer::cmdMore_Click() {
     setFixedSize(kWidth, kCollapsedHeight);
     collapsed_ = true;
   }
-  cmdMore->setAccessibleName(plainCaption(cmdMore->text()));
+  cmdMore->setAccessibleName(widgets::shownCaption(cmdMore->text()));
   m::KeepFormOnScreen(this);
 }
 

@@ -21,6 +21,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/panels.h"
 #include "app/shell/vbmath.h"
+#include "app/widgets/captions.h"
 #include "app/widgets/markedclick.h"
 #include "app/widgets/plaintextbox.h"
 #include "app/widgets/surfacewidget.h"
@@ -82,7 +83,7 @@ QFrame* frame(QWidget* parent, const QString& name, QRect geo) {
 }
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& text, QRect geo) {
-  auto* b = named(new QPushButton(text, parent), name, QString(text).remove(u'&'));
+  auto* b = named(new QPushButton(text, parent), name, widgets::shownCaption(text));
   b->setGeometry(geo);
   return b;
 }
@@ -260,12 +261,11 @@ void frmScreenArangement::build() {
   const QRect colourAt[3] = {QRect(118, 108, 100, 22), QRect(140, 224, 138, 22),
                              QRect(190, 154, 88, 22)};
   for (int i = 0; i < 3; ++i) {
-    lColor[i] = label(e, QStringLiteral("lColor_%1").arg(i), QString::fromLatin1(colours[i]),
-                      colourAt[i]);
+    const QString caption = QString::fromLatin1(colours[i]);
+    lColor[i] = label(e, QStringLiteral("lColor_%1").arg(i), widgets::shownCaption(caption), colourAt[i]);
     lColor[i]->setAlignment(Qt::AlignCenter);
     lColor[i]->setFrameShape(QFrame::Box);
     setBackColour(lColor[i], 0);
-    lColor[i]->setAccessibleName(QString(QString::fromLatin1(colours[i])).replace("&&", "&"));
     lColor[i]->installEventFilter(this);
   }
   cmdFont = button(e, "cmdFont", "Font", QRect(222, 108, 56, 22));

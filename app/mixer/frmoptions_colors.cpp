@@ -9,6 +9,7 @@
 
 #include "app/mixer/frmoptions.h"
 #include "app/shell/formwindow.h"
+#include "app/widgets/captions.h"
 #include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
@@ -86,13 +87,14 @@ int32_t* frmOptions::elementField(int element) {
 void frmOptions::buildColors(QFrame* f) {
   QFont bold = font();
   bold.setBold(true);
-  label(QStringLiteral("Element:"), f, QRect(0, 24, 56, 20));
+  QLabel* element = label({}, f, QRect(0, 24, 56, 20));
   cmbElement = new QComboBox(f);
   cmbElement->setObjectName(QStringLiteral("cmbElement"));
   cmbElement->setAccessibleName(QStringLiteral("Element"));
   cmbElement->setEditable(false);
   cmbElement->setFont(bold);
   cmbElement->setGeometry(58, 22, 190, 22);
+  widgets::setLabelCaption(element, QStringLiteral("&Element:"), cmbElement);
   connect(cmbElement, &QComboBox::currentIndexChanged, this, [this] { cmbElement_Click(); });
 
   auto* sel = new QGroupBox(QStringLiteral(" Color Selector: "), f);

@@ -23,6 +23,7 @@
 #include "app/panel/panelrules.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
+#include "app/widgets/captions.h"
 #include "app/widgets/enginelistview.h"
 #include "app/widgets/markedclick.h"
 #include "app/widgets/plaintextbox.h"
@@ -156,7 +157,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text) {
 QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(QString::fromUtf8(name));
-  b->setAccessibleName(QString(caption).remove(u'&'));
+  b->setAccessibleName(widgets::shownCaption(caption));
   b->setFocusPolicy(Qt::TabFocus);
   return b;
 }
@@ -257,7 +258,8 @@ void ctlSearch::buildControls() {
 
   pFontSize = box(this, "pFontSize", QStringLiteral("Font size"));
   pFontSize->setAutoFillBackground(true);
-  pFontSize->setEnabled(false);
+  // It never takes a click. Not disabled: that would grey its texts, which keep their colour.
+  pFontSize->setAttribute(Qt::WA_TransparentForMouseEvents);
   pFontSize->resize(kFontPopupWidth, kFontPopupHeight);
   auto* frame = new ShapeWidget(pFontSize, fromBgr(0xFFDD99), Qt::transparent, 5);
   frame->setGeometry(0, 0, kFontPopupWidth, kFontPopupHeight);

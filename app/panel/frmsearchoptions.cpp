@@ -17,6 +17,7 @@
 #include "app/panel/panelrules.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/programoptions.h"
+#include "app/widgets/captions.h"
 #include "engine/zel.h"
 #include "platform/core/text.h"
 
@@ -499,7 +500,7 @@ namespace {
 QCheckBox* makeBox(QWidget* parent, const char* name, const QString& caption, QRect at, bool bold = false) {
   auto* b = new QCheckBox(caption, parent);
   b->setObjectName(QString::fromUtf8(name));
-  b->setAccessibleName(QString(caption).remove(u'&'));
+  b->setAccessibleName(widgets::shownCaption(caption));
   b->setGeometry(at);
   if (bold) {
     QFont f = b->font();
@@ -512,7 +513,7 @@ QCheckBox* makeBox(QWidget* parent, const char* name, const QString& caption, QR
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect at) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(QString::fromUtf8(name));
-  b->setAccessibleName(QString(caption).replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&'));
+  b->setAccessibleName(widgets::shownCaption(caption));
   b->setGeometry(at);
   return b;
 }

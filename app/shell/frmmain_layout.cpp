@@ -276,10 +276,10 @@ void frmMain::Form_Resize() {
         searchWidth = pContainer->width() - 8;
       }
       lPreviewScreen->setVisible(!ctlKaraoke1->isHidden());
-      ctlSearch1->resize(std::max(searchWidth, 0), ctlSearch1->height());
-      if (listPanel_ && m::SearchPanel == listPanel_) listPanel_->DoValidateColumns();
+      // Width and height at once: the panel lays itself out once, at its new size.
       pContainer->resize(pContainer->width(), std::max(height() - pContainer->y(), 0));
-      ctlSearch1->resize(ctlSearch1->width(), std::max(pContainer->height() - 8, 0));
+      ctlSearch1->resize(std::max(searchWidth, 0), std::max(pContainer->height() - 8, 0));
+      if (listPanel_ && m::SearchPanel == listPanel_) listPanel_->DoValidateColumns();
     });
   // 4.
   if (!isMinimized()) {

@@ -16,6 +16,7 @@
 
 #include "app/shell/formwindow.h"
 #include "app/common/visualstyles.h"
+#include "app/widgets/captions.h"
 
 namespace zel::app {
 
@@ -36,7 +37,7 @@ QLabel* label(const QString& text, QWidget* parent, const QRect& g, const char* 
 QCheckBox* check(const QString& text, QWidget* parent, const QRect& g, const char* name) {
   auto* c = new QCheckBox(text, parent);
   c->setObjectName(QLatin1String(name));
-  c->setAccessibleName(QString(text).remove(u'&').remove(u':'));
+  c->setAccessibleName(widgets::shownCaption(text).remove(u':'));
   c->setGeometry(g);
   return c;
 }

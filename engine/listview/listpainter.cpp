@@ -158,7 +158,8 @@ CellLook ListPainter::computeCell(int listId, int row, int column, std::string_v
     c.textColour = s_.normalText;
   }
   c.fillFrom = firstColumn ? (state.hasIcon ? kIconFill : kNoIconFill) : 0;
-  c.labelInset = firstColumn ? kFirstInset : kOtherInset;
+  // The first column's label starts after the row's icon, as the fill does.
+  c.labelInset = firstColumn ? (state.hasIcon ? kIconFill : 0) + kFirstInset : kOtherInset;
   c.labelDown = state.hasIcon;
   c.alignRight = listId == kListSavedSongs ? column >= 1 : column >= 2;
 

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QScrollBar>
 
+#include "app/panel/ctlsearch.h"
+#include "app/panel/ctltabstrip.h"
 #include "tests/app/main_fixture.h"
 
 namespace m = zel::app::mdlAPI;
@@ -574,4 +576,48 @@ TEST_F(MainWindowTest, DigitKeysAndFocusMoves) {
   w->ctlLine_ChangeFocus(0, -1);
   EXPECT_EQ(m::FocusedLine, 9);
   EXPECT_EQ(w->HScroll->value(), w->HScroll->maximum());  // scrolled to the last line, at rest
+}
+
+// A new size of the window lays the list panel out once, at that size, and as a panel made at
+// that size lays itself out: no layout at the width before the height follows.
+TEST_F(MainWindowTest, AResizeLaysTheListPanelOutOnceAtItsNewSize) {
+  zel::app::registerPanelForms();
+  auto main = std::make_unique<frmMain>(engine);
+  main->resize(1783, 674);
+  main->Update(1);
+  main->show();
+  main->Update(1);
+  settle();
+  auto* panel = qobject_cast<zel::app::ctlSearch*>(main->ctlSearch1);
+  ASSERT_NE(panel, nullptr);
+  struct Sizes : QObject {
+    std::vector<QSize> seen;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Resize) seen.push_back(static_cast<QWidget*>(o)->size());
+      return false;
+    }
+  } sizes;
+  panel->installEventFilter(&sizes);
+  for (const QSize window : {QSize(1366, 768), QSize(1800, 950), QSize(1500, 700)}) {
+    sizes.seen.clear();
+    main->resize(window);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sizes.seen.size(), 1u) << window.width() << "x" << window.height() << ": one layout";
+    EXPECT_EQ(panel->size(), QSize(main->ctlKaraoke1->x() - 8, main->pContainer->height() - 8));
+
+    zel::app::ctlSearch fresh;
+    fresh.resize(panel->size());
+    fresh.Form_Resize(0);  // hidden, it has its resize still to come
+    for (QWidget* c : fresh.findChildren<QWidget*>()) {
+      // The panel's own controls: the tab strip lays out its inside by itself.
+      if (c->objectName().isEmpty() || c->objectName().startsWith(QStringLiteral("qt_")) ||
+          c->parentWidget() == fresh.ctlTabStrip1)
+        continue;
+      auto* same = panel->findChild<QWidget*>(c->objectName());
+      if (!same) continue;
+      EXPECT_EQ(same->geometry(), c->geometry()) << c->objectName().toStdString() << " at " << window.width() << "x"
+                                                 << window.height();
+    }
+  }
+  panel->removeEventFilter(&sizes);
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "tests/app/panel/panel_fixture.h"
+#include "tests/app/themetest.h"
 
 namespace paneltest {
 namespace {
@@ -289,6 +290,26 @@ TEST_F(SearchTest, CtrlWheelStepsTheFontBetweenEightAndEighteen) {
   // The popup's lower right corner 4 pixels inside the list's.
   const QRect list(panel->lstSearch->mapTo(panel.get(), QPoint(0, 0)), panel->lstSearch->size());
   EXPECT_EQ(panel->pFontSize->geometry().bottomRight() + QPoint(5, 5), list.bottomRight() + QPoint(1, 1));
+}
+
+// The popup never takes a click, and its texts keep their colour: it is not a disabled box.
+TEST_F(SearchTest, TheFontSizePopupsTextIsItsOwnColour) {
+  themetest::ProgramTheme theme;
+  panel->listFontSize = 12;
+  panel->resize(900, 400);
+  panel->lstSearch_DblClick(1, Qt::ControlModifier);
+  ASSERT_FALSE(panel->pFontSize->isHidden());
+  EXPECT_TRUE(panel->pFontSize->testAttribute(Qt::WA_TransparentForMouseEvents));
+  const QImage shot = panel->pFontSize->grab().toImage();
+  int own = 0, grey = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const unsigned v = shot.pixel(x, y) & 0xFFFFFFu;
+      own += v == 0x99DDFFu;  // &HFFDD99
+      grey += v == 0x808080u;
+    }
+  EXPECT_GT(own, 200) << "the frame and the texts in &HFFDD99";
+  EXPECT_EQ(grey, 0) << "no disabled grey";
 }
 
 }  // namespace
