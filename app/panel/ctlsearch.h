@@ -367,7 +367,8 @@ class ctlSearch : public QWidget, public ListPanel {
   // The last link state updateStatus was given, and what a click on lStatus3 shows.
   int32_t lastLinkState = 0;
   QString linkStatusTag;
-  // The playlist's preview stop (ctlPlaylist::preStop) and how frmServer is shown modally.
+  // The playlist's preview stop (ctlPlaylist::preStop on the main window's player by default) and
+  // how frmServer is shown (empty: application-modal, not waited for).
   std::function<void()> stopPlaylistPreview;
   std::function<void(QWidget*)> showServerDialog;
 

@@ -79,6 +79,8 @@ class frmMain : public QWidget, public MainWindowHost {
   ~frmMain() override;
   // The loaded main window, or null.
   static frmMain* instance();
+  // The playlist player's item preview ends (ctlPlaylist::preStop), when the window has a player.
+  static void stopPlaylistPreview();
 
   ZelWindow messageWindow() const;
   // What comes forward when another copy of the program asks: a dialog or the splash of the
