@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "app/common/frmhelp.h"
+#include "app/common/helpsite.h"
 #include "app/common/visualstyles.h"
 #include "app/dialogs/dialogwidgets.h"
 #include "app/dialogs/frmultemp.h"
@@ -774,7 +775,7 @@ void frmServer::cmdCreateAccount_Click() { m::ShellOpen(requestaddr::signUpPage(
 
 void frmServer::Command2_Click() {
   if (box(owner(), QStringLiteral("Launch Help Page in your Default Browser?"), "Launch Help", 0, "", 1) != 1) return;
-  m::ShellOpen(requestaddr::helpPage());
+  OpenHelpPage(HelpPageAddress(QStringLiteral("/fwro.php#serverconfig"), QStringLiteral("serverconfig")));
 }
 
 QString frmServer::uploadHelpText() {

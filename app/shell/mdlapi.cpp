@@ -18,6 +18,7 @@
 #include "app/shell/frmstartup.h"
 #include "app/shell/mounts.h"
 #include "app/common/filedialogs.h"
+#include "app/common/helpsite.h"
 #include "platform/core/paths.h"
 
 namespace zel::app::mdlAPI {
@@ -398,15 +399,7 @@ void LaunchHelp() {
       "This will launch Zel's Help in your default Web Browser. Would you like to continue?",
       "Zel Help", 0, "", "", 1, "", 0);
   if (yes != 1) return;
-  QString site = GetSetting(QStringLiteral("Settings"), QStringLiteral("Help Site Address"), {});
-  while (site.endsWith(u'/')) site.chop(1);
-  // Only a web address of the help site is opened, never a file or a program.
-  if (!site.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive) ||
-      site.size() <= 8) {
-    LogInfo(QStringLiteral("LaunchHelp: no help site address is set"));
-    return;
-  }
-  ShellOpen(site + QStringLiteral("/support"));
+  OpenHelpPage(HelpPageAddress(QStringLiteral("/support"), QStringLiteral("support")));
 }
 
 QString OpenFileDialog(QWidget* owner, const QString& filter, const QString& title, int32_t,
