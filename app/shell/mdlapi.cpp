@@ -280,8 +280,10 @@ int16_t WebPictureExists(const QString& userName) {
   if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') ||
       name.contains(QStringLiteral("..")))
     return 0;
-  return FileExists(DataFolder + QStringLiteral("/Profiles/WebTemp/") + name +
-                    QStringLiteral(".jpg"))
+  // The engine names the file as the guest typed the name: the saved singer's spelling first,
+  // then any letter case.
+  return plat::findFileNoCase((DataFolder + QStringLiteral("/Profiles/WebTemp")).toStdString(),
+                              (name + QStringLiteral(".jpg")).toStdString())
              ? -1
              : 0;
 }
