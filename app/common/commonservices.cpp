@@ -64,6 +64,8 @@ void setCommonShellServices(CommonShellServices in) {
   services().keepFormOnScreen = in.keepFormOnScreen ? std::move(in.keepFormOnScreen) : defaultKeepFormOnScreen;
 }
 
+const CommonShellServices& commonShellServices() { return services(); }
+
 void ShellOpen(const QString& address) {
   if (!address.isEmpty()) services().shellOpen(address);
 }

@@ -109,6 +109,9 @@ class frmMain : public QWidget, public MainWindowHost {
   std::function<int32_t()> soundDeviceCount;
   int importProbeLimitMs = kImportProbeLimitMs;
 
+  // The load's first step: what mdlAPI::Panels reaches of this window's panels.
+  void loadPanels();
+
   // --- the close (shut-down) ---
   // The questions of a close; false when the user kept the program running.
   bool Form_QueryUnload();
@@ -249,7 +252,6 @@ class frmMain : public QWidget, public MainWindowHost {
   void showSidebarLook(int index, int look);  // 0 normal, 1 hover, 2 disabled
   bool pointerOverSidebar(int index);
   void finishChange();
-  void loadPanels();
   void enableMainWindows();
   void disableMainWindows();
   void step(const QString& prefix, const std::function<void()>& fn);
