@@ -164,3 +164,31 @@ close_program() {
   wait "$ZEL_PID" 2>/dev/null
   ZEL_PID=
 }
+
+# A stand-in for xdg-open, first on PATH for the program started after it: it adds each address
+# it is given as a line of $OPENED and ends with EXIT (0 unless given).
+stub_xdg_open() {  # stub_xdg_open [EXIT]
+  OPENED=$WORK/opened.txt
+  mkdir -p "$WORK/path"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\nexit %s\n' "$OPENED" "${1:-0}" >"$WORK/path/xdg-open"
+  chmod +x "$WORK/path/xdg-open"
+  case ":$PATH:" in *":$WORK/path:"*) ;; *) export PATH=$WORK/path:$PATH ;; esac
+}
+opened_count() { grep -c . "$OPENED" 2>/dev/null || echo 0; }
+# Line N of $OPENED (the Nth address given) is a file:// page that exists, at its section TOPIC.
+opened_page() {  # opened_page N TOPIC
+  local a f
+  a=$(sed -n "$1p" "$OPENED" 2>/dev/null)
+  [[ "$a" == file:///*"#$2" ]] || return 1
+  f=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(sys.argv[1]))' "${a%%#*}")
+  [ -f "${f#file://}" ]
+}
+# Help asks first ("Zel Help" unless QUESTION is given): Yes, then the Nth address given to
+# xdg-open is the shipped page at the section TOPIC.
+help_opens() {  # help_opens WHAT N TOPIC [QUESTION]
+  if ! wait_for 10 window_titled "Quintaro Studio: ${4:-Zel Help}"; then fail "$1 asks nothing"; return 1; fi
+  sleep 0.3
+  xdotool key Return
+  if wait_for 10 opened_page "$2" "$3"; then ok "$1 opens $(sed -n "$2p" "$OPENED")"
+  else fail "$1 opened \"$(sed -n "$2p" "$OPENED" 2>/dev/null)\", not the shipped help page at #$3"; fi
+}
