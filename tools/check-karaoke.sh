@@ -27,9 +27,11 @@ x_window() { xdotool search --all --onlyvisible --pid "$ZEL_PID" --name "^$1\$" 
 # The start has finished once the main window is up, the splash has gone and it takes input.
 start_program() { start_program_showing "$1" frmMain; }  # start_program N
 
-# The share in percent of the screen's pixels inside X Y W H that lie within 3 of RGB(8, 24, 64),
-# the default layout's fill colour, read from the X server's frame buffer (every second pixel).
-fill_share() {
+# Two counts of the screen inside X Y W H, read from the X server's frame buffer: the share in
+# percent of its pixels (every second one) within 3 of RGB(8, 24, 64), the default layout's fill
+# colour; and how many pixels of its last 27 of 270 rows (the standby screen's footer band) are
+# the white of the default layout's captions (every channel 240 or more).
+screen_counts() {
   python3 - "$FB" "$@" <<'PY'
 import struct, sys
 data = open(sys.argv[1], "rb").read()
@@ -40,39 +42,23 @@ masks = f[14:17]
 base = header + 12 * ncolours
 shift = [(m & -m).bit_length() - 1 for m in masks]
 step = bpp // 8
+def rgb(x, y):
+    at = base + y * line + x * step
+    p = int.from_bytes(data[at:at + step], "little" if order == 0 else "big")
+    return [(p & m) >> s for m, s in zip(masks, shift)]
+xs, ys = range(max(0, x0), min(width, x0 + w)), range(max(0, y0), min(height, y0 + h))
 near = total = 0
-for y in range(max(0, y0), min(height, y0 + h), 2):
-    row = base + y * line
-    for x in range(max(0, x0), min(width, x0 + w), 2):
-        p = int.from_bytes(data[row + x * step:row + x * step + step], "little" if order == 0 else "big")
-        r, g, b = ((p & m) >> s for m, s in zip(masks, shift))
+for y in ys[::2]:
+    for x in xs[::2]:
+        r, g, b = rgb(x, y)
         total += 1
         near += abs(r - 8) <= 3 and abs(g - 24) <= 3 and abs(b - 64) <= 3
-print(100 * near // total if total else 0)
+white = sum(all(c >= 240 for c in rgb(x, y)) for y in ys if y >= y0 + h * 243 // 270 for x in xs)
+print(100 * near // total if total else 0, white)
 PY
 }
-# How many pixels of the standby screen's footer band (its last 27 of 270 rows) in the rectangle
-# X Y W H are the white of the default layout's captions (every channel 240 or more).
-footer_white() {
-  python3 - "$FB" "$@" <<'PY'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-x0, y0, w, h = map(int, sys.argv[2:6])
-f = struct.unpack(">25I", data[:100])
-header, width, height, order, bpp, line, ncolours = f[0], f[4], f[5], f[7], f[11], f[12], f[19]
-masks = f[14:17]
-base = header + 12 * ncolours
-shift = [(m & -m).bit_length() - 1 for m in masks]
-step = bpp // 8
-white = 0
-for y in range(max(0, y0 + h * 243 // 270), min(height, y0 + h)):
-    row = base + y * line
-    for x in range(max(0, x0), min(width, x0 + w)):
-        p = int.from_bytes(data[row + x * step:row + x * step + step], "little" if order == 0 else "big")
-        white += all(((p & m) >> s) >= 240 for m, s in zip(masks, shift))
-print(white)
-PY
-}
+fill_share() { screen_counts "$@" | cut -d' ' -f1; }
+footer_white() { screen_counts "$@" | cut -d' ' -f2; }
 footer_blank() { [ "$(footer_white $(rect_of "$1"))" = 0 ]; }
 footer_written() { [ "$(footer_white $(rect_of "$1"))" -gt 20 ]; }
 filled() {  # filled WIDGET: at least 30 % of its pixels in the fill colour

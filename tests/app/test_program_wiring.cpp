@@ -29,6 +29,7 @@
 #include "app/shell/frmmain.h"
 #include "app/shell/panels.h"
 #include "app/shell/programwiring.h"
+#include "tests/app/dialogs/dialogtest.h"
 #include "tests/app/main_fixture.h"
 
 namespace {
@@ -310,43 +311,13 @@ TEST_F(ProgramWiring, TheMainWindowIsWired) {
 // Where an empty seam stands for real work, that work is done.
 TEST_F(ProgramWiring, EmptySeamsFallBackToTheRealWork) {
   // Remove on Use: the list panel in use drops the entry that was handed over.
-  std::vector<std::string> removed;
-  struct Recording : ListPanel {
-    std::vector<std::string>* log;
-    explicit Recording(std::vector<std::string>* l) : log(l) {}
-    QWidget* widget() override { return nullptr; }
-    void DoInit() override {}
-    void Uninit() override {}
-    void SaveSettings() override {}
-    void preStop() override {}
-    void PreviewStarted(int32_t) override {}
-    void previewLineDead() override {}
-    void DoValidateColumns() override {}
-    void ColumnRC(int32_t) override {}
-    void DoMouseUp() override {}
-    void LoadSingers() override {}
-    void AddSong(int32_t, int32_t) override {}
-    void updateSingersIfVisible(int32_t) override {}
-    void UpdateList(int32_t) override {}
-    void RefreshReqList() override {}
-    int32_t DoHitTest(int32_t, int32_t, int32_t) override { return 0; }
-    void ClearDH() override {}
-    void ReRegLists() override {}
-    int32_t AcceptDnD(int32_t, const char16_t*, int32_t, int32_t) override { return 0; }
-    void editCancelled(std::string_view) override {}
-    void updateStatus(int32_t, const QString&) override {}
-    void setStatCnt(int32_t) override {}
-    void doCheckDB() override {}
-    int32_t indexState() override { return 0; }
-    void RemoveSelectedQueue() override { log->push_back("queue"); }
-    void RemoveSelectedRequest() override { log->push_back("requests"); }
-  } recording(&removed);
+  dialogtest::RecordingPanel recording;
   ListPanel* before = m::SearchPanel;
   m::SearchPanel = &recording;
   lineseam::removeUsedEntry(0, QStringLiteral("/music/a.mp3"));
   lineseam::removeUsedEntry(1, QStringLiteral("/music/b.mp3"));
   m::SearchPanel = before;
-  EXPECT_EQ(removed, (std::vector<std::string>{"queue", "requests"}));
+  EXPECT_EQ(recording.calls, (std::vector<std::string>{"RemoveSelectedQueue", "RemoveSelectedRequest"}));
 
   // The karaoke screen's exports: a line that is not on the screen is not on TV.
   LineRecord line{};
