@@ -1,7 +1,7 @@
 #pragma once
 // The help balloon: a light-yellow box at the mouse pointer with a few lines of explanation and,
-// for a topic, the link "More on the Web..." to the help page of that topic (helpsite.h). Any press, key
-// or switch to another window hides it, and so do 30 seconds without input.
+// for a topic, the link "More on the Web..." to the help page of that topic (helpsite.h). Any
+// press, key or switch to another window hides it, and so do 30 seconds without input.
 #include <QString>
 #include <QWidget>
 #include <functional>

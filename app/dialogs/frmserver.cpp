@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -539,9 +540,9 @@ void frmServer::saveCredentials() {
 }
 
 QString frmServer::noServiceAddressText() {
-  const QString zelcli = plat::programFolder().empty()
-                             ? QStringLiteral("zelcli")
-                             : QString::fromStdString(plat::programFolder()) + QStringLiteral("/zelcli");
+  // The settings tool beside the program, by its whole path when it is there.
+  const QString beside = QString::fromStdString(plat::programFolder()) + QStringLiteral("/zelcli");
+  const QString zelcli = QFileInfo(beside).isExecutable() ? beside : QStringLiteral("zelcli");
   const QString set = m::TrimBlanks(settingText(QString::fromLatin1(requestaddr::kMainHostKey)));
   const QString what =
       set.isEmpty() ? QStringLiteral("No request service address is set")

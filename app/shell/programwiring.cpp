@@ -14,8 +14,8 @@
 #include "app/shell/frmprogress.h"
 #include "app/shell/frmwizard.h"
 #include "app/shell/shellforms.h"
-#include "app/widgets/listviewhooks.h"
 #include "app/widgets/engineui.h"
+#include "app/widgets/listviewhooks.h"
 #include "app/widgets/qtuiqueue.h"
 
 namespace zel::app {

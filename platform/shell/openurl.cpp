@@ -45,7 +45,7 @@ bool openUrl(const std::string& url, std::chrono::milliseconds wait, std::string
       return failed("xdg-open could not open it (exit " +
                     std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) + ")");
     }
-    if (w < 0 && errno != EINTR) return failed("xdg-open was lost track of");
+    if (w < 0 && errno != EINTR) return failed("xdg-open could not be waited for");
     if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
