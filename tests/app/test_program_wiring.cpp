@@ -299,7 +299,8 @@ TEST_F(ProgramWiring, TheMainWindowIsWired) {
       row("RequestIntake hooks.singersLoaded", h.singersLoaded),
       row("RequestIntake hooks.knownSong", h.knownSong),
   });
-  // The request panel the start-up loads: its members left empty are its own work.
+  // The request panel the start-up loads tells the list panel whether an account is given.
+  for (const char* key : {"WebApp Enabled", "WebApp Username", "WebApp Password"}) dialogtest::clearSetting(key);
   std::unique_ptr<RequestServiceWindow> server(formFactories().requestService(&w));
   auto* panel = dynamic_cast<frmServer*>(server.get());
   ASSERT_TRUE(panel);
