@@ -146,7 +146,7 @@ if [ -z "$Q1" ]; then ok "queue list 1 prints nothing"; else fail "queue list 1:
 
 # --- second run: a guest's message alone and a saved singer's request with a message ---
 OPENED=$WORK/opened.txt
-stub_xdg_open "$OPENED"
+stub_xdg_open
 # A session bus of our own with no file manager on it: the folder goes to xdg-open.
 { read -r DBUS_SESSION_BUS_ADDRESS; read -r BUS_PID; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
 export DBUS_SESSION_BUS_ADDRESS

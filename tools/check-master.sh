@@ -1,10 +1,11 @@
 #!/bin/bash
 # Drives the master section of the real program under Xvfb with real X input (xdotool), with
 # deck 1 reopening a steady 1 kHz song on the crossfader's left side, and checks what it did: the
-# gain control dialog and the stored AGC mode, the master fader, mute and the crossfader's
-# auto-fade in the recorded output, an equaliser preset saved in eq.ini, and the panel's settings
-# kept at the close; then the lists below the lines hidden and shown again by the panel, with the
-# window's height back and stored at the close.
+# gain control dialog and the stored AGC mode, the help page the mixer's HELP and the gain
+# control's Help and F1 open (and the box when it cannot be opened), the master fader, mute and
+# the crossfader's auto-fade in the recorded output, an equaliser preset saved in eq.ini, and the
+# panel's settings kept at the close; then the lists below the lines hidden and shown again by the
+# panel, with the window's height back and stored at the close.
 #   tools/check-master.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=master
@@ -50,6 +51,7 @@ z settings set Settings "Audio Device Sec" none
 # Deck 1 reopens the song, on the crossfader's left side.
 z settings set Files "Line 1 Lastfile" "$SONG"
 z settings set Settings "Line 1 XFState" 1
+stub_xdg_open
 
 start_display
 
@@ -76,6 +78,43 @@ if wait_for 10 window_titled "Automatic Gain Control - Advanced"; then
 else
   fail "no \"Automatic Gain Control - Advanced\" dialog"
 fi
+sleep 0.5
+
+# --- Help: the mixer's HELP, the gain control's Help button and F1, each after its question ---
+click "ctlMain1/iHelp"
+help_opens "the mixer's HELP" 1 support
+click "ctlMain1/iPlugins"
+if wait_for 10 window_titled "Automatic Gain Control - Advanced"; then
+  sleep 0.5
+  click "frmAGC/Frame1/cmdHelp"
+  help_opens "the gain control's Help" 2 support
+  sleep 0.5
+  xdotool key F1
+  help_opens "F1 in the gain control" 3 support
+  sleep 0.3
+  xdotool key Escape
+  wait_for 5 bash -c "! grep -q '^frmAGC' '$MAP'" || fail "Esc did not close the gain control dialog again"
+else
+  fail "no \"Automatic Gain Control - Advanced\" dialog for its help"
+fi
+# A page the desktop cannot open is named in a box.
+stub_xdg_open 4
+click "ctlMain1/iHelp"
+if wait_for 10 window_titled "Quintaro Studio: Zel Help"; then
+  sleep 0.3
+  xdotool key Return
+  if wait_for 10 window_titled "Quintaro Studio: Cannot Open Page"; then
+    grep -qF "xdg-open could not open it (exit 4)" "$MAP" && ok "a failing xdg-open: \"Cannot Open Page\" names the reason" ||
+      fail "\"Cannot Open Page\" does not say \"xdg-open could not open it (exit 4)\""
+    grep -qF "/assets/help.html#support" "$MAP" || fail "\"Cannot Open Page\" does not name the page"
+    sleep 0.3
+    xdotool key Return
+    wait_for 5 bash -c "! grep -q 'Cannot Open Page' '$MAP'" || fail "the box stays"
+  else
+    fail "a failing xdg-open leaves no box"
+  fi
+fi
+stub_xdg_open
 sleep 0.5
 
 # --- the sound: deck 1 playing ---

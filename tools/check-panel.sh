@@ -2,8 +2,9 @@
 # Drives the list panel of the real program under Xvfb with real X input (xdotool) on a folder
 # indexed by zelcli, and checks what it shows: typing into the search box fills the results as
 # zelcli's search does, Esc empties them, a click on a column header stores the sort, "Options..."
-# opens the database options and Esc closes them, a tab chosen with a click comes back after a
-# restart, and the search type read at the start filters the results.
+# opens the database options, whose help balloons' "More on the Web..." open the shipped help
+# page at their topics, and Esc closes them, a tab chosen with a click comes back after a restart,
+# and the search type read at the start filters the results.
 #   tools/check-panel.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg)
 set -u
 CHECK=panel
@@ -61,6 +62,7 @@ QUEEN=$("$BIN/zelcli" --data "$DATA" search queen | grep -c .)
 BOTH=$("$BIN/zelcli" --data "$DATA" search queen africa | grep -c .)
 say "zelcli finds $QUEEN songs for \"queen\" and $BOTH for \"queen africa\""
 [ "$QUEEN" -gt 1 ] && [ "$BOTH" = 1 ] || fail "the folder does not give the counts the checks need"
+stub_xdg_open
 
 start_display
 
@@ -86,6 +88,26 @@ if wait_for 15 bash -c "grep -qP '^frmSearchOptions\tQ*.*\tQuintaro Studio 9 - D
 else
   fail "no \"Quintaro Studio 9 - Database Options\""
 fi
+sleep 0.5
+# The help balloons of the options and their "More on the Web..." link.
+n=0
+for icon in iHelp:keep_disks_spinning Image1:local_search_terms; do
+  ICON=$(grep -oP "^frmSearchOptions/([^\t]*/)?${icon%%:*}(?=\t)" "$MAP" | head -1)
+  click "$ICON"
+  if wait_for 5 shown frmHelp/lWeb; then
+    sleep 0.3
+    click frmHelp/lWeb
+    n=$((n + 1))
+    if wait_for 10 opened_page $n "${icon#*:}"; then pass "${icon%%:*}'s \"More on the Web...\" opens $(sed -n "${n}p" "$OPENED")"
+    else fail "${icon%%:*}'s \"More on the Web...\" opened \"$(sed -n "${n}p" "$OPENED" 2>/dev/null)\""; fi
+    wait_for 5 bash -c "! grep -q '^frmHelp' '$MAP'" || fail "the balloon stays after its link"
+  else
+    fail "${icon%%:*} shows no balloon with a link ($ICON)"
+  fi
+  sleep 0.3
+done
+# The balloon took the keyboard: it goes back to the options (no window manager gives it back).
+xdotool windowfocus "$(xdotool search --all --onlyvisible --pid "$ZEL_PID" --name 'Database Options$' | head -1)"
 sleep 0.5
 xdotool key Escape
 if wait_for 10 bash -c "! grep -q '^frmSearchOptions' '$MAP'"; then pass "Esc closes them"; else fail "Esc leaves the options open"; fi

@@ -2,8 +2,9 @@
 # Plays list 2 on the playlist player of the real program under Xvfb, driven with real X input
 # (xdotool), and checks what it did: the list's rows, keypad + on the speed, the three songs one
 # after the other in the recorded output at that speed with nothing after the last (no repeat),
-# the fader's wheel notches, the settings kept at the close, and after a kill while the second
-# song plays, that song back on the player at the next start.
+# the fader's wheel notches, the settings kept at the close, after a kill while the second song
+# plays, that song back on the player at the next start, and then the item menu's tag editors
+# and the item preview ended by the karaoke preview's "&Config", "Account" and "New Singer Pics".
 #   tools/check-playlist.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=playlist
@@ -169,5 +170,87 @@ ok = abs(f / 660 / 1.027 - 1) < 0.004
 print("check-playlist: %s: after the crash b plays (%.1f Hz, x%.4f of 660)" % ("ok" if ok else "FAIL", f, f / 660))
 sys.exit(0 if ok else 1)
 PY
+
+# --- fourth run: the item menu's tag editors, and the item preview ended by the windows that
+# open over it (the karaoke preview's "&Config", "Account", "New Singer Pics") ---
+ffmpeg -v error -f lavfi -i "color=c=black:s=64x48:d=3" -f lavfi -i "sine=f=500:d=3" -c:v mpeg4 -c:a aac \
+  -shortest "$WORK/songs/v.mp4" || fail "ffmpeg cannot make v.mp4"
+z queue add 2 "$WORK/songs/v.mp4"
+check_defaults --set PitchMode=0 --set PlaylistPlayerShown=1 --set PreviewDeviceEnabled=1
+z settings set Settings "Audio Device Sec" "wavlive:$WORK/PREV.wav"
+z settings set Settings "Search Tab" 3
+mkdir -p "$DATA/Profiles/WebTemp"
+ffmpeg -v error -f lavfi -i "color=c=red:s=32x32" -frames:v 1 "$DATA/Profiles/WebTemp/Cat.jpg" || fail "no picture"
+RH=22
+click_row() {  # click_row N [BUTTON]: row N of the list (1 the first), as check-playlistlist.sh finds it
+  local l x y
+  l=$(line_of "$P/lstPlaylist")
+  x=$(echo "$l" | cut -f2); y=$(echo "$l" | cut -f3)
+  xdotool mousemove $((x + 60)) $((y + 34 + ($1 - 1) * RH))
+  sleep 0.1
+  xdotool click "${2:-1}"
+}
+editor_opens() {  # editor_opens ROW CAPTION TITLE: the item menu's tag entry on row ROW opens TITLE
+  click_row "$1"
+  sleep 0.3
+  click_row "$1" 3
+  if wait_for 5 value_is "mnuQue/mnuPLDoID3" "$2"; then
+    sleep 0.3
+    click "mnuQue/mnuPLDoID3"
+    if wait_for 10 window_titled "$3"; then
+      ok "\"$2\" opens \"$3\""
+      sleep 0.5
+      xdotool key Escape
+      wait_for 5 bash -c "! grep -qP '\t\Q$3\E$' '$MAP'" || fail "Esc leaves \"$3\" open"
+    else
+      fail "\"$2\" opens no \"$3\""
+    fi
+  else
+    fail "row $1's item menu has no \"$2\": $(line_of mnuQue/mnuPLDoID3)"
+    xdotool key Escape
+  fi
+  sleep 0.5
+}
+previewing() { [[ "$(value_of "$P/btn_9")" == *_on ]]; }
+not_previewing() { ! previewing; }
+preview_row() {  # the first row on the preview line, until the preview button shows it playing
+  click_row 1
+  sleep 0.3
+  click "$P/btn_9"
+  wait_for 10 previewing || { fail "the item preview does not start: $(line_of "$P/btn_9")"; return 1; }
+}
+preview_ends_with() {  # preview_ends_with WHAT TITLE: WHAT opens TITLE and the preview has ended
+  if wait_for 10 window_titled "$2"; then
+    wait_for 5 not_previewing && ok "$1 opens \"$2\" and ends the item preview" ||
+      fail "$1 leaves the item preview playing: $(line_of "$P/btn_9")"
+  else
+    fail "$1 opens no \"$2\""
+  fi
+}
+start_player 4 || finish
+editor_opens 1 "View/Edit ID3 Tag..." "ID3 Tag Information"
+editor_opens 4 "View/Edit MP4 Display Title..." "MP4 Display Title"
+if preview_row; then
+  click "ctlKaraoke1/cmdSettings"
+  preview_ends_with "\"&Config\"" "Configure Video Screen"
+  close_window "$(xdotool search --all --onlyvisible --pid "$ZEL_PID" --name '^Configure Video Screen$' | head -1)"
+  wait_for 5 bash -c "! grep -qP '\tConfigure Video Screen$' '$MAP'" || fail "the layout editor stays open"
+fi
+if preview_row; then
+  click "ctlSearch1/cmdServer"
+  preview_ends_with "\"Account\"" "Request App"
+  sleep 0.3
+  xdotool key Escape
+  wait_for 5 bash -c "! grep -qP '^frmServer\t' '$MAP'" || fail "Esc leaves \"Request App\" open"
+fi
+if preview_row; then
+  wait_for 5 enabled "ctlSearch1/cmdNewPics" || fail "cmdNewPics is not enabled with a picture waiting"
+  click "ctlSearch1/cmdNewPics"
+  preview_ends_with "\"New Singer Pics\"" "New Web-Submitted Pictures"
+  sleep 0.3
+  xdotool key Escape
+  wait_for 5 bash -c "! grep -q '^frmNewPic' '$MAP'" || fail "Esc leaves the picture review open"
+fi
+close_program
 
 finish

@@ -3,7 +3,9 @@
 # input (xdotool) on a queue and request lines made with zelcli, and checks what reaches the
 # stores: guests' requests taken in (a repeat answered), the queue's rows, status strip and "Save
 # Singer/Song", the title keys and key steps, a guest's entries selected from the UID label, the
-# request service's line, and "New Singer Pics" following the waiting pictures.
+# request service's line, "New Singer Pics" following the waiting pictures and opening their
+# review, and the request service panel without the service's address (each way in says how to
+# set it, Help opens the shipped page, an unticked automatic login is kept).
 #   tools/check-queuetab.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=queuetab
@@ -95,6 +97,7 @@ L1=$("$BIN/zelcli" --data "$DATA" queue list 1)
 if [ "$(echo "$L1" | cut -f2 | tr '\n' ,)" = "Cat,Cat,Dan," ]; then ok "queue list 1 names Cat, Cat, Dan"; else fail "queue list 1: $L1"; fi
 
 z settings set Settings "Search Tab" 1
+stub_xdg_open
 start_display
 start_program 1
 
@@ -144,9 +147,76 @@ disabled cmdNewPics || fail "cmdNewPics is not disabled before a picture: $(line
 mkdir -p "$DATA/Profiles/WebTemp"
 ffmpeg -v error -f lavfi -i "color=c=red:s=32x32" -frames:v 1 "$WORK/Cat.jpg" && mv "$WORK/Cat.jpg" "$DATA/Profiles/WebTemp/Cat.jpg"
 if wait_for 2 enabled cmdNewPics; then ok "a waiting JPEG enables cmdNewPics within 2 s"; else fail "cmdNewPics: $(line_of cmdNewPics)"; fi
+click cmdNewPics
+if wait_for 10 window_titled "New Web-Submitted Pictures"; then
+  ok "cmdNewPics opens \"New Web-Submitted Pictures\""
+  sleep 0.5
+  xdotool key Escape
+  wait_for 5 bash -c "! grep -q '^frmNewPic' '$MAP'" || fail "Esc leaves the picture review open"
+else
+  fail "cmdNewPics opens no picture review"
+fi
 rm -f "$DATA/Profiles/WebTemp/Cat.jpg"
 if wait_for 2 disabled cmdNewPics; then ok "its removal disables cmdNewPics"; else fail "cmdNewPics stays: $(line_of cmdNewPics)"; fi
+
+# --- the request service panel while no address of the service is set ---
+PW=Qt-Check-Pw-53
+box_text_has() { grep -P '/lblText\t' "$MAP" | grep -qF -- "$1"; }
+no_address_box() {  # no_address_box WHAT: the box names the setting and the command, then OK
+  if wait_for 10 window_titled "Quintaro Studio: No Request Service Address"; then
+    box_text_has "No request service address is set" && box_text_has 'settings set Settings "WebApp Main Host" HOST[:PORT]' &&
+      ! box_text_has "Password" && ok "$1 says how to set the service's address" ||
+      fail "$1: the box says \"$(grep -P '/lblText\t' "$MAP" | cut -f7)\""
+    sleep 0.3
+    xdotool key Return
+    wait_for 5 bash -c "! grep -q 'No Request Service Address' '$MAP'" || fail "the box stays"
+  else
+    fail "$1 shows no \"No Request Service Address\" box"
+  fi
+  sleep 0.3
+}
+click cmdServer
+if wait_for 10 window_titled "Request App"; then
+  sleep 0.5
+  click chkEnableFWRO
+  click txtUsername
+  xdotool type --delay 30 alice
+  click txtPassword
+  xdotool type --delay 30 "$PW"
+  # The automatic login's box follows the credentials when the service is switched on.
+  click chkEnableFWRO
+  sleep 0.5
+  click chkEnableFWRO
+  unticked() { [[ "$(flags_of chkAutoLogin)" != *c* ]]; }
+  if wait_for 3 enabled chkAutoLogin && ! unticked; then
+    click chkAutoLogin
+    wait_for 3 unticked && ok "chkAutoLogin unticked" || fail "chkAutoLogin: $(line_of chkAutoLogin)"
+  else
+    fail "chkAutoLogin is not ticked and enabled: $(line_of chkAutoLogin)"
+  fi
+  wait_for 3 enabled cmdStart || fail "cmdStart is not enabled: $(line_of cmdStart)"
+  click cmdStart
+  no_address_box "\"Log In and Start\""
+  click cmdCreateAccount
+  no_address_box "\"More Information\""
+  click cmdLaunchBrowser
+  no_address_box "\"Launch Configuration\""
+  click Command2
+  help_opens "the panel's \"Help\"" 1 serverconfig "Launch Help"
+  [ "$(opened_count)" = 1 ] || fail "xdg-open was given $(opened_count) addresses: $(cat "$OPENED")"
+  sleep 0.3
+  xdotool key Escape
+  wait_for 5 bash -c "! grep -qP '^frmServer\t' '$MAP'" || fail "Esc leaves the panel open"
+  wait_for 3 value_is lStatus3 "Offline" && ok "lStatus3 reads \"Offline\"" || fail "lStatus3: $(line_of lStatus3)"
+else
+  fail "cmdServer opens no \"Request App\""
+fi
 close_program
+INI=$DATA/Settings/settings.ini
+for kv in "WebApp Autoconnect=0" "WebApp Enabled=1"; do
+  grep -qP "^\Q$kv\E\s*$" "$INI" && ok "settings.ini: $kv" || fail "settings.ini lacks \"$kv\" ($(grep "^${kv%%=*}=" "$INI"))"
+done
+if grep -rlaF "$PW" "$DATA" >/dev/null; then fail "the password is in $(grep -rlaF "$PW" "$DATA")"; fi
 
 # --- what the stores hold after the exit ---
 Q0=$("$BIN/zelcli" --data "$DATA" queue list 0)

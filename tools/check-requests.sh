@@ -87,7 +87,7 @@ PORT=${MAIN_HOST#*:}
 "$BIN/zelcli" --data "$DATA" settings set Settings "WebApp Enabled" 1 >/dev/null
 "$BIN/zelcli" --data "$DATA" settings set Settings "WebApp Main Host" "$MAIN_HOST" >/dev/null
 
-stub_xdg_open "$OPENED"
+stub_xdg_open
 
 start_display
 

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Drives the saved singers' dialogs of the real program under Xvfb with real X input (xdotool) on
 # singers made by zelcli, whose music folder moved and was indexed in its new place, and checks
-# what reaches the store's files: Singer Properties keeps typed notes and a chosen picture, the
-# camera's error leaves only the properties, Manage Singers deletes a checked singer, and the
+# what reaches the store's files: "Web App Pic" follows a guest's picture named in other letter
+# case, Singer Properties keeps typed notes and a chosen picture, the camera's error leaves only
+# the properties, Manage Singers deletes a checked singer, and the
 # song path repair finds the moved song.
 #   tools/check-singerdlgs.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
@@ -67,6 +68,9 @@ mv old new
 z index new
 cd - >/dev/null || exit 1
 z settings set Settings "Search Tab" 2
+# A guest sent a picture under the name Ann, typed in small letters.
+mkdir -p "$DATA/Profiles/WebTemp"
+cp "$WORK/face.jpg" "$DATA/Profiles/WebTemp/ann.jpg"
 
 start_display
 start_program 1
@@ -79,6 +83,23 @@ sleep 0.5
 click "$(path_of cmdSingerProp)"
 if wait_for 10 value_is frmSingerProp/Frame1/lSingerName Ann; then pass "Singer Properties shows lSingerName Ann"; else
   fail "no Singer Properties for Ann"; cat "$WORK/zel1.log"; fi
+# --- "Web App Pic" follows the guest's picture whatever its letter case, and opens its review ---
+if wait_for 5 enabled frmSingerProp/Frame1/cmdNewPic; then
+  pass "ann.jpg enables \"Web App Pic\" for Ann"
+  click frmSingerProp/Frame1/cmdNewPic
+  if wait_for 10 window_titled "New Web-Submitted Pictures"; then
+    wait_for 3 bash -c "grep -qP '^frmNewPic/.*Label2\t.*\tann.s Submitted Picture$' '$MAP'" && pass "the review shows ann's picture" ||
+      fail "the review shows \"$(grep -P '^frmNewPic/.*Label2\t' "$MAP" | cut -f7)\""
+    sleep 0.3
+    xdotool key Escape
+    wait_for 5 window_gone frmNewPic || fail "Esc leaves the review open"
+  else
+    fail "\"Web App Pic\" opens no review"
+  fi
+else
+  fail "\"Web App Pic\" stays disabled with ann.jpg waiting: $(line_of frmSingerProp/Frame1/cmdNewPic)"
+fi
+rm -f "$DATA/Profiles/WebTemp/ann.jpg"
 click frmSingerProp/Frame1/txtNotes
 sleep 0.3
 xdotool type --delay 60 "Likes ballads"

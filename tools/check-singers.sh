@@ -129,7 +129,7 @@ if wait_for 60 window_titled "Quintaro Studio: Import Saved Singers"; then
   pass "the start offers the import"
   sleep 0.5
   xdotool key Return  # Yes
-  BOX="widgets::DarkTaskDialog/text"
+  BOX="widgets::DarkTaskDialog/lblText"
   if wait_for 30 window_titled "Quintaro Studio: Success!"; then
     TEXT=$(value_of "$BOX")
     case $TEXT in

@@ -165,16 +165,6 @@ close_program() {
   ZEL_PID=
 }
 
-# xdg-open replaced on PATH by a stand-in that adds its arguments, a line a call, to FILE.
-stub_xdg_open() {  # stub_xdg_open FILE
-  mkdir -p "$WORK/path"
-  cat >"$WORK/path/xdg-open" <<EOF
-#!/bin/sh
-echo "\$@" >>"$1"
-EOF
-  chmod +x "$WORK/path/xdg-open"
-  export PATH=$WORK/path:$PATH
-}
 # The share in percent of the pixels of a screen rectangle within TOL (default 8) of the colour
 # RRGGBB in each channel, as the display shows them.
 colour_share() {  # colour_share X Y W H RRGGBB [TOL]
@@ -198,4 +188,31 @@ expect_slider() {  # expect_slider NAME CAP_RECT TRACK_RECT PANEL_RECT
   else
     fail "$1: cap $cap % &HA0A0A0, track $track % &H202020, panel beside it $panel % &H404040"
   fi
+}
+# A stand-in for xdg-open, first on PATH for the program started after it: it adds each address
+# it is given as a line of $OPENED and ends with EXIT (0 unless given).
+stub_xdg_open() {  # stub_xdg_open [EXIT]
+  OPENED=$WORK/opened.txt
+  mkdir -p "$WORK/path"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\nexit %s\n' "$OPENED" "${1:-0}" >"$WORK/path/xdg-open"
+  chmod +x "$WORK/path/xdg-open"
+  case ":$PATH:" in *":$WORK/path:"*) ;; *) export PATH=$WORK/path:$PATH ;; esac
+}
+opened_count() { grep -c . "$OPENED" 2>/dev/null || echo 0; }
+# Line N of $OPENED (the Nth address given) is a file:// page that exists, at its section TOPIC.
+opened_page() {  # opened_page N TOPIC
+  local a f
+  a=$(sed -n "$1p" "$OPENED" 2>/dev/null)
+  [[ "$a" == file:///*"#$2" ]] || return 1
+  f=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(sys.argv[1]))' "${a%%#*}")
+  [ -f "${f#file://}" ]
+}
+# Help asks first ("Zel Help" unless QUESTION is given): Yes, then the Nth address given to
+# xdg-open is the shipped page at the section TOPIC.
+help_opens() {  # help_opens WHAT N TOPIC [QUESTION]
+  if ! wait_for 10 window_titled "Quintaro Studio: ${4:-Zel Help}"; then fail "$1 asks nothing"; return 1; fi
+  sleep 0.3
+  xdotool key Return
+  if wait_for 10 opened_page "$2" "$3"; then ok "$1 opens $(sed -n "$2p" "$OPENED")"
+  else fail "$1 opened \"$(sed -n "$2p" "$OPENED" 2>/dev/null)\", not the shipped help page at #$3"; fi
 }

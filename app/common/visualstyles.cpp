@@ -115,6 +115,7 @@ void markUserControl(QWidget* w) {
 }
 
 void setDarkControlHooks(DarkControlHooks h) { hooks() = std::move(h); }
+const DarkControlHooks& darkControlHooks() { return hooks(); }
 
 void ApplyFormTheme(QWidget* form) {
   if (!form) return;

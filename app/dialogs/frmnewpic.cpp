@@ -90,6 +90,12 @@ frmNewPic::~frmNewPic() {
 
 bool frmNewPic::isVisibleNow() { return shown() && shown()->isVisible(); }
 
+void frmNewPic::showFor(QWidget* owner) {
+  if (isVisibleNow()) return;
+  frmNewPic f(owner);
+  f.exec();
+}
+
 void frmNewPic::buildControls() {
   setFixedSize(kWidth, kHeight);
 

@@ -207,6 +207,7 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
     frmMain* main = frmMain::instance();
     return main && main->meLoading != 0;
   };
+  stopPlaylistPreview = &frmMain::stopPlaylistPreview;
 
   buildControls();
   buildMenus();

@@ -375,7 +375,12 @@ class ctlSearch : public QWidget, public ListPanel {
   // The last link state updateStatus was given, and what a click on lStatus3 shows.
   int32_t lastLinkState = 0;
   QString linkStatusTag;
-  // The playlist's preview stop (ctlPlaylist::preStop) and how frmServer is shown modally.
+  // A click on lStatus3 shows its box once the double-click time has passed without a second
+  // click, so that a double click reaches its own box.
+  QTimer tmrStatusClick;
+  bool statusDoubleClicked = false;
+  // The playlist's preview stop (ctlPlaylist::preStop on the main window's player by default) and
+  // how frmServer is shown (empty: application-modal, not waited for).
   std::function<void()> stopPlaylistPreview;
   std::function<void(QWidget*)> showServerDialog;
 

@@ -30,13 +30,9 @@ class EngineListView;
 
 namespace zel::app {
 
-// What the player asks of the list work that lands later (list menus, playlist files, the tag
-// editors); an empty member does nothing.
+// What the player opens of the mixer section's forms; the program registers it
+// (registerPlaylistPlayer), tests put their own in.
 struct PlaylistSeams {
-  std::function<void()> mnuOpen_Click;
-  // The list menus' entries (the list options, "Show Friendly Titles", "List Information", "Save
-  // Playlist to File..."), by the entry's object name.
-  std::function<void(const QString& entry)> menuCommand;
   // The tag editors on mdlAPI::TagEditState, shown modally (true: the MP4 title editor).
   std::function<void(bool mp4)> showTagEditor;
 };

@@ -79,6 +79,8 @@ class frmMain : public QWidget, public MainWindowHost {
   ~frmMain() override;
   // The loaded main window, or null.
   static frmMain* instance();
+  // The playlist player's item preview ends (ctlPlaylist::preStop), when the window has a player.
+  static void stopPlaylistPreview();
 
   ZelWindow messageWindow() const;
   // What comes forward when another copy of the program asks: a dialog or the splash of the
@@ -106,6 +108,9 @@ class frmMain : public QWidget, public MainWindowHost {
   // look; tests replace them.
   std::function<int32_t()> soundDeviceCount;
   int importProbeLimitMs = kImportProbeLimitMs;
+
+  // The load's first step: what mdlAPI::Panels reaches of this window's panels.
+  void loadPanels();
 
   // --- the close (shut-down) ---
   // The questions of a close; false when the user kept the program running.
@@ -252,7 +257,6 @@ class frmMain : public QWidget, public MainWindowHost {
   void showSidebarLook(int index, int look);  // 0 normal, 1 hover, 2 disabled
   bool pointerOverSidebar(int index);
   void finishChange();
-  void loadPanels();
   void enableMainWindows();
   void disableMainWindows();
   void step(const QString& prefix, const std::function<void()>& fn);

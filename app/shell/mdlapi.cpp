@@ -18,6 +18,7 @@
 #include "app/shell/frmstartup.h"
 #include "app/shell/mounts.h"
 #include "app/common/filedialogs.h"
+#include "app/common/helpsite.h"
 #include "platform/core/paths.h"
 
 namespace zel::app::mdlAPI {
@@ -279,8 +280,10 @@ int16_t WebPictureExists(const QString& userName) {
   if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') ||
       name.contains(QStringLiteral("..")))
     return 0;
-  return FileExists(DataFolder + QStringLiteral("/Profiles/WebTemp/") + name +
-                    QStringLiteral(".jpg"))
+  // The engine names the file as the guest typed the name: the saved singer's spelling first,
+  // then any letter case.
+  return plat::findFileNoCase((DataFolder + QStringLiteral("/Profiles/WebTemp")).toStdString(),
+                              (name + QStringLiteral(".jpg")).toStdString())
              ? -1
              : 0;
 }
@@ -398,15 +401,7 @@ void LaunchHelp() {
       "This will launch Zel's Help in your default Web Browser. Would you like to continue?",
       "Zel Help", 0, "", "", 1, "", 0);
   if (yes != 1) return;
-  QString site = GetSetting(QStringLiteral("Settings"), QStringLiteral("Help Site Address"), {});
-  while (site.endsWith(u'/')) site.chop(1);
-  // Only a web address of the help site is opened, never a file or a program.
-  if (!site.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive) ||
-      site.size() <= 8) {
-    LogInfo(QStringLiteral("LaunchHelp: no help site address is set"));
-    return;
-  }
-  ShellOpen(site + QStringLiteral("/support"));
+  OpenHelpPage(HelpPageAddress(QStringLiteral("/support"), QStringLiteral("support")));
 }
 
 QString OpenFileDialog(QWidget* owner, const QString& filter, const QString& title, int32_t,

@@ -66,7 +66,7 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogContent& box, QWidget* owner)
   texts->setSpacing(8);
   if (!box.instruction.isEmpty()) {
     instruction_ = wrappedLabel(box.instruction, content);
-    instruction_->setObjectName(QStringLiteral("instruction"));
+    instruction_->setObjectName(QStringLiteral("lblInstruction"));
     QFont big = instruction_->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
     instruction_->setFont(big);
@@ -76,7 +76,7 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogContent& box, QWidget* owner)
     texts->addWidget(instruction_);
   }
   text_ = wrappedLabel(box.text, content);
-  text_->setObjectName(QStringLiteral("text"));
+  text_->setObjectName(QStringLiteral("lblText"));  // the check aid reads it by this name
   texts->addWidget(text_);
   texts->addStretch(1);
   cl->addLayout(texts, 1);

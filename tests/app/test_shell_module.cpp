@@ -178,6 +178,11 @@ TEST_F(ShellModule, WebPicturesNeverNameAnotherFolder) {
   EXPECT_EQ(m::WebPictureExists(u("x/../../Profiles/Outside")), 0);
   EXPECT_EQ(m::WebPictureExists(u("..\\Outside")), 0);
   EXPECT_EQ(m::WebPictureExists({}), 0);
+  // The guest typed the name in another letter case: the picture is still found.
+  zeltest::writeFile(data + "/Profiles/WebTemp/ann-marie.JPG", "jpeg");
+  EXPECT_EQ(m::WebPictureExists(u("Ann-Marie")), -1);
+  EXPECT_EQ(m::WebPictureExists(u("ANNA")), -1);
+  EXPECT_EQ(m::WebPictureExists(u("Ann")), 0);
 }
 
 TEST_F(ShellModule, ReopeningFilesByTheMountTheyLieOn) {
