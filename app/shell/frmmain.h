@@ -112,7 +112,8 @@ class frmMain : public QWidget, public MainWindowHost {
   bool Form_QueryUnload();
   // Everything after the questions, in order, to the end of the process.
   void ShutDown();
-  // The session ends (logout, SIGTERM, SIGINT): the shut-down without its questions.
+  // The session ends (logout, SIGTERM, SIGINT): the shut-down without its questions; before the
+  // load has run to its end, the end of the process with nothing saved.
   void SessionEnd();
 
   // --- layout ---
@@ -280,6 +281,7 @@ class frmMain : public QWidget, public MainWindowHost {
   bool Sliding = false;
   std::vector<int> slide_;  // positions still to come
   bool ended_ = false;
+  bool loaded_ = false;  // the load ran to its end: every control holds what the shut-down saves
   bool closing_ = false;
   bool shutDownStarted_ = false;
   int importResult_ = -1;

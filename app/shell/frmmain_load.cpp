@@ -393,6 +393,7 @@ bool frmMain::Form_Load() {
   s([&] { engine_.findExtProg(4, ""); });
   // 36.
   m::DragSourceLine = -1;
+  loaded_ = true;
   return true;
 }
 

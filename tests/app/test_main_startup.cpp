@@ -291,6 +291,29 @@ TEST_F(MainStartTest, CrashDialogAfterAnUncleanEnd) {
   EXPECT_EQ(countOf("crash"), 0);
 }
 
+// A logout, SIGTERM or SIGINT while a start-up dialog waits (the crash dialog here; the wizard,
+// the import and the notices alike) ends the program and saves nothing: the settings stay as the
+// last run left them, "Running" too, so the next start asks again.
+TEST_F(MainStartTest, ASessionEndDuringTheStartSavesNothing) {
+  m::SaveSetting(u("Settings"), u("Running"), u("1"));
+  zelSetRegInt("Main Window Width", 19200);
+  std::vector<std::string> atEnd;
+  QString running;
+  int32_t width = 0;
+  w->dialogs.crash = [&] {
+    calls().clear();
+    w->SessionEnd();
+    atEnd = calls();
+    running = m::GetSetting(u("Settings"), u("Running"), {});
+    width = zelGetRegInt("Main Window Width", 0);
+  };
+  w->Form_Load();
+  EXPECT_EQ(atEnd, std::vector<std::string>{"dieNow 0"});
+  EXPECT_TRUE(w->ended());
+  EXPECT_EQ(running, u("1"));
+  EXPECT_EQ(width, 19200);
+}
+
 TEST_F(MainStartTest, SeparateWindowsUseTheirOwnPanels) {
   m::SaveSetting(u("Settings"), u("Separate Windows"), u("1"));
   auto& f = zel::app::formFactories();
