@@ -35,6 +35,9 @@ namespace {
 
 namespace m = zel::app::mdlAPI;
 
+// How long the start waits for a copy that is just ending to let go of the data folder.
+constexpr int32_t kDataFolderWaitMs = 3000;
+
 // A step of Main that fails is logged, and the start goes on.
 void step(const std::function<void()>& fn) {
   m::GuardedStep(QStringLiteral(">>>>>>>>>>>>>>>>>>>> Sub Main: "), fn);
@@ -127,6 +130,13 @@ int main(int argc, char** argv) {
   if (!problem.isEmpty()) {
     box(QStringLiteral("Zel Critical Error"), problem, true);
     return 1;
+  }
+  // A copy started from another desktop login (another runtime folder, so step 6 did not find
+  // it) on the same data folder: one box, and this copy ends before it writes anything.
+  if (zelLockDataFolder(kDataFolderWaitMs) == -1) {
+    const zel::app::StartBox refusal = zel::app::dataFolderInUse(m::DataFolder);
+    box(refusal.title, refusal.text, true);
+    m::ExitWithFailure();
   }
 
   // 13 to 15.

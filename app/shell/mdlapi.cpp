@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "app/shell/formwindow.h"
 #include "app/shell/frmstartup.h"
@@ -180,6 +181,11 @@ int32_t SaveSetting(const QString& section, const QString& key, const QString& v
 }
 
 void LogInfo(const QString& text) { zelLogInfo(utf8(text).constData()); }
+
+void ExitWithFailure() {
+  std::fflush(nullptr);
+  ::_exit(1);  // engine threads may still run: no static teardown under them
+}
 
 void GuardedStep(const QString& logPrefix, const std::function<void()>& step) {
   try {

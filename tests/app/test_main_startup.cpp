@@ -206,7 +206,7 @@ TEST_F(MainStartTest, MachinesTheProgramCannotRunOn) {
     EXPECT_EQ(w->ended(), !c.runs);
     if (c.runs) continue;
     // The program ends before it touches the options, with no shut-down.
-    EXPECT_EQ(calls(), (std::vector<std::string>{"dieNow 0"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"exitWithFailure"})) << "a failed start: exit code 1";
     ASSERT_EQ(shelltest::boxes().size(), 1u);
     EXPECT_EQ(shelltest::boxes()[0].title, c.title);
     EXPECT_EQ(shelltest::boxes()[0].text.find("Windows"), std::string::npos);
