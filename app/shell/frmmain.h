@@ -119,6 +119,8 @@ class frmMain : public QWidget, public MainWindowHost {
   // --- layout ---
   void Update(int32_t noLoad);
   void Form_Resize();
+  // PlaylistPlayerShown from the setting "Interface - Pos Playlist" (2: no player).
+  void followPlaylistSetting();
   void InitDND(int32_t unregister) override;
   int minX = 0, minY = 0, maxX = 0, maxY = 0;
   // Where the two layout settings put the three blocks (W the inner width, L the lines block's).
@@ -282,6 +284,7 @@ class frmMain : public QWidget, public MainWindowHost {
   std::vector<int> slide_;  // positions still to come
   bool ended_ = false;
   bool loaded_ = false;  // the load ran to its end: every control holds what the shut-down saves
+  bool layingOutForShow_ = false;  // the first show is under way: the layout runs while hidden
   bool closing_ = false;
   bool shutDownStarted_ = false;
   int importResult_ = -1;

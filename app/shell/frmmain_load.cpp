@@ -440,7 +440,12 @@ void frmMain::tmrSkinReload_Timer() {
     });
     step(prefix, [&] {
       hideSplash();
+      // Laid out before the first frame: the toolkit's first resize comes while the window is
+      // still hidden.
+      layingOutForShow_ = true;
+      Form_Resize();
       if (!isVisible()) show();
+      layingOutForShow_ = false;
       update();
       frmStartup* splash = frmStartup::load();
       if (!splash->isVisible()) splash->show();

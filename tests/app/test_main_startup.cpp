@@ -453,6 +453,67 @@ TEST_F(MainStartTest, StagedFinish) {
   zelSetRegInt("Main Window", 0);
 }
 
+namespace {
+
+// Where the blocks stand when the window is first shown (its first frame).
+struct FirstFrame : QObject {
+  explicit FirstFrame(frmMain& w) : w_(w) { w.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Show && !seen) {
+      seen = true;
+      width = w_.width();
+      mixer = w_.ctlMain1->x();
+      playlist = w_.ctlPlaylist1->isHidden() ? -1 : w_.ctlPlaylist1->x();
+      for (QWidget* d : w_.ctlLine) decks.push_back(d->x());
+    }
+    return false;
+  }
+  frmMain& w_;
+  bool seen = false;
+  int width = 0, mixer = 0, playlist = 0;
+  std::vector<int> decks;
+};
+
+}  // namespace
+
+// The first frame shows every block in its place: lines, then the playlist player, then the mixer
+// at the right edge; nothing piled at the window's corner until a later layout.
+TEST_F(MainStartTest, TheFirstFrameShowsEveryBlockInItsPlace) {
+  zelSetRegInt("Main Window Width", 27750);
+  zelSetRegInt("Main Window Height", 14400);
+  ASSERT_TRUE(w->Form_Load());
+  FirstFrame first(*w);
+  w->tmrSkinReload_Timer();  // 1: shown
+  ASSERT_TRUE(first.seen);
+  const int L = m::Options.VisibleLines * 163 + 33;
+  EXPECT_EQ(first.mixer, first.width - 180);
+  EXPECT_EQ(first.playlist, L);
+  for (size_t i = 0; i < first.decks.size(); ++i) EXPECT_EQ(first.decks[i], static_cast<int>(i) * 163) << i;
+}
+
+// Options of another version are reset to their defaults, which show the playlist player; the
+// layout setting "Interface - Pos Playlist" 2 (no player) still governs: no player over the
+// decks, and the window only as wide as the lines and the mixer.
+TEST_F(MainStartTest, OptionsResetToDefaultsKeepThePlaylistPlayerOffWhenTheLayoutSaysSo) {
+  m::SaveSetting(u("Settings"), u("Interface - Pos Playlist"), u("2"));
+  zelSetRegInt("Main Window Width", 15000);
+  zelSetRegInt("Main Window Height", 14400);
+  engine.loadResult = -2;
+  shelltest::RecordedBoxes boxes;
+  ASSERT_TRUE(w->Form_Load());
+  FirstFrame first(*w);
+  finishStart();
+  EXPECT_EQ(m::Options.PlaylistPlayerShown, 0);
+  EXPECT_EQ(first.playlist, -1) << "not shown at the first frame";
+  EXPECT_TRUE(w->ctlPlaylist1->isHidden());
+  const int L = m::Options.VisibleLines * 163 + 33;
+  EXPECT_EQ(w->minX, L + 179);
+  EXPECT_EQ(w->maxX, w->minX);
+  EXPECT_EQ(w->width(), w->minX);
+  EXPECT_EQ(w->ctlMain1->x(), L - 1);
+  EXPECT_EQ(countOf("playlist.Init 0") + countOf("playlist.Init 1"), 0);
+}
+
 TEST_F(MainStartTest, QuestionsBeforeTheClose) {
   ASSERT_TRUE(w->Form_Load());
   finishStart();
