@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
   zel::app::VisualStyles::setDarkControlHooks({widgets::setDarkModeFor, widgets::subclassOptionFor});
   widgets::installQtUiQueue();
   widgets::installEngineUiServices();
+  // The check aid: what is on the screen, for scripts that drive the program (from the first box
+  // on, also the boxes of a start that ends early).
+  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) widgets::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
 
   // 6. One running copy per user: a second start brings the first to the front and ends before it
   // touches the data folder or any setting.
@@ -152,9 +155,6 @@ int main(int argc, char** argv) {
 
   // 17.
   step(zel::app::buildFilePatterns);
-
-  // The check aid: what is on the screen, for scripts that drive the program.
-  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) widgets::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
 
   // 18. The main window; its load does the rest of the start.
   zel::app::installRequestDialogs();

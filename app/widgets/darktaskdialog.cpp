@@ -75,6 +75,7 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogContent& box, QWidget* owner)
     texts->addWidget(instruction_);
   }
   text_ = wrappedLabel(box.text, content);
+  text_->setObjectName(QStringLiteral("text"));  // what the box says, for the check aid's map
   texts->addWidget(text_);
   texts->addStretch(1);
   cl->addLayout(texts, 1);
