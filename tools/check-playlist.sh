@@ -190,22 +190,16 @@ wait_for 15 value_is "$P/lKey" "Spd: 102%" && ok "the plain song after it shows 
   fail "lKey reads \"$(value_of "$P/lKey")\" on the plain song"
 sleep 7
 close_program
-python3 - "$OUT" <<'PY' || FAILED=1
+python3 - "$OUT" "$(dirname "$0")" <<'PY' || FAILED=1
 # The karaoke tone at 440 x 2^(-2/12), the plain one at 550 x 1.027, each over the middle of its stretch.
-import math, struct, sys, wave
-w = wave.open(sys.argv[1])
-rate = w.getframerate()
-data = w.readframes(w.getnframes())
-left = struct.unpack("<%dh" % (len(data) // 2), data)[0::2]
+import sys
+sys.path.insert(0, sys.argv[2])
+import wavtone
+left, rate = wavtone.read_left(sys.argv[1])
 win = rate // 20
 def wfreq(i):
     s = left[i * win:(i + 1) * win]
     return sum(1 for k in range(1, len(s)) if (s[k - 1] < 0) != (s[k] < 0)) / 2 * 20
-def precise(a, b):
-    s, cr = left[a:b], []
-    for k in range(1, len(s)):
-        if s[k - 1] < 0 <= s[k]: cr.append(k - 1 + (-s[k - 1]) / (s[k] - s[k - 1]))
-    return (len(cr) - 1) / ((cr[-1] - cr[0]) / rate) if len(cr) > 2 else 0
 ok = True
 for name, want in (("the karaoke song", 440 * 2 ** (-2 / 12)), ("the plain song", 550 * 1.027)):
     ws = [i for i in range(len(left) // win) if abs(wfreq(i) / want - 1) < 0.04]
@@ -215,7 +209,7 @@ for name, want in (("the karaoke song", 440 * 2 ** (-2 / 12)), ("the plain song"
         ok = False
         continue
     a, b = ws[len(ws) // 4] * win, ws[3 * len(ws) // 4] * win
-    f = precise(a, b)
+    f = wavtone.tone_hz(left[a:b], rate)
     good = abs(f / want - 1) < 0.004
     print("check-playlist: %s: %s at %.1f Hz (%.1f wanted)" % ("ok" if good else "FAIL", name, f, want))
     ok &= good

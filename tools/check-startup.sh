@@ -21,7 +21,8 @@ BIN=$(cd "$BIN" && pwd) || exit 1
 run() {  # run NAME
   local d=$WORK/$1
   mkdir -p "$d/data" && mkdir -m 0700 -p "$d/run"
-  rm -f "$d/map.txt" "$d/status"
+  rm -f "$d/status"
+  : >"$d/map.txt"  # there from the start, for the waits that read it
   (XDG_RUNTIME_DIR=$d/run ZEL_UI_MAP=$d/map.txt "$BIN/zel" --allow-root --data "$d/data" >"$d/zel.log" 2>&1
    echo $? >"$d/status") &
   PID=$!
@@ -256,6 +257,7 @@ if wait_started; then
   for copy in second third; do
     mkdir -m 0700 -p "$WORK/$copy/run"
     rm -f "$WORK/$copy/status"
+    : >"$WORK/$copy/map.txt"
     (XDG_RUNTIME_DIR=$WORK/$copy/run ZEL_UI_MAP=$WORK/$copy/map.txt "$BIN/zel" --allow-root --data "$D" \
        >"$WORK/$copy.log" 2>&1; echo $? >"$WORK/$copy/status") &
     PID=$!
