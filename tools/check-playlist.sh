@@ -3,8 +3,9 @@
 # (xdotool), and checks what it did: the list's rows, keypad + on the speed, the three songs one
 # after the other in the recorded output at that speed with nothing after the last (no repeat),
 # the fader's wheel notches, the settings kept at the close, after a kill while the second song
-# plays, that song back on the player at the next start, and then the item menu's tag editors
-# and the item preview ended by the karaoke preview's "&Config", "Account" and "New Singer Pics".
+# plays, that song back on the player at the next start, then the item menu's tag editors and the
+# item preview ended by the karaoke preview's "&Config", "Account" and "New Singer Pics", and break
+# music after a karaoke entry with key -2 at the host's speed, the karaoke song at its key.
 #   tools/check-playlist.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=playlist
@@ -252,5 +253,50 @@ if preview_row; then
   wait_for 5 bash -c "! grep -q '^frmNewPic' '$MAP'" || fail "Esc leaves the picture review open"
 fi
 close_program
+
+# --- fifth run: break music after a karaoke entry with key -2 ---
+# The karaoke song (an MP3 with CD+G beside it) plays two semitones down; the plain song after it
+# plays at the host's knob as set in the first run (x1.027), not at the karaoke entry's key.
+for i in 3 2 1 0; do z queue remove 2 $i; done  # the three songs and the video
+ffmpeg -v error -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t):s=44100:d=6" -ac 2 "$WORK/k.wav" &&
+  lame --quiet -b 128 "$WORK/k.wav" "$WORK/songs/k.mp3" || { say "cannot make the karaoke song"; exit 1; }
+head -c $((6 * 300 * 24)) /dev/zero >"$WORK/songs/k.cdg"
+z queue add 2 "$WORK/songs/k.mp3" --key -2
+song p 550 5 6
+z settings set Settings "Playlist Selected" 1  # the list starts at the karaoke entry
+rm -f "$OUT"
+start_player 5 || finish
+click "$P/btn_0"
+wait_for 10 value_is "$P/lKey" "Key: -2" && ok "the karaoke entry plays with \"Key: -2\"" ||
+  fail "lKey reads \"$(value_of "$P/lKey")\" on the karaoke entry"
+wait_for 15 value_is "$P/lKey" "Spd: 102%" && ok "the plain song after it shows \"Spd: 102%\"" ||
+  fail "lKey reads \"$(value_of "$P/lKey")\" on the plain song"
+sleep 7
+close_program
+python3 - "$OUT" "$(dirname "$0")" <<'PY' || FAILED=1
+# The karaoke tone at 440 x 2^(-2/12), the plain one at 550 x 1.027, each over the middle of its stretch.
+import sys
+sys.path.insert(0, sys.argv[2])
+import wavtone
+left, rate = wavtone.read_left(sys.argv[1])
+win = rate // 20
+def wfreq(i):
+    s = left[i * win:(i + 1) * win]
+    return sum(1 for k in range(1, len(s)) if (s[k - 1] < 0) != (s[k] < 0)) / 2 * 20
+ok = True
+for name, want in (("the karaoke song", 440 * 2 ** (-2 / 12)), ("the plain song", 550 * 1.027)):
+    ws = [i for i in range(len(left) // win) if abs(wfreq(i) / want - 1) < 0.04]
+    if len(ws) < 20:
+        heard = sorted(set(round(wfreq(i) / 10) * 10 for i in range(len(left) // win)) - {0})
+        print("check-playlist: FAIL: %s is not at %.1f Hz in OUT.wav (heard about %s Hz)" % (name, want, heard))
+        ok = False
+        continue
+    a, b = ws[len(ws) // 4] * win, ws[3 * len(ws) // 4] * win
+    f = wavtone.tone_hz(left[a:b], rate)
+    good = abs(f / want - 1) < 0.004
+    print("check-playlist: %s: %s at %.1f Hz (%.1f wanted)" % ("ok" if good else "FAIL", name, f, want))
+    ok &= good
+sys.exit(0 if ok else 1)
+PY
 
 finish

@@ -230,4 +230,65 @@ UP=$("$BIN/zelcli" --data "$DATA" upcoming-lists)
 WANT="string Ann|Africa||- BREAK -|Abba - Hello||Bob|${TITLE//|//}"
 if echo "$UP" | grep -qxF "$WANT"; then ok "upcoming-lists: $WANT"; else fail "upcoming-lists: $UP"; fi
 
+# --- songs that are not CD+G, started from the queue with a singer and key +2 ---
+# An MP3, a video and an MP3 with an empty .cdg beside it, each "Start Now on #1": the deck's
+# title names the singer, the key shows, "Line 1 Singer" keeps the singer, every song sounds two
+# semitones up (440 Hz heard at 493.9), and the singer who sang 15 s has the song in her history.
+ffmpeg -v error -f lavfi -i "sine=f=440:d=17" -ac 2 "$WORK/long.wav" && lame --quiet -b 64 "$WORK/long.wav" "$LIB/Cat - Plain.mp3"
+ffmpeg -v error -f lavfi -i "testsrc=size=160x120:rate=25:duration=4" -f lavfi -i "sine=f=440:sample_rate=48000:duration=4" \
+  -ac 2 -c:a aac -c:v mpeg4 -q:v 5 -pix_fmt yuv420p "$LIB/Dan - Clip.mp4"
+lame --quiet -b 64 "$WORK/tone.wav" "$LIB/Eve - Blank.mp3"
+: >"$LIB/Eve - Blank.cdg"
+rm -f "$DATA/queue.dat" "$OUT"
+z queue add 0 "$LIB/Cat - Plain.mp3" --singer Cat --key 2
+z queue add 0 "$LIB/Dan - Clip.mp4" --singer Dan --key 2
+z queue add 0 "$LIB/Eve - Blank.mp3" --singer Eve --key 2
+z settings set Settings "Search Tab" 1
+start_program 2
+queued=3
+for entry in "Cat:17" "Dan:4" "Eve:3"; do
+  singer=${entry%%:*}
+  # "Remove on Use": each start takes its entry off the queue.
+  wait_for 10 rows_are lstQueue $queued || fail "lstQueue has $(rows_of lstQueue) rows before $singer's, not $queued"
+  queued=$((queued - 1))
+  click_row lstQueue 0
+  sleep 0.3
+  if wait_for 3 value_is cmdAddQueue "Start Now on #1"; then click cmdAddQueue; else fail "cmdAddQueue: $(line_of cmdAddQueue)"; fi
+  TITLE_PATH=frmMain/ctlLine_0/pFile
+  if wait_for 10 bash -c "grep -qP '^\Q$TITLE_PATH\E\t([^\t]*\t){5}\Q$singer\E \| ' '$MAP'"; then
+    ok "$singer's song: the deck's title names $singer"
+  else fail "$singer's song: the title reads \"$(line_of $TITLE_PATH | cut -f7)\""; fi
+  if wait_for 5 value_is frmMain/ctlLine_0/lKey "Key: +2"; then ok "$singer's song: lKey reads \"Key: +2\""
+  else fail "$singer's song: lKey reads \"$(value_of frmMain/ctlLine_0/lKey)\""; fi
+  SINGER_SET=$(grep -P '^Line 1 Singer=' "$DATA/Settings/settings.ini" | cut -d= -f2-)
+  [ "$SINGER_SET" = "$singer" ] && ok "$singer's song: \"Line 1 Singer\" is $singer" ||
+    fail "$singer's song: \"Line 1 Singer\" is \"$SINGER_SET\""
+  sleep $((${entry#*:} + 1))
+done
+close_program
+python3 - "$OUT" "$(dirname "$0")" <<'PY' || FAILED=1
+# Every sounding stretch of the recording is the 440 Hz tone two semitones up.
+import sys
+sys.path.insert(0, sys.argv[2])
+import wavtone
+left, rate = wavtone.read_left(sys.argv[1])
+want = 440 * 2 ** (2 / 12)
+win = rate // 4
+loud = [i for i in range(len(left) // win) if max(abs(v) for v in left[i * win:(i + 1) * win]) > 1000]
+# The quarter seconds inside a sounding stretch (not at its edges).
+inner = [i for i in loud if i - 1 in loud and i + 1 in loud]
+freqs = [wavtone.tone_hz(left[i * win:(i + 1) * win], rate) for i in inner]
+good = [f for f in freqs if abs(f / want - 1) < 0.005]
+ok = len(inner) > 60 and len(good) >= 0.95 * len(inner)
+print("check-queuetab: %s: %d of %d sounding quarter seconds at %.1f Hz (the others at %s)" % (
+    "ok" if ok else "FAIL", len(good), len(inner), want,
+    sorted(set(round(f) for f in freqs if abs(f / want - 1) >= 0.005))[:8]))
+sys.exit(0 if ok else 1)
+PY
+SL=$("$BIN/zelcli" --data "$DATA" singers list)
+if echo "$SL" | grep -qP '^\d+\tCat\t1 songs$'; then ok "singers list: Cat with her song"; else fail "singers list: $SL"; fi
+SONGS=$("$BIN/zelcli" --data "$DATA" singers songs Cat 2>&1)
+echo "$SONGS" | grep -q "Cat - Plain.mp3" && echo "$SONGS" | grep -qP 'key \+?2\b' && ok "Cat's history: Cat - Plain.mp3 at key +2" ||
+  fail "Cat's history: $SONGS"
+
 finish

@@ -556,6 +556,8 @@ bool ctlLine::isKaraoke() {
   return rd(rec_->fileType) == 5 && m::KScreenLayout.videoAsKaraoke == 1;
 }
 
+bool ctlLine::creditsSinger() { return isKaraoke() || !singerName.isEmpty(); }
+
 bool ctlLine::isVideo() { return rd(rec_->fileType) == 5; }
 
 int32_t ctlLine::AreYouPlaying() { return rd(rec_->state) == 2 && xfState_ != 0 ? 1 : 0; }

@@ -228,11 +228,12 @@ void ctlLine::Enable(int32_t) {
           wr(r.cdgChannel, c);
           break;
         }
-    } else if (!isKaraoke()) {
+    } else if (!isKaraoke() && singerName.isEmpty()) {
       keyFromSinger = 0;
     }
   });
-  // 3. A mode and key the start-up restored stay, as a singer's key does.
+  // 3. A singer that came with the song keeps the key and the credit whatever the song's type (an
+  // MP3 or a video sung to); a mode and key the start-up restored stay too.
   logged("Enable", 3, [&] {
     if (keyFromSinger == 0 && !pitchRestored) {
       if (isKaraoke()) {

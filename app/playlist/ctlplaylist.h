@@ -420,6 +420,10 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   std::array<bool, 2> failSeen_{false, false};
   int faderTop_ = kFaderUnity;
   int pitchTop_ = kPitchNeutral;
+  // The knob and mode (speed or tempo) the host set for songs without karaoke graphics; a karaoke
+  // entry's key takes the knob only while that entry is current.
+  int hostPitchTop_ = kPitchNeutral;
+  int32_t hostPitchMode_ = 0;
   int trackerLeft_ = kTrackerLeft;
   bool pitchRestored_ = false;
   QMetaObject::Connection focusWatch_;

@@ -510,8 +510,11 @@ void frmWizard::SaveAndExit() {
   const int n = static_cast<int>(ids_.size());
   mdlAPI::SaveSetting(QStringLiteral("Settings"), QStringLiteral("Audio Device Pri"),
                       pri >= 0 && pri < n ? ids_[pri] : QString());
+  // Without a preview device the secondary is stored as none: never the primary a second time,
+  // which the mixer would open as both outputs.
+  const bool secondary = chkUseSecondary->isEnabledTo(this) && chkUseSecondary->isChecked();
   mdlAPI::SaveSetting(QStringLiteral("Settings"), QStringLiteral("Audio Device Sec"),
-                      sec >= 0 && sec < n ? ids_[sec] : QString());
+                      secondary && sec >= 0 && sec < n ? ids_[sec] : QStringLiteral("none"));
   zelSetRegInt("Interface - Pos Playlist", copy_.PlaylistPlayerShown == 1 ? 0 : 2);
   zelSetRegInt("Search Keep Disks Spinning", mdlAPI::KeepDisksSpinning);
   zelSetRegInt("Main Window", optWindowType[0]->isChecked() ? 2 : 0);
