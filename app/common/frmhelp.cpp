@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "app/common/commonservices.h"
+#include "app/widgets/formfonts.h"
 
 namespace zel::app {
 
@@ -47,9 +48,7 @@ QLabel* balloonLabel(const char* name, QWidget* parent) {
 }
 
 QFont sansSerif(double points, bool underline) {
-  QFont f(QStringLiteral("MS Sans Serif"));
-  f.setPointSizeF(points);
-  f.setBold(true);
+  QFont f = widgets::formFont(QStringLiteral("MS Sans Serif"), points, true);
   f.setUnderline(underline);
   return f;
 }

@@ -27,6 +27,7 @@
 #include "app/kscreen/layouteditorseams.h"
 #include "platform/core/paths.h"
 #include "app/widgets/engineui.h"
+#include "app/widgets/formfonts.h"
 #include "app/widgets/listviewhooks.h"
 #include "app/widgets/qtuiqueue.h"
 #include "app/widgets/uimap.h"
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quintaro Studio 9"));
   // 5. Every window in the dark look.
   zel::app::VisualStyles::installApplicationTheme();
+  // The forms' captions in the font their geometry is laid out for.
+  widgets::installFormsFont();
   zel::app::VisualStyles::setDarkControlHooks({widgets::setDarkModeFor, widgets::subclassOptionFor});
   widgets::installQtUiQueue();
   widgets::installEngineUiServices();
