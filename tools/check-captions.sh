@@ -29,6 +29,12 @@ check_view() {
   fi
 }
 
+gone() { ! grep -qP "^\Q$1\E\t" "$MAP"; }
+close_with() {  # close_with WINDOW BUTTON
+  click "$1/$2"
+  wait_for 5 gone "$1" || fail "$1 stays open after $2"
+}
+
 # --- a data folder with songs in the playlist and the queue, and a saved singer ---
 mkdir -p "$DATA" "$WORK/songs"
 check_defaults --set PlaylistPlayerShown=1
@@ -65,8 +71,7 @@ if wait_for 10 shown frmOptions; then
     wait_for 3 shown "frmOptions/fSelection_$p" || fail "lblSelection_$p shows no page"
     check_view "options page $p" frmOptions
   done
-  click "frmOptions/cmdOk"
-  wait_for 5 bash -c "! grep -q '^frmOptions' '$MAP'" || fail "the options dialog stays open"
+  close_with frmOptions cmdOk
 else
   fail "no options dialog"
 fi
@@ -75,8 +80,7 @@ fi
 click "frmMain/ctlSearch1/cmdOptions"
 if wait_for 10 shown frmSearchOptions; then
   check_view "database options" frmSearchOptions
-  click "frmSearchOptions/cmdOK"
-  wait_for 5 bash -c "! grep -q '^frmSearchOptions' '$MAP'" || fail "the database options stay open"
+  close_with frmSearchOptions cmdOK
 else
   fail "no database options"
 fi

@@ -2,7 +2,7 @@
 // Wrapped labels drawn as the forms toolkit draws them: one line every font height, without the
 // leading Qt adds between lines. Most fonts of the forms have none, but Carlito (what "Calibri"
 // becomes) has three pixels of it at 13 pixels, and the forms' several-line captions in it are
-// laid out for lines 15 pixels apart, not 18.
+// laid out for lines a font height apart.
 #include <QSize>
 #include <QString>
 

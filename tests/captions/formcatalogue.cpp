@@ -45,6 +45,7 @@
 #include "app/mixer/frmoptions.h"
 #include "app/mixer/mixerforms.h"
 #include "app/panel/ctlsearch.h"
+#include "app/panel/ctltabstrip.h"
 #include "app/panel/frmsearchoptions.h"
 #include "app/playlist/registerplaylist.h"
 #include "app/shell/frmcrash.h"
@@ -154,6 +155,14 @@ void showAndVisit(const Visit& visit, const QString& view, Form& f) {
   visit(view, &f);
 }
 
+// A form that loads itself when made: made over the owner, shown, seen, closed.
+template <typename Form>
+void openAndVisit(const Visit& visit, const QString& view, QWidget* owner) {
+  Form f(owner);
+  showAndVisit(visit, view, f);
+  f.hide();
+}
+
 void clickChild(QWidget* root, const QString& name) {
   auto* w = root->findChild<QWidget*>(name);
   if (!w) return;
@@ -167,12 +176,13 @@ void mainWindowViews(const Visit& visit, frmMain& w) {
   auto* panel = w.searchPanel() ? qobject_cast<ctlSearch*>(w.searchPanel()->widget()) : nullptr;
   if (!panel) return;
   static const char* const kTabs[] = {"Music Database", "Karaoke Queue", "Saved Singers", "Request List"};
+  // As a click on the tab selects it: the strip shows its boxes for the tab, the panel the tab.
   for (int t = 1; t < 4; ++t) {
-    panel->ctlTabStrip1_TabClick(t);
+    panel->ctlTabStrip1->selectTab(t, Qt::LeftButton);
     settle();
     visit(QStringLiteral("frmMain/") + QString::fromLatin1(kTabs[t]), &w);
   }
-  panel->ctlTabStrip1_TabClick(0);
+  panel->ctlTabStrip1->selectTab(0, Qt::LeftButton);
   settle();
 }
 
@@ -185,10 +195,7 @@ void dialogViews(const Visit& visit, QWidget* owner) {
       showAndVisit(visit, QStringLiteral("frmOptions/") + QString::fromLatin1(kPages[i]), f);
     }
   }
-  {
-    frmSearchOptions f(owner);
-    showAndVisit(visit, QStringLiteral("frmSearchOptions"), f);
-  }
+  openAndVisit<frmSearchOptions>(visit, QStringLiteral("frmSearchOptions"), owner);
   {
     frmScreenArangement f(owner);
     showAndVisit(visit, QStringLiteral("frmScreenArangement"), f);
@@ -219,30 +226,11 @@ void dialogViews(const Visit& visit, QWidget* owner) {
     }
     f.hide();
   }
-  {
-    frmNewSearch f(owner);
-    showAndVisit(visit, QStringLiteral("frmNewSearch"), f);
-    f.hide();
-  }
-  {
-    frmNewKaraoke f(owner);
-    showAndVisit(visit, QStringLiteral("frmNewKaraoke"), f);
-    f.hide();
-  }
-  {
-    frmMainLayout f(owner);
-    showAndVisit(visit, QStringLiteral("frmMainLayout"), f);
-  }
-  {
-    frmCrash f(owner);
-    showAndVisit(visit, QStringLiteral("frmCrash"), f);
-    f.hide();
-  }
-  {
-    frmProgress f(owner);
-    showAndVisit(visit, QStringLiteral("frmProgress"), f);
-    f.hide();
-  }
+  openAndVisit<frmNewSearch>(visit, QStringLiteral("frmNewSearch"), owner);
+  openAndVisit<frmNewKaraoke>(visit, QStringLiteral("frmNewKaraoke"), owner);
+  openAndVisit<frmMainLayout>(visit, QStringLiteral("frmMainLayout"), owner);
+  openAndVisit<frmCrash>(visit, QStringLiteral("frmCrash"), owner);
+  openAndVisit<frmProgress>(visit, QStringLiteral("frmProgress"), owner);
   {
     frmStartup* s = frmStartup::load();
     s->ShowText(QStringLiteral("Loading Song Index..."));
@@ -251,18 +239,9 @@ void dialogViews(const Visit& visit, QWidget* owner) {
     visit(QStringLiteral("frmStartup"), s);
     delete s;
   }
-  {
-    frmFileDisplay f(owner);
-    showAndVisit(visit, QStringLiteral("frmFileDisplay"), f);
-  }
-  {
-    frmTriggerSettings f(owner);
-    showAndVisit(visit, QStringLiteral("frmTriggerSettings"), f);
-  }
-  {
-    frmAGC f(owner);
-    showAndVisit(visit, QStringLiteral("frmAGC"), f);
-  }
+  openAndVisit<frmFileDisplay>(visit, QStringLiteral("frmFileDisplay"), owner);
+  openAndVisit<frmTriggerSettings>(visit, QStringLiteral("frmTriggerSettings"), owner);
+  openAndVisit<frmAGC>(visit, QStringLiteral("frmAGC"), owner);
   {
     frmID3 f(owner);
     showAndVisit(visit, QStringLiteral("frmID3"), f);
@@ -270,10 +249,7 @@ void dialogViews(const Visit& visit, QWidget* owner) {
     settle();
     visit(QStringLiteral("frmID3/More Info"), &f);
   }
-  {
-    frmMP4 f(owner);
-    showAndVisit(visit, QStringLiteral("frmMP4"), f);
-  }
+  openAndVisit<frmMP4>(visit, QStringLiteral("frmMP4"), owner);
   {
     frmGetInput f(owner);
     f.begin(QStringLiteral("Singer Name:"), QStringLiteral("Ann"), QStringLiteral("Add a Singer"));
@@ -289,34 +265,13 @@ void dialogViews(const Visit& visit, QWidget* owner) {
     h.hide();
   }
   m::SelectedSingerIndex = sngGetSingerID(u"Ann Example");
-  {
-    frmSingerProp f(owner);
-    showAndVisit(visit, QStringLiteral("frmSingerProp"), f);
-  }
-  {
-    frmFixPaths f(owner);
-    showAndVisit(visit, QStringLiteral("frmFixPaths"), f);
-  }
-  {
-    frmListSingers f(owner);
-    showAndVisit(visit, QStringLiteral("frmListSingers"), f);
-  }
-  {
-    frmPickSinger f(owner);
-    showAndVisit(visit, QStringLiteral("frmPickSinger"), f);
-  }
-  {
-    frmNewPic f(owner);
-    showAndVisit(visit, QStringLiteral("frmNewPic"), f);
-  }
-  {
-    frmNewCapture f(owner);
-    showAndVisit(visit, QStringLiteral("frmNewCapture"), f);
-  }
-  {
-    frmMessage f(owner);
-    showAndVisit(visit, QStringLiteral("frmMessage"), f);
-  }
+  openAndVisit<frmSingerProp>(visit, QStringLiteral("frmSingerProp"), owner);
+  openAndVisit<frmFixPaths>(visit, QStringLiteral("frmFixPaths"), owner);
+  openAndVisit<frmListSingers>(visit, QStringLiteral("frmListSingers"), owner);
+  openAndVisit<frmPickSinger>(visit, QStringLiteral("frmPickSinger"), owner);
+  openAndVisit<frmNewPic>(visit, QStringLiteral("frmNewPic"), owner);
+  openAndVisit<frmNewCapture>(visit, QStringLiteral("frmNewCapture"), owner);
+  openAndVisit<frmMessage>(visit, QStringLiteral("frmMessage"), owner);
   {
     frmServer f(owner);
     showAndVisit(visit, QStringLiteral("frmServer"), f);
@@ -324,11 +279,7 @@ void dialogViews(const Visit& visit, QWidget* owner) {
     settle();
     visit(QStringLiteral("frmServer/More"), &f);
   }
-  {
-    frmULTemp f(owner);
-    showAndVisit(visit, QStringLiteral("frmULTemp"), f);
-    f.hide();
-  }
+  openAndVisit<frmULTemp>(visit, QStringLiteral("frmULTemp"), owner);
   {
     compressor::Compressor stage(compressor::kCompressor1);
     auto* d = new compressor::SettingsDialog(stage, [] {}, owner);

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <set>
+#include <vector>
 
 #include "tests/captions/formcatalogue.h"
 
@@ -16,16 +17,30 @@ struct KnownCut {
   const char* why;
 };
 
-// Captions the forms' geometry cuts in any font that fits the rest, each with its reason.
-const KnownCut kCutByTheForm[] = {
-    {"", ""},
-};
+// Captions the forms' own geometry cuts in any font that fits the rest, each with its reason.
+// None at present: the few places the geometry was too tight for are mended in the forms.
+const std::vector<KnownCut> kCutByTheForm = {};
 
 bool known(const formcatalogue::Cut& c) {
   for (const KnownCut& k : kCutByTheForm)
     if (c.path == QString::fromLatin1(k.path)) return true;
   return false;
 }
+
+// Every form of the program, and the views of those with pages, tabs or states.
+const char* const kViews[] = {
+    "frmMain", "frmMain/Karaoke Queue", "frmMain/Saved Singers", "frmMain/Request List",
+    "frmOptions/General", "frmOptions/Colors", "frmOptions/Audio Devices", "frmOptions/Playback",
+    "frmOptions/Playlist", "frmOptions/Karaoke", "frmSearchOptions", "frmScreenArangement",
+    "frmScreenArangement/Edit 0", "frmScreenArangement/Edit 1", "frmScreenArangement/Edit 2",
+    "frmAdvancedVideo", "frmMonitorID", "frmWizard/Welcome", "frmWizard/Page 0", "frmWizard/Page 1",
+    "frmWizard/Page 2", "frmWizard/Page 3", "frmNewSearch", "frmNewKaraoke", "frmMainLayout", "frmCrash",
+    "frmProgress", "frmStartup", "frmFileDisplay", "frmTriggerSettings", "frmAGC", "frmID3",
+    "frmID3/More Info", "frmMP4", "frmGetInput", "frmHelp", "frmSingerProp", "frmFixPaths",
+    "frmListSingers", "frmPickSinger", "frmNewPic", "frmNewCapture", "frmMessage", "frmServer",
+    "frmServer/More", "frmULTemp", "Compressor SettingsDialog", "CmnFileDialog/Add Songs",
+    "CmnFileDialog/Save Playlist As", "DarkTaskDialog",
+};
 
 TEST(CaptionsFit, EveryFormsCaptionsFitTheirControls) {
   formcatalogue::startProgram();
@@ -46,6 +61,8 @@ TEST(CaptionsFit, EveryFormsCaptionsFitTheirControls) {
               c.text.toStdString() + "\" (" + c.font.toStdString() + ") lacks " + std::to_string(c.overWidth) +
               " px across, " + std::to_string(c.overHeight) + " px down\n";
   }
+  for (const char* v : kViews) EXPECT_TRUE(views.count(QString::fromLatin1(v))) << "not opened: " << v;
+  EXPECT_GT(captions, 500);
   EXPECT_TRUE(report.empty()) << seen.size() << " captions do not fit:\n" << report;
   std::string shown;
   for (const QString& v : views) shown += " [" + v.toStdString() + "]";
