@@ -42,8 +42,8 @@ dialog() {  # dialog TITLE: waits for the window of that title
   sleep 0.8
 }
 # Row N's middle on the screen: the list's top, its header, then rows of the list font's height
-# (DejaVu Sans at 12 points and the list's padding: 22 pixels).
-RH=22
+# (Liberation Sans at 12 points and the list's padding: 20 pixels).
+RH=20
 row_xy() {
   local l x y
   l=$(line_of "$L")

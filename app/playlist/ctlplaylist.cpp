@@ -99,7 +99,7 @@ void ctlPlaylist::build() {
   lstPlaylist = new widgets::EngineListView(pDND);
   lstPlaylist->setObjectName(QStringLiteral("lstPlaylist"));
   lstPlaylist->setAccessibleName(QStringLiteral("Playlist"));
-  lstPlaylist->cells()->setColumns({QStringLiteral("Duration"), QStringLiteral("Song Title")});
+  lstPlaylist->cells()->setColumns({QStringLiteral("Dur"), QStringLiteral("Song Title")});
   // The title column's width is the layout's, not a stretch.
   lstPlaylist->header()->setStretchLastSection(false);
   // A drag of the column divider refits the title column.
@@ -253,9 +253,7 @@ void ctlPlaylist::Init(int32_t noLoad) {
   // 6.
   step([&] {
     fontSize = calls().zelGetRegInt("Playlist Font Size", 12);
-    QFont f = lstPlaylist->font();
-    f.setPointSize(fontSize);
-    lstPlaylist->setFont(f);
+    applyListFont();
     calls().zelSetPlaylistFontSize(fontSize);
   });
   // 7.

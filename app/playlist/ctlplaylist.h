@@ -201,6 +201,9 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void focusChanged(bool in);
   // The font-size notice at the list's bottom left, gone 2.2 s after the last call.
   void ShowFontSize();
+  // The list's font at fontSize, and the duration column fitted to it (the title takes the rest).
+  void applyListFont();
+  static constexpr int kDurIconRoom = 20, kDurMargin = 8;
   void tmrFontSize_Timer();
   // The small queries of the player's interface.
   int32_t isStopAfter();

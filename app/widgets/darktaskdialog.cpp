@@ -68,7 +68,8 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogContent& box, QWidget* owner)
     instruction_ = wrappedLabel(box.instruction, content);
     instruction_->setObjectName(QStringLiteral("lblInstruction"));
     QFont big = instruction_->font();
-    big.setPointSizeF(big.pointSizeF() * 1.4);
+    if (big.pixelSize() > 0) big.setPixelSize(qRound(big.pixelSize() * 1.4));
+    else big.setPointSizeF(big.pointSizeF() * 1.4);
     instruction_->setFont(big);
     QPalette p = instruction_->palette();
     p.setColor(QPalette::WindowText, rgb(0x99CCFF));

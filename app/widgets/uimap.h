@@ -8,6 +8,8 @@
 // title, the text of a label, button or line edit, a check box's state, a slider's or combo box's
 // value, "rows=N" for a list). Then a line per visible list row ("PATH#N" and its text), per
 // header section ("PATH/header#N") and per action of an open menu ("MENU/ACTION").
+//
+// A control whose caption does not fit its room (textfit.h) has the flag t as well.
 #include <QString>
 
 class QWidget;

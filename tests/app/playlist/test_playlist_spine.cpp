@@ -526,7 +526,7 @@ TEST_F(PlaylistTest, TheListIsTheEnginesAndItsTitlesFollowTheSetting) {
     EXPECT_EQ(e.columnTitle, friendly ? "Song Title" : "Filename");
     EXPECT_EQ(e.friendly, friendly);
     EXPECT_EQ(e.fontSize, 14);
-    EXPECT_EQ(p->lstPlaylist->font().pointSize(), 14);
+    EXPECT_EQ(p->lstPlaylist->font().pixelSize(), 19) << "14 points at 96 dpi";
     ASSERT_EQ(p->lstPlaylist->cells()->rowCount(), 2);
     EXPECT_TRUE(p->lstPlaylist->cells()->cellText(0, 0).startsWith(QStringLiteral("PD")));
     EXPECT_EQ(p->lstPlaylist->cells()->cellText(0, 1), QStringLiteral("PT"));
