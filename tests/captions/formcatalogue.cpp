@@ -144,6 +144,7 @@ class StayingEngine : public MainEngine {
   int32_t killMF() override { return e().killMF(); }
   void loadCompressorPlugins() override { e().loadCompressorPlugins(); }
   void dieNow(int32_t) override {}
+  void exitWithFailure() override {}
 
  private:
   static MainEngine& e() { return exportsEngine(); }
