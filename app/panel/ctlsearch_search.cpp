@@ -540,6 +540,7 @@ void ctlSearch::tmrCheckDB_Timer() {
       QString folder = indexFolderText;
       if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
       setLookingText(QStringLiteral("Looking In ") + folder + QStringLiteral("..."));
+      if (lblLooking->isHidden()) lblLooking->show();
     });
     s([&] {
       if (!s2Perc->isHidden()) {
@@ -575,6 +576,11 @@ void ctlSearch::tmrCheckDB_Timer() {
       if (lblLooking->width() != kIdleLookingWidth) lblLooking->resize(kIdleLookingWidth, lblLooking->height());
       if (lblLooking->property("uiValue").toString() != QStringLiteral("Click 'Options' to choose folders to index"))
         setLookingText(QStringLiteral("Click 'Options' to choose folders to index"));
+      if (lblLooking->isHidden()) lblLooking->show();
+    } else {
+      // The results are back: the first-use hint and the last scanned folder are stale.
+      if (!lArrow->isHidden()) lArrow->hide();
+      if (!lblLooking->isHidden()) lblLooking->hide();
     }
   });
   s([&] {
