@@ -224,8 +224,28 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
   resize(600, 300);
 }
 
+namespace {
+
+// Hands the events the application's filter sees to a function.
+class EventRelay : public QObject {
+ public:
+  EventRelay(QObject* parent, std::function<bool(QObject*, QEvent*)> fn) : QObject(parent), fn_(std::move(fn)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override { return fn_(watched, e); }
+
+ private:
+  std::function<bool(QObject*, QEvent*)> fn_;
+};
+
+}  // namespace
+
+QObject* ctlSearch::makeKeyPreview() {
+  return new EventRelay(this, [this](QObject* watched, QEvent* e) { return previewKey(watched, e); });
+}
+
 ctlSearch::~ctlSearch() {
-  if (appFilter_) qApp->removeEventFilter(this);
+  if (keyPreview_) qApp->removeEventFilter(keyPreview_);
   // The widget's own teardown moves the focus; the editor's focus check must not hear it once
   // the panel part is gone.
   if (qApp) disconnect(qApp, &QApplication::focusChanged, this, nullptr);
@@ -723,16 +743,19 @@ void ctlSearch::listWheel(widgets::EngineListView* v, int mark, Qt::KeyboardModi
   UpdateColors();
 }
 
+bool ctlSearch::previewKey(QObject* watched, QEvent* e) {
+  if (!built_ || e->type() != QEvent::KeyPress) return false;
+  // The panel sees every key first (its key preview), whichever of its controls has the focus.
+  if (!watched->isWidgetType() || watched != QApplication::focusWidget() ||
+      !isAncestorOf(static_cast<QWidget*>(watched)) || !initDone)
+    return false;
+  auto* k = static_cast<QKeyEvent*>(e);
+  return UserControl_KeyDown(k->key(), k->modifiers());
+}
+
 bool ctlSearch::eventFilter(QObject* watched, QEvent* e) {
   if (!built_) return QWidget::eventFilter(watched, e);
   const QEvent::Type type = e->type();
-  // The panel sees every key first (its key preview), whichever of its controls has the focus.
-  if (type == QEvent::KeyPress && watched->isWidgetType() && watched == QApplication::focusWidget() &&
-      isAncestorOf(static_cast<QWidget*>(watched)) && initDone) {
-    auto* k = static_cast<QKeyEvent*>(e);
-    if (UserControl_KeyDown(k->key(), k->modifiers())) return true;
-  }
-  if (watched == qApp) return false;
 
   if (watched == txtSearch) {
     if (type == QEvent::FocusIn) txtSearch_GotFocus();

@@ -662,7 +662,11 @@ class ctlSearch : public QWidget, public ListPanel {
   bool mouseOnSearchList_ = false;
   std::thread stopThread_;
   std::atomic<bool> stopping_{false};
-  bool appFilter_ = false;
+  // The panel's key preview: it sees every key pressed in its controls, on the application's
+  // own event filter. The controls' other events come through their own filters, once each.
+  QObject* keyPreview_ = nullptr;
+  bool previewKey(QObject* watched, QEvent* e);
+  QObject* makeKeyPreview();
   bool built_ = false;  // every control made: the filters may look at them
   std::vector<std::pair<const widgets::EngineListView*, QStringList>> tags_;
 };

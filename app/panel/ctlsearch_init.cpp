@@ -308,8 +308,8 @@ void ctlSearch::DoInit() {
     }
   });
   s([&] {
-    qApp->installEventFilter(this);
-    appFilter_ = true;
+    if (!keyPreview_) keyPreview_ = makeKeyPreview();
+    qApp->installEventFilter(keyPreview_);
   });
   // 34.
   s([&] { ctlTabStrip1->SetCurTab(0, false, true); });
@@ -360,8 +360,7 @@ void ctlSearch::Uninit() {
   for (widgets::EngineListView* l : {lstRequests, lstSongs, lstSearch, lstQueue, lstSingers})
     quiet([&] { zelRestoreListViewProc(l->handle()); });
   quiet([&] {
-    if (appFilter_) qApp->removeEventFilter(this);
-    appFilter_ = false;
+    if (keyPreview_) qApp->removeEventFilter(keyPreview_);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -126,7 +127,12 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogContent& box, QWidget* owner)
 }
 
 int DarkTaskDialog::run() {
+  // The window that had the keys gets them back when the question closes, as a question's owner
+  // does: without a window manager nothing else hands them back, and the keys would go nowhere.
+  QPointer<QWidget> before = QApplication::activeWindow();
   exec();
+  const QWidget* now = QApplication::activeWindow();
+  if (before && before != this && before->isVisible() && (!now || now == this)) before->activateWindow();
   return answer_;
 }
 
