@@ -435,11 +435,12 @@ bool ctlSearch::UserControl_KeyDown(int key, Qt::KeyboardModifiers) {
       if (tab == 0) {
         if (!searchText().isEmpty()) tmrSearch_Timer();
       } else if (tab == 1) {
-        RefreshQueueView();
+        // The list files are read again: another program (or copy) may have written them.
+        LoadQueue();
       } else if (tab == 2) {
         ShowSingerSongs(1);
       } else if (tab == 3) {
-        RefreshReqList();
+        LoadRequests();
       }
     } else if (key == Qt::Key_Delete && (tab == 1 || tab == 3) && txtEditSinger->isHidden()) {
       cmdDelete_Click();
