@@ -67,6 +67,7 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogContent& box, QWidget* owner)
   texts->setSpacing(8);
   if (!box.instruction.isEmpty()) {
     instruction_ = wrappedLabel(box.instruction, content);
+    instruction_->setObjectName(QStringLiteral("instruction"));
     QFont big = instruction_->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
     instruction_->setFont(big);
@@ -76,6 +77,7 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogContent& box, QWidget* owner)
     texts->addWidget(instruction_);
   }
   text_ = wrappedLabel(box.text, content);
+  text_->setObjectName(QStringLiteral("text"));
   texts->addWidget(text_);
   texts->addStretch(1);
   cl->addLayout(texts, 1);
@@ -117,6 +119,7 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogContent& box, QWidget* owner)
     auto* fl = new QHBoxLayout(foot);
     fl->setContentsMargins(16, 8, 16, 10);
     footer_ = wrappedLabel(box.footer, foot);
+    footer_->setObjectName(QStringLiteral("footer"));
     fl->addWidget(footer_);
     outer->addWidget(foot);
   }
