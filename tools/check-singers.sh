@@ -137,17 +137,19 @@ shows_singer() {  # shows_singer NAME: the songs' label and the status line name
   wait_for 5 value_is "$(label_path)" "$1's Songs:" &&
     wait_for 5 bash -c "grep -qP '^\Q$(status_path)\E\t.*\t\Q$1\E \d+ Songs? - Singer First Added: ' '$MAP'"
 }
-ANN=$(row_with lstSingers Ann)
-click_row lstSingers "${ANN:-0}"
+click_singer() { click_row lstSingers "$(row_with lstSingers "$1")"; }  # click_singer NAME
+# shown_after WHAT NAME: NAME was clicked after WHAT; the songs and the status line show NAME
+shown_after() {
+  if shows_singer "$2"; then pass "after $1 a click on $2 shows $2"; else
+    fail "after $1 a click on $2 shows \"$(value_of "$(label_path)")\", status \"$(value_of "$(status_path)")\""; fi
+}
+click_singer Ann
 shows_singer Ann || fail "a click on Ann does not show Ann"
 menu_item mnuPinSinger
 sleep 0.5
-CARL=$(row_with lstSingers Carl)
-click_row lstSingers "${CARL:-1}"
-if shows_singer Carl; then pass "after the pin a click on Carl shows Carl"; else
-  fail "after the pin a click on Carl shows \"$(value_of "$(label_path)")\", status \"$(value_of "$(status_path)")\""; fi
-ANN=$(row_with lstSingers Ann)
-click_row lstSingers "${ANN:-0}"
+click_singer Carl
+shown_after "the pin" Carl
+click_singer Ann
 shows_singer Ann || fail "a click on Ann does not show Ann"
 menu_item mnuPinSinger  # Ann back among the others
 sleep 0.5
@@ -161,19 +163,15 @@ else
   fail "no \"Add New Singer\" prompt"
 fi
 wait_for 10 rows_are lstSingers 3 || fail "no third singer after \"New Empty Singer\""
-ANN=$(row_with lstSingers Ann)
-click_row lstSingers "${ANN:-0}"
-if shows_singer Ann; then pass "after a new empty singer a click on Ann shows Ann"; else
-  fail "after a new empty singer a click on Ann shows \"$(value_of "$(label_path)")\", status \"$(value_of "$(status_path)")\""; fi
-DANA=$(row_with lstSingers Dana)
-click_row lstSingers "${DANA:-0}"
+click_singer Ann
+shown_after "a new empty singer" Ann
+click_singer Dana
 menu_item mnuDeleteSinger
 answer_box "Quintaro Studio: Confirm Singer Deletion" Return
 wait_for 10 rows_are lstSingers 2 || fail "Dana is not deleted"
 
 # Renames in place that end in a box: a refused name, then a taken one answered No, then Yes.
-CARL=$(row_with lstSingers Carl)
-click_row lstSingers "${CARL:-1}"
+click_singer Carl
 sleep 0.3
 rename_to 'B!'
 answer_box "Quintaro Studio: Invalid Singer Name" Return

@@ -16,17 +16,11 @@
 #include "app/panel/ctlsearch.h"
 #include "app/panel/ctltabstrip.h"
 #include "app/panel/frmsearchoptions.h"
-#include "app/shell/maindispatch.h"
 #include "app/shell/mdlapi.h"
 #include "engine/index/indexer.h"
 #include "engine/index/songfileprobe.h"
-#pragma push_macro("slots")
-#undef slots
-#include "engine/core/messages.h"
-#pragma pop_macro("slots")
 #include "platform/core/fileio.h"
 #include "platform/core/text.h"
-#include "platform/window/window.h"
 #include "app/widgets/enginelistview.h"
 #include "app/widgets/engineui.h"
 #include "app/widgets/listviewhooks.h"
@@ -82,47 +76,6 @@ inline IndexStatus& testStatus() {
   static IndexStatus* s = new IndexStatus{};
   return *s;
 }
-
-// A message window that takes the engine's notices as the main window does, in a host that holds
-// only the list panel: the engine's sent and posted messages reach the panel as in the program.
-class PanelHost : public zel::app::MainWindowHost {
- public:
-  explicit PanelHost(std::function<zel::app::ListPanel*()> panel) : panel_(std::move(panel)), dispatch_(*this) {}
-  ~PanelHost() override { uninstall(); }
-  void install() {
-    window_ = plat::registerWindow([this](const plat::WindowEvent& e) -> intptr_t {
-      return dispatch_.handle(e.msg, e.wParam, e.lParam, e.payloadBytes());
-    });
-    dispatch_.install();
-    zel::setMessageWindow(window_);
-  }
-  void uninstall() {
-    if (!window_) return;
-    dispatch_.uninstall();
-    zel::setMessageWindow(0);
-    plat::unregisterWindow(window_);
-    window_ = 0;
-  }
-
-  int32_t deckCount() override { return 0; }
-  zel::app::DeckLine* deck(int32_t) override { return nullptr; }
-  zel::app::PlaylistPlayer* playlist() override { return nullptr; }
-  zel::app::ListPanel* searchPanel() override { return panel_(); }
-  zel::app::RequestServiceWindow* requestService() override { return nullptr; }
-  zel::app::TriggerSettingsWindow* triggerSettings() override { return nullptr; }
-  zel::app::KaraokeOutput* karaokeOutput() override { return nullptr; }
-  void AddWebRequest(std::string_view) override {}
-  void doHScroll(intptr_t, intptr_t) override {}
-  void updatePreviewLabel(int32_t) override {}
-  void InitDND(int32_t) override {}
-  void startMenuIgnore() override {}
-  void stopMenuIgnore() override {}
-
- private:
-  std::function<zel::app::ListPanel*()> panel_;
-  zel::app::MainDispatch dispatch_;
-  plat::WindowHandle window_ = 0;
-};
 
 class PanelTest : public ::testing::Test {
  protected:

@@ -10,9 +10,8 @@
 #pragma push_macro("slots")
 #undef slots
 #include "engine/core/lineslot.h"
-#include "engine/core/messages.h"
 #pragma pop_macro("slots")
-#include "platform/window/window.h"
+#include "tests/app/dispatch_host.h"
 #include "tests/app/panel/panel_fixture.h"
 
 namespace paneltest {
@@ -106,14 +105,14 @@ class PreviewSound : public PanelTest {
                    QString::fromStdString("wav:" + out.file("main.wav")));
     m::SaveSetting(QStringLiteral("Settings"), QStringLiteral("Audio Device Sec"),
                    QString::fromStdString("wav:" + out.file("cue.wav")));
-    host_.install();
+    host_ = std::make_unique<apptest::DispatchHost>();
     ASSERT_EQ(zelStartAudio(), 0);
     zelSetMainVol(1.0f, 1.0f, 1.0f);
   }
   void TearDown() override {
     PanelTest::TearDown();
     zelKillAudio();
-    host_.uninstall();
+    host_.reset();
     zelDelReg(u"Settings", u"Audio Device Pri");
     zelDelReg(u"Settings", u"Audio Device Sec");
     m::Options = savedOptions_;
@@ -122,13 +121,14 @@ class PreviewSound : public PanelTest {
 
   zeltest::TempDir out;
   zel::app::ProgramOptions savedOptions_{};
-  PanelHost host_{[this] { return panel.get(); }};
+  std::unique_ptr<apptest::DispatchHost> host_;
 };
 
 TEST_F(PreviewSound, AHitPlaysOnThePreviewOutputAloneAndClosesAtTheFirstCheckAfterItsEnd) {
   zeltest::writeFile(music.file("Queen - Tone.wav"), toneWav(10.0));
   index();
   start();
+  host_->panel = panel.get();
   auto& p = *panel;
   p.openPreview = [](LineRecord* line, const QString& path) { m::OpenOnLine(line, path, 0, 0); };
   type(QStringLiteral("queen tone"));

@@ -15,6 +15,7 @@
 #include "app/shell/panels.h"
 #include "engine/listview/dragdrop.h"
 #include "app/widgets/darktaskdialog.h"
+#include "tests/app/dispatch_host.h"
 #include "engine/singers/singerstore.h"
 #include "tests/app/panel/panel_fixture.h"
 
@@ -717,12 +718,13 @@ class SingersInPlace : public SingersTab {
  protected:
   void SetUp() override {
     SingersTab::SetUp();
-    host_.install();
+    host_ = std::make_unique<apptest::DispatchHost>();
     threeSingers();
     startOnSingers();
+    host_->panel = panel.get();
   }
   void TearDown() override {
-    host_.uninstall();
+    host_.reset();
     SingersTab::TearDown();
   }
   // The open editor (a closed one may linger hidden until it is deleted).
@@ -760,7 +762,7 @@ class SingersInPlace : public SingersTab {
     const QRect r = panel->lstSingers->visualRect(panel->lstSingers->cells()->index(row, 0));
     QTest::mouseClick(panel->lstSingers->viewport(), button, Qt::NoModifier, r.center());
   }
-  PanelHost host_{[this] { return panel.get(); }};
+  std::unique_ptr<apptest::DispatchHost> host_;
 };
 
 TEST_F(SingersInPlace, ARefusedOrTakenNameEndsTheEditAndTheProgramGoesOn) {
