@@ -2,7 +2,8 @@
 # Drives the list panel's item commands in the real program under Xvfb with real X input
 # (xdotool): a search hit added to the queue with F4, two hits added to the request list from
 # the side button's menu, the item menu on a queue row with its key submenu, the entry opened on
-# deck 2 (Remove on Use takes it from the queue), and the request list emptied with Ctrl+A,
+# deck 2 (Remove on Use takes it from the queue), "Start Now" on a queued song moved away (the
+# error names the file) and put back (it starts), and the request list emptied with Ctrl+A,
 # Delete and the question's Return; then checks that the stores hold nothing. A second run takes
 # a guest's message and a guest's request: the menu of a right click is the right-clicked row's,
 # opens once, and opens the request's folder (xdg-open, a stand-in, records what it is given)
@@ -119,6 +120,44 @@ if menu_click nmOpenIn_1; then
   else fail "ctlLine_1/lKey: $(line_of ctlLine_1/lKey)"; fi
   if wait_for 10 rows_are lstQueue 0; then ok "lstQueue has 0 rows"; else fail "lstQueue has $(rows_of lstQueue) rows"; fi
 fi
+sleep 0.5
+
+# --- "Start Now" on a queued song moved away names the file; back in place, it opens ---
+PARK="$LIB/Abba - Parklife.mp3"
+click "ctlTabStrip1/iClicker_0"
+wait_for 10 shown pTabs_0 || fail "no pTabs_0 after iClicker_0"
+click "$P/txtSearch"
+sleep 0.3
+xdotool key ctrl+a
+xdotool type --delay 60 "parklife"
+if wait_for 10 rows_are lstSearch 1; then
+  click_row lstSearch 0
+  sleep 0.3
+  xdotool key F4
+  wait_for 10 rows_are lstQueue 1 || fail "F4 leaves lstQueue with $(rows_of lstQueue) rows"
+  sleep 0.6
+  xdotool key Escape
+  sleep 0.3
+else fail "\"parklife\" leaves $(rows_of lstSearch) rows"; fi
+mv "$PARK" "$WORK/moved.mp3"
+click_row lstQueue 0
+sleep 0.3
+if wait_for 5 value_is cmdAddQueue "Start Now on #1"; then click cmdAddQueue; else fail "cmdAddQueue: $(line_of cmdAddQueue)"; fi
+if wait_for 10 window_titled "Quintaro Studio: Zel Error"; then
+  if wait_for 3 value_is "widgets::DarkTaskDialog/lblText" "Unable to Open File\n\n$PARK"; then
+    ok "Start Now on the moved song: \"Unable to Open File\" naming $PARK"
+  else fail "the box reads \"$(value_of "widgets::DarkTaskDialog/lblText")\""; fi
+  sleep 0.3
+  xdotool key Return
+  wait_for 5 bash -c "! grep -qP '\tQuintaro Studio: Zel Error$' '$MAP'" || fail "the error box stays open"
+else fail "no \"Quintaro Studio: Zel Error\" after Start Now on a moved song"; fi
+rows_are lstQueue 1 && ok "the entry stays in the queue" || fail "lstQueue has $(rows_of lstQueue) rows after the failed start"
+mv "$WORK/moved.mp3" "$PARK"
+click_row lstQueue 0
+sleep 0.3
+click cmdAddQueue
+if wait_for 15 shown "ctlLine_0/btn_0" && wait_for 10 rows_are lstQueue 0; then ok "back in place it starts on deck 1 and leaves the queue"
+else fail "the song back in place: deck 1 $(line_of ctlLine_0/btn_0), lstQueue $(rows_of lstQueue) rows"; fi
 sleep 0.5
 
 # --- the request list emptied with Ctrl+A and Delete ---

@@ -1,10 +1,11 @@
 #!/bin/bash
 # Drives the list panel of the real program under Xvfb with real X input (xdotool) on a folder
 # indexed by zelcli, and checks what it shows: typing into the search box fills the results as
-# zelcli's search does, Esc empties them, a click on a column header stores the sort, "Options..."
-# opens the database options, whose help balloons' "More on the Web..." open the shipped help
-# page at their topics, and Esc closes them, a tab chosen with a click comes back after a restart,
-# and the search type read at the start filters the results.
+# zelcli's search does and paints them (the first row's pixels), Esc empties them, a click on a
+# column header stores the sort and repaints the header's arrow, "Options..." opens the database
+# options, whose help balloons' "More on the Web..." open the shipped help page at their topics,
+# and Esc closes them, a tab chosen with a click comes back after a restart, and the search type
+# read at the start filters the results.
 #   tools/check-panel.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg)
 set -u
 CHECK=panel
@@ -29,6 +30,36 @@ start_program() {
   # The index's first run has been followed to its summary (on the search tab).
   [ "${2:-}" = other-tab ] || wait_for 30 bash -c "grep -qP '^\Q$P/lStatus2\E\t.*\tDatabase: ' '$MAP'" || fail "no index summary after the start"
   sleep 1
+}
+# What the screen shows: the pixels of the rectangle X Y W H that differ from the colour FILL
+# (rrggbb), and the colour of one pixel.
+inked() {  # inked X Y W H FILL
+  ffmpeg -v error -f x11grab -draw_mouse 0 -video_size "${3}x${4}" -i "$DISPLAY+$1,$2" -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null |
+    python3 -c 'import sys; d = sys.stdin.buffer.read(); f = bytes.fromhex(sys.argv[1])
+print(sum(d[i:i + 3] != f for i in range(0, len(d), 3)))' "$5"
+}
+pixel() {  # pixel X Y
+  ffmpeg -v error -f x11grab -draw_mouse 0 -video_size 1x1 -i "$DISPLAY+$1,$2" -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null | xxd -p
+}
+# A row's place: the list's top, its header and the rows above it. The map gives no row places
+# yet: these are the results list's header and row heights at its default font (bold 12 points).
+HEADER_H=${HEADER_H:-23}
+ROW_H=${ROW_H:-22}
+# The pixels of row ROW (from 0) of the results list that are not the list's bare fill, which
+# the list shows below its last row.
+row_inked() {  # row_inked ROW
+  local l x y w h fill
+  l=$(line_of "$P/lstSearch")
+  x=$(echo "$l" | cut -f2); y=$(echo "$l" | cut -f3); w=$(echo "$l" | cut -f4); h=$(echo "$l" | cut -f5)
+  fill=$(pixel $((x + 5)) $((y + h - 30)))
+  inked $((x + 2)) $((y + HEADER_H + $1 * ROW_H)) $((w - 24)) "$ROW_H" "$fill"
+}
+row_painted() { [ "$(row_inked "$1")" -gt 40 ]; }
+header_grab() {
+  local l
+  l=$(line_of "$P/lstSearch")
+  ffmpeg -v error -f x11grab -draw_mouse 0 -video_size "$(echo "$l" | cut -f4)x$HEADER_H" \
+    -i "$DISPLAY+$(echo "$l" | cut -f2),$(echo "$l" | cut -f3)" -frames:v 1 -f rawvideo - 2>/dev/null | md5sum | cut -c1-32
 }
 # Types into the search box after a click on it; the results come as the letters come.
 search_for() {
@@ -70,17 +101,25 @@ start_display
 start_program 1
 search_for queen
 if wait_for 10 rows_are "$QUEEN"; then pass "\"queen\" leaves $QUEEN rows"; else fail "\"queen\" leaves $(rows_of) rows, not $QUEEN"; fi
+# The rows are on the screen, not only in the map: the first hit's text is painted.
+if wait_for 5 row_painted 0; then pass "the first row is painted ($(row_inked 0) pixels of text)"; else
+  fail "the first row shows the bare fill ($(row_inked 0) pixels differ)"; fi
+if [ "$(row_inked "$QUEEN")" = 0 ]; then pass "the row after the last hit is bare"; else fail "the row after the last hit is not bare"; fi
 xdotool type --delay 60 " africa"
 if wait_for 10 rows_are 1; then pass "\"queen africa\" leaves one row"; else fail "\"queen africa\" leaves $(rows_of) rows"; fi
-xdotool key Escape
-if wait_for 10 rows_are 0; then pass "Esc empties the list"; else fail "after Esc the list has $(rows_of) rows"; fi
-
 # The map names the header's sections but gives no place for them: "Dur" is the last column, at
-# the list's right edge before the scroll bar's room, in the header's row.
+# the list's right edge before the scroll bar's room, in the header's row. The click sorts the
+# hits again: the sort arrow moves, so the header is painted again.
+HEADER_BEFORE=$(header_grab)
+header_changed() { [ "$(header_grab)" != "$HEADER_BEFORE" ]; }
 xdotool mousemove $(line_of "$P/lstSearch" | awk -F'\t' '{ printf "%d %d", $2 + $4 - 50, $3 + 8 }')
 sleep 0.1
 xdotool click 1
 if wait_for 10 ini_has "Search sortKey=2"; then pass "the Dur header stores Search sortKey=2"; else fail "no \"Search sortKey=2\" in settings.ini"; fi
+if wait_for 5 header_changed; then pass "the header shows the new sort arrow"; else fail "the header did not change after the sort"; fi
+if row_painted 0; then pass "the sorted hit is painted"; else fail "after the sort the first row shows the bare fill"; fi
+xdotool key Escape
+if wait_for 10 rows_are 0; then pass "Esc empties the list"; else fail "after Esc the list has $(rows_of) rows"; fi
 
 click "$P/cmdOptions"
 if wait_for 15 bash -c "grep -qP '^frmSearchOptions\tQ*.*\tQuintaro Studio 9 - Database Options$' '$MAP'"; then
@@ -114,6 +153,10 @@ if wait_for 10 bash -c "! grep -q '^frmSearchOptions' '$MAP'"; then pass "Esc cl
 wait_for 30 bash -c "grep -qP '^\Q$P/lStatus2\E\t.*\tDatabase: ' '$MAP'"
 search_for queen
 if wait_for 10 rows_are "$QUEEN"; then pass "\"queen\" still finds its songs"; else fail "after the options \"queen\" leaves $(rows_of) rows"; fi
+# The run the options started has ended: no indexing notice stands over the rows below the hits.
+notice=0
+for r in $(seq "$QUEEN" $((QUEEN + 6))); do [ "$(row_inked "$r")" = 0 ] || notice=1; done
+if [ $notice = 0 ]; then pass "no indexing notice over the results"; else fail "an indexing notice stands over the results"; fi
 
 click "$P/ctlTabStrip1/iClicker_2"
 if wait_for 10 shown "$P/pTabs_2" && hidden "$P/pTabs_0"; then pass "iClicker_2 shows pTabs_2"; else fail "iClicker_2 does not show pTabs_2"; fi

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The playlist's list commands in the real program under Xvfb, driven with real X input
 # (xdotool): Add Folder on a tree with a CD+G partner, a hidden folder, a playlist file and a link
-# back up; a stop-after mark and Delete from the item menu; the list saved as "party" into a
+# back up, its songs in name order; a stop-after mark that a search hit added to the karaoke queue
+# with F4 leaves alone, and Delete from the item menu; the list saved as "party" into a
 # folder with a dot in its name; a row dragged to the top; a playlist file without entries that
 # may not replace the list; and after the exit, list 2 as the store holds it.
 #   tools/check-playlistlist.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg)
@@ -22,11 +23,15 @@ M=$WORK/MUSIC
 ffmpeg -v error -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t):s=44100:d=2" -ac 2 "$WORK/tone.wav" ||
   { say "ffmpeg cannot make the songs"; exit 1; }
 lame --quiet -b 128 "$WORK/tone.wav" "$M/a.mp3"
-for f in b.mp3 c.mp3 d.mp3 sub/e.mp3 .hidden/f.mp3; do cp "$M/a.mp3" "$M/$f"; done
+# Names whose order is neither plain nor case-sensitive: "song 9" comes before "Song 10".
+for f in "Song 10.mp3" c.mp3 "song 9.mp3" sub/e.mp3 .hidden/f.mp3; do cp "$M/a.mp3" "$M/$f"; done
 head -c $((30 * 300 * 24)) /dev/zero >"$M/c.cdg"
 echo "$M/a.mp3" >"$M/x.m3u"
 ln -s .. "$M/sub/up"
 printf '#EXTM3U\n#EXTINF:10,nothing here\n' >"$WORK/empty.m3u"
+
+# The songs are in the index too: the search tab adds one to the karaoke queue.
+"$BIN/zelcli" --data "$DATA" index "$M" >/dev/null || fail "zelcli index $M"
 
 start_display
 
@@ -72,12 +77,38 @@ if menu_click "mnuListOpts/mnuAddFolder" && dialog "Add Folder to Playlist"; the
   wait_for 10 rows_are 5 && ok "Add Folder gives 5 rows" || fail "Add Folder gives \"$(value_of "$L")\", not 5 rows"
 fi
 sleep 1
+# In name order, as a file manager shows them: letters regardless of case, numbers by value,
+# the subfolder's song where its name stands.
+ORDER=$(queue | cut -f4 | sed "s|^$M/||" | tr '\n' ',')
+[ "$ORDER" = "a.mp3,c.mp3,song 9.mp3,Song 10.mp3,sub/e.mp3," ] && ok "Add Folder adds the songs in name order" ||
+  fail "Add Folder adds them in the order $ORDER"
 
 # --- the first row stop-after, the fifth deleted ---
 click_row 1
 sleep 0.3
 click_row 1 3
 menu_click "mnuQue/mnuStopAfter"
+sleep 0.5
+
+# --- a search hit added to the karaoke queue with F4 leaves the unsaved mark alone ---
+S=ctlSearch1
+click "$S/txtSearch"
+sleep 0.3
+xdotool type --delay 60 "song"
+if wait_for 10 bash -c "grep -qP '^([^\t]*/)?\Q$S/lstSearch\E\t.*\trows=2$' '$MAP'"; then
+  xdotool mousemove $(line_of "$S/lstSearch" | awk -F'\t' '{ printf "%d %d", $2 + 60, $3 + 34 }')
+  sleep 0.1
+  xdotool click 1
+  sleep 0.3
+  xdotool key F4
+  wait_for 10 bash -c "[ \"\$('$BIN/zelcli' --data '$DATA' queue list 0 | grep -c .)\" = 1 ]" &&
+    ok "F4 adds the hit to the karaoke queue" || fail "F4 added no entry to the karaoke queue"
+  # The one song added opens the singer's name editor on the queue: Esc leaves the name as it is.
+  wait_for 5 shown "$S/txtEditSinger" && sleep 0.3 && xdotool key Escape
+  wait_for 5 bash -c "! grep -qP '^([^\t]*/)?\Q$S/txtEditSinger\E\t' '$MAP'" || fail "the singer editor stays open"
+else
+  fail "\"song\" does not leave 2 hits: $(value_of "$S/lstSearch")"
+fi
 sleep 0.5
 click_row 5
 sleep 0.3

@@ -2,10 +2,11 @@
 # Drives the "Karaoke Queue" and "Request List" tabs of the real program under Xvfb with real X
 # input (xdotool) on a queue and request lines made with zelcli, and checks what reaches the
 # stores: guests' requests taken in (a repeat answered), the queue's rows, status strip and "Save
-# Singer/Song", the title keys and key steps, a guest's entries selected from the UID label, the
-# request service's line, "New Singer Pics" following the waiting pictures and opening their
-# review, and the request service panel without the service's address (each way in says how to
-# set it, Help opens the shipped page, an unticked automatic login is kept).
+# Singer/Song", the title keys and key steps, F5 reading both lists' files again, a guest's
+# entries selected from the UID label, the request service's line, "New Singer Pics" following
+# the waiting pictures and opening their review, and the request service panel without the
+# service's address (each way in says how to set it, Help opens the shipped page, an unticked
+# automatic login is kept).
 #   tools/check-queuetab.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=queuetab
@@ -132,6 +133,28 @@ if wait_for 10 window_titled "Manual Type Song Title"; then
 else fail "F3 opens no \"Manual Type Song Title\""; fi
 sleep 0.5
 
+# F5 reads a list's file again: an entry another program writes into it, and then takes out
+# (zelcli on a copy of the file: the running program keeps the data folder to itself).
+f5_reads() {  # f5_reads VIEW ROWS: after a click on the first row and F5 the view has ROWS rows
+  click_row "$1" 0
+  sleep 0.3
+  xdotool key F5
+  wait_for 5 rows_are "$1" "$2"
+}
+put_file() {  # put_file FILE FROM: FILE of the data folder replaced whole by FROM
+  cp "$2" "$DATA/$1.new" && mv "$DATA/$1.new" "$DATA/$1"
+}
+with_entry() {  # with_entry LIST FILE SONG SINGER: a copy of FILE with one more entry, its path
+  local o=$WORK/other
+  rm -rf "$o" && mkdir -p "$o" && cp "$DATA/$2" "$o/" &&
+    "$BIN/zelcli" --data "$o" queue add "$1" "$3" --singer "$4" >/dev/null && echo "$o/$2"
+}
+cp "$DATA/queue.dat" "$WORK/queue.before"
+if put_file queue.dat "$(with_entry 0 queue.dat "$LIB/Abba - Hello.mp3" Zed)" && f5_reads lstQueue 4; then
+  ok "F5 shows the entry written into queue.dat"; else fail "after F5 lstQueue has $(rows_of lstQueue) rows, not 4"; fi
+put_file queue.dat "$WORK/queue.before"
+if f5_reads lstQueue 3; then ok "F5 shows it gone again"; else fail "after the second F5 lstQueue has $(rows_of lstQueue) rows"; fi
+
 # --- the request list ---
 click "ctlTabStrip1/iClicker_3"
 if wait_for 10 shown pTabs_3; then ok "iClicker_3 shows the request list"; else fail "no pTabs_3 after iClicker_3"; fi
@@ -142,6 +165,11 @@ click lblUID1
 if wait_for 5 value_is lStatusR "2 Entries Submitted by UID u9"; then ok "lStatusR reads \"2 Entries Submitted by UID u9\""
 else fail "lStatusR: $(line_of lStatusR)"; fi
 if wait_for 3 value_is lStatus3 "Not Enabled"; then ok "lStatus3 reads \"Not Enabled\""; else fail "lStatus3: $(line_of lStatus3)"; fi
+cp "$DATA/requests.dat" "$WORK/requests.before"
+if put_file requests.dat "$(with_entry 1 requests.dat "$LIB/Blur - Parklife.mp3" Fay)" && f5_reads lstRequests 4; then
+  ok "F5 shows the request written into requests.dat"; else fail "after F5 lstRequests has $(rows_of lstRequests) rows, not 4"; fi
+put_file requests.dat "$WORK/requests.before"
+if f5_reads lstRequests 3; then ok "F5 shows it gone again"; else fail "after the second F5 lstRequests has $(rows_of lstRequests) rows"; fi
 
 disabled cmdNewPics || fail "cmdNewPics is not disabled before a picture: $(line_of cmdNewPics)"
 mkdir -p "$DATA/Profiles/WebTemp"

@@ -2,8 +2,10 @@
 # Drives the "Saved Singers" tab of the real program under Xvfb with real X input (xdotool) on
 # singers made by zelcli, and checks what reaches the store's files: the panel opens on the tab,
 # a click on a singer shows its songs, typing into the songs' filter narrows them and Esc gives
-# them back, keypad + raises a song's key, and F2 renames a singer in place; then a fresh data
-# folder imports those singers as an earlier version's at the start and says what came in.
+# them back, keypad + raises a song's key, F2 renames a singer in place (and keeps it selected),
+# and renames that end in a box (a refused name, a taken name answered No, then Yes: a merge)
+# leave the program running and the next start clean; then a fresh data folder imports those
+# singers as an earlier version's at the start and says what came in.
 #   tools/check-singers.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=singers
@@ -19,9 +21,10 @@ hidden() { [ -z "$(line_of "$1")" ]; }
 click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy; sleep 0.1; xdotool click 1; }
 P=frmMain/ctlSearch1
 # The map gives a list's rows by number and text; a row's place is the list's top, its header's
-# height when it has one, and the row height of the panel's fixed layout.
-ROW_H=${ROW_H:-17}
-HEADER_H=${HEADER_H:-22}
+# height when it has one, and the row height: those of the panel's lists at their default font
+# (bold 12 points), as the screen shows them.
+ROW_H=${ROW_H:-22}
+HEADER_H=${HEADER_H:-23}
 rows_of() { value_of "$(list_path "$1")" | sed -n 's/^rows=//p'; }
 rows_are() { [ "$(rows_of "$1")" = "$2" ]; }
 list_path() { grep -oP "^[^\t#]*/$1(?=\t)" "$MAP" 2>/dev/null | head -1; }
@@ -103,15 +106,103 @@ xdotool key ctrl+a
 xdotool type --delay 80 Carl
 xdotool key Return
 if wait_for 10 bash -c "grep -qP '^\Q$(list_path lstSingers)\E#\d+\tCarl' '$MAP'"; then pass "F2, Carl and Enter rename Bob"; else fail "no Carl in lstSingers"; fi
+if wait_for 5 value_is "$(label_path)" "Carl's Songs:"; then pass "the renamed singer stays selected"; else
+  fail "after the rename the songs shown are \"$(value_of "$(label_path)")\""; fi
+
+running() { kill -0 "$ZEL_PID" 2>/dev/null; }
+rename_to() {  # rename_to NAME: F2 on the selected singer, NAME over the old name, Enter
+  xdotool key F2
+  sleep 0.5
+  xdotool key ctrl+a
+  xdotool type --delay 80 "$1"
+  xdotool key Return
+}
+box_gone() { ! grep -qP "^[^\t/]+\t([^\t]*\t){5}\Q$1\E$" "$MAP"; }
+answer_box() {  # answer_box TITLE KEY...: waits for the box, presses the keys, waits for it to go
+  local title=$1
+  shift
+  if ! wait_for 10 window_titled "$title"; then fail "no \"$title\" box"; return 1; fi
+  sleep 0.3
+  xdotool key "$@"
+  wait_for 10 box_gone "$title" || fail "the \"$title\" box stays open"
+}
+# After a pin and after a new empty singer (both from the singers' menu), a click on another
+# singer shows that singer.
+menu_item() {  # menu_item ITEM: right click on the selected singer's row, then the menu's item
+  xdotool click 3
+  if ! wait_for 5 shown "mnuSavedSingers/$1"; then fail "no $1 in the singers' menu"; return 1; fi
+  sleep 0.2
+  click "mnuSavedSingers/$1"
+}
+shows_singer() {  # shows_singer NAME: the songs' label and the status line name the singer
+  wait_for 5 value_is "$(label_path)" "$1's Songs:" &&
+    wait_for 5 bash -c "grep -qP '^\Q$(status_path)\E\t.*\t\Q$1\E \d+ Songs? - Singer First Added: ' '$MAP'"
+}
+click_singer() { click_row lstSingers "$(row_with lstSingers "$1")"; }  # click_singer NAME
+# shown_after WHAT NAME: NAME was clicked after WHAT; the songs and the status line show NAME
+shown_after() {
+  if shows_singer "$2"; then pass "after $1 a click on $2 shows $2"; else
+    fail "after $1 a click on $2 shows \"$(value_of "$(label_path)")\", status \"$(value_of "$(status_path)")\""; fi
+}
+click_singer Ann
+shows_singer Ann || fail "a click on Ann does not show Ann"
+menu_item mnuPinSinger
+sleep 0.5
+click_singer Carl
+shown_after "the pin" Carl
+click_singer Ann
+shows_singer Ann || fail "a click on Ann does not show Ann"
+menu_item mnuPinSinger  # Ann back among the others
+sleep 0.5
+menu_item mnuSSNewEmpty
+if wait_for 10 shown "frmGetInput/txtInput"; then
+  sleep 0.3
+  xdotool key ctrl+a
+  xdotool type --delay 80 Dana
+  xdotool key Return
+else
+  fail "no \"Add New Singer\" prompt"
+fi
+wait_for 10 rows_are lstSingers 3 || fail "no third singer after \"New Empty Singer\""
+click_singer Ann
+shown_after "a new empty singer" Ann
+click_singer Dana
+menu_item mnuDeleteSinger
+answer_box "Quintaro Studio: Confirm Singer Deletion" Return
+wait_for 10 rows_are lstSingers 2 || fail "Dana is not deleted"
+
+# Renames in place that end in a box: a refused name, then a taken one answered No, then Yes.
+click_singer Carl
+sleep 0.3
+rename_to 'B!'
+answer_box "Quintaro Studio: Invalid Singer Name" Return
+sleep 1
+if running && wait_for 5 rows_are lstSingers 2 && wait_for 5 value_is "$(label_path)" "Carl's Songs:"; then
+  pass "\"B!\" is refused, the program runs on with Carl"; else fail "after \"B!\" the program ended or lost Carl"; fi
+rename_to ann
+answer_box "Quintaro Studio: Combine Singers into One" Escape
+sleep 1
+if running && wait_for 5 rows_are lstSingers 2; then pass "\"ann\" answered No keeps both singers, the program runs on"; else
+  fail "after \"ann\" and No the program ended or the singers changed"; fi
+rename_to ann
+answer_box "Quintaro Studio: Combine Singers into One" Return
+sleep 1
+if running && wait_for 5 rows_are lstSingers 1 && wait_for 5 value_is "$(label_path)" "Ann's Songs:" && wait_for 5 rows_are lstSongs 3; then
+  pass "\"ann\" answered Yes merges Carl into Ann, the program runs on"; else
+  fail "after \"ann\" and Yes: running=$(running && echo yes || echo no), $(rows_of lstSingers) singers, \"$(value_of "$(label_path)")\""; fi
 close_program
 
 SONGS_ANN=$("$BIN/zelcli" --data "$DATA" singers songs Ann)
 if echo "$SONGS_ANN" | grep -P '/s1\.mp3\t' | grep -qP '\tkey 2\t'; then pass "zelcli shows key 2 for s1"; else
   fail "zelcli singers songs Ann: $SONGS_ANN"; fi
 LIST=$("$BIN/zelcli" --data "$DATA" singers list)
-if echo "$LIST" | grep -qP '\tCarl\t' && ! echo "$LIST" | grep -qP '\tBob\t'; then pass "zelcli lists Carl and not Bob"; else
+if echo "$LIST" | grep -qP '\tAnn\t' && ! echo "$LIST" | grep -qP '\t(Bob|Carl)\t'; then pass "zelcli lists Ann alone"; else
   fail "zelcli singers list: $LIST"; fi
-if [ -e "$DATA/Profiles/Carl.dat" ]; then pass "Profiles/Carl.dat exists"; else fail "no $DATA/Profiles/Carl.dat"; fi
+if echo "$SONGS_ANN" | grep -qP '/s3\.mp3\t'; then pass "Ann holds Carl's (Bob's) song s3"; else fail "Ann's songs: $SONGS_ANN"; fi
+# A clean end: the next start asks nothing about a crash.
+start_program 2
+if window_titled "Quintaro Studio - Crash Protection"; then fail "the next start shows the crash dialog"; else pass "the next start shows no crash dialog"; fi
+close_program
 
 # --- the singers above imported into a fresh data folder as an earlier version's ---
 PREV=$DATA

@@ -368,6 +368,12 @@ void ctlSearch::buildSearchPage() {
   cmdCancel->setEnabled(false);
   cmdCancel->hide();
   pIndexing->hide();
+  // The indexer's notices stand where the results list does while it is hidden: below it, so a
+  // notice left showing never covers the results. The arrow stays above the other notices.
+  for (QWidget* w : {static_cast<QWidget*>(pIndexing), static_cast<QWidget*>(Label2),
+                     static_cast<QWidget*>(lblLooking), static_cast<QWidget*>(lFeelFree),
+                     static_cast<QWidget*>(lArrow)})
+    w->stackUnder(lstSearch);
 
   lStatus2 = statusBox(pTabs[0], "lStatus2", QStringLiteral("Search status"));
   lStatus2->installEventFilter(this);

@@ -214,7 +214,6 @@ class ctlSearch : public QWidget, public ListPanel {
   void lstQueue_KeyDown(int key);
   void lstSingers_KeyDown(int key);
   void lstRequests_KeyDown(int key);
-  void RefreshQueueView();
   void cmdDelete_Click();
   // Deletes the selected entries of the queue (0) or the request list (1), asking first for more
   // than one.

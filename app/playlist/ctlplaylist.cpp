@@ -711,8 +711,8 @@ void ctlPlaylist::OpenFile(const QString& fName) {
   openKind = m::GetFileKind(fName);
   for (int i = 0; i < 2; ++i) wr(slot(i).cdgChannel, 0);
   if (openKind <= 0) {
-    // Reported; the playlist keeps its entries.
-    m::ShowMessage(QStringLiteral("Unable to Open File"), 2);
+    // Reported with the file's name; the playlist keeps its entries.
+    m::ShowMessage(QStringLiteral("Unable to Open File\r\n\r\n") + fName, 2);
     setEnabled(true);
     return;
   }

@@ -38,6 +38,11 @@ struct PlaylistSeams {
 };
 PlaylistSeams& playlistSeams();
 
+// The order a folder's songs are added in, as a file manager shows names: letters regardless of
+// case, a run of digits by its value ("Track 2" before "Track 10"); names alike in that order
+// keep a fixed one (by their characters).
+bool nameOrderLess(const QString& a, const QString& b);
+
 class ctlPlaylist : public QWidget, public PlaylistPlayer {
   Q_OBJECT
  public:

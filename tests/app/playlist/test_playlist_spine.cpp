@@ -243,7 +243,7 @@ TEST_F(PlaylistTest, OpenFileNeverEmptiesThePlaylist) {
   EXPECT_EQ(e.list.size(), 1u);
   EXPECT_EQ(p->lstPlaylist->cells()->rowCount(), 1);
   ASSERT_EQ(shelltest::boxes().size(), 1u);
-  EXPECT_EQ(shelltest::boxes()[0].text, "Unable to Open File");
+  EXPECT_EQ(shelltest::boxes()[0].text, "Unable to Open File\r\n\r\n" + dir.file("nothing.xyz"));
 }
 
 TEST_F(PlaylistTest, TheSwapCarriesPitchAndPanToTheNewSlot) {
