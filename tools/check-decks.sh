@@ -1,8 +1,8 @@
 #!/bin/bash
 # Plays a song on deck 1 of the real program under Xvfb, driven with real X input (xdotool), and
 # checks what it did: the open dialog, play, pause and resume in the recorded output, the time
-# display, a seek by the position marker, the fader and key keys, the settings kept at the close
-# and the song back on the deck after a restart.
+# display, a seek by the position marker, the fader and key keys, the settings kept at the close,
+# the song back on the deck after a restart, and the keyboard focus moved to decks out of view.
 #   tools/check-decks.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=decks
@@ -141,11 +141,43 @@ check(abs(f1 / base / 1.0595 - 1) < 0.006, "a semitone up (x%.4f)" % (f1 / base)
 sys.exit(0 if ok else 1)
 PY
 
-# --- second run: the song is back at its key ---
+# --- second run: the song is back at its key; four of six decks in view ---
+check_defaults --set VisibleLines=4 --set ExtraLines=2
 start_program 2
 wait_for 30 value_is "frmMain/ctlLine_0/lKey" "Key: +1" || fail "after the restart lKey reads \"$(value_of frmMain/ctlLine_0/lKey)\""
 shown "frmMain/ctlLine_0/btn_0" || fail "after the restart deck 1 holds no song"
 value_of frmMain/ctlLine_0/pFile | grep -q "Check Song" || fail "after the restart the title reads \"$(value_of frmMain/ctlLine_0/pFile)\""
+
+# The sidebars' pictures with one and with two decks hidden on the left, scrolled by the right
+# sidebar (the pointer away from them, so they show their normal look).
+sidebars_at() {  # sidebars_at VALUE: both sidebars' pictures once the strip rests there
+  wait_for 5 value_is frmMain/HScroll "$1" || fail "HScroll reads $(value_of frmMain/HScroll), not $1"
+  xdotool mousemove $(centre frmMain/HScroll)
+  sleep 0.8
+  echo "$(grab frmMain/pSidebar_0) $(grab frmMain/pSidebar_1)"
+}
+click "frmMain/pSidebar_1"
+ONE=$(sidebars_at 147)
+click "frmMain/pSidebar_1"
+TWO=$(sidebars_at 310)
+click "frmMain/pSidebar_0"
+sleep 0.3
+click "frmMain/pSidebar_0"
+sidebars_at -16 >/dev/null
+# The focus moved by the keyboard to the decks out of view brings each in as the last in view.
+click "frmMain/ctlLine_3/pTimer"
+sleep 0.3
+for step in "5 147 -147 $ONE" "6 310 -310 $TWO"; do
+  read -r deck value left pics0 pics1 <<<"$step"
+  xdotool key Right
+  if wait_for 5 value_is frmMain/HScroll "$value"; then ok "Right to deck $deck scrolls to $value"
+  else fail "Right to deck $deck: HScroll reads $(value_of frmMain/HScroll), not $value"; fi
+  wait_for 5 bash -c "grep -qP '^frmMain/pLines\t$left\t' '$MAP'" || fail "pLines: $(line_of frmMain/pLines)"
+  sleep 0.8
+  if [ "$(grab frmMain/pSidebar_0) $(grab frmMain/pSidebar_1)" = "$pics0 $pics1" ]; then
+    ok "deck $deck in view: the sidebars count the hidden decks as the sidebar's scroll does"
+  else fail "deck $deck in view: the sidebars differ from the scroll's to $value"; fi
+done
 close_program
 
 finish

@@ -2,14 +2,18 @@
 # Drives the list panel's item commands in the real program under Xvfb with real X input
 # (xdotool): a search hit added to the queue with F4, two hits added to the request list from
 # the side button's menu, the item menu on a queue row with its key submenu, the entry opened on
-# deck 2 (Remove on Use takes it from the queue), and the request list emptied with Ctrl+A,
-# Delete and the question's Return; then checks that the stores hold nothing.
-#   tools/check-itemmenu.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
+# deck 2 (Remove on Use takes it from the queue), "Start Now" on a queued song moved away (the
+# error names the file) and put back (it starts), and the request list emptied with Ctrl+A,
+# Delete and the question's Return; then checks that the stores hold nothing. A second run takes
+# a guest's message and a guest's request: the menu of a right click is the right-clicked row's,
+# opens once, and opens the request's folder (xdg-open, a stand-in, records what it is given)
+# while the message alone opens none; each UID label shows on its own tab only.
+#   tools/check-itemmenu.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3, dbus-daemon)
 set -u
 CHECK=itemmenu
 MATCH_TAILS=1
 . "$(dirname "$0")/checklib.sh" "$@"
-for tool in Xvfb xdotool lame ffmpeg python3; do
+for tool in Xvfb xdotool lame ffmpeg python3 dbus-daemon; do
   command -v $tool >/dev/null || { say "$tool is not installed"; exit 1; }
 done
 BIN=$(cd "$BIN" && pwd) || exit 1
@@ -99,6 +103,44 @@ if menu_click nmOpenIn_1; then
 fi
 settle
 
+# --- "Start Now" on a queued song moved away names the file; back in place, it opens ---
+PARK="$LIB/Abba - Parklife.mp3"
+click "ctlTabStrip1/iClicker_0"
+wait_for 10 shown pTabs_0 || fail "no pTabs_0 after iClicker_0"
+click "$P/txtSearch"
+sleep 0.3
+xdotool key ctrl+a
+xdotool type --delay 60 "parklife"
+if wait_for 10 rows_are lstSearch 1; then
+  click_row lstSearch 0
+  sleep 0.3
+  xdotool key F4
+  wait_for 10 rows_are lstQueue 1 || fail "F4 leaves lstQueue with $(rows_of lstQueue) rows"
+  sleep 0.6
+  xdotool key Escape
+  sleep 0.3
+else fail "\"parklife\" leaves $(rows_of lstSearch) rows"; fi
+mv "$PARK" "$WORK/moved.mp3"
+click_row lstQueue 0
+sleep 0.3
+if wait_for 5 value_is cmdAddQueue "Start Now on #1"; then click cmdAddQueue; else fail "cmdAddQueue: $(line_of cmdAddQueue)"; fi
+if wait_for 10 window_titled "Quintaro Studio: Zel Error"; then
+  if wait_for 3 value_is "widgets::DarkTaskDialog/lblText" "Unable to Open File\n\n$PARK"; then
+    ok "Start Now on the moved song: \"Unable to Open File\" naming $PARK"
+  else fail "the box reads \"$(value_of "widgets::DarkTaskDialog/lblText")\""; fi
+  sleep 0.3
+  xdotool key Return
+  wait_for 5 bash -c "! grep -qP '\tQuintaro Studio: Zel Error$' '$MAP'" || fail "the error box stays open"
+else fail "no \"Quintaro Studio: Zel Error\" after Start Now on a moved song"; fi
+rows_are lstQueue 1 && ok "the entry stays in the queue" || fail "lstQueue has $(rows_of lstQueue) rows after the failed start"
+mv "$WORK/moved.mp3" "$PARK"
+click_row lstQueue 0
+sleep 0.3
+click cmdAddQueue
+if wait_for 15 shown "ctlLine_0/btn_0" && wait_for 10 rows_are lstQueue 0; then ok "back in place it starts on deck 1 and leaves the queue"
+else fail "the song back in place: deck 1 $(line_of ctlLine_0/btn_0), lstQueue $(rows_of lstQueue) rows"; fi
+sleep 0.5
+
 # --- the request list emptied with Ctrl+A and Delete ---
 click "ctlTabStrip1/iClicker_3"
 wait_for 10 shown pTabs_3 || fail "no pTabs_3 after iClicker_3"
@@ -119,5 +161,61 @@ Q0=$("$BIN/zelcli" --data "$DATA" queue list 0)
 Q1=$("$BIN/zelcli" --data "$DATA" queue list 1)
 if [ -z "$Q0" ]; then ok "queue list 0 prints nothing"; else fail "queue list 0: $Q0"; fi
 if [ -z "$Q1" ]; then ok "queue list 1 prints nothing"; else fail "queue list 1: $Q1"; fi
+
+# --- second run: a guest's message alone and a saved singer's request with a message ---
+OPENED=$WORK/opened.txt
+stub_xdg_open
+# A session bus of our own with no file manager on it: the folder goes to xdg-open.
+{ read -r DBUS_SESSION_BUS_ADDRESS; read -r BUS_PID; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+export DBUS_SESSION_BUS_ADDRESS
+z singers add Ann
+hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+# As the request service hands them over: id, time, guest, -, -, terms, -, file, singer, key, message.
+printf '1\t0\tu1\t\t\t\t\t\t%s\t0\t%s\n2\t0\tu2\t\t\t%s\t\t%s\t%s\t0\t%s\n' \
+  "$(hex Bob)" "$(hex "Hello DJ")" "$(hex hello)" "$(hex "$LIB/Queen - Hello.mp3")" "$(hex Ann)" "$(hex "Play it loud")" |
+  "$BIN/zelcli" --data "$DATA" request-line >"$WORK/request-line.log" 2>&1 || fail "zelcli request-line: $(cat "$WORK/request-line.log")"
+z settings set Settings "Search Tab" 3
+start_program_showing 2 lstRequests
+wait_for 10 rows_are lstRequests 2 || fail "lstRequests has $(rows_of lstRequests) rows, not 2"
+uid_label() { value_of "$(line_of lblUID1 | cut -f1)"; }
+click_row lstRequests 0
+if wait_for 5 bash -c "grep -qP '/lblUID1\t.*\tUID: u1\$' '$MAP'"; then ok "a click on the message shows \"UID: u1\""
+else fail "lblUID1: $(line_of lblUID1)"; fi
+sleep 0.3
+click_row lstRequests 0 3
+if wait_for 5 shown nmOpenFolder; then
+  if disabled nmOpenFolder; then ok "the message alone: nmOpenFolder is disabled"; else fail "the message alone: $(line_of nmOpenFolder)"; fi
+  if disabled nmSingerProps; then ok "Bob's message: nmSingerProps is disabled"; else fail "Bob's message: $(line_of nmSingerProps)"; fi
+  xdotool key Escape
+else
+  fail "the right click on the message opens no nmListRC"
+fi
+sleep 0.5
+# The saved singer's row right-clicked without a left click first.
+click_row lstRequests 1 3
+if wait_for 5 shown nmOpenFolder; then
+  if enabled nmSingerProps; then ok "Ann's request: nmSingerProps is enabled"; else fail "Ann's request: $(line_of nmSingerProps)"; fi
+  if [ "$(uid_label)" = "UID: u2" ]; then ok "the right click shows \"UID: u2\""; else fail "lblUID1: $(line_of lblUID1)"; fi
+  menu_click nmOpenFolder
+  if wait_for 5 test -s "$OPENED"; then
+    if grep -qxF "file://$LIB" "$OPENED"; then ok "xdg-open opens file://$LIB"; else fail "xdg-open was given \"$(cat "$OPENED")\""; fi
+  else
+    fail "xdg-open was not run"
+  fi
+  sleep 1
+  if shown nmOpenFolder; then fail "the menu opens again after its command"; xdotool key Escape; else ok "the menu opened once"; fi
+else
+  fail "the right click on Ann's request opens no nmListRC"
+fi
+# The request tab's UID label stays on its tab.
+click "ctlTabStrip1/iClicker_1"
+wait_for 10 shown pTabs_1 || fail "no pTabs_1 after iClicker_1"
+sleep 0.3
+if shown lblUID1 || shown lblUID2; then fail "on the queue tab: $(line_of lblUID1) $(line_of lblUID2)"; else ok "no UID label on the empty queue's tab"; fi
+click "ctlTabStrip1/iClicker_0"
+wait_for 10 shown pTabs_0 || fail "no pTabs_0 after iClicker_0"
+sleep 0.3
+if shown lblUID1 || shown lblUID2; then fail "on the search tab: $(line_of lblUID1) $(line_of lblUID2)"; else ok "no UID label on the search tab"; fi
+close_program
 
 finish

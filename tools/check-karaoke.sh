@@ -2,8 +2,9 @@
 # Drives the karaoke windows of the real program under Xvfb with real X input (xdotool) on one
 # X screen split into RandR monitors, and checks what they show and store: the preview's standby
 # screen, the output window put on the second monitor by "CDG Window" and following it when the
-# monitors change, "Hide Video Window", the sync slider's wheel steps kept over a restart, and
-# the separate "Video Preview" window's place and its close box.
+# monitors change, "Hide Video Window", the sync slider's wheel steps kept over a restart, the
+# standby footer's "Scan the code" only with a QR code drawn, and the separate "Video Preview"
+# window's place and its close box.
 #   tools/check-karaoke.sh [BUILD_DIR]        (needs Xvfb, xrandr, xdotool, xprop, python3)
 set -u
 CHECK=karaoke
@@ -24,9 +25,11 @@ x_window() { xdotool search --all --onlyvisible --pid "$ZEL_PID" --name "^$1\$" 
 # The start has finished once the main window is up, the splash has gone and it takes input.
 start_program() { start_program_showing "$1" frmMain; }  # start_program N
 
-# The share in percent of the screen's pixels inside X Y W H that lie within 3 of RGB(8, 24, 64),
-# the default layout's fill colour, read from the X server's frame buffer (every second pixel).
-fill_share() {
+# Two counts of the screen inside X Y W H, read from the X server's frame buffer: the share in
+# percent of its pixels (every second one) within 3 of RGB(8, 24, 64), the default layout's fill
+# colour; and how many pixels of its last 27 of 270 rows (the standby screen's footer band) are
+# the white of the default layout's captions (every channel 240 or more).
+screen_counts() {
   python3 - "$FB" "$@" <<'PY'
 import struct, sys
 data = open(sys.argv[1], "rb").read()
@@ -37,17 +40,25 @@ masks = f[14:17]
 base = header + 12 * ncolours
 shift = [(m & -m).bit_length() - 1 for m in masks]
 step = bpp // 8
+def rgb(x, y):
+    at = base + y * line + x * step
+    p = int.from_bytes(data[at:at + step], "little" if order == 0 else "big")
+    return [(p & m) >> s for m, s in zip(masks, shift)]
+xs, ys = range(max(0, x0), min(width, x0 + w)), range(max(0, y0), min(height, y0 + h))
 near = total = 0
-for y in range(max(0, y0), min(height, y0 + h), 2):
-    row = base + y * line
-    for x in range(max(0, x0), min(width, x0 + w), 2):
-        p = int.from_bytes(data[row + x * step:row + x * step + step], "little" if order == 0 else "big")
-        r, g, b = ((p & m) >> s for m, s in zip(masks, shift))
+for y in ys[::2]:
+    for x in xs[::2]:
+        r, g, b = rgb(x, y)
         total += 1
         near += abs(r - 8) <= 3 and abs(g - 24) <= 3 and abs(b - 64) <= 3
-print(100 * near // total if total else 0)
+white = sum(all(c >= 240 for c in rgb(x, y)) for y in ys if y >= y0 + h * 243 // 270 for x in xs)
+print(100 * near // total if total else 0, white)
 PY
 }
+fill_share() { screen_counts "$@" | cut -d' ' -f1; }
+footer_white() { screen_counts "$@" | cut -d' ' -f2; }
+footer_blank() { [ "$(footer_white $(rect_of "$1"))" = 0 ]; }
+footer_written() { [ "$(footer_white $(rect_of "$1"))" -gt 20 ]; }
 filled() {  # filled WIDGET: at least 30 % of its pixels in the fill colour
   local share
   share=$(fill_share $(rect_of "$1"))
@@ -94,6 +105,15 @@ start_program 1
 hidden frmCDG && ok "no frmCDG at the start" || fail "frmCDG is shown at the start: $(line_of frmCDG)"
 wait_for 20 shown "$K/kPreview" || fail "$K/kPreview is not shown"
 expect_filled "$K/kPreview"
+# The sync slider stands out from the control: a light cap on a dark track.
+read -r TX TY TW TH <<<"$(rect_of "$K/pSliderBG")"
+read -r CX CY CW CH <<<"$(rect_of "$K/pSliderCap")"
+if [ -n "${TH:-}" ] && [ -n "${CH:-}" ]; then
+  # The track left of the cap; the control left of the track.
+  expect_slider "the sync slider" "$CX $CY $CW $CH" "$TX $TY $((CX - TX)) $TH" "$((TX - 6)) $TY 4 $TH"
+else
+  fail "no $K/pSliderBG or $K/pSliderCap in the map"
+fi
 
 # --- "CDG Window": the output on the second monitor ---
 click "$K/chkShowCDG"
@@ -101,6 +121,10 @@ wait_for 10 checked "$K/chkShowCDG" && ok "$K/chkShowCDG is checked" || fail "$K
 if wait_for 10 rect_is frmCDG "1920 0 1280 720"; then ok "frmCDG covers MonB (1920, 0, 1280 x 720)"
 else fail "frmCDG is at \"$(rect_of frmCDG)\", not 1920 0 1280 720"; fi
 expect_filled frmCDG
+# No request app address, no QR code: the standby footer asks nobody to scan one.
+sleep 1
+footer_blank frmCDG && footer_blank "$K/kPreview" && ok "without a QR code the standby footer is blank" ||
+  fail "without a QR code the footer shows $(footer_white $(rect_of frmCDG)) white pixels on frmCDG"
 expect_stored 1
 # A real double click does not hide it with two monitors.
 xdotool mousemove 2500 300 click --repeat 2 --delay 80 1
@@ -133,7 +157,13 @@ settle 1
 for _ in 1 2 3; do xdotool click 4; settle 1; done
 expect_ini "Karaoke Frame Delay=6"
 close_program
+# The request app's own address is known from the account: the code comes, and with it the footer.
+z settings set Settings "WebApp Main Host" svc.test
+z settings set Settings "WebApp Username" alice
 start_program 2
+expect_ini "HTTP URL=https://alice.svc.test/"
+wait_for 20 footer_written "$K/kPreview" && ok "with the account's QR code the standby footer is written" ||
+  fail "with the account's QR code the footer shows $(footer_white $(rect_of "$K/kPreview")) white pixels"
 wait_for 20 bash -c "grep -qP '/\Q$K\E/Label1\t.*\+0[.,]30s$' '$MAP'" && ok "$K/Label1 shows +0.30s after the restart" ||
   fail "$K/Label1 shows \"$(line_of $K/Label1 | cut -f7)\" after the restart"
 expect_ini "Karaoke Frame Delay=6"

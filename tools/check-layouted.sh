@@ -61,6 +61,17 @@ if wait_window "Configure Video Screen"; then ok "\"Configure Video Screen\" is 
 else fail "no \"Configure Video Screen\""; close_program; finish; fi
 wait_for 10 bash -c "grep -qP '/lstLayouts\t([^\t]*\t){5}rows=1$' '$MAP'" && ok "lstLayouts holds one row" ||
   fail "lstLayouts: $(line_of "lstLayouts")"
+# --- the darkening slider stands out from its panel: a light cap on a dark track ---
+read -r DX DY DW DH <<<"$(rect_of pDimBG)"
+read -r CX CY CW CH <<<"$(rect_of iDimCap)"
+if [ -n "${DH:-}" ] && [ -n "${CH:-}" ]; then
+  # The track's rows above or below the cap, whichever are more.
+  ABOVE=$((CY - DY)) BELOW=$((DY + DH - CY - CH))
+  if [ $ABOVE -gt $BELOW ]; then TY=$DY TH=$ABOVE; else TY=$((CY + CH)) TH=$BELOW; fi
+  expect_slider "the darkening slider" "$CX $CY $CW $CH" "$DX $TY $DW $TH" "$((DX - 6)) $DY 4 $DH"
+else
+  fail "no pDimBG or iDimCap in the map"
+fi
 shown "opTab_0" && fail "opTab_0 is shown before editing" || ok "no opTab_0 before editing"
 click "chkEdit"
 wait_for 10 shown "opTab_0" && shown "txtHF_0" && ok "chkEdit shows opTab_0 and txtHF_0" ||

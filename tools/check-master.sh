@@ -1,9 +1,11 @@
 #!/bin/bash
 # Drives the master section of the real program under Xvfb with real X input (xdotool), with
 # deck 1 reopening a steady 1 kHz song on the crossfader's left side, and checks what it did: the
-# gain control dialog and the stored AGC mode, the master fader, mute and the crossfader's
-# auto-fade in the recorded output, an equaliser preset saved in eq.ini, and the panel's settings
-# kept at the close.
+# gain control dialog and the stored AGC mode, the help page the mixer's HELP and the gain
+# control's Help and F1 open (and the box when it cannot be opened), the master fader, mute and
+# the crossfader's auto-fade in the recorded output, an equaliser preset saved in eq.ini, and the
+# panel's settings kept at the close; then the lists below the lines hidden and shown again by the
+# panel, with the window's height back and stored at the close.
 #   tools/check-master.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=master
@@ -44,6 +46,7 @@ z settings set Settings "Audio Device Sec" none
 # Deck 1 reopens the song, on the crossfader's left side.
 z settings set Files "Line 1 Lastfile" "$SONG"
 z settings set Settings "Line 1 XFState" 1
+stub_xdg_open
 
 start_display
 
@@ -70,6 +73,43 @@ else
   fail "no \"Automatic Gain Control - Advanced\" dialog"
 fi
 settle
+
+# --- Help: the mixer's HELP, the gain control's Help button and F1, each after its question ---
+click "ctlMain1/iHelp"
+help_opens "the mixer's HELP" 1 support
+click "ctlMain1/iPlugins"
+if wait_for 10 window_titled "Automatic Gain Control - Advanced"; then
+  sleep 0.5
+  click "frmAGC/Frame1/cmdHelp"
+  help_opens "the gain control's Help" 2 support
+  sleep 0.5
+  xdotool key F1
+  help_opens "F1 in the gain control" 3 support
+  sleep 0.3
+  xdotool key Escape
+  wait_for 5 bash -c "! grep -q '^frmAGC' '$MAP'" || fail "Esc did not close the gain control dialog again"
+else
+  fail "no \"Automatic Gain Control - Advanced\" dialog for its help"
+fi
+# A page the desktop cannot open is named in a box.
+stub_xdg_open 4
+click "ctlMain1/iHelp"
+if wait_for 10 window_titled "Quintaro Studio: Zel Help"; then
+  sleep 0.3
+  xdotool key Return
+  if wait_for 10 window_titled "Quintaro Studio: Cannot Open Page"; then
+    grep -qF "xdg-open could not open it (exit 4)" "$MAP" && ok "a failing xdg-open: \"Cannot Open Page\" names the reason" ||
+      fail "\"Cannot Open Page\" does not say \"xdg-open could not open it (exit 4)\""
+    grep -qF "/assets/help.html#support" "$MAP" || fail "\"Cannot Open Page\" does not name the page"
+    sleep 0.3
+    xdotool key Return
+    wait_for 5 bash -c "! grep -q 'Cannot Open Page' '$MAP'" || fail "the box stays"
+  else
+    fail "a failing xdg-open leaves no box"
+  fi
+fi
+stub_xdg_open
+sleep 0.5
 
 # --- the sound: deck 1 playing ---
 # Each step sounds a while in the recording; the marks place the steps in it.
@@ -194,5 +234,30 @@ again = level(m["centred"] + 60, m["end"])
 check(0.45 < again / full < 0.55, "a double click on capFader brings it back (%.3f)" % (again / full))
 sys.exit(0 if ok else 1)
 PY
+
+# --- second run: the lists hidden and shown again from the mixer panel keep the window's height ---
+z settings set Settings "Main Window Height" 15000
+z settings set Settings "Main Window" 0
+launch_program 2
+wait_for 60 shown "frmMain/ctlLine_0/btn_0" || fail "deck 1 did not reopen the song"
+wait_started
+sleep 1
+height_is() { [ "$(line_of frmMain | cut -f5)" = "$1" ]; }
+if wait_for 5 height_is 1000; then ok "the window starts 1000 px high"; else fail "frmMain: $(line_of frmMain)"; fi
+click "ctlMain1/Image2"
+if wait_for 5 height_is 395 && ! shown "frmMain/ctlSearch1"; then ok "the lists hidden: the window is the lines band, 395 px"
+else fail "after hiding the lists: $(line_of frmMain)"; fi
+sleep 0.5
+click "ctlMain1/Image2"
+if wait_for 5 height_is 1000 && wait_for 5 shown "frmMain/ctlSearch1"; then ok "the lists shown again: 1000 px again"
+else fail "after showing the lists again: $(line_of frmMain)"; fi
+sleep 0.5
+click "ctlMain1/Image2"
+wait_for 5 height_is 395 || fail "hidden once more: $(line_of frmMain)"
+sleep 0.5
+close_program
+H=$("$BIN/zelcli" --data "$DATA" settings get Settings "Main Window Height" 2>/dev/null)
+[ "$H" = 15000 ] && ok "closed with the lists hidden, \"Main Window Height\" is 15000" ||
+  fail "\"Main Window Height\" is \"$H\", not 15000"
 
 finish

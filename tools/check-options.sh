@@ -2,8 +2,8 @@
 # Drives the program options dialog of the real program under Xvfb with real X input (xdotool)
 # and checks what it stored: opened from the mixer's CUE question on the Audio Devices page, 48 kHz
 # output turned off and applied with the device settings and an unoffered pitch range kept, a
-# colour chosen and applied through the close question, and the trigger method switched back
-# and forth on the spinner before OK.
+# colour chosen and applied through the close question, Help and F1 on every page opening the
+# shipped help page, and the trigger method switched back and forth on the spinner before OK.
 #   tools/check-options.sh [BUILD_DIR]        (needs Xvfb, xdotool, python3)
 set -u
 CHECK=options
@@ -30,6 +30,7 @@ mkdir -p "$DATA"
   { say "zelcli options failed"; exit 1; }
 z settings set Settings "Audio Device Pri" null
 z settings set Settings "Audio Device Sec" none
+stub_xdg_open
 option_is 116 3 || fail "PitchRange is not stored as 3 ($(option_at 116))"
 
 start_display
@@ -92,6 +93,21 @@ click "ctlMain1/iOpts"
 menu_click "mnuOptions/mnuProgOpts" || fail "ctlMain1/iOpts shows no mnuOptions/mnuProgOpts"
 if wait_for 20 dialog_shown; then
   wait_for 10 shown "$O/fSelection_0" && ok "the menu opens it on fSelection_0" || fail "fSelection_0 is not shown"
+  # Help: F1 on each of the six pages, then the Help button; each time the dialog has the
+  # keyboard back before the next key.
+  for pg in 0 1 2 3 4 5; do
+    click "$O/lblSelection_$pg"
+    wait_for 10 shown "$O/fSelection_$pg" || fail "lblSelection_$pg does not show fSelection_$pg"
+    wait_keyboard "Quintaro Studio 9 - Program Options" || say "note: the options dialog has no keyboard"
+    xdotool key F1
+    help_opens "F1 on page $pg" $((pg + 1)) support
+  done
+  wait_keyboard "Quintaro Studio 9 - Program Options" || say "note: the options dialog has no keyboard"
+  click "$O/cmdHelp"
+  help_opens "the options' Help" 7 support
+  wait_keyboard "Quintaro Studio 9 - Program Options" || say "note: the options dialog has no keyboard"
+  click "$O/lblSelection_0"
+  wait_for 10 shown "$O/fSelection_0" || fail "lblSelection_0 does not show fSelection_0"
   click "$O/lblSelection_4"
   wait_for 10 shown "$O/fSelection_4/opXFMethod_0" || fail "lblSelection_4 does not show opXFMethod_0"
   click "$O/fSelection_4/opXFMethod_0"

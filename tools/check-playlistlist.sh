@@ -1,7 +1,8 @@
 #!/bin/bash
 # The playlist's list commands in the real program under Xvfb, driven with real X input
 # (xdotool): Add Folder on a tree with a CD+G partner, a hidden folder, a playlist file and a link
-# back up; a stop-after mark and Delete from the item menu; the list saved as "party" into a
+# back up, its songs in name order; a stop-after mark that a search hit added to the karaoke queue
+# with F4 leaves alone, and Delete from the item menu; the list saved as "party" into a
 # folder with a dot in its name; a row dragged to the top; a playlist file without entries that
 # may not replace the list; and after the exit, list 2 as the store holds it.
 #   tools/check-playlistlist.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg)
@@ -21,11 +22,15 @@ M=$WORK/MUSIC
 ffmpeg -v error -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t):s=44100:d=2" -ac 2 "$WORK/tone.wav" ||
   { say "ffmpeg cannot make the songs"; exit 1; }
 lame --quiet -b 128 "$WORK/tone.wav" "$M/a.mp3"
-for f in b.mp3 c.mp3 d.mp3 sub/e.mp3 .hidden/f.mp3; do cp "$M/a.mp3" "$M/$f"; done
+# Names whose order is neither plain nor case-sensitive: "song 9" comes before "Song 10".
+for f in "Song 10.mp3" c.mp3 "song 9.mp3" sub/e.mp3 .hidden/f.mp3; do cp "$M/a.mp3" "$M/$f"; done
 head -c $((30 * 300 * 24)) /dev/zero >"$M/c.cdg"
 echo "$M/a.mp3" >"$M/x.m3u"
 ln -s .. "$M/sub/up"
 printf '#EXTM3U\n#EXTINF:10,nothing here\n' >"$WORK/empty.m3u"
+
+# The songs are in the index too: the search tab adds one to the karaoke queue.
+"$BIN/zelcli" --data "$DATA" index "$M" >/dev/null || fail "zelcli index $M"
 
 start_display
 
@@ -53,6 +58,12 @@ if menu_click "mnuListOpts/mnuAddFolder" && file_dialog "Add Folder to Playlist"
   wait_for 20 entries_are 5 && ok "Add Folder gives 5 rows" || fail "Add Folder gives \"$(value_of "$L")\", not 5 rows"
 fi
 settle
+# In name order, as a file manager shows them: letters regardless of case, numbers by value,
+# the subfolder's song where its name stands.
+order() { queue | cut -f4 | sed "s|^$M/||" | tr '\n' ','; }
+order_is() { [ "$(order)" = "$1" ]; }
+wait_for 20 order_is "a.mp3,c.mp3,song 9.mp3,Song 10.mp3,sub/e.mp3," && ok "Add Folder adds the songs in name order" ||
+  fail "Add Folder adds them in the order $(order)"
 
 # --- the first row stop-after, the fifth deleted ---
 wait_for 10 row_shown "$L" 4 || fail "lstPlaylist#4 is not in view"
@@ -61,6 +72,26 @@ wait_for 10 entry_selected 1 || fail "the first row is not selected after its cl
 click_entry 1 3
 menu_click "mnuQue/mnuStopAfter"
 wait_for 10 hidden "mnuQue/mnuStopAfter" || fail "the item menu stays open"
+settle
+
+# --- a search hit added to the karaoke queue with F4 leaves the unsaved mark alone ---
+S=ctlSearch1
+karaoke_entries_are() { [ "$("$BIN/zelcli" --data "$DATA" queue list 0 | grep -c .)" = "$1" ]; }
+if type_into "$S/txtSearch" "song" && wait_for 20 rows_are "$S/lstSearch" 2; then
+  click_row "$S/lstSearch" 0
+  wait_for 10 row_selected "$S/lstSearch" 0 || fail "the first hit is not selected after its click"
+  xdotool key F4
+  wait_for 20 karaoke_entries_are 1 && ok "F4 adds the hit to the karaoke queue" || fail "F4 added no entry to the karaoke queue"
+  # The one song added opens the singer's name editor on the queue: Esc leaves the name as it is.
+  if wait_for 20 shown "$S/txtEditSinger"; then
+    wait_for 10 focused "$S/txtEditSinger" || say "note: the singer editor has no focus"
+    settle 1
+    xdotool key Escape
+  fi
+  wait_for 20 hidden "$S/txtEditSinger" || fail "the singer editor stays open"
+else
+  fail "\"song\" does not leave 2 hits: $(value_of "$(path_of "$S/lstSearch")")"
+fi
 settle
 click_entry 5
 wait_for 10 entry_selected 5 || fail "the fifth row is not selected after its click"

@@ -89,13 +89,7 @@ PORT=${MAIN_HOST#*:}
 "$BIN/zelcli" --data "$DATA" settings set Settings "WebApp Enabled" 1 >/dev/null
 "$BIN/zelcli" --data "$DATA" settings set Settings "WebApp Main Host" "$MAIN_HOST" >/dev/null
 
-mkdir -p "$WORK/path"
-cat >"$WORK/path/xdg-open" <<EOF
-#!/bin/sh
-echo "\$@" >>"$OPENED"
-EOF
-chmod +x "$WORK/path/xdg-open"
-export PATH=$WORK/path:$PATH
+stub_xdg_open
 
 start_display
 

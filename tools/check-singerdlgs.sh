@@ -1,8 +1,9 @@
 #!/bin/bash
 # Drives the saved singers' dialogs of the real program under Xvfb with real X input (xdotool) on
 # singers made by zelcli, whose music folder moved and was indexed in its new place, and checks
-# what reaches the store's files: Singer Properties keeps typed notes and a chosen picture, the
-# camera's error leaves only the properties, Manage Singers deletes a checked singer, and the
+# what reaches the store's files: "Web App Pic" follows a guest's picture named in other letter
+# case, Singer Properties keeps typed notes and a chosen picture, the camera's error leaves only
+# the properties, Manage Singers deletes a checked singer, and the
 # song path repair finds the moved song.
 #   tools/check-singerdlgs.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
@@ -49,6 +50,9 @@ mv old new
 z index new
 cd - >/dev/null || exit 1
 z settings set Settings "Search Tab" 2
+# A guest sent a picture under the name Ann, typed in small letters.
+mkdir -p "$DATA/Profiles/WebTemp"
+cp "$WORK/face.jpg" "$DATA/Profiles/WebTemp/ann.jpg"
 
 start_display
 start_program 1
@@ -61,6 +65,23 @@ wait_for 10 row_selected lstSingers "${ANN:-0}" || fail "Ann's row is not select
 click "$(path_of cmdSingerProp)"
 if wait_for 10 value_is frmSingerProp/Frame1/lSingerName Ann; then pass "Singer Properties shows lSingerName Ann"; else
   fail "no Singer Properties for Ann"; cat "$WORK/zel1.log"; fi
+# --- "Web App Pic" follows the guest's picture whatever its letter case, and opens its review ---
+if wait_for 10 enabled frmSingerProp/Frame1/cmdNewPic; then
+  pass "ann.jpg enables \"Web App Pic\" for Ann"
+  click frmSingerProp/Frame1/cmdNewPic
+  if wait_keyboard "New Web-Submitted Pictures"; then
+    wait_for 10 bash -c "grep -qP '^frmNewPic/.*Label2\t.*\tann.s Submitted Picture$' '$MAP'" && pass "the review shows ann's picture" ||
+      fail "the review shows \"$(grep -P '^frmNewPic/.*Label2\t' "$MAP" | cut -f7)\""
+    xdotool key Escape
+    wait_for 20 window_gone frmNewPic || fail "Esc leaves the review open"
+  else
+    fail "\"Web App Pic\" opens no review"
+  fi
+else
+  fail "\"Web App Pic\" stays disabled with ann.jpg waiting: $(line_of frmSingerProp/Frame1/cmdNewPic)"
+fi
+rm -f "$DATA/Profiles/WebTemp/ann.jpg"
+settle
 type_into frmSingerProp/Frame1/txtNotes "Likes ballads"
 click frmSingerProp/Frame1/Command1
 if file_dialog "Open Profile Picture" "$WORK/face.jpg"; then

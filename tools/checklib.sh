@@ -361,3 +361,55 @@ close_program() {  # close_program [--asks]
   wait "$ZEL_PID" 2>/dev/null
   ZEL_PID=
 }
+
+# The share in percent of the pixels of a screen rectangle within TOL (default 8) of the colour
+# RRGGBB in each channel, as the display shows them.
+colour_share() {  # colour_share X Y W H RRGGBB [TOL]
+  ffmpeg -v error -f x11grab -video_size "${3}x$4" -i "$DISPLAY+$1,$2" -frames:v 1 -f rawvideo -pix_fmt rgb24 - \
+    2>/dev/null | python3 -c '
+import sys
+data, want, tol = sys.stdin.buffer.read(), int(sys.argv[1], 16), int(sys.argv[2])
+rgb = ((want >> 16) & 255, (want >> 8) & 255, want & 255)
+n = len(data) // 3
+near = sum(all(abs(data[3 * i + k] - rgb[k]) <= tol for k in range(3)) for i in range(n))
+print(100 * near // n if n else 0)' "$5" "${6:-8}"
+}
+# A slider as the display shows it: its light cap (&HA0A0A0) on its dark track (&H202020) in a
+# panel of &H404040, each colour in at least 90 % of its rectangle's pixels ("X Y W H" each).
+expect_slider() {  # expect_slider NAME CAP_RECT TRACK_RECT PANEL_RECT
+  local cap track panel
+  # shellcheck disable=SC2086
+  cap=$(colour_share $2 A0A0A0) track=$(colour_share $3 202020) panel=$(colour_share $4 404040)
+  if [ "$cap" -ge 90 ] && [ "$track" -ge 90 ] && [ "$panel" -ge 90 ]; then
+    ok "$1: its cap &HA0A0A0 ($cap %) on its track's &H202020 ($track %) in the panel's &H404040 ($panel %)"
+  else
+    fail "$1: cap $cap % &HA0A0A0, track $track % &H202020, panel beside it $panel % &H404040"
+  fi
+}
+# A stand-in for xdg-open, first on PATH for the program started after it: it adds each address
+# it is given as a line of $OPENED and ends with EXIT (0 unless given).
+stub_xdg_open() {  # stub_xdg_open [EXIT]
+  OPENED=$WORK/opened.txt
+  mkdir -p "$WORK/path"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\nexit %s\n' "$OPENED" "${1:-0}" >"$WORK/path/xdg-open"
+  chmod +x "$WORK/path/xdg-open"
+  case ":$PATH:" in *":$WORK/path:"*) ;; *) export PATH=$WORK/path:$PATH ;; esac
+}
+opened_count() { grep -c . "$OPENED" 2>/dev/null || echo 0; }
+# Line N of $OPENED (the Nth address given) is a file:// page that exists, at its section TOPIC.
+opened_page() {  # opened_page N TOPIC
+  local a f
+  a=$(sed -n "$1p" "$OPENED" 2>/dev/null)
+  [[ "$a" == file:///*"#$2" ]] || return 1
+  f=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(sys.argv[1]))' "${a%%#*}")
+  [ -f "${f#file://}" ]
+}
+# Help asks first ("Zel Help" unless QUESTION is given): Yes, then the Nth address given to
+# xdg-open is the shipped page at the section TOPIC.
+help_opens() {  # help_opens WHAT N TOPIC [QUESTION]
+  if ! wait_for 10 window_titled "Quintaro Studio: ${4:-Zel Help}"; then fail "$1 asks nothing"; return 1; fi
+  sleep 0.3
+  xdotool key Return
+  if wait_for 10 opened_page "$2" "$3"; then ok "$1 opens $(sed -n "$2p" "$OPENED")"
+  else fail "$1 opened \"$(sed -n "$2p" "$OPENED" 2>/dev/null)\", not the shipped help page at #$3"; fi
+}

@@ -49,7 +49,7 @@ class ctlCrossFader : public QWidget, public CrossFader {
   // The two values at a position: the side the handle stands towards keeps 100.
   static std::pair<int32_t, int32_t> valuesAt(double position);
 
-  // --- the Part's handlers; x is the pointer's within the handle or the control ---
+  // --- the crossfader's handlers; x is the pointer's within the handle or the control ---
   void capFader_MouseDown(Qt::MouseButton button, double x);
   void capFader_MouseMove(Qt::MouseButtons buttons, double x);
   void capFader_MouseUp(Qt::MouseButton button);
@@ -67,7 +67,7 @@ class ctlCrossFader : public QWidget, public CrossFader {
   double fadeStep() const { return fadeStep_; }
   QString handleTag() const { return tag_; }
 
-  // --- controls, as the Part names them ---
+  // --- controls, by their names ---
   MixerZone* capFader = nullptr;
   std::array<MixerZone*, 2> btn{};
   MixerZone* pSwap2 = nullptr;  // pSwap(2)

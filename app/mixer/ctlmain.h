@@ -6,7 +6,7 @@
 // and list panel switches, the options menu, the gain control and help.
 //
 // The panel is a picture with hot zones over it. Positions are pixels of the panel at 96 dpi; a
-// handle's position is the y of its top edge. The Part's handlers are the public members below,
+// handle's position is the y of its top edge. The panel's handlers are the public members below,
 // callable without clicking; the zones only forward their input to them.
 #include <QPixmap>
 #include <QPointer>
@@ -166,7 +166,7 @@ class ctlMain : public QWidget, public MixerPanel {
   // The presets the menu offers now, in file order (names as stored).
   std::vector<std::string> offeredPresets() const;
 
-  // --- controls, as the Part names them ---
+  // --- controls, by their names ---
   MixerZone* iEQBG = nullptr;
   std::array<MixerZone*, kBands> capEQ{};
   widgets::SurfaceWidget* pVU = nullptr;

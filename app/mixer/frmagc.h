@@ -29,7 +29,7 @@ class frmAGC : public QDialog {
   // failed to load or was dropped moves the others down. -1 when the stage is not in the chain.
   static int32_t stageSlot(int32_t stage);
 
-  // --- the Part's handlers ---
+  // --- the dialog's handlers ---
   void Form_Load();
   void opUseAGC_Click(int index);
   void lAGC_Click(int index);

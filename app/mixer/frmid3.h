@@ -51,7 +51,7 @@ class frmID3 : public QDialog {
   // The loaded editor, or null.
   static frmID3* loadedForm();
 
-  // --- the Part's handlers, callable without clicking ---
+  // --- the editor's handlers, callable without clicking ---
   void Form_Load();
   void Field_Change();  // any txtField or txtNum
   void chkUseZELTag_Click();

@@ -10,6 +10,7 @@
 
 class QGroupBox;
 class QLabel;
+class QScrollArea;
 class QPushButton;
 
 namespace zel::app {
@@ -29,7 +30,7 @@ class frmMP4 : public QDialog {
   explicit frmMP4(QWidget* owner = nullptr);
   ~frmMP4() override;
 
-  // --- the Part's handlers, callable without clicking ---
+  // --- the dialog's handlers, callable without clicking ---
   void Form_Load();
   void txtDisplay_Change();
   void cmdCreate_Click();
@@ -64,6 +65,7 @@ class frmMP4 : public QDialog {
   ZelWindow owner() const;
 
   std::unique_ptr<FormHandle> handle_;
+  QScrollArea* infoArea_ = nullptr;  // lblInfo's place
   bool closing_ = false;  // the title was written: no question
   bool themed_ = false;
 };

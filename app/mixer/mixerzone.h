@@ -35,7 +35,7 @@ class MixerZone : public QWidget {
   QPixmap face_;
 };
 
-// A picture holder the Parts keep outside the visible area: a hidden label with one face.
+// A picture holder a form keeps outside its visible area: a hidden label with one face.
 QWidget* makePictureHolder(QWidget* parent, const QString& name, const QPixmap& face);
 QPixmap holderFace(const QWidget* holder);
 

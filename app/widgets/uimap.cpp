@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "app/widgets/textfit.h"
+
 namespace widgets {
 
 namespace {
@@ -46,6 +48,7 @@ QString flagsOf(const QWidget* w) {
   bool checked = w->property("uiChecked").toBool();
   if (auto* b = qobject_cast<const QAbstractButton*>(w)) checked |= b->isChecked();
   if (checked) f += u'c';
+  if (captionCut(w)) f += u't';
   return f.isEmpty() ? QStringLiteral("-") : f;
 }
 

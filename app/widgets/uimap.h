@@ -11,6 +11,8 @@
 // place on the screen where it is drawn (clipped to its list), flags (e enabled; a row: s
 // selected, c checked) and its cells' texts joined by " | " or the section's caption; and a line
 // per action of an open menu ("MENU/ACTION").
+//
+// A control whose caption does not fit its room (textfit.h) has the flag t as well.
 #include <QString>
 
 class QWidget;

@@ -71,6 +71,7 @@ struct Loading {
 void clearSlot(SongFileSlot& s) {
   if (s.tags && s.tags->coverBitmap) FreeImage(s.tags->coverBitmap);
   if (s.tags && s.tags->newCoverData) std::free(s.tags->newCoverData);
+  for (ZelImage* old : s.replacedCovers) FreeImage(old);
   s = SongFileSlot{};
 }
 

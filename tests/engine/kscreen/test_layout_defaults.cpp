@@ -12,8 +12,7 @@ namespace {
 
 // assets/kscreenlayout.dat of this source tree.
 std::string shippedDefault() {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind("/tests/")) + "/assets/kscreenlayout.dat";
+  return std::string(ZEL_SOURCE_DIR) + "/assets/kscreenlayout.dat";
 }
 
 }  // namespace

@@ -147,8 +147,7 @@ TEST_F(KScreenCommand, WrongArgumentsAreRefused) {
 
 // assets/ of this source tree.
 std::string shippedAsset(const std::string& name) {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind("/tests/")) + "/assets/" + name;
+  return std::string(ZEL_SOURCE_DIR) + "/assets/" + name;
 }
 
 TEST(KScreenAssets, ShippedPicturesAreWhatTheCodeDraws) {
