@@ -150,31 +150,48 @@ value_of frmMain/ctlLine_0/pFile | grep -q "Check Song" || fail "after the resta
 
 # The sidebars' pictures with one and with two decks hidden on the left, scrolled by the right
 # sidebar (the pointer away from them, so they show their normal look).
-sidebars_at() {  # sidebars_at VALUE: both sidebars' pictures once the strip rests there
-  wait_for 5 value_is frmMain/HScroll "$1" || fail "HScroll reads $(value_of frmMain/HScroll), not $1"
-  xdotool mousemove $(centre frmMain/HScroll)
-  sleep 0.8
-  echo "$(grab frmMain/pSidebar_0) $(grab frmMain/pSidebar_1)"
+sidebar_pics() { echo "$(grab frmMain/pSidebar_0) $(grab frmMain/pSidebar_1)"; }
+# PICS: the sidebars' pictures once they have stopped changing (the same over two fresh maps).
+steady_pics() {
+  local a i
+  PICS=$(sidebar_pics)
+  for ((i = 0; i < 30; ++i)); do
+    a=$PICS
+    settle 2
+    PICS=$(sidebar_pics)
+    [ "$a" = "$PICS" ] && return 0
+  done
+  say "note: the sidebars' pictures did not come to rest"
 }
+sidebars_at() {  # sidebars_at VALUE: PICS, both sidebars' pictures once the strip rests there
+  wait_for 20 value_is frmMain/HScroll "$1" || fail "HScroll reads $(value_of frmMain/HScroll), not $1"
+  xdotool mousemove $(centre frmMain/HScroll)
+  steady_pics
+}
+hscroll_moved_from() { ! value_is frmMain/HScroll "$1"; }
 click "frmMain/pSidebar_1"
-ONE=$(sidebars_at 147)
+sidebars_at 147
+ONE=$PICS
 click "frmMain/pSidebar_1"
-TWO=$(sidebars_at 310)
+sidebars_at 310
+TWO=$PICS
 click "frmMain/pSidebar_0"
-sleep 0.3
+wait_for 20 hscroll_moved_from 310 || fail "the left sidebar does not scroll back: HScroll reads $(value_of frmMain/HScroll)"
+settle
 click "frmMain/pSidebar_0"
-sidebars_at -16 >/dev/null
+sidebars_at -16
 # The focus moved by the keyboard to the decks out of view brings each in as the last in view.
 click "frmMain/ctlLine_3/pTimer"
-sleep 0.3
+wait_for 10 focused frmMain/ctlLine_3 || say "note: deck 4 has no keyboard focus after the click"
+settle
 for step in "5 147 -147 $ONE" "6 310 -310 $TWO"; do
   read -r deck value left pics0 pics1 <<<"$step"
   xdotool key Right
-  if wait_for 5 value_is frmMain/HScroll "$value"; then ok "Right to deck $deck scrolls to $value"
+  if wait_for 20 value_is frmMain/HScroll "$value"; then ok "Right to deck $deck scrolls to $value"
   else fail "Right to deck $deck: HScroll reads $(value_of frmMain/HScroll), not $value"; fi
-  wait_for 5 bash -c "grep -qP '^frmMain/pLines\t$left\t' '$MAP'" || fail "pLines: $(line_of frmMain/pLines)"
-  sleep 0.8
-  if [ "$(grab frmMain/pSidebar_0) $(grab frmMain/pSidebar_1)" = "$pics0 $pics1" ]; then
+  wait_for 20 bash -c "grep -qP '^frmMain/pLines\t$left\t' '$MAP'" || fail "pLines: $(line_of frmMain/pLines)"
+  steady_pics
+  if [ "$PICS" = "$pics0 $pics1" ]; then
     ok "deck $deck in view: the sidebars count the hidden decks as the sidebar's scroll does"
   else fail "deck $deck in view: the sidebars differ from the scroll's to $value"; fi
 done

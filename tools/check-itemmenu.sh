@@ -108,38 +108,38 @@ PARK="$LIB/Abba - Parklife.mp3"
 click "ctlTabStrip1/iClicker_0"
 wait_for 10 shown pTabs_0 || fail "no pTabs_0 after iClicker_0"
 click "$P/txtSearch"
-sleep 0.3
+wait_for 10 focused "$P/txtSearch" || fail "txtSearch takes no focus"
 xdotool key ctrl+a
 xdotool type --delay 60 "parklife"
-if wait_for 10 rows_are lstSearch 1; then
+if wait_for 20 rows_are lstSearch 1; then
+  wait_for 10 row_shown lstSearch 0
   click_row lstSearch 0
-  sleep 0.3
+  wait_for 10 row_selected lstSearch 0 || fail "lstSearch#0 is not selected after its click"
   xdotool key F4
-  wait_for 10 rows_are lstQueue 1 || fail "F4 leaves lstQueue with $(rows_of lstQueue) rows"
-  sleep 0.6
-  xdotool key Escape
-  sleep 0.3
+  wait_for 20 rows_are lstQueue 1 || fail "F4 leaves lstQueue with $(rows_of lstQueue) rows"
+  no_editor
+  settle
 else fail "\"parklife\" leaves $(rows_of lstSearch) rows"; fi
 mv "$PARK" "$WORK/moved.mp3"
+wait_for 10 row_shown lstQueue 0
 click_row lstQueue 0
-sleep 0.3
-if wait_for 5 value_is cmdAddQueue "Start Now on #1"; then click cmdAddQueue; else fail "cmdAddQueue: $(line_of cmdAddQueue)"; fi
-if wait_for 10 window_titled "Quintaro Studio: Zel Error"; then
-  if wait_for 3 value_is "widgets::DarkTaskDialog/lblText" "Unable to Open File\n\n$PARK"; then
+wait_for 10 row_selected lstQueue 0 || fail "lstQueue#0 is not selected after its click"
+if wait_for 10 value_is cmdAddQueue "Start Now on #1"; then click cmdAddQueue; else fail "cmdAddQueue: $(line_of cmdAddQueue)"; fi
+if wait_keyboard "Quintaro Studio: Zel Error"; then
+  if wait_for 10 value_is "widgets::DarkTaskDialog/lblText" "Unable to Open File\n\n$PARK"; then
     ok "Start Now on the moved song: \"Unable to Open File\" naming $PARK"
   else fail "the box reads \"$(value_of "widgets::DarkTaskDialog/lblText")\""; fi
-  sleep 0.3
-  xdotool key Return
-  wait_for 5 bash -c "! grep -qP '\tQuintaro Studio: Zel Error$' '$MAP'" || fail "the error box stays open"
+  answer "Quintaro Studio: Zel Error"
 else fail "no \"Quintaro Studio: Zel Error\" after Start Now on a moved song"; fi
+settle
 rows_are lstQueue 1 && ok "the entry stays in the queue" || fail "lstQueue has $(rows_of lstQueue) rows after the failed start"
 mv "$WORK/moved.mp3" "$PARK"
 click_row lstQueue 0
-sleep 0.3
+wait_for 10 row_selected lstQueue 0 || fail "lstQueue#0 is not selected after its click"
 click cmdAddQueue
-if wait_for 15 shown "ctlLine_0/btn_0" && wait_for 10 rows_are lstQueue 0; then ok "back in place it starts on deck 1 and leaves the queue"
+if wait_for 30 shown "ctlLine_0/btn_0" && wait_for 20 rows_are lstQueue 0; then ok "back in place it starts on deck 1 and leaves the queue"
 else fail "the song back in place: deck 1 $(line_of ctlLine_0/btn_0), lstQueue $(rows_of lstQueue) rows"; fi
-sleep 0.5
+settle
 
 # --- the request list emptied with Ctrl+A and Delete ---
 click "ctlTabStrip1/iClicker_3"
@@ -176,33 +176,37 @@ printf '1\t0\tu1\t\t\t\t\t\t%s\t0\t%s\n2\t0\tu2\t\t\t%s\t\t%s\t%s\t0\t%s\n' \
   "$BIN/zelcli" --data "$DATA" request-line >"$WORK/request-line.log" 2>&1 || fail "zelcli request-line: $(cat "$WORK/request-line.log")"
 z settings set Settings "Search Tab" 3
 start_program_showing 2 lstRequests
-wait_for 10 rows_are lstRequests 2 || fail "lstRequests has $(rows_of lstRequests) rows, not 2"
+wait_for 20 rows_are lstRequests 2 || fail "lstRequests has $(rows_of lstRequests) rows, not 2"
+wait_for 10 row_shown lstRequests 1
 uid_label() { value_of "$(line_of lblUID1 | cut -f1)"; }
 click_row lstRequests 0
-if wait_for 5 bash -c "grep -qP '/lblUID1\t.*\tUID: u1\$' '$MAP'"; then ok "a click on the message shows \"UID: u1\""
+if wait_for 10 bash -c "grep -qP '/lblUID1\t.*\tUID: u1\$' '$MAP'"; then ok "a click on the message shows \"UID: u1\""
 else fail "lblUID1: $(line_of lblUID1)"; fi
-sleep 0.3
+settle
 click_row lstRequests 0 3
-if wait_for 5 shown nmOpenFolder; then
+if wait_for 10 shown nmOpenFolder; then
   if disabled nmOpenFolder; then ok "the message alone: nmOpenFolder is disabled"; else fail "the message alone: $(line_of nmOpenFolder)"; fi
   if disabled nmSingerProps; then ok "Bob's message: nmSingerProps is disabled"; else fail "Bob's message: $(line_of nmSingerProps)"; fi
+  settle 1
   xdotool key Escape
+  wait_for 10 hidden nmOpenFolder || fail "Escape leaves the item menu open"
 else
   fail "the right click on the message opens no nmListRC"
 fi
-sleep 0.5
+settle
 # The saved singer's row right-clicked without a left click first.
 click_row lstRequests 1 3
-if wait_for 5 shown nmOpenFolder; then
+if wait_for 10 shown nmOpenFolder; then
   if enabled nmSingerProps; then ok "Ann's request: nmSingerProps is enabled"; else fail "Ann's request: $(line_of nmSingerProps)"; fi
   if [ "$(uid_label)" = "UID: u2" ]; then ok "the right click shows \"UID: u2\""; else fail "lblUID1: $(line_of lblUID1)"; fi
   menu_click nmOpenFolder
-  if wait_for 5 test -s "$OPENED"; then
+  if wait_for 20 test -s "$OPENED"; then
     if grep -qxF "file://$LIB" "$OPENED"; then ok "xdg-open opens file://$LIB"; else fail "xdg-open was given \"$(cat "$OPENED")\""; fi
   else
     fail "xdg-open was not run"
   fi
-  sleep 1
+  # A second menu would come at once: the program has come round five times without one.
+  settle 5
   if shown nmOpenFolder; then fail "the menu opens again after its command"; xdotool key Escape; else ok "the menu opened once"; fi
 else
   fail "the right click on Ann's request opens no nmListRC"
@@ -210,11 +214,11 @@ fi
 # The request tab's UID label stays on its tab.
 click "ctlTabStrip1/iClicker_1"
 wait_for 10 shown pTabs_1 || fail "no pTabs_1 after iClicker_1"
-sleep 0.3
+settle
 if shown lblUID1 || shown lblUID2; then fail "on the queue tab: $(line_of lblUID1) $(line_of lblUID2)"; else ok "no UID label on the empty queue's tab"; fi
 click "ctlTabStrip1/iClicker_0"
 wait_for 10 shown pTabs_0 || fail "no pTabs_0 after iClicker_0"
-sleep 0.3
+settle
 if shown lblUID1 || shown lblUID2; then fail "on the search tab: $(line_of lblUID1) $(line_of lblUID2)"; else ok "no UID label on the search tab"; fi
 close_program
 

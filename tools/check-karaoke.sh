@@ -121,8 +121,9 @@ wait_for 10 checked "$K/chkShowCDG" && ok "$K/chkShowCDG is checked" || fail "$K
 if wait_for 10 rect_is frmCDG "1920 0 1280 720"; then ok "frmCDG covers MonB (1920, 0, 1280 x 720)"
 else fail "frmCDG is at \"$(rect_of frmCDG)\", not 1920 0 1280 720"; fi
 expect_filled frmCDG
-# No request app address, no QR code: the standby footer asks nobody to scan one.
-sleep 1
+# No request app address, no QR code: the standby footer asks nobody to scan one. A footer would
+# be drawn with the window's first frames: the program has come round five times since.
+settle 5
 footer_blank frmCDG && footer_blank "$K/kPreview" && ok "without a QR code the standby footer is blank" ||
   fail "without a QR code the footer shows $(footer_white $(rect_of frmCDG)) white pixels on frmCDG"
 expect_stored 1

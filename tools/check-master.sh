@@ -78,38 +78,33 @@ settle
 click "ctlMain1/iHelp"
 help_opens "the mixer's HELP" 1 support
 click "ctlMain1/iPlugins"
-if wait_for 10 window_titled "Automatic Gain Control - Advanced"; then
-  sleep 0.5
+if wait_keyboard "Automatic Gain Control - Advanced"; then
   click "frmAGC/Frame1/cmdHelp"
   help_opens "the gain control's Help" 2 support
-  sleep 0.5
+  wait_keyboard "Automatic Gain Control - Advanced" || say "note: the gain control has no keyboard back"
   xdotool key F1
   help_opens "F1 in the gain control" 3 support
-  sleep 0.3
+  wait_keyboard "Automatic Gain Control - Advanced" || say "note: the gain control has no keyboard back"
   xdotool key Escape
-  wait_for 5 bash -c "! grep -q '^frmAGC' '$MAP'" || fail "Esc did not close the gain control dialog again"
+  wait_for 20 bash -c "! grep -q '^frmAGC' '$MAP'" || fail "Esc did not close the gain control dialog again"
 else
   fail "no \"Automatic Gain Control - Advanced\" dialog for its help"
 fi
 # A page the desktop cannot open is named in a box.
 stub_xdg_open 4
 click "ctlMain1/iHelp"
-if wait_for 10 window_titled "Quintaro Studio: Zel Help"; then
-  sleep 0.3
-  xdotool key Return
-  if wait_for 10 window_titled "Quintaro Studio: Cannot Open Page"; then
+if answer "Quintaro Studio: Zel Help"; then
+  if wait_keyboard "Quintaro Studio: Cannot Open Page"; then
     grep -qF "xdg-open could not open it (exit 4)" "$MAP" && ok "a failing xdg-open: \"Cannot Open Page\" names the reason" ||
       fail "\"Cannot Open Page\" does not say \"xdg-open could not open it (exit 4)\""
     grep -qF "/assets/help.html#support" "$MAP" || fail "\"Cannot Open Page\" does not name the page"
-    sleep 0.3
-    xdotool key Return
-    wait_for 5 bash -c "! grep -q 'Cannot Open Page' '$MAP'" || fail "the box stays"
+    answer "Quintaro Studio: Cannot Open Page"
   else
     fail "a failing xdg-open leaves no box"
   fi
 fi
 stub_xdg_open
-sleep 0.5
+settle
 
 # --- the sound: deck 1 playing ---
 # Each step sounds a while in the recording; the marks place the steps in it.
@@ -239,22 +234,21 @@ PY
 z settings set Settings "Main Window Height" 15000
 z settings set Settings "Main Window" 0
 launch_program 2
-wait_for 60 shown "frmMain/ctlLine_0/btn_0" || fail "deck 1 did not reopen the song"
+wait_for 90 shown "frmMain/ctlLine_0/btn_0" || fail "deck 1 did not reopen the song"
 wait_started
-sleep 1
 height_is() { [ "$(line_of frmMain | cut -f5)" = "$1" ]; }
-if wait_for 5 height_is 1000; then ok "the window starts 1000 px high"; else fail "frmMain: $(line_of frmMain)"; fi
+if wait_for 20 height_is 1000; then ok "the window starts 1000 px high"; else fail "frmMain: $(line_of frmMain)"; fi
 click "ctlMain1/Image2"
-if wait_for 5 height_is 395 && ! shown "frmMain/ctlSearch1"; then ok "the lists hidden: the window is the lines band, 395 px"
+if wait_for 20 height_is 395 && wait_for 10 hidden "frmMain/ctlSearch1"; then ok "the lists hidden: the window is the lines band, 395 px"
 else fail "after hiding the lists: $(line_of frmMain)"; fi
-sleep 0.5
+settle
 click "ctlMain1/Image2"
-if wait_for 5 height_is 1000 && wait_for 5 shown "frmMain/ctlSearch1"; then ok "the lists shown again: 1000 px again"
+if wait_for 20 height_is 1000 && wait_for 10 shown "frmMain/ctlSearch1"; then ok "the lists shown again: 1000 px again"
 else fail "after showing the lists again: $(line_of frmMain)"; fi
-sleep 0.5
+settle
 click "ctlMain1/Image2"
-wait_for 5 height_is 395 || fail "hidden once more: $(line_of frmMain)"
-sleep 0.5
+wait_for 20 height_is 395 || fail "hidden once more: $(line_of frmMain)"
+settle
 close_program
 H=$("$BIN/zelcli" --data "$DATA" settings get Settings "Main Window Height" 2>/dev/null)
 [ "$H" = 15000 ] && ok "closed with the lists hidden, \"Main Window Height\" is 15000" ||

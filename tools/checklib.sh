@@ -375,15 +375,21 @@ near = sum(all(abs(data[3 * i + k] - rgb[k]) <= tol for k in range(3)) for i in 
 print(100 * near // n if n else 0)' "$5" "${6:-8}"
 }
 # A slider as the display shows it: its light cap (&HA0A0A0) on its dark track (&H202020) in a
-# panel of &H404040, each colour in at least 90 % of its rectangle's pixels ("X Y W H" each).
-expect_slider() {  # expect_slider NAME CAP_RECT TRACK_RECT PANEL_RECT
-  local cap track panel
+# panel of &H404040, each colour in at least 90 % of its rectangle's pixels ("X Y W H" each),
+# within 10 s (the first frames may come late).
+slider_shares() {  # slider_shares CAP_RECT TRACK_RECT PANEL_RECT: sets CAP, TRACK and PANEL (percent)
   # shellcheck disable=SC2086
-  cap=$(colour_share $2 A0A0A0) track=$(colour_share $3 202020) panel=$(colour_share $4 404040)
-  if [ "$cap" -ge 90 ] && [ "$track" -ge 90 ] && [ "$panel" -ge 90 ]; then
-    ok "$1: its cap &HA0A0A0 ($cap %) on its track's &H202020 ($track %) in the panel's &H404040 ($panel %)"
+  CAP=$(colour_share $1 A0A0A0) TRACK=$(colour_share $2 202020) PANEL=$(colour_share $3 404040)
+}
+slider_stands_out() {
+  slider_shares "$@"
+  [ "${CAP:-0}" -ge 90 ] && [ "${TRACK:-0}" -ge 90 ] && [ "${PANEL:-0}" -ge 90 ]
+}
+expect_slider() {  # expect_slider NAME CAP_RECT TRACK_RECT PANEL_RECT
+  if wait_for 10 slider_stands_out "$2" "$3" "$4"; then
+    ok "$1: its cap &HA0A0A0 ($CAP %) on its track's &H202020 ($TRACK %) in the panel's &H404040 ($PANEL %)"
   else
-    fail "$1: cap $cap % &HA0A0A0, track $track % &H202020, panel beside it $panel % &H404040"
+    fail "$1: cap $CAP % &HA0A0A0, track $TRACK % &H202020, panel beside it $PANEL % &H404040"
   fi
 }
 # A stand-in for xdg-open, first on PATH for the program started after it: it adds each address
@@ -407,9 +413,9 @@ opened_page() {  # opened_page N TOPIC
 # Help asks first ("Zel Help" unless QUESTION is given): Yes, then the Nth address given to
 # xdg-open is the shipped page at the section TOPIC.
 help_opens() {  # help_opens WHAT N TOPIC [QUESTION]
-  if ! wait_for 10 window_titled "Quintaro Studio: ${4:-Zel Help}"; then fail "$1 asks nothing"; return 1; fi
-  sleep 0.3
-  xdotool key Return
-  if wait_for 10 opened_page "$2" "$3"; then ok "$1 opens $(sed -n "$2p" "$OPENED")"
+  local q="Quintaro Studio: ${4:-Zel Help}"
+  if ! wait_for 20 window_titled "$q"; then fail "$1 asks nothing"; return 1; fi
+  answer "$q" || return 1
+  if wait_for 20 opened_page "$2" "$3"; then ok "$1 opens $(sed -n "$2p" "$OPENED")"
   else fail "$1 opened \"$(sed -n "$2p" "$OPENED" 2>/dev/null)\", not the shipped help page at #$3"; fi
 }
