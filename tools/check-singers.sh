@@ -181,7 +181,8 @@ start_program 2
 if window_titled "Quintaro Studio - Crash Protection"; then fail "the next start shows the crash dialog"; else pass "the next start shows no crash dialog"; fi
 close_program
 
-# --- the singers above imported into a fresh data folder as an earlier version's ---
+# --- the singers above (Ann alone, with Carl's song merged in) imported into a fresh data folder as
+# an earlier version's ---
 PREV=$DATA
 DATA=$WORK/data9
 mkdir -p "$DATA"
@@ -200,7 +201,7 @@ if wait_for 90 window_titled "Quintaro Studio: Import Saved Singers"; then
   if wait_keyboard "Quintaro Studio: Success!" 60; then
     TEXT=$(value_of "$BOX")
     case $TEXT in
-      "Sucessfully imported 2 Saved Singers, with 3 Total Songs."*) pass "the box says what came in: ${TEXT%%\\n*}" ;;
+      "Sucessfully imported 1 Saved Singers, with 3 Total Songs."*) pass "the box says what came in: ${TEXT%%\\n*}" ;;
       *) fail "the import box reads \"$TEXT\"" ;;
     esac
     answer "Quintaro Studio: Success!"
@@ -208,12 +209,12 @@ if wait_for 90 window_titled "Quintaro Studio: Import Saved Singers"; then
     fail "no \"Success!\" box after the import"
   fi
   wait_started || fail "the start did not finish after the import"
-  if wait_for 10 rows_are lstSingers 2; then pass "lstSingers has the 2 imported singers"; else fail "lstSingers has $(rows_of lstSingers) rows after the import"; fi
+  if wait_for 10 rows_are lstSingers 1; then pass "lstSingers has the imported singer"; else fail "lstSingers has $(rows_of lstSingers) rows after the import"; fi
   close_program
 else
   fail "no import offered from $PREV"
   close_program
 fi
-if [ -e "$DATA/singers.dat" ] && [ -e "$DATA/Profiles/Carl.dat" ]; then pass "the singers' files were copied"; else fail "no singers.dat or Profiles/Carl.dat in $DATA"; fi
+if [ -e "$DATA/singers.dat" ] && [ -e "$DATA/Profiles/Ann.dat" ]; then pass "the singers' files were copied"; else fail "no singers.dat or Profiles/Ann.dat in $DATA"; fi
 
 finish
