@@ -6,7 +6,6 @@
 #   tools/check-captions.sh [BUILD_DIR]        (needs Xvfb, xdotool, ffmpeg, lame)
 set -u
 CHECK=captions
-FIRST_DISPLAY=370
 MATCH_TAILS=1
 . "$(dirname "$0")/checklib.sh" "$@"
 OUT=$WORK/OUT.wav
@@ -16,8 +15,9 @@ cut_captions() { awk -F'\t' -v w="$1" 'index($1, w) == 1 && $6 ~ /t/ { print $1 
 # check_view NAME WINDOW: no cut caption in the window's lines (waits for the map to show it).
 check_view() {
   local cuts
-  wait_for 5 shown "$2" || { fail "$1: $2 is not shown"; return; }
-  sleep 0.5
+  wait_for 20 shown "$2" || { fail "$1: $2 is not shown"; return; }
+  # Maps written after the view was laid out.
+  settle
   cuts=$(cut_captions "$2")
   if [ -z "$cuts" ]; then ok "$1: no caption cut"; else fail "$1: captions that do not fit: $cuts"; fi
   if [ -n "${SHOTS:-}" ]; then
@@ -32,7 +32,7 @@ check_view() {
 gone() { ! grep -qP "^\Q$1\E\t" "$MAP"; }
 close_with() {  # close_with WINDOW BUTTON
   click "$1/$2"
-  wait_for 5 gone "$1" || fail "$1 stays open after $2"
+  wait_for 20 gone "$1" || fail "$1 stays open after $2"
 }
 
 # --- a data folder with songs in the playlist and the queue, and a saved singer ---
@@ -47,28 +47,27 @@ done
 z singers add "Ann"
 z singers add-song "Ann" "$WORK/songs/Abba - Dancing Queen.mp3"
 
-Xvfb "$DISPLAY" -noreset -screen 0 1920x1200x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-sleep 1
+start_display
 start_program_showing 1 frmMain/ctlSearch1/cmdOptions
 
 # --- the main window and its list tabs ---
 check_view "main window" frmMain
 for t in 1 2 3; do
   click "ctlTabStrip1/lTab_$t"
-  sleep 0.5
+  wait_for 10 shown "pTabs_$t" || fail "lTab_$t shows no pTabs_$t"
   check_view "list tab $t" frmMain
 done
 click "ctlTabStrip1/lTab_0"
-sleep 0.5
+wait_for 10 shown "pTabs_0" || fail "lTab_0 shows no pTabs_0"
+settle
 
 # --- the program options, page by page ---
 click "ctlMain1/iOpts"
-if wait_for 5 shown "mnuOptions/mnuProgOpts"; then click "mnuOptions/mnuProgOpts"; else fail "no Program Options entry"; fi
-if wait_for 10 shown frmOptions; then
+menu_click "mnuOptions/mnuProgOpts" || fail "no Program Options entry"
+if wait_for 20 shown frmOptions; then
   for p in 0 1 2 3 4 5; do
     click "frmOptions/lblSelection_$p"
-    wait_for 3 shown "frmOptions/fSelection_$p" || fail "lblSelection_$p shows no page"
+    wait_for 10 shown "frmOptions/fSelection_$p" || fail "lblSelection_$p shows no page"
     check_view "options page $p" frmOptions
   done
   close_with frmOptions cmdOk
@@ -78,7 +77,7 @@ fi
 
 # --- the database options ---
 click "frmMain/ctlSearch1/cmdOptions"
-if wait_for 10 shown frmSearchOptions; then
+if wait_for 20 shown frmSearchOptions; then
   check_view "database options" frmSearchOptions
   close_with frmSearchOptions cmdOK
 else
@@ -87,11 +86,11 @@ fi
 
 # --- the layout editor, plain and on each edit tab ---
 click "ctlKaraoke1/cmdSettings"
-if wait_for 10 shown frmScreenArangement; then
+if wait_for 20 shown frmScreenArangement; then
   check_view "layout editor" frmScreenArangement
   click "frmScreenArangement/chkEdit"
   for t in 0 1 2; do
-    wait_for 3 shown "frmScreenArangement/opTab_$t" || fail "chkEdit shows no opTab_$t"
+    wait_for 10 shown "frmScreenArangement/opTab_$t" || fail "chkEdit shows no opTab_$t"
     click "frmScreenArangement/opTab_$t"
     check_view "layout editor tab $t" frmScreenArangement
   done
