@@ -1,4 +1,5 @@
 // song-info and zip-extract: song files as the engine reads them.
+#include <cctype>
 #include <cstdio>
 #include <limits.h>
 #include <unistd.h>
@@ -27,6 +28,19 @@ int cmdSongInfo(Context&, const Args& args) {
   plat::copyToField(path, 261, wide);
   int32_t type = zelWhatIsIt(path);
   if (type == 0) return fail("not a file the engine reads: " + args[0]);
+  if (type == 256 || type == 512) {
+    // A list of songs: its kind and how many songs the playlist would take from it.
+    std::string name = plat::fileName(args[0]);
+    std::string kind = name.substr(name.rfind('.') + 1);
+    for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::printf("type: %d\n", type);
+    std::printf("list: %s\n", kind.c_str());
+    if (type == 256) return fail("PLS playlists are not read: " + args[0]);
+    int32_t entries = queCountM3U(path);
+    if (entries < 0) return fail("could not read the list: " + args[0]);
+    std::printf("entries: %d\n", entries);
+    return 0;
+  }
   TagRecord tags;
   int32_t seconds = 0, packets = 0;
   int32_t got = zelReadSongInfo(path, &tags, &seconds, &packets);

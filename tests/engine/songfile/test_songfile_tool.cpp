@@ -190,3 +190,36 @@ TEST(SongFileTool, DamagedSongsPlayWhatTheyHoldOrSayWhyNot) {
       << r.out;
   EXPECT_NE(r.err.find("its compression method (BZip2) is not supported"), std::string::npos) << r.err;
 }
+
+// A playlist handed to song-info is told as a list: its kind and the songs it names, whatever
+// its byte-order mark, line ends, letter case or relative paths.
+TEST(SongFileTool, SongInfoTellsAListsKindAndEntries) {
+  zeltest::TempDir dir;
+  ASSERT_EQ(zeltest::run("mkdir -p " + quote(dir.file("sub"))), 0);
+  zeltest::writeFile(dir.file("sub/First Song.mp3"), "x");
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* kind;
+    const char* entries;
+  } cases[] = {
+      {"Show.M3U8", "\xEF\xBB\xBF#EXTM3U\r\nsub/First Song.mp3\r\n#EXTINF:1,x\r\nsub/Second Song.mp3\r\n", "m3u8", "2"},
+      {"lf.m3u", dir.file("sub/First Song.mp3") + "\nhttp://example.invalid/a.mp3\n", "m3u", "1"},
+      {"UPPER.M3U", "SUB/THIRD SONG.MP3\r\n", "m3u", "1"},
+      {"mine.zel", "", "zel", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zeltest::writeFile(dir.file(c.name), c.text);
+    zeltest::ToolRun r = zeltest::zelcli(dir, std::string("song-info ") + quote(dir.file(c.name)));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("type: 512\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("list: ") + c.kind + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("entries: ") + c.entries + "\n"), std::string::npos) << r.out;
+  }
+  zeltest::writeFile(dir.file("old.pls"), "[playlist]\nFile1=a.mp3\n");
+  zeltest::ToolRun r = zeltest::zelcli(dir, "song-info " + quote(dir.file("old.pls")));
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("list: pls\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("PLS playlists are not read"), std::string::npos) << r.err;
+}
