@@ -9,6 +9,7 @@
 #include "engine/core/messages.h"
 #include "engine/media/playerslots.h"
 #include "engine/media/videorouting.h"
+#include "engine/songfile/mp3length.h"
 #include "engine/zel_messages.h"
 #include "platform/core/text.h"
 #include "platform/media/cameras.h"
@@ -254,6 +255,12 @@ int32_t MediaPlayer::openMedia(std::u16string_view path, LineSlot* lineSlot, Son
   services_.store(pipeline_.get());
   rateServices_ = slot_ != kZelBackgroundSlot && pipeline_->hasRateControl();
   duration_ = info.duration;
+  // A song's MP3 is measured as the index and the tag reader measure it: the decoder's idea of a
+  // stale or damaged header would make the line tell another length.
+  if (fromMemory) {
+    Mp3Length measured = mp3AudioLength(memory.data.get(), memory.size);
+    if (measured.units != 0) duration_ = measured.ticks();
+  }
   if (grabber) {
     SampleGrabber::Setup s;
     s.slotIndex = slot_;

@@ -154,3 +154,257 @@ FirstFrame findFirstMp3Frame(const uint8_t* buf, size_t size, uint64_t audioByte
 }
 
 }  // namespace zel
+
+namespace zel {
+
+namespace {
+
+constexpr uint32_t kShapeBits = (3u << 19) | (3u << 17) | (3u << 10);
+// Frames a resync needs in a row (the one found and the ones after it).
+constexpr int kResyncRun = 3;
+// Enough of a frame to see whether it carries a Xing, Info or VBRI header.
+constexpr size_t kInfoLook = 40;
+constexpr size_t kCountChunk = 64 * 1024;
+constexpr size_t kCompactAt = 256 * 1024;
+
+uint32_t shapeOf(uint32_t h) { return h & kShapeBits; }
+
+uint32_t sampleRateOf(uint32_t h) { return kSampleRates[(h >> 19) & 3][(h >> 10) & 3]; }
+
+// Bytes of the frame whose header this is; 0 for a header that is not valid.
+uint32_t frameBytes(uint32_t h) {
+  uint32_t spf = 0;
+  uint32_t rate = mp3FrameInfo(h, &spf);
+  uint32_t sr = sampleRateOf(h);
+  if (rate == 0 || sr == 0) return 0;
+  uint32_t pad = (h >> 9) & 1;
+  if (((h >> 17) & 3) == 3) return (12 * rate * 1000 / sr + pad) * 4;  // layer I: 4-byte slots
+  return spf / 8 * rate * 1000 / sr + pad;
+}
+
+uint64_t unitsOf(uint32_t h) {
+  uint32_t spf = 0;
+  mp3FrameInfo(h, &spf);
+  uint32_t sr = sampleRateOf(h);
+  return sr ? uint64_t(spf) * (Mp3Length::kUnitsPerSecond / sr) : 0;
+}
+
+// Where a Xing or Info header stands in a frame: behind the side information, or two bytes
+// further in a frame with a CRC.
+size_t xingOffset(uint32_t h, int which) {
+  uint32_t version = (h >> 19) & 3;
+  bool mono = ((h >> 6) & 3) == 3;
+  size_t side = 4 + (version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+  return which == 0 || ((h >> 16) & 1) != 0 ? side : side + 2;
+}
+constexpr size_t kVbriOffset = 36;
+
+bool isXingAt(const uint8_t* frame, size_t available, size_t at) {
+  return at + 4 <= available &&
+         (std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0);
+}
+
+// A frame that only carries a stream header (its audio is silence the header stands for).
+bool isHeaderFrame(const uint8_t* frame, size_t available) {
+  uint32_t h = be32(frame);
+  if (isXingAt(frame, available, xingOffset(h, 0)) || isXingAt(frame, available, xingOffset(h, 1)))
+    return true;
+  return kVbriOffset + 4 <= available && std::memcmp(frame + kVbriOffset, "VBRI", 4) == 0;
+}
+
+// Two counts of the same bytes that differ by more than a sixteenth (and a tail's worth).
+bool countsDisagree(uint64_t stated, uint64_t actual) {
+  uint64_t lo = stated < actual ? stated : actual, hi = stated < actual ? actual : stated;
+  return hi - lo > lo / 16 + 512;
+}
+
+// A valid frame at `p` followed by kResyncRun - 1 more of its shape: 1; not: 0; more bytes needed
+// to tell: -1. At the end of the stream (`final`) a run cut short by it counts.
+int confirmRun(const uint8_t* p, size_t available, bool final) {
+  size_t at = 0;
+  uint32_t shape = 0;
+  for (int k = 0; k < kResyncRun; ++k) {
+    if (at + 4 > available) return final ? (k > 0 ? 1 : 0) : -1;
+    uint32_t h = be32(p + at);
+    uint32_t len = frameBytes(h);
+    if (len == 0 || (k > 0 && shapeOf(h) != shape)) return 0;
+    shape = shapeOf(h);
+    at += len;
+  }
+  return 1;
+}
+
+}  // namespace
+
+uint32_t Mp3Length::seconds() const {
+  if (units == 0) return 0;
+  uint64_t s = units / kUnitsPerSecond;
+  return s < 1 ? 1 : s > UINT32_MAX ? UINT32_MAX : uint32_t(s);
+}
+
+int64_t Mp3Length::ticks() const {
+  return int64_t((unsigned __int128)units * 10000000u / kUnitsPerSecond);
+}
+
+bool mp3StatedLength(const uint8_t* frame, size_t available, uint64_t audioBytes, Mp3Length* out) {
+  if (available < 4) return false;
+  uint32_t h = be32(frame);
+  uint32_t spf = 0;
+  uint32_t bitRate = mp3FrameInfo(h, &spf);
+  uint32_t sr = sampleRateOf(h);
+  if (bitRate == 0 || sr == 0) return false;
+  uint64_t perFrame = unitsOf(h);
+  for (int which : {0, 1}) {
+    size_t at = xingOffset(h, which);
+    if (at + 8 > available || !isXingAt(frame, available, at)) continue;
+    uint32_t flags = be32(frame + at + 4) & 0xFF;
+    size_t p = at + 8;
+    uint64_t frames = 0;
+    if (flags & 1) {
+      if (p + 4 > available) return false;
+      frames = be32(frame + p);
+      p += 4;
+    }
+    if (frames == 0) return false;
+    if (flags & 2) {
+      if (p + 4 > available) return false;
+      uint64_t bytes = be32(frame + p);
+      if (bytes == 0 || countsDisagree(bytes, audioBytes)) return false;
+    }
+    // A frame count the bytes cannot hold even at the lowest bit rate of its kind is damaged.
+    uint64_t seconds = frames * spf / sr;
+    if (seconds > audioBytes * 8 / (uint64_t(lowestBitRate((h >> 19) & 3, h)) * 1000) + 1) return false;
+    out->units = frames * perFrame;
+    return true;
+  }
+  if (kVbriOffset + 18 <= available && std::memcmp(frame + kVbriOffset, "VBRI", 4) == 0) {
+    uint64_t bytes = be32(frame + kVbriOffset + 10), frames = be32(frame + kVbriOffset + 14);
+    if (frames == 0 || bytes == 0 || countsDisagree(bytes, audioBytes)) return false;
+    if (frames * spf / sr > audioBytes * 8 / (uint64_t(lowestBitRate((h >> 19) & 3, h)) * 1000) + 1)
+      return false;
+    out->units = frames * perFrame;
+    return true;
+  }
+  return false;
+}
+
+void Mp3FrameCounter::feed(const uint8_t* data, size_t size) {
+  if (size == 0) return;
+  buf_.insert(buf_.end(), data, data + size);
+  walk(false);
+}
+
+void Mp3FrameCounter::finish() { walk(true); }
+
+void Mp3FrameCounter::walk(bool final) {
+  for (;;) {
+    const size_t size = buf_.size();
+    if (at_ >= size || size - at_ < 4) break;
+    const uint8_t* p = buf_.data() + at_;
+    const size_t avail = size - at_;
+    if (synced_) {
+      // Streams joined one after another may keep a tag between them.
+      if (std::memcmp(p, "ID3", 3) == 0) {
+        if (avail < 10 && !final) break;
+        if (uint32_t t = avail >= 10 ? id3v2TagSize(p) : 0) {
+          at_ += t;
+          continue;
+        }
+      }
+      uint32_t h = be32(p);
+      uint32_t len = frameBytes(h);
+      if (len != 0 && shapeOf(h) == shape_) {
+        if (avail < kInfoLook && avail < len && !final) break;
+        if (!isHeaderFrame(p, avail < len ? avail : len)) {
+          ++frames_;
+          units_ += unitsOf(h);
+        }
+        at_ += len;
+        continue;
+      }
+      synced_ = false;  // the search below starts at this very byte: a new stream may
+    }
+    size_t i = at_;
+    int found = 0;
+    for (; i + 4 <= size; ++i) {
+      if (buf_[i] != 0xFF) continue;
+      found = confirmRun(buf_.data() + i, size - i, final);
+      if (found != 0) break;
+    }
+    if (found > 0) {
+      at_ = i;
+      synced_ = true;
+      shape_ = shapeOf(be32(buf_.data() + i));
+      continue;
+    }
+    at_ = i;  // goes on from here with more bytes
+    break;
+  }
+  // What lies behind is not looked at again.
+  if (at_ >= kCompactAt) {
+    size_t drop = at_ < buf_.size() ? at_ : buf_.size();
+    buf_.erase(buf_.begin(), buf_.begin() + ptrdiff_t(drop));
+    at_ -= drop;
+  }
+}
+
+Mp3Length mp3StreamLength(const uint8_t* first, size_t have, uint64_t audioBytes, const Mp3More& more) {
+  Mp3Length len;
+  size_t look = have < kFrameLookahead ? have : kFrameLookahead;
+  if (mp3StatedLength(first, look, audioBytes, &len)) return len;
+  Mp3FrameCounter counter;
+  uint64_t fed = have < audioBytes ? have : audioBytes;
+  counter.feed(first, size_t(fed));
+  if (more) {
+    std::vector<uint8_t> chunk(kCountChunk);
+    while (fed < audioBytes) {
+      uint64_t want = audioBytes - fed < kCountChunk ? audioBytes - fed : kCountChunk;
+      size_t got = more(chunk.data(), size_t(want));
+      if (got == 0) break;
+      counter.feed(chunk.data(), got);
+      fed += got;
+    }
+  }
+  counter.finish();
+  return counter.length();
+}
+
+Mp3Length mp3AudioLength(const uint8_t* audio, size_t size) {
+  FirstFrame f = findFirstMp3Frame(audio, size, size);
+  if (f.seconds == 0) return {};
+  return mp3StreamLength(audio + f.offset, size - f.offset, size - f.offset, {});
+}
+
+bool id3v2TagCannotFit(const uint8_t* head, uint64_t left) {
+  bool id3 = std::memcmp(head, "ID3", 3) == 0;
+  if (!id3 && std::memcmp(head, "MP3", 3) != 0 && std::memcmp(head, "TAG", 3) != 0) return false;
+  uint32_t block = id3v2TagSize(head);
+  if (block == 0) return id3;  // a size no tag has
+  return block > left;
+}
+
+Mp3Start findMp3Start(const uint8_t* data, size_t size) {
+  Mp3Start r;
+  size_t off = 0;
+  while (off + 10 <= size) {
+    const uint8_t* p = data + off;
+    if (id3v2TagCannotFit(p, size - off)) {
+      for (size_t i = off + 10; i + 4 <= size; ++i) {
+        if (data[i] != 0xFF || confirmRun(data + i, size - i, true) <= 0) continue;
+        if (r.firstTagSize == 0) r.firstTagSize = uint32_t(i - off);
+        r.audio = i;
+        r.resynced = true;
+        return r;
+      }
+      break;  // no audio behind it
+    }
+    uint32_t block = id3v2TagSize(p);
+    if (block == 0) break;
+    if (r.firstTagSize == 0) r.firstTagSize = block;
+    off += block;
+  }
+  r.audio = off;
+  return r;
+}
+
+}  // namespace zel
