@@ -72,7 +72,11 @@ int cmdZipExtract(Context&, const Args& args) {
   std::u16string member = plat::utf8ToUtf16(args[1]);
   int32_t n = zelZipExtract(zip.c_str(), member.c_str(), nullptr, 0);
   if (n == -1) return fail("no member " + args[1] + " in " + args[0]);
-  if (n < 0) return fail("member " + args[1] + " cannot be decoded");
+  if (n < 0) {
+    char why[256] = {};
+    zelZipExtractError(zip.c_str(), member.c_str(), why, sizeof why);
+    return fail("member " + args[1] + " cannot be decoded" + (why[0] ? std::string(": ") + why : ""));
+  }
   std::vector<uint8_t> data(static_cast<size_t>(n));
   if (n > 0 && zelZipExtract(zip.c_str(), member.c_str(), data.data(), n) != n)
     return fail("member " + args[1] + " changed while reading");

@@ -348,3 +348,48 @@ TEST(SongFileTool, ASongBehindATagThatCannotFitHasOneAnswer) {
     EXPECT_NEAR(lineSeconds(dir, file), plays, 0.1) << "a line opens it";
   }
 }
+
+// What a member or a file could not be opened for is said: zip-extract names the compression
+// method or the encryption; a line that refuses a file says what it found in it.
+TEST(SongFileTool, RefusalsSayWhatWasWrong) {
+  zeltest::TempDir dir;
+  writeBytes(dir.file("song.mp3"), readAll(fixture("cbr64_info.mp3")));
+  struct Zip {
+    const char* name;
+    const char* options;
+    const char* why;
+  } zips[] = {
+      {"bz.zip", "-mm=BZip2", "its compression method (BZip2) is not supported"},
+      {"lzma.zip", "-mm=LZMA", "its compression method (LZMA) is not supported"},
+      {"ppmd.zip", "-mm=PPMd", "its compression method (PPMd) is not supported"},
+      {"secret.zip", "-mm=Deflate -pSecret", "it is encrypted (protected by a password)"},
+  };
+  for (const Zip& z : zips) {
+    SCOPED_TRACE(z.name);
+    ASSERT_EQ(zeltest::run("cd " + dir.path() + " && 7z a -tzip " + z.options + " " + z.name + " song.mp3 >/dev/null"), 0);
+    zeltest::ToolRun r = zeltest::zelcli(dir, std::string("zip-extract ") + z.name + " song.mp3 out.mp3");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(std::string("member song.mp3 cannot be decoded: ") + z.why), std::string::npos) << r.err;
+  }
+
+  zeltest::writeFile(dir.file("junk.mp4"), std::string(40000, '\x5A'));
+  zeltest::writeFile(dir.file("subs.srt"), "1\n00:00:00,000 --> 00:00:01,000\nhi\n");
+  ASSERT_EQ(zeltest::run("ffmpeg -nostdin -v error -y -i " + dir.file("subs.srt") + " -c:s srt " + dir.file("subs.mkv")), 0);
+  zeltest::media::makeTone(dir.file("low.avi"), 1.0, 6000, 1, "-c:a pcm_s16le");
+  struct Refused {
+    const char* file;
+    const char* why;
+  } refused[] = {
+      {"junk.mp4", "it is not a media file that can be read"},
+      {"subs.mkv", "no audio or video found"},
+      {"low.avi", "its audio cannot be played (below 8 kHz)"},
+  };
+  for (const Refused& f : refused) {
+    SCOPED_TRACE(f.file);
+    zeltest::ToolRun r = zeltest::zelcli(dir, std::string("play ") + f.file + " --device null");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find(std::string("An error occurred attempting to open file:\n\n") + f.why), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("ZM_LINE_FAILED"), std::string::npos) << r.out;
+  }
+}
