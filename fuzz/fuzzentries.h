@@ -211,6 +211,16 @@ inline int fuzzMp3Scan(const uint8_t* data, size_t size) {
   auto first = zel::findFirstMp3Frame(exact.data(), part, exact.size() * 3u, 0, false);
   if (first.seconds == 0) first = zel::findFirstMp3Frame(exact.data(), exact.size(), exact.size() * 3u, first.next, true);
   check(first.seconds == whole.seconds && first.offset == whole.offset);
+  // Where the audio begins behind the tags, and its frames counted whole and in pieces alike.
+  zel::Mp3Start start = zel::findMp3Start(exact.data(), exact.size());
+  check(start.audio <= size && start.firstTagSize <= size);
+  zel::mp3AudioLength(exact.data() + start.audio, size - start.audio);
+  zel::Mp3FrameCounter all, pieces;
+  all.feed(exact.data(), size);
+  all.finish();
+  for (size_t at = 0; at < size; at += 97) pieces.feed(exact.data() + at, std::min<size_t>(97, size - at));
+  pieces.finish();
+  check(all.frames() == pieces.frames() && all.length().units == pieces.length().units);
   return 0;
 }
 

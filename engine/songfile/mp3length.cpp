@@ -163,7 +163,7 @@ constexpr uint32_t kShapeBits = (3u << 19) | (3u << 17) | (3u << 10);
 // Frames a resync needs in a row (the one found and the ones after it).
 constexpr int kResyncRun = 3;
 // Enough of a frame to see whether it carries a Xing, Info or VBRI header.
-constexpr size_t kInfoLook = 40;
+constexpr size_t kInfoLook = 44;
 constexpr size_t kCountChunk = 64 * 1024;
 constexpr size_t kCompactAt = 256 * 1024;
 

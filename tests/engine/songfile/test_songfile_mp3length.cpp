@@ -204,3 +204,124 @@ TEST(Mp3Length, RealEncodersAgreeWithFfprobe) {
     EXPECT_EQ(ours, uint32_t(std::floor(probe + 0.05))) << name << " ffprobe " << probe;
   }
 }
+
+namespace {
+
+constexpr uint64_t kUnits = zel::Mp3Length::kUnitsPerSecond;
+
+// `n` frames of header `h`, each `bytes` long (the body zero).
+std::vector<uint8_t> frames(uint32_t h, size_t bytes, int n) {
+  std::vector<uint8_t> out;
+  for (int i = 0; i < n; ++i) {
+    std::vector<uint8_t> f(bytes, 0);
+    putHeader(f, 0, h);
+    out.insert(out.end(), f.begin(), f.end());
+  }
+  return out;
+}
+
+std::vector<uint8_t> id3Tag(uint32_t claimed, size_t real) {
+  std::vector<uint8_t> t(10 + real, 0);
+  std::memcpy(t.data(), "ID3\x03\x00\x00", 6);
+  for (int i = 0; i < 4; ++i) t[6 + size_t(i)] = uint8_t((claimed >> (21 - 7 * i)) & 0x7F);
+  return t;
+}
+
+void append(std::vector<uint8_t>& a, const std::vector<uint8_t>& b) { a.insert(a.end(), b.begin(), b.end()); }
+
+}  // namespace
+
+// A Xing, Info or VBRI header counts only when the song's size bears it out.
+TEST(Mp3Length, AStatedLengthCountsOnlyWhenTheSizeBearsItOut) {
+  uint32_t cbr = header(V1, L3, 9);
+  auto vbri = [&](uint32_t bytes, uint32_t count) {
+    std::vector<uint8_t> b(4096, 0);
+    putHeader(b, 0, cbr);
+    std::memcpy(&b[36], "VBRI", 4);
+    putBe32(b, 46, bytes);
+    putBe32(b, 50, count);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> buf;
+    uint64_t audioBytes;
+    bool trusted;
+  } cases[] = {
+      {"Info whose byte count is the song's", withXing(cbr, 36, "Info", 3, 9000, 4800000), 4800000, true},
+      {"within a sixteenth", withXing(cbr, 36, "Xing", 3, 9000, 4600000), 4800000, true},
+      {"a song cut in half", withXing(cbr, 36, "Info", 3, 9000, 4800000), 2400000, false},
+      {"two songs behind one header", withXing(cbr, 36, "Info", 3, 9000, 2400000), 4800000, false},
+      {"no byte count to compare", withXing(cbr, 36, "Xing", 1, 9000, 0), 4800000, true},
+      {"a byte count of 0", withXing(cbr, 36, "Xing", 3, 9000, 0), 4800000, false},
+      {"no frame count", withXing(cbr, 36, "Xing", 2, 0, 4800000), 4800000, false},
+      {"more frames than the bytes hold", withXing(cbr, 36, "Info", 3, 0xFFFFFFFF, 4800000), 4800000, false},
+      {"VBRI", vbri(4800000, 9000), 4800000, true},
+      {"VBRI of another size", vbri(1200000, 9000), 4800000, false},
+      {"no header at all", twoFrames(cbr, 417), 4800000, false},
+  };
+  for (const Case& c : cases) {
+    zel::Mp3Length len;
+    EXPECT_EQ(zel::mp3StatedLength(c.buf.data(), c.buf.size(), c.audioBytes, &len), c.trusted) << c.what;
+    if (c.trusted) {
+      EXPECT_EQ(len.units, 9000 * 1152 * (kUnits / 44100)) << c.what;
+      EXPECT_EQ(len.seconds(), 235u) << c.what;
+    }
+  }
+}
+
+// The frames of joined streams are counted across a tag, junk, a change of sample rate and an
+// ID3v1 tail, one frame that carries a Xing header is not audio, and the count is the same
+// however the bytes come.
+TEST(Mp3Length, FramesAreCountedAcrossWhatLiesBetweenThemHoweverTheBytesCome) {
+  uint32_t a = header(V1, L3, 9);        // 44.1 kHz, 417 bytes
+  uint32_t b = header(V1, L3, 9, 1);     // 48 kHz, 384 bytes
+  std::vector<uint8_t> s = withXing(a, 36, "Xing", 0, 0, 0);  // no counts: it tells nothing
+  s.resize(417);
+  append(s, frames(a, 417, 40));
+  append(s, id3Tag(90, 90));
+  append(s, std::vector<uint8_t>(33, 0x11));
+  append(s, frames(b, 384, 25));
+  std::vector<uint8_t> tail(128, 0);
+  std::memcpy(tail.data(), "TAG", 3);
+  append(s, tail);
+  const uint64_t expect = 40 * 1152 * (kUnits / 44100) + 25 * 1152 * (kUnits / 48000);
+  for (size_t piece : {s.size(), size_t(1), size_t(7), size_t(500)}) {
+    SCOPED_TRACE(piece);
+    zel::Mp3FrameCounter c;
+    for (size_t at = 0; at < s.size(); at += piece) c.feed(s.data() + at, std::min(piece, s.size() - at));
+    c.finish();
+    EXPECT_EQ(c.frames(), 65u);
+    EXPECT_EQ(c.length().units, expect);
+  }
+  EXPECT_EQ(zel::mp3AudioLength(s.data(), s.size()).units, expect);
+  EXPECT_EQ(zel::mp3AudioLength(tail.data(), tail.size()).units, 0u) << "no audio";
+}
+
+TEST(Mp3Length, TheAudioBeginsBehindTagsThatFitAndByItsFramesBehindOneThatCannot) {
+  uint32_t a = header(V1, L3, 9);
+  std::vector<uint8_t> audio = frames(a, 417, 10);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> head;
+    size_t audio;
+    uint32_t first;
+    bool resynced;
+  } cases[] = {
+      {"no tag", {}, 0, 0, false},
+      {"two stacked tags", [] { auto t = id3Tag(100, 100); append(t, id3Tag(20, 20)); return t; }(), 140, 110, false},
+      {"a tag claiming more than the song", id3Tag(1 << 20, 300), 310, 310, true},
+      {"a size no tag has", id3Tag(0x0FFFFFFF, 300), 310, 310, true},
+      {"a second tag that cannot fit", [] { auto t = id3Tag(50, 50); append(t, id3Tag(1 << 22, 64)); return t; }(), 134, 60, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> song = c.head;
+    append(song, audio);
+    zel::Mp3Start st = zel::findMp3Start(song.data(), song.size());
+    EXPECT_EQ(st.audio, c.audio) << c.what;
+    EXPECT_EQ(st.firstTagSize, c.first) << c.what;
+    EXPECT_EQ(st.resynced, c.resynced) << c.what;
+  }
+  std::vector<uint8_t> nothing = id3Tag(1 << 20, 3000);
+  EXPECT_FALSE(zel::findMp3Start(nothing.data(), nothing.size()).resynced) << "no audio behind it";
+}
