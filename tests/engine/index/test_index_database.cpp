@@ -56,29 +56,6 @@ int64_t ftsMatches(const char* expr) {
   return s.stepRow() ? s.columnInt(0) : -1;
 }
 
-// What the index's message box was asked to show.
-struct IndexNotices {
-  std::mutex m;
-  std::vector<std::string> shown;
-  void clear() {
-    std::lock_guard<std::mutex> lk(m);
-    shown.clear();
-  }
-  std::vector<std::string> get() {
-    std::lock_guard<std::mutex> lk(m);
-    return shown;
-  }
-};
-IndexNotices& indexNotices() {
-  static IndexNotices n;
-  return n;
-}
-int32_t recordIndexNotice(ZelWindow, const char* text, const char* title, int32_t,
-                          const char* kind, const char* key, int32_t, const char*, int32_t) {
-  std::lock_guard<std::mutex> lk(indexNotices().m);
-  indexNotices().shown.push_back(std::string(title) + "|" + kind + "|" + key + "|" + text);
-  return 1;
-}
 
 }  // namespace
 
@@ -113,7 +90,7 @@ TEST_F(IndexTest, ADamagedIndexIsSetAsideToldAndBuiltAnew) {
   setSearchFolders({music.path()});
   indexAll();
   ASSERT_EQ(rows(), 300);
-  zel::IndexReport::setMessageBox(recordIndexNotice);
+  zel::IndexReport::setMessageBox(indextest::recordNotice);
   const std::string db = data.file("songlist.db");
   struct Case {
     const char* what;
@@ -133,14 +110,14 @@ TEST_F(IndexTest, ADamagedIndexIsSetAsideToldAndBuiltAnew) {
     ASSERT_EQ(sqlCleanup(), 0);
     std::string damaged = c.damage(zeltest::readFile(db));
     zeltest::writeFile(db, damaged);
-    indexNotices().clear();
+    indextest::notices().clear();
     ASSERT_EQ(sqlInitialize(), 0);
     EXPECT_EQ(zeltest::readFile(db + ".damaged"), damaged);
     ASSERT_EQ(zelLoadDB(&status), 0);
     EXPECT_EQ(zel::ald(status.fileCount), 0) << "a new, empty index";
-    auto shown = indexNotices().get();
+    auto shown = indextest::notices().get();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("ZEL Indexer - Song Index Damaged|The Song Index Was Damaged||", 0), 0u)
+    EXPECT_EQ(shown[0].rfind("ZEL Indexer - Song Index Damaged|The Song Index Was Damaged||100|", 0), 0u)
         << shown[0];
     EXPECT_NE(shown[0].find(db + ".damaged"), std::string::npos) << shown[0];
     // The program's start asks only for the pending rows.
@@ -152,9 +129,9 @@ TEST_F(IndexTest, ADamagedIndexIsSetAsideToldAndBuiltAnew) {
   }
   // A sound index opens without a word, and a later run keeps the program's mode.
   ASSERT_EQ(sqlCleanup(), 0);
-  indexNotices().clear();
+  indextest::notices().clear();
   ASSERT_EQ(sqlInitialize(), 0);
-  EXPECT_TRUE(indexNotices().get().empty());
+  EXPECT_TRUE(indextest::notices().get().empty());
   zel::IndexReport::setMessageBox(nullptr);
 }
 
