@@ -85,6 +85,8 @@ uint32_t readSongTagsFrom(ByteSource& source, bool archive, TagRecord* record, b
   Mp3Start start;
   for (;;) {
     if (song.read(buf.data(), 10, true) != 10) return 0;
+    // A member may declare fewer bytes than it holds: what it declares counts.
+    if (size < tagBytes + 10) return 0;
     if (id3v2TagCannotFit(buf.data(), size - tagBytes)) {
       // The audio is found behind it by its frames, as the loader finds it.
       if (size - tagBytes > kMaxSongFileBytes) return 0;
