@@ -246,7 +246,7 @@ void Indexer::ReindexThread() {
     // An index made anew in place of a damaged one is filled from every search folder.
     if (std::string copy = SongIndex::global().takeDamagedCopy(); !copy.empty())
       IndexReport::showDamagedNotice(copy);
-    if (SongIndex::global().takeRebuildRequest()) ast(s->mode, 0);
+    if (SongIndex::global().rebuildWanted()) ast(s->mode, 0);
     int32_t mode = ald(s->mode);
     if (mode == 0) {
       auto raw = store.getRaw(u"Files", u"Search Folders", kMaxFolderListBytes);
@@ -492,6 +492,7 @@ int32_t Indexer::run(const std::vector<std::u16string>& folders, const std::u16s
       // full run over disks that are all there knows which files are gone everywhere.
       SongIndex::deleteIndexBackups(engine().dataFolder());
       if (mode == 0 && !missingDisk && scanned > 0) idx.deleteStaleRows(nullptr, start);
+      if (mode == 0) idx.rebuilt();
     }
   }
 

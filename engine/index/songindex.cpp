@@ -46,6 +46,9 @@ constexpr int kBusyTimeoutMs = 5000;
 // held: it needs no mutex of its own.
 constexpr int kThreadMode = SQLITE_OPEN_NOMUTEX;
 constexpr const char* kIndexFiles[] = {"songlist.db", "songlist.db-wal", "songlist.db-shm"};
+// The mark of an index made in place of a damaged one, until a full run has filled it.
+constexpr int64_t kRebuildVersion = 1;
+constexpr const char* kRebuildMark = "PRAGMA user_version = 1;";
 
 // Nesting depth of the calling thread's leases: only the outermost takes the shared lock.
 thread_local int t_leaseDepth = 0;
@@ -203,13 +206,14 @@ int32_t SongIndex::open(const std::string& dataFolder) {
       return -1;
     r = openFile(dataFolder, &db);
     if (r != OpenResult::Opened) return -1;
-    rebuildWanted_.store(true);
+    execSql(db, kRebuildMark);
     {
       std::lock_guard<std::mutex> dg(damageM_);
       damagedCopy_ = plat::joinPath(dataFolder, std::string("songlist.db") + kDamagedSuffix);
     }
   }
   if (r != OpenResult::Opened) return -1;
+  rebuildWanted_.store(queryInt(db, "PRAGMA user_version;") == kRebuildVersion);
   path_ = plat::joinPath(dataFolder, "songlist.db");
   {
     std::lock_guard<std::mutex> rg(regM_);
@@ -231,7 +235,13 @@ std::string SongIndex::takeDamagedCopy() {
   return std::exchange(damagedCopy_, std::string());
 }
 
-bool SongIndex::takeRebuildRequest() { return rebuildWanted_.exchange(false); }
+bool SongIndex::rebuildWanted() { return rebuildWanted_.load(); }
+
+void SongIndex::rebuilt() {
+  if (!rebuildWanted_.exchange(false)) return;
+  Lease l = lease();
+  if (l) execSql(l.db(), "PRAGMA user_version = 0;");
+}
 
 int32_t SongIndex::close(std::chrono::milliseconds bound) {
   std::unique_lock<std::shared_timed_mutex> lk(use_, std::defer_lock);

@@ -30,13 +30,16 @@ class SongIndex {
   // Opens (and, when new, creates) "songlist.db" in `dataFolder`: 0, or -1 when it already is
   // open or cannot be opened or created. A damaged file (cut short, overwritten) is set aside
   // as "songlist.db.damaged" and a new, empty index made in its place: the copy's path is then
-  // waiting in takeDamagedCopy and a full run in takeRebuildRequest.
+  // waiting in takeDamagedCopy, and rebuildWanted asks for a full run.
   int32_t open(const std::string& dataFolder);
   static constexpr const char* kDamagedSuffix = ".damaged";
   // The path of the damaged index the last open set aside (once; empty when none).
   std::string takeDamagedCopy();
-  // True once after an open that had to make a new index in place of a damaged one.
-  bool takeRebuildRequest();
+  // True while the index made in place of a damaged one has not been filled by a full run (the
+  // mark is kept in the file, so a copy that stops before that run leaves it to the next).
+  bool rebuildWanted();
+  // A full run of every search folder has filled the index.
+  void rebuilt();
   // Folds the log back into the file and closes every connection: the library's close result
   // (0 closed), 5 when a lease is still held after `bound`, -1 when the index was not open.
   int32_t close(std::chrono::milliseconds bound = std::chrono::seconds(2));

@@ -120,6 +120,10 @@ TEST_F(IndexTest, ADamagedIndexIsSetAsideToldAndBuiltAnew) {
     EXPECT_EQ(shown[0].rfind("ZEL Indexer - Song Index Damaged|The Song Index Was Damaged||100|", 0), 0u)
         << shown[0];
     EXPECT_NE(shown[0].find(db + ".damaged"), std::string::npos) << shown[0];
+    // A copy that ends before its first run leaves the full run to the next start.
+    ASSERT_EQ(sqlCleanup(), 0);
+    ASSERT_EQ(sqlInitialize(), 0);
+    EXPECT_EQ(indextest::notices().get().size(), 1u);
     // The program's start asks only for the pending rows.
     zel::ast(status.mode, 2);
     ASSERT_EQ(zelReIndex(), 0);
@@ -127,11 +131,17 @@ TEST_F(IndexTest, ADamagedIndexIsSetAsideToldAndBuiltAnew) {
     EXPECT_EQ(rows(), 300);
     EXPECT_EQ(get_pending_count(), 0);
   }
-  // A sound index opens without a word, and a later run keeps the program's mode.
+  // A sound index opens without a word, and a later run keeps the program's mode: a file gone
+  // from its folder keeps its row in a run of the pending rows.
   ASSERT_EQ(sqlCleanup(), 0);
   indextest::notices().clear();
   ASSERT_EQ(sqlInitialize(), 0);
   EXPECT_TRUE(indextest::notices().get().empty());
+  ASSERT_TRUE(plat::removeFile(music.file("Pop/Artist 0 - A Fairly Long Song Title.mp3")));
+  zel::ast(status.mode, 2);
+  ASSERT_EQ(zelReIndex(), 0);
+  ASSERT_TRUE(zel::Indexer::global().joinThread(std::chrono::seconds(20)));
+  EXPECT_EQ(rows(), 300);
   zel::IndexReport::setMessageBox(nullptr);
 }
 
