@@ -15,6 +15,7 @@ NOTICE="Quintaro Studio: ZEL Indexer - Song Index Damaged"
 click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy; sleep 0.1; xdotool click 1; }
 rows_of() { value_of "$P/lstSearch" | sed -n 's/^rows=//p'; }
 rows_are() { [ "$(rows_of)" = "$1" ]; }
+notice_shown() { [ -f "$MAP" ] && window_titled "$NOTICE"; }
 summary_shows() { grep -qP "^\Q$P/lStatus2\E\t.*\tDatabase: \Q$1\E Music" "$MAP"; }
 
 # --- the data folder, three songs and their index ---
@@ -39,7 +40,7 @@ start_display
 # One start over a damaged index: the notice, the copy, the window, the search.
 damaged_start() {  # damaged_start N WHAT
   launch_program "$1"
-  if wait_for 60 window_titled "$NOTICE"; then
+  if wait_for 60 notice_shown; then
     ok "$2: \"$NOTICE\" is shown"
     # It came up while the start went on and the main window took the focus since: its OK
     # button, at the box's lower right, is clicked.
