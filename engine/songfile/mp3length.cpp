@@ -33,6 +33,19 @@ uint32_t be32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
+uint32_t sampleRateOf(uint32_t h) { return kSampleRates[(h >> 19) & 3][(h >> 10) & 3]; }
+
+// Bytes of the frame whose header this is; 0 for a header that is not valid.
+uint32_t frameBytes(uint32_t h) {
+  uint32_t spf = 0;
+  uint32_t rate = mp3FrameInfo(h, &spf);
+  uint32_t sr = sampleRateOf(h);
+  if (rate == 0 || sr == 0) return 0;
+  uint32_t pad = (h >> 9) & 1;
+  if (((h >> 17) & 3) == 3) return (12 * rate * 1000 / sr + pad) * 4;  // layer I: 4-byte slots
+  return spf / 8 * rate * 1000 / sr + pad;
+}
+
 }  // namespace
 
 uint32_t id3v2TagSize(const uint8_t* head) {
@@ -106,8 +119,7 @@ uint32_t mp3XingDuration(const uint8_t* frame, uint64_t audioBytes, size_t avail
 
   // No usable Xing header: trust the frame only when the next one follows where it should. A
   // next header outside the bytes we may read is not a confirmation.
-  uint32_t padding = (header >> 9) & 1 ? ((header >> 17) & 3) == 3 ? 4 : 1 : 0;
-  uint64_t next = uint64_t(spf / 8) * bitRate * 1000 / sampleRate + padding;
+  uint64_t next = frameBytes(header);
   if (next + 4 > available) return 0;
   uint32_t nextSpf = 0;
   if (mp3FrameInfo(be32(frame + next), &nextSpf) == 0 || nextSpf != spf) return 0;
@@ -168,19 +180,6 @@ constexpr size_t kCountChunk = 64 * 1024;
 constexpr size_t kCompactAt = 256 * 1024;
 
 uint32_t shapeOf(uint32_t h) { return h & kShapeBits; }
-
-uint32_t sampleRateOf(uint32_t h) { return kSampleRates[(h >> 19) & 3][(h >> 10) & 3]; }
-
-// Bytes of the frame whose header this is; 0 for a header that is not valid.
-uint32_t frameBytes(uint32_t h) {
-  uint32_t spf = 0;
-  uint32_t rate = mp3FrameInfo(h, &spf);
-  uint32_t sr = sampleRateOf(h);
-  if (rate == 0 || sr == 0) return 0;
-  uint32_t pad = (h >> 9) & 1;
-  if (((h >> 17) & 3) == 3) return (12 * rate * 1000 / sr + pad) * 4;  // layer I: 4-byte slots
-  return spf / 8 * rate * 1000 / sr + pad;
-}
 
 uint64_t unitsOf(uint32_t h) {
   uint32_t spf = 0;

@@ -108,7 +108,7 @@ TEST(Mp3Length, DurationByXingHeaderOrConfirmedConstantBitRate) {
       {"no second frame", twoFrames(cbr, 0), 4800000, 0},
       {"second frame one byte off", twoFrames(cbr, 418), 4800000, 0},
       {"padding moves the next frame", twoFrames(header(V1, L3, 9, 0, true), 418), 4800000, 300},
-      {"layer I pads by 4 bytes", twoFrames(header(V1, L1, 4, 0, true), 48 * 128000 / 44100 + 4), 160000, 10},
+      {"layer I counts 4-byte slots", twoFrames(header(V1, L1, 4, 0, true), (12 * 128000 / 44100 + 1) * 4), 160000, 10},
       {"a short stream still lasts a second", twoFrames(cbr, 417), 1000, 1},
       {"Xing frame count", withXing(cbr, 36, "Xing", 1, 9000, 0), 4800000, 235},
       {"Info is read like Xing", withXing(cbr, 36, "Info", 3, 9000, 123456), 4800000, 235},
