@@ -214,7 +214,24 @@ inline int fuzzMp3Scan(const uint8_t* data, size_t size) {
   // Where the audio begins behind the tags, and its frames counted whole and in pieces alike.
   zel::Mp3Start start = zel::findMp3Start(exact.data(), exact.size());
   check(start.audio <= size && start.firstTagSize <= size);
-  zel::mp3AudioLength(exact.data() + start.audio, size - start.audio);
+  // The stream's length from memory and read in order (a deflated member) must agree, measured
+  // by its size or counted.
+  const uint8_t* audio = exact.data() + start.audio;
+  const size_t audioSize = size - start.audio;
+  zel::Mp3Length inMemory = zel::mp3AudioLength(audio, audioSize);
+  auto firstFrame = zel::findFirstMp3Frame(audio, audioSize, audioSize);
+  if (firstFrame.seconds != 0) {
+    const uint8_t* stream = audio + firstFrame.offset;
+    const size_t streamSize = audioSize - firstFrame.offset, have = std::min<size_t>(streamSize, 4096);
+    size_t pos = have;
+    zel::Mp3Length inOrder = zel::mp3StreamLength(stream, have, streamSize, [&](uint8_t* dest, size_t max) {
+      size_t n = std::min<size_t>({max, streamSize - pos, 1000});
+      std::memcpy(dest, stream + pos, n);
+      pos += n;
+      return n;
+    });
+    check(inOrder.units == inMemory.units);
+  }
   zel::Mp3FrameCounter all, pieces;
   all.feed(exact.data(), size);
   all.finish();

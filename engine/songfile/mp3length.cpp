@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 namespace zel {
 
@@ -347,13 +348,206 @@ void Mp3FrameCounter::walk(bool final) {
   }
 }
 
-Mp3Length mp3StreamLength(const uint8_t* first, size_t have, uint64_t audioBytes, const Mp3More& more) {
+namespace {
+
+// What stays the same from frame to frame of a constant-rate stream: the sync, version, layer,
+// bit rate, sample rate and channel mode (padding and the joint-stereo extension may change).
+constexpr uint32_t kRateBits = 0xFFE00000u | (3u << 19) | (3u << 17) | (15u << 12) | (3u << 10) | (3u << 6);
+// Offsets stay below this, so that the grid's products fit in 64 bits.
+constexpr uint64_t kRateLargest = uint64_t(1) << 40;
+
+uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// Where the frames of a constant-rate stream lie: whole frames of `num / den` bytes from `start`.
+// Padding keeps every frame within a slot of that place.
+struct RateGrid {
+  uint32_t key = 0;
+  uint64_t start = 0, num = 1, den = 1, slack = 0;
+  // The number of the frame at `at` (0 for the first), or -1 when none of the grid begins there.
+  int64_t frameAt(uint64_t at) const {
+    if (at < start || at - start >= kRateLargest) return -1;
+    uint64_t d = (at - start) * den;
+    uint64_t n = (d + num / 2) / num;
+    uint64_t off = d > n * num ? d - n * num : n * num - d;
+    return off <= slack * den ? int64_t(n) : -1;
+  }
+};
+
+// Walks frames of the grid's kind in a row from `i` while a header fits in the `size` bytes of
+// `w` (the stream's bytes from `base` on): false at any other header. `last` gets the offset of
+// the last frame met, `count` how many there were; `padded` is set when one of them was.
+bool walkRate(const uint8_t* w, size_t size, size_t i, const RateGrid& g, uint64_t base, uint64_t* last,
+              uint64_t* count, bool* padded = nullptr) {
+  for (; i + 4 <= size; ++*count) {
+    uint32_t h = be32(w + i);
+    if ((h & kRateBits) != g.key) return false;
+    if (padded && ((h >> 9) & 1)) *padded = true;
+    *last = base + i;
+    i += frameBytes(h);  // never 0: the header is of the grid's valid kind
+  }
+  return true;
+}
+
+// The first frame in `w` that two more confirm.
+bool resyncIn(const uint8_t* w, size_t size, size_t* at) {
+  for (size_t i = 0; i + 4 <= size; ++i) {
+    if (w[i] == 0xFF && confirmRun(w + i, size - i, false) == 1) {
+      *at = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The sample windows of a stream read in order, kept as its bytes go by, and read back once all
+// of them have come.
+class RateWindows {
+ public:
+  explicit RateWindows(uint64_t audioBytes) : total_(audioBytes) {
+    if (audioBytes >= kRateLargest) return;
+    for (const Mp3Window& w : mp3RateWindows(audioBytes)) kept_.push_back({w, std::vector<uint8_t>(size_t(w.size))});
+  }
+  void feed(const uint8_t* p, size_t n) {
+    for (Kept& k : kept_) {
+      uint64_t from = pos_ > k.w.at ? pos_ : k.w.at;
+      uint64_t to = pos_ + n < k.w.at + k.w.size ? pos_ + n : k.w.at + k.w.size;
+      if (from < to) std::memcpy(k.bytes.data() + (from - k.w.at), p + (from - pos_), size_t(to - from));
+    }
+    pos_ += n;
+  }
+  size_t readAt(uint64_t at, uint8_t* dest, size_t max) const {
+    if (pos_ != total_) return 0;
+    for (const Kept& k : kept_) {
+      if (at < k.w.at || max > k.w.size || at - k.w.at > k.w.size - max) continue;
+      std::memcpy(dest, k.bytes.data() + (at - k.w.at), max);
+      return max;
+    }
+    return 0;
+  }
+
+ private:
+  struct Kept {
+    Mp3Window w;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Kept> kept_;
+  uint64_t total_ = 0, pos_ = 0;
+};
+
+}  // namespace
+
+std::vector<Mp3Window> mp3RateWindows(uint64_t audioBytes) {
+  std::vector<Mp3Window> w;
+  w.push_back({0, audioBytes < kRateHeadWindow ? audioBytes : kRateHeadWindow});
+  for (uint64_t k = 1; k <= 3; ++k) {
+    uint64_t at = audioBytes / 4 * k;
+    w.push_back({at, audioBytes - at < kRateWindow ? audioBytes - at : kRateWindow});
+  }
+  const uint64_t tail = kRateWindow + kRateTrailingTags;
+  uint64_t at = audioBytes > tail ? audioBytes - tail : 0;
+  w.push_back({at, audioBytes - at});
+  return w;
+}
+
+bool mp3ConstantRateLength(uint64_t audioBytes, const Mp3ReadAt& readAt, Mp3Length* out) {
+  if (!readAt || audioBytes < 4 || audioBytes >= kRateLargest) return false;
+  const std::vector<Mp3Window> plan = mp3RateWindows(audioBytes);
+  std::vector<uint8_t> w;
+  auto fetch = [&](uint64_t at, uint64_t n) {
+    w.resize(size_t(n));
+    return n == 0 || readAt(at, w.data(), size_t(n)) == n;
+  };
+
+  // The first audio frame sets the kind: a Xing, Info or VBRI frame before it is not audio.
+  const size_t head = size_t(plan[0].size);
+  if (!fetch(0, head)) return false;
+  std::vector<uint8_t> start = std::move(w);
+  uint32_t len0 = frameBytes(be32(start.data()));
+  if (len0 == 0) return false;
+  const uint64_t s0 = isHeaderFrame(start.data(), len0 < head ? len0 : head) ? len0 : 0;
+  if (s0 + 4 > head) return false;
+  const uint32_t ref = be32(start.data() + s0);
+  uint32_t spf = 0;
+  const uint32_t bitRate = mp3FrameInfo(ref, &spf), sr = sampleRateOf(ref);
+  if (frameBytes(ref) == 0) return false;
+  RateGrid g;
+  g.key = ref & kRateBits;
+  g.start = s0;
+  g.den = sr;
+  bool layerOne = ((ref >> 17) & 3) == 3;
+  g.num = layerOne ? uint64_t(48000) * bitRate : uint64_t(spf) * 125 * bitRate;
+  g.slack = layerOne ? 6 : 3;
+
+  // Tags behind the audio: an ID3v1 tail, and an APE tag before it or alone.
+  uint64_t end = audioBytes;
+  uint8_t t[32];
+  if (end >= s0 + 4 + 128) {
+    if (readAt(end - 128, t, 3) != 3) return false;
+    if (std::memcmp(t, "TAG", 3) == 0) end -= 128;
+  }
+  if (end >= s0 + 4 + 32) {
+    if (readAt(end - 32, t, 32) != 32) return false;
+    if (std::memcmp(t, "APETAGEX", 8) == 0) {
+      uint64_t size = le32(t + 12), total = size + ((le32(t + 20) >> 31) ? 32 : 0);
+      if (size < 32 || total > end - s0 - 4 || audioBytes - end + total > kRateTrailingTags) return false;
+      end -= total;
+    }
+  }
+  if (end < s0 + 4) return false;
+
+  // The first frames, in a row from the first. Some encoders never pad: frames all of one size
+  // then make the grid.
+  uint64_t last = s0, frames = 0;
+  bool padded = false;
+  if (!walkRate(start.data(), size_t(end < head ? end : head), size_t(s0), g, 0, &last, &frames, &padded))
+    return false;
+  if (!padded) g.num = uint64_t(frameBytes(ref & ~(1u << 9))) * g.den;
+  if (end > head) {
+    // Windows inside, and the last one up to the end: each at the first frame that two more
+    // confirm, which must lie on the grid, and frames of the kind from there on.
+    for (size_t k = 1; k <= 4; ++k) {
+      uint64_t at = k < 4 ? plan[k].at : end > kRateWindow ? end - kRateWindow : 0;
+      if (k < 4 && (at < head || at + kRateWindow > end)) continue;
+      size_t i = 0;
+      uint64_t n = 0;
+      if (!fetch(at, k < 4 ? kRateWindow : end - at) || !resyncIn(w.data(), w.size(), &i) ||
+          g.frameAt(at + i) < 0 || !walkRate(w.data(), w.size(), i, g, at, &last, &n))
+        return false;
+    }
+    int64_t n = g.frameAt(last);
+    if (n < 0) return false;
+    frames = uint64_t(n) + 1;
+  }
+  out->units = frames * unitsOf(ref);
+  return frames > 0;
+}
+
+Mp3Length mp3StreamLength(const uint8_t* first, size_t have, uint64_t audioBytes, const Mp3More& more,
+                          const Mp3ReadAt& readAt) {
   Mp3Length len;
   size_t look = have < kFrameLookahead ? have : kFrameLookahead;
   if (mp3StatedLength(first, look, audioBytes, &len)) return len;
-  Mp3FrameCounter counter;
   uint64_t fed = have < audioBytes ? have : audioBytes;
+  const bool random = readAt || fed == audioBytes;
+  if (random) {
+    // The bytes at hand are read from memory.
+    Mp3ReadAt at = [&](uint64_t off, uint8_t* dest, size_t max) -> size_t {
+      if (off < fed && max <= fed - off) {
+        std::memcpy(dest, first + off, max);
+        return max;
+      }
+      if (!readAt || off >= audioBytes) return 0;
+      return readAt(off, dest, audioBytes - off < max ? size_t(audioBytes - off) : max);
+    };
+    if (mp3ConstantRateLength(audioBytes, at, &len)) return len;
+  }
+  Mp3FrameCounter counter;
+  std::unique_ptr<RateWindows> windows;
+  if (!random) windows = std::make_unique<RateWindows>(audioBytes);
   counter.feed(first, size_t(fed));
+  if (windows) windows->feed(first, size_t(fed));
   if (more) {
     std::vector<uint8_t> chunk(kCountChunk);
     while (fed < audioBytes) {
@@ -361,9 +555,15 @@ Mp3Length mp3StreamLength(const uint8_t* first, size_t have, uint64_t audioBytes
       size_t got = more(chunk.data(), size_t(want));
       if (got == 0) break;
       counter.feed(chunk.data(), got);
+      if (windows) windows->feed(chunk.data(), got);
       fed += got;
     }
   }
+  // Read in order, the stream gets the answer random access would have given the same bytes.
+  if (windows && mp3ConstantRateLength(audioBytes,
+                                       [&](uint64_t at, uint8_t* dest, size_t max) { return windows->readAt(at, dest, max); },
+                                       &len))
+    return len;
   counter.finish();
   return counter.length();
 }

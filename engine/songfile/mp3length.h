@@ -92,11 +92,41 @@ class Mp3FrameCounter {
   uint64_t frames_ = 0, units_ = 0;
 };
 
+// Random access to a stream's bytes by their offset from its first frame: up to `max` bytes from
+// `at` into `dest`; how many came.
+using Mp3ReadAt = std::function<size_t(uint64_t at, uint8_t* dest, size_t max)>;
+
+// The length of a stream of one constant bit rate, from its size, without reading it all: frames
+// are sampled at its start (kRateHeadWindow bytes), in short windows at a quarter, half and three
+// quarters of it, and at its end (behind an ID3v1 and an APE tag). Each window must be frames in
+// a row of the first frame's bit rate, sample rate, channel mode and layer, lying where whole
+// frames of that size from the start put them (padded as the start is padded, or never); the
+// place of the last frame gives the count, to the frame. False when anything differs (variable
+// bit rate, streams of other rates joined, a tag or junk inside or at the end, a damaged or
+// unreadable stretch): its frames must be counted. A Xing, Info or VBRI frame at the start is not
+// audio; one inside (of a second song joined on) is taken for a frame, as a decoder plays it.
+// Only bytes in the windows mp3RateWindows names are read.
+bool mp3ConstantRateLength(uint64_t audioBytes, const Mp3ReadAt& readAt, Mp3Length* out);
+constexpr size_t kRateHeadWindow = 32 * 1024;
+constexpr size_t kRateWindow = 12 * 1024;
+constexpr size_t kRateTrailingTags = 32 * 1024;  // at most this much tag behind the audio
+// The stretches [at, at + size) of a stream of `audioBytes` that mp3ConstantRateLength may read:
+// its start, the three windows inside, and its last kRateWindow + kRateTrailingTags bytes.
+struct Mp3Window {
+  uint64_t at = 0, size = 0;
+};
+std::vector<Mp3Window> mp3RateWindows(uint64_t audioBytes);
+
 // The length of the stream whose first frame begins `first` (with `have` bytes of it at hand and
-// `audioBytes` to the end of the song): what its header states when that can be trusted, else its
-// frames counted, reading the rest through `more` (bytes into the buffer, 0 at the end).
+// `audioBytes` to the end of the song): what its header states when that can be trusted, else
+// its size at a constant bit rate, else its frames counted. The rest is read through `more`
+// (bytes into the buffer in order, 0 at the end), and through `readAt` where the source allows
+// random access (a plain file, a stored archive member): then a constant-rate stream is read
+// only in its sample windows. Without `readAt` the windows are kept as the bytes go by, so that
+// either way the same bytes give the same length.
 using Mp3More = std::function<size_t(uint8_t* dest, size_t max)>;
-Mp3Length mp3StreamLength(const uint8_t* first, size_t have, uint64_t audioBytes, const Mp3More& more);
+Mp3Length mp3StreamLength(const uint8_t* first, size_t have, uint64_t audioBytes, const Mp3More& more,
+                          const Mp3ReadAt& readAt = {});
 
 // The same for a song's audio held whole in memory (what follows its leading tags): the first
 // frame searched as the loader and the tag reader search it. No audio: units 0.

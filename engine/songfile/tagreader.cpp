@@ -28,6 +28,12 @@ class SongBytes {
  public:
   SongBytes(ByteSource& src, ZipEntryReader* member) : src_(src), member_(member) {}
   uint64_t size() const { return member_ ? member_->uncompressedSize() : src_.size(); }
+  // A plain file and a stored member can be read anywhere, without disturbing the reading in
+  // order; a compressed member only in order.
+  bool randomAccess() const { return !member_ || member_->stored(); }
+  size_t readAt(uint64_t at, uint8_t* dst, size_t n) {
+    return member_ ? member_->readStoredAt(at, dst, n) : src_.readAt(at, dst, n);
+  }
   uint64_t left() const { return pos_ < size() ? size() - pos_ : 0; }
   // Reads up to n bytes; `whole` demands all n from a plain file too.
   size_t read(uint8_t* dst, size_t n, bool whole) {
@@ -142,11 +148,17 @@ uint32_t readSongTagsFrom(ByteSource& source, bool archive, TagRecord* record, b
       have += song.read(buf.data() + have, want - have, false);
       frame = findFirstMp3Frame(buf.data(), have, audio, frame.next, true);
     }
-    // The length its header states when the song's size bears it out, else its frames counted
-    // to the end of the song.
-    if (frame.seconds != 0)
+    // The length its header states when the song's size bears it out, else its size at a
+    // constant bit rate (read in a few places where it can be), else its frames counted to the
+    // end of the song.
+    if (frame.seconds != 0) {
+      const uint64_t streamAt = tagBytes + frame.offset;
+      Mp3ReadAt readAt;
+      if (song.randomAccess())
+        readAt = [&](uint64_t at, uint8_t* dest, size_t max) { return song.readAt(streamAt + at, dest, max); };
       length = mp3StreamLength(buf.data() + frame.offset, have - frame.offset, audio - frame.offset,
-                               [&](uint8_t* dest, size_t max) { return song.readOn(dest, max); });
+                               [&](uint8_t* dest, size_t max) { return song.readOn(dest, max); }, readAt);
+    }
   }
 
   if (record && parseTags) {

@@ -325,3 +325,186 @@ TEST(Mp3Length, TheAudioBeginsBehindTagsThatFitAndByItsFramesBehindOneThatCannot
   std::vector<uint8_t> nothing = id3Tag(1 << 20, 3000);
   EXPECT_FALSE(zel::findMp3Start(nothing.data(), nothing.size()).resynced) << "no audio behind it";
 }
+
+namespace {
+
+// `n` frames of one bit rate, padded as encoders pad them: each frame as long as the nominal
+// frame size makes it from the start (MPEG-1, or MPEG-2 with `version`; layer I pads by 4 bytes).
+std::vector<uint8_t> constantRate(int n, int bitrateIndex, int rateIndex = 0, bool mono = false,
+                                  int layer = L3, int version = V1) {
+  const uint32_t plain = header(version, layer, bitrateIndex, rateIndex, false, mono);
+  uint32_t spf = 0;
+  const uint64_t kbps = zel::mp3FrameInfo(plain, &spf);
+  const uint64_t rates[4][3] = {{11025, 12000, 8000}, {}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+  const uint64_t sr = rates[version][rateIndex];
+  const uint64_t unit = layer == L1 ? 4 : 1, num = layer == L1 ? 12000 * kbps : spf / 8 * 1000 * kbps;
+  std::vector<uint8_t> out;
+  for (uint64_t i = 0; i < uint64_t(n); ++i) {
+    uint64_t slots = (i + 1) * num / sr - i * num / sr;
+    std::vector<uint8_t> f(size_t(slots * unit), 0);
+    putHeader(f, 0, header(version, layer, bitrateIndex, rateIndex, slots > num / sr, mono));
+    append(out, f);
+  }
+  return out;
+}
+
+// The frames of a stream counted one by one.
+uint64_t counted(const std::vector<uint8_t>& s) {
+  zel::Mp3FrameCounter c;
+  c.feed(s.data(), s.size());
+  c.finish();
+  return c.length().units;
+}
+
+std::vector<uint8_t> apeTag(uint32_t items) {
+  std::vector<uint8_t> t;
+  auto block = [&](bool isHeader) {
+    std::vector<uint8_t> b(32, 0);
+    std::memcpy(b.data(), "APETAGEX", 8);
+    set32(b, 8, 2000);
+    set32(b, 12, items + 32);
+    set32(b, 20, 0x80000000u | (isHeader ? 0x20000000u : 0));
+    return b;
+  };
+  append(t, block(true));
+  append(t, std::vector<uint8_t>(items, 'a'));
+  append(t, block(false));
+  return t;
+}
+
+}  // namespace
+
+// A stream without a header to believe is measured from its size when frames sampled through it
+// agree on one bit rate, sample rate, channel mode and layer and lie where whole frames put them;
+// to the frame, as counting them gives. Anything else is counted. Either way the length is the
+// same whether the bytes are read anywhere or in order, and sampling reads only its windows.
+TEST(Mp3Length, AConstantRateStreamIsMeasuredFromItsSizeAndAnythingElseIsCounted) {
+  auto cbr = [](int n = 6000) { return constantRate(n, 9); };  // 2.5 MB at 128 kbit/s
+  auto with = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    append(a, b);
+    return a;
+  };
+  auto cut = [](std::vector<uint8_t> s, size_t drop) {
+    s.resize(s.size() - drop);
+    return s;
+  };
+  std::vector<uint8_t> id3v1(128, 0);
+  std::memcpy(id3v1.data(), "TAG", 3);
+  auto behindInfo = [&] {
+    std::vector<uint8_t> s = withXing(header(V1, L3, 9), 36, "Info", 0, 0, 0);  // no counts
+    s.resize(417);
+    return with(s, cbr());
+  };
+  // The frame of a 44.1 kHz layer III stream that holds byte `at`.
+  auto frameHolding = [](const std::vector<uint8_t>& s, size_t at) {
+    for (size_t p = 0;;) {
+      uint32_t h = uint32_t(s[p]) << 24 | uint32_t(s[p + 1]) << 16 | uint32_t(s[p + 2]) << 8;
+      size_t next = p + zel::mp3FrameInfo(h, nullptr) * 144000 / 44100 + ((h >> 9) & 1);
+      if (next > at) return p;
+      p = next;
+    }
+  };
+  auto rateAt = [&](std::vector<uint8_t> s, size_t at, int index) {
+    size_t p = frameHolding(s, at);
+    s[p + 2] = uint8_t((s[p + 2] & 0x0F) | (index << 4));
+    return s;
+  };
+  std::vector<uint8_t> plain = cbr();
+  std::vector<uint8_t> silentStart = constantRate(450, 1);  // 47 KB at 32 kbit/s
+  for (int i = 0; i < 30; ++i) append(silentStart, constantRate(150, 9 + i % 3));
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> s;
+    bool sampled;
+  } cases[] = {
+      {"one bit rate", plain, true},
+      {"behind an Info frame that states no counts", behindInfo(), true},
+      {"an ID3v1 tail", with(plain, id3v1), true},
+      {"an APE tag and an ID3v1 tail", with(with(plain, apeTag(300)), id3v1), true},
+      {"an APE tag alone", with(plain, apeTag(3000)), true},
+      {"cut inside the last frame's header", cut(plain, 415), true},
+      {"cut 4 bytes into the last frame", cut(plain, 413), true},
+      {"cut 5 bytes into it", cut(plain, 412), true},
+      {"cut half way through it", cut(plain, 200), true},
+      {"cut off behind an ID3v1 tail", with(cut(plain, 200), id3v1), true},
+      {"MPEG-1 at 48 kHz, 320 kbit/s", constantRate(3000, 14, 1), true},
+      {"MPEG-2 at 22.05 kHz, mono", constantRate(6000, 8, 0, true, L3, V2), true},
+      {"MPEG-2.5 at 11.025 kHz", constantRate(6000, 5, 0, false, L3, V25), true},
+      {"layer II at 44.1 kHz", constantRate(3000, 10, 0, false, L2), true},
+      {"layer I pads by 4 bytes", constantRate(9000, 4, 0, false, L1), true},
+      {"a short stream", constantRate(20, 9), true},
+      {"an encoder that never pads", frames(header(V1, L3, 9), 417, 6000), true},
+      {"padding that stops after the start", with(constantRate(200, 9), frames(header(V1, L3, 9), 417, 6000)), false},
+      {"two songs of one rate joined", with(plain, cbr(3000)), true},
+      {"the first of them cut inside a frame", with(cut(plain, 200), cbr(3000)), false},
+      {"a tag between them", with(with(plain, id3Tag(990, 990)), cbr(3000)), false},
+      {"a tag in, as many bytes out further on: the end lies on the grid again", [&] {
+         auto s = plain;
+         size_t in = frameHolding(s, s.size() * 3 / 10), out = frameHolding(s, s.size() * 7 / 10);
+         s.erase(s.begin() + ptrdiff_t(out), s.begin() + ptrdiff_t(out + 990));
+         std::vector<uint8_t> tag = id3Tag(980, 980);
+         s.insert(s.begin() + ptrdiff_t(in), tag.begin(), tag.end());
+         return s;
+       }(), false},
+      {"two bit rates joined", with(plain, constantRate(3000, 10)), false},
+      {"mono joined to stereo", with(plain, constantRate(3000, 9, 0, true)), false},
+      {"44.1 kHz joined to 48 kHz", with(plain, constantRate(3000, 9, 1)), false},
+      {"variable bit rate behind a silent start", silentStart, false},
+      {"another rate at a quarter", rateAt(plain, plain.size() / 4 + 3000, 10), false},
+      {"another rate at the half", rateAt(plain, plain.size() / 2 + 3000, 10), false},
+      {"another rate at three quarters", rateAt(plain, plain.size() / 4 * 3 + 3000, 10), false},
+      {"another rate in the last frame", rateAt(plain, plain.size() - 1, 10), false},
+      {"a frame header damaged at the half", [&] {
+         auto s = plain;
+         s[frameHolding(s, s.size() / 2 + 3000)] = 0x7F;
+         return s;
+       }(), false},
+      {"junk behind the last frame", with(plain, bytes("LYRICSBEGININD00003110EAL00012some words")), false},
+      {"an APE tag claiming more than the song", [&] {
+         auto s = with(plain, apeTag(100));
+         set32(s, s.size() - 20, 0x7FFFFFFF);
+         return s;
+       }(), false},
+      {"an APE tag larger than a tag may be", with(plain, apeTag(40000)), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t>& s = c.s;
+    std::vector<zel::Mp3Window> plan = zel::mp3RateWindows(s.size());
+    uint64_t read = 0;
+    zel::Mp3ReadAt readAt = [&](uint64_t at, uint8_t* dest, size_t max) -> size_t {
+      bool inPlan = false;
+      for (const zel::Mp3Window& w : plan) inPlan |= at >= w.at && at + max <= w.at + w.size;
+      EXPECT_TRUE(inPlan) << "read of " << max << " at " << at;
+      if (at >= s.size()) return 0;
+      size_t n = std::min<uint64_t>(max, s.size() - at);
+      std::memcpy(dest, s.data() + at, n);
+      read += n;
+      return n;
+    };
+    zel::Mp3Length sampled;
+    EXPECT_EQ(zel::mp3ConstantRateLength(s.size(), readAt, &sampled), c.sampled);
+    const uint64_t expect = counted(s);
+    ASSERT_GT(expect, 0u);
+    if (c.sampled) {
+      EXPECT_EQ(sampled.units, expect) << "to the frame";
+      EXPECT_LE(read, 100u * 1024) << "of " << s.size();
+    }
+    EXPECT_EQ(zel::mp3AudioLength(s.data(), s.size()).units, expect);
+    // Read in order (a deflated archive member): the same length.
+    size_t pos = 4096;
+    zel::Mp3More more = [&](uint8_t* dest, size_t max) {
+      size_t n = std::min<size_t>({max, s.size() - pos, 5000});
+      std::memcpy(dest, s.data() + pos, n);
+      pos += n;
+      return n;
+    };
+    EXPECT_EQ(zel::mp3StreamLength(s.data(), 4096, s.size(), more).units, expect);
+    // A source that fails part way is not measured by its size.
+    if (s.size() > 64 * 1024) {
+      EXPECT_FALSE(zel::mp3ConstantRateLength(
+          s.size(), [&](uint64_t at, uint8_t* d, size_t m) { return at > s.size() / 2 ? 0 : readAt(at, d, m); },
+          &sampled));
+    }
+  }
+}

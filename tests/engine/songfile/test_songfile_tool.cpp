@@ -265,7 +265,9 @@ std::string withVbri(const std::string& stream, uint32_t frames) {
 
 // MP3s whose first frame tells nothing trustworthy about their length: variable bit rates without
 // a Xing header (lame -t, ffmpeg without it, twolame's MPEG layer II), a VBRI header, two songs
-// joined behind one stale Info header, files cut off behind an Info header that states the whole.
+// joined behind one stale Info header, files cut off behind an Info header that states the whole;
+// and constant bit rates measured by their size: without a header, two songs joined, in a stored
+// and a deflated archive, and a variable bit rate whose first frames (silence) share one.
 // The index, song-info and a line agree on what plays.
 TEST(SongFileTool, LengthsWithoutATrustworthyHeaderAreWhatPlays) {
   ASSERT_TRUE(zeltest::haveTool("twolame")) << "twolame is in tools/packages.txt";
@@ -287,10 +289,25 @@ TEST(SongFileTool, LengthsWithoutATrustworthyHeaderAreWhatPlays) {
   make("twolame.mp3", "twolame --quiet -V 5 " + quote(wav) + " " + quote(lib + "/twolame.mp3"));
   std::string vbr = make("vbr.mp3", "lame --quiet -V2 " + quote(wav) + " " + quote(lib + "/vbr.mp3"));
   std::string cbr = make("cbr.mp3", "lame --quiet -b 128 " + quote(wav) + " " + quote(lib + "/cbr.mp3"));
+  std::string cbrT = make("cbr-t.mp3", "lame --quiet -t -b 128 " + quote(wav) + " " + quote(lib + "/cbr-t.mp3"));
+  // 10 s of digital silence first: lame gives its frames one bit rate, for more than the start
+  // that a constant rate is judged on.
+  const std::string silent = dir.file("silent.wav");
+  ASSERT_EQ(zeltest::run("sox -n -r 44100 -c 2 " + dir.file("quiet.wav") + " trim 0 10 && sox " +
+                         dir.file("quiet.wav") + " " + quote(wav) + " " + quote(silent)),
+            0);
+  make("vbr-silent-start.mp3", "lame --quiet -t -V2 " + quote(silent) + " " + quote(lib + "/vbr-silent-start.mp3"));
   std::string vbrBytes = zeltest::readFile(vbr), cbrBytes = zeltest::readFile(cbr);
   zeltest::writeFile(lib + "/joined.mp3", vbrBytes + zeltest::readFile(lameT));
+  zeltest::writeFile(lib + "/cbr-joined.mp3", cbrBytes + cbrBytes);
   zeltest::writeFile(lib + "/vbr-cut.mp3", vbrBytes.substr(0, vbrBytes.size() / 2));
   zeltest::writeFile(lib + "/cbr-cut.mp3", cbrBytes.substr(0, cbrBytes.size() / 2));
+  // Archives of lame -t's constant rate (with their CD+G, which a line needs).
+  std::vector<uint8_t> cdg(24 * 1200, 0);
+  writeBytes(dir.file("cbr-t.cdg"), cdg);
+  ASSERT_EQ(zeltest::run("cp " + quote(cbrT) + " " + quote(dir.file("cbr-t.mp3")) + " && cd " + quote(dir.path()) +
+                         " && zip -q -0 lib/cbr-stored.zip cbr-t.mp3 cbr-t.cdg && zip -q lib/cbr-deflated.zip cbr-t.mp3 cbr-t.cdg"),
+            0);
   // lame -t's stream behind a VBRI header that counts its frames.
   const uint32_t frames = uint32_t(std::lround(decodedSeconds(lameT) * 44100 / 1152));
   zeltest::writeFile(lib + "/vbri.mp3", withVbri(zeltest::readFile(lameT), frames));
@@ -299,13 +316,17 @@ TEST(SongFileTool, LengthsWithoutATrustworthyHeaderAreWhatPlays) {
   zeltest::ToolRun r = zeltest::zelcli(dir, "index " + quote(lib));
   ASSERT_EQ(r.status, 0) << r.err;
   std::map<std::string, Row> rows = indexRows(dir.file("data/songlist.db"));
-  ASSERT_EQ(rows.size(), 7u);
+  ASSERT_EQ(rows.size(), 12u);
   for (const auto& [name, row] : rows) {
     SCOPED_TRACE(name);
     const std::string file = lib + "/" + name;
-    double plays = name == "vbri.mp3" ? frames * 1152 / 44100.0 : decodedSeconds(file);
+    double plays = name == "vbri.mp3" ? frames * 1152 / 44100.0
+                   : name.ends_with(".zip") ? decodedSeconds(cbrT) : decodedSeconds(file);
     ASSERT_GT(plays, 1.0);
-    double expectLong = name == "joined.mp3" ? 9.2 : name.find("-cut") != std::string::npos ? 0 : 4.6;
+    // lame's CBR songs carry their encoder's delay and padding: two of them play 9.3 s.
+    double expectLong = name == "joined.mp3" ? 9.2 : name == "cbr-joined.mp3" ? 9.3
+                        : name.find("-cut") != std::string::npos ? 0
+                        : name.find("silent") != std::string::npos ? 14.6 : 4.6;
     if (expectLong > 0) EXPECT_NEAR(plays, expectLong, 0.1);
     EXPECT_EQ(row.length, int(std::floor(plays))) << "plays " << plays;
     EXPECT_EQ(songInfo(file)["length_ms"], std::to_string(row.length * 1000));
