@@ -2,6 +2,8 @@
 // 4 MiB songs: one whose Info header is believed; constant and variable bit rate without a
 // header; the constant one inside a stored and a deflated zip. The files stay in the page cache,
 // so the time is the reading and walking itself; "read_KiB" is what one song costs from disk.
+// The "Cold" runs drop the file from the page cache before each read (this machine's disk, whose
+// own caches may still hold it).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -63,7 +65,7 @@ class CountingSource final : public zel::ByteSource {
   zel::FdSource file_;
 };
 
-void readLength(benchmark::State& state, const char* name) {
+void readLength(benchmark::State& state, const char* name, bool cold = false) {
   const Files& f = files();
   if (!f.error.empty()) {
     state.SkipWithError(f.error.c_str());
@@ -75,6 +77,11 @@ void readLength(benchmark::State& state, const char* name) {
   uint64_t bytes = 0;
   for (auto _ : state) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (cold) {
+      state.PauseTiming();
+      ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+      state.ResumeTiming();
+    }
     CountingSource src(fd);
     seconds = zel::readSongTagsFrom(src, archive, nullptr, false);
     benchmark::DoNotOptimize(seconds);
@@ -90,6 +97,8 @@ void BM_LengthOfCbrWithoutHeader(benchmark::State& s) { readLength(s, "cbr.mp3")
 void BM_LengthOfVbrWithoutHeader(benchmark::State& s) { readLength(s, "vbr.mp3"); }
 void BM_LengthOfCbrWithoutHeaderInStoredZip(benchmark::State& s) { readLength(s, "stored.zip"); }
 void BM_LengthOfCbrWithoutHeaderInDeflatedZip(benchmark::State& s) { readLength(s, "deflated.zip"); }
+void BM_LengthOfCbrWithoutHeaderCold(benchmark::State& s) { readLength(s, "cbr.mp3", true); }
+void BM_LengthOfVbrWithoutHeaderCold(benchmark::State& s) { readLength(s, "vbr.mp3", true); }
 
 }  // namespace
 
@@ -98,5 +107,7 @@ BENCHMARK(BM_LengthOfCbrWithoutHeader)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LengthOfVbrWithoutHeader)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LengthOfCbrWithoutHeaderInStoredZip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LengthOfCbrWithoutHeaderInDeflatedZip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LengthOfCbrWithoutHeaderCold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LengthOfVbrWithoutHeaderCold)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
