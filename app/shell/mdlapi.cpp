@@ -19,6 +19,7 @@
 #include "app/shell/mounts.h"
 #include "app/common/filedialogs.h"
 #include "app/common/helpsite.h"
+#include "app/widgets/darktaskdialog.h"
 #include "platform/core/paths.h"
 
 namespace zel::app::mdlAPI {
@@ -379,6 +380,17 @@ void ShowMessage(const QString& text, int32_t kind, int32_t) {
   } else {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   }
+}
+
+void ShowNotice(const QString& text, int32_t kind) {
+  const QString word = kind == 1 ? QStringLiteral("Zel Warning") : QStringLiteral("Zel Error");
+  LogInfo(word + QStringLiteral(": ") + text);
+  widgets::TaskDialogContent c;
+  c.title = QStringLiteral("Quintaro Studio: ") + word;
+  c.instruction = word;
+  c.text = text;
+  c.icon = widgets::TaskDialogContent::Icon::Warning;
+  widgets::showJoiningNotice(c);
 }
 
 void ShowAbout() {

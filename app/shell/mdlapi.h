@@ -265,6 +265,10 @@ void SetMonitorSource(std::function<std::vector<MonitorEntry>()> source);
 // --- boxes and dialogs ---
 
 void ShowMessage(const QString& text, int32_t kind, int32_t ignored = 0);
+// The engine's notices (ZM_ERROR_TEXT) come from its threads whenever something goes wrong, many
+// at a time in a bad moment: logged, and shown as ShowMessage's box would show them, in one box
+// that does not wait and that later notices of the same kind join.
+void ShowNotice(const QString& text, int32_t kind);
 void ShowAbout();
 void LaunchHelp();
 QString OpenFileDialog(QWidget* owner, const QString& filter, const QString& title,
