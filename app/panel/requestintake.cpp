@@ -101,6 +101,10 @@ void RequestIntake::saveRequestList() {
   unsaved_ = false;
 }
 
+void RequestIntake::saveTaken() {
+  if (unsaved_ && !inBatch_) saveRequestList();
+}
+
 void RequestIntake::queueWebRequest(std::string_view line) { queued_.emplace_back(line); }
 
 void RequestIntake::takeNextQueued() {

@@ -55,6 +55,9 @@ class RequestIntake {
   // Takes queued lines in until none is left, `budget` has passed or `maxLines` are in (at least
   // one line); true while lines are left.
   bool takeQueued(std::chrono::steady_clock::duration budget, size_t maxLines);
+  // Saves what queued lines filed so far, when that has not been saved yet (before the list is
+  // read again from its file).
+  void saveTaken();
   // Takes every queued line in at once, then saves; with `showRows` false the views are not told
   // (the close takes the rest in this way, as the window goes).
   void takeAllQueued(bool showRows = true);

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "app/shell/formwindow.h"
+#include "app/shell/frmmain.h"
 #include "app/shell/frmstartup.h"
 #include "app/shell/mounts.h"
 #include "app/common/filedialogs.h"
@@ -85,6 +86,11 @@ void TagEditStateRecord::copyBackTo(LineRecord& line) const {
 int32_t LoadList(int32_t list) {
   static const char* const kFiles[3] = {"/queue.dat", "/requests.dat", "/playlist.dat"};
   if (list < 0 || list > 2) return -1;
+  // Requests of a poll that is still coming in are saved once at its end: what they filed so far
+  // goes to the file first, or reading it would drop them.
+  if (list == 1)
+    if (frmMain* w = frmMain::instance())
+      if (RequestIntake* intake = w->requestIntake()) intake->saveTaken();
   const int32_t r = queLoad(list);
   // A file that could not be read (another program's, or unreadable) must not be replaced by
   // what the store holds now.

@@ -182,6 +182,7 @@ void showJoiningNotice(const TaskDialogContent& notice) {
   box = new DarkTaskDialog(c, nullptr);
   box->setWindowModality(Qt::NonModal);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setAttribute(Qt::WA_ShowWithoutActivating);  // the keys stay where the host is typing
   box->setProperty("joined", 0);
   box->setProperty("texts", notice.text);
   box->show();

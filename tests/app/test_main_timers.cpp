@@ -425,6 +425,8 @@ TEST_F(MainTimersTest, ALongPollIsTakenInWhileTheWindowAnswers) {
   QObject::connect(&probe, &QTimer::timeout, [&] {
     const int32_t n = queGetCount(1);
     if (n > 0 && n < kLines) ++answeredDuring;
+    // The list read again from its file in the middle, as a login's end reads it.
+    if (answeredDuring == 2) m::LoadList(1);
   });
   probe.start();
   ASSERT_TRUE(shelltest::processUntil(

@@ -1,12 +1,13 @@
 // The request service's test double on its own, to try `zelcli link` or `requestdemo` by hand:
-//   build/bin/request_service_double [--upload-reply TEXT] [--flood N] [--malformed N]
+//   build/bin/request_service_double [--upload-reply TEXT] [--flood N [--malformed N] [--after K]]
 // prints the command lines that reach it (its CA file and host overrides), answers the first poll
 // with two guests' requests, prints every request it receives (never a body) and runs until its
 // standard input ends. With --upload-reply, an upload that carries a file is answered with TEXT
 // (a credentials check still gets "OK"). With --flood, the first poll brings N guests' messages
 // instead ("Guest 1" .. "Guest N", each "Song I please", request ids 1 .. N), one reply under the
 // link's 4 MB cap for up to about 45,000; with --malformed, N lines of ten fields follow them
-// (each a line the program cannot take in).
+// (each a line the program cannot take in); with --after, the flood comes at poll K + 1, the
+// polls before it bringing nothing (in flood mode the change flag asks for a poll every cycle).
 #include <poll.h>
 #include <unistd.h>
 
@@ -42,7 +43,7 @@ std::string floodReply(long messages, long malformed) {
 
 int main(int argc, char** argv) {
   std::string uploadReply;
-  long flood = -1, malformed = 0;
+  long flood = -1, malformed = 0, after = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--upload-reply" && i + 1 < argc) {
@@ -52,8 +53,11 @@ int main(int argc, char** argv) {
     } else if (a == "--malformed" && i + 1 < argc) {
       malformed = std::strtol(argv[++i], nullptr, 10);
       if (flood < 0) flood = 0;
+    } else if (a == "--after" && i + 1 < argc) {
+      after = std::strtol(argv[++i], nullptr, 10);
     } else {
-      std::fprintf(stderr, "usage: request_service_double [--upload-reply TEXT] [--flood N] [--malformed N]\n");
+      std::fprintf(stderr,
+                   "usage: request_service_double [--upload-reply TEXT] [--flood N [--malformed N] [--after K]]\n");
       return 2;
     }
   }
@@ -65,13 +69,18 @@ int main(int argc, char** argv) {
       *reply = linktest::RequestServiceDouble::text(uploadReply);
       return true;
     });
-  if (flood >= 0)
+  if (flood >= 0) {
+    // The change flag says "new requests" at every look, so that the link polls each cycle.
+    svc.setDefault("flag", linktest::RequestServiceDouble::text("OK"));
+    for (long i = 0; i < after; ++i)
+      svc.script("getrequests", linktest::RequestServiceDouble::text("DAYSLEFT: 30\nREQUESTS: 0"));
     svc.script("getrequests", linktest::RequestServiceDouble::text(floodReply(flood, malformed)));
-  else
+  } else {
     svc.script("getrequests",
                linktest::RequestServiceDouble::text(
                    "DAYSLEFT: 30\nREQUESTS: 2\n" + line("101", "/music/First Song.zip", "Ann") +
                    "\n" + line("102", "/music/Second Song.zip", "Bob")));
+  }
   std::printf("request service double on 127.0.0.1:%d\ntry:\n  printf 'any-password\\nreply u101 "
               "Thanks\\nnp Ann - First Song\\nupload\\n' | build/bin/zelcli --data /tmp/zd link "
               "--service %s --user alice --ca %s",
