@@ -187,6 +187,10 @@ int32_t SaveSetting(const QString& section, const QString& key, const QString& v
 
 void LogInfo(const QString& text) { zelLogInfo(utf8(text).constData()); }
 
+int32_t SearchListFontSizeInRange(int32_t stored) { return stored >= 8 && stored <= 18 ? stored : 0; }
+
+int32_t PlaylistFontSizeInRange(int32_t stored) { return stored >= 8 && stored <= 18 ? stored : 12; }
+
 void GuardedStep(const QString& logPrefix, const std::function<void()>& step) {
   try {
     step();

@@ -536,6 +536,20 @@ TEST_F(PlaylistTest, TheListIsTheEnginesAndItsTitlesFollowTheSetting) {
   }
 }
 
+TEST_F(PlaylistTest, AStoredFontSizeOutOfRangeGivesTheDefault) {
+  for (int32_t stored : {100000, 7, -3}) {
+    SCOPED_TRACE(stored);
+    e = FakeEngine{};
+    e.reg["Playlist Font Size"] = stored;
+    songs({"a.mp3"});
+    start();
+    EXPECT_EQ(e.fontSize, 12);
+    EXPECT_EQ(p->lstPlaylist->font().pointSize(), 12);
+    p->Uninit();
+    p.reset();
+  }
+}
+
 }  // namespace
 
 namespace {
