@@ -53,7 +53,8 @@ QString flagsOf(const QWidget* w) {
   return f.isEmpty() ? QStringLiteral("-") : f;
 }
 
-// A box that hides what is typed hides it from the map too: a fixed mask when it holds text.
+// A box that hides what is typed (a password) hides it from the map too: a fixed mask when it
+// holds text, so a script still sees whether it was filled in.
 QString lineEditValue(const QLineEdit* e) {
   if (e->echoMode() == QLineEdit::Normal) return e->text();
   return e->text().isEmpty() ? QString() : QStringLiteral("********");

@@ -14,9 +14,8 @@ class QWidget;
 
 namespace widgets {
 
-// Writes the map to `path` now and then every `intervalMs`, each time to a temporary file (readable
-// by the user alone) that is renamed over the map, so a reader never sees half a map. A password
-// box's text is written as a fixed mask.
+// Writes the map to `path` now and then every `intervalMs`, each time to a temporary file that is
+// renamed over the map, so a reader never sees half a map.
 void startUiMap(const QString& path, int intervalMs = 200);
 void stopUiMap();
 // The map as it stands.
