@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include "tests/app/playlist/playlisttest.h"
+#include "app/widgets/formfonts.h"
 
 using namespace playlisttest;
 
@@ -544,7 +545,7 @@ TEST_F(PlaylistTest, AStoredFontSizeOutOfRangeGivesTheDefault) {
     songs({"a.mp3"});
     start();
     EXPECT_EQ(e.fontSize, 12);
-    EXPECT_EQ(p->lstPlaylist->font().pointSize(), 12);
+    EXPECT_EQ(p->lstPlaylist->font(), widgets::formFont(QStringLiteral("Arial"), 12));
     p->Uninit();
     p.reset();
   }
