@@ -61,10 +61,11 @@ PY
 }
 tone_mp3 "$SONGS/Lantern - Night Song.mp3" 440 19
 cdg "$SONGS/Lantern - Night Song.cdg" 19
-tone_mp3 "$SONGS/Lantern - Interlude.mp3" 330 5
-cdg "$SONGS/Lantern - Interlude.cdg" 5
-tone_mp3 "$SONGS/Break - Blue Hour.mp3" 550 5
-tone_mp3 "$SONGS/Break - Last Call.mp3" 660 5
+tone_mp3 "$SONGS/Lantern - Interlude.mp3" 330 3
+cdg "$SONGS/Lantern - Interlude.cdg" 3
+tone_mp3 "$SONGS/Break - Blue Hour.mp3" 550 3
+tone_mp3 "$SONGS/Break - Last Call.mp3" 660 3
+tone_mp3 "$SONGS/Break - Encore.mp3" 770 3
 ffmpeg -v error -f lavfi -i "testsrc=size=160x120:rate=25:duration=3" -f lavfi -i "sine=f=500:duration=3" \
   -ac 2 -c:a aac -c:v mpeg4 -q:v 5 -pix_fmt yuv420p -shortest "$SONGS/Clip - Opening.mp4" ||
   { say "ffmpeg cannot make the video"; exit 1; }
@@ -153,7 +154,7 @@ SAVE=$(path_of Command2)
 ok "\"Add\" and the folder dialog list the songs' folder; then \"$(value_of "$SAVE" | sed 's/&&/\&/g')\""
 click "$SAVE"
 wait_for 30 bash -c "! grep -q '^$O' '$MAP'" || must "the database options stay after \"$(value_of "$SAVE")\""
-SUMMARY="Database: 2 Music, 2 Karaoke, and 1 Video Files"
+SUMMARY="Database: 3 Music, 2 Karaoke, and 1 Video Files"
 wait_for 60 bash -c "grep -qP '^\Q$P/lStatus2\E\t.*\t\Q$SUMMARY\E' '$MAP'" ||
   must "the status line reads \"$(value_of "$P/lStatus2")\", not \"$SUMMARY\""
 ok "the index is done: \"$(value_of "$P/lStatus2")\""
@@ -172,7 +173,7 @@ print(sum(p != fill for p in px), sum(all(abs(p[k] - ink[k]) <= 40 for k in rang
 }
 pixel() {  # pixel X Y: its colour, rrggbb
   ffmpeg -v error -f x11grab -draw_mouse 0 -video_size 1x1 -i "$DISPLAY+$1,$2" -frames:v 1 -f rawvideo -pix_fmt rgb24 - \
-    2>/dev/null | xxd -p
+    2>/dev/null | od -An -tx1 | tr -d ' \n'
 }
 # The colour a karaoke file's row is written in: the options' "karaoke file" colour (&H60EEEE,
 # blue-green-red), as the display shows it.
@@ -443,11 +444,14 @@ wait_for 10 rows_are "$L" 1 || must "the playlist has $(rows_of "$L") rows after
 wait_for 10 rows_are lstQueue 1 || must "Anne's entry stays on the queue ($(rows_of lstQueue) rows)"
 playlist_entry 0 | grep -qP '\tkey -2\t' || must "the playlist's entry is \"$(playlist_entry 0)\", not at key -2"
 ok "\"Move to Playlist\" takes Anne's interlude with its key -2 to the playlist"
+# Two plain songs after it: the first takes the other slot, the second the karaoke entry's.
 search_hit "blue hour" "$SONGS/Break - Blue Hour.mp3"
 to_playlist_end
-wait_for 10 rows_are "$L" 2 || must "the playlist has $(rows_of "$L") rows after \"Add to Playlist\""
-ok "\"Add to Playlist\" puts the plain song after it"
-# The player stops after the plain song: its item menu's "Stop After This Track".
+search_hit "last call" "$SONGS/Break - Last Call.mp3"
+to_playlist_end
+wait_for 10 rows_are "$L" 3 || must "the playlist has $(rows_of "$L") rows after two \"Add to Playlist\""
+ok "\"Add to Playlist\" puts two plain songs after it"
+# The player stops after the last: its item menu's "Stop After This Track".
 mark_row() {  # mark_row N ITEM: ITEM from the playlist's item menu on row N
   wait_for 10 row_shown "$L" "$1" || must "the playlist's row $1 is not in view"
   click_row "$L" "$1"
@@ -457,7 +461,7 @@ mark_row() {  # mark_row N ITEM: ITEM from the playlist's item menu on row N
   wait_for 10 hidden "mnuQue/$2" || must "the playlist's item menu stays open"
   settle 1
 }
-mark_row 1 mnuStopAfter
+mark_row 2 mnuStopAfter
 FROM=$(recorded_bytes)
 click_row "$L" 0
 wait_for 10 row_selected "$L" 0 || must "the playlist's row 0 is not selected after its click"
@@ -465,17 +469,23 @@ click "$PL/btn_0"
 wait_for 20 value_is "$PL/lKey" "Key: -2" || must "the playlist player's key reads \"$(value_of "$PL/lKey")\" on the karaoke entry"
 ok "the player plays the karaoke entry with \"Key: -2\""
 # The host's knob as the wizard's options leave it: tempo, at 100 %.
-wait_for 30 value_is "$PL/lKey" "Tmp: 100%" || must "the player's knob reads \"$(value_of "$PL/lKey")\" on the plain song"
-ok "the plain song after it shows the host's knob, \"Tmp: 100%\""
-wait_for 30 hidden "$PL/pTracker" || must "the player plays on after the plain song's stop mark"
+playing_row() { shown "$PL/pTracker" && row_selected "$L" "$1"; }
+for n in 1 2; do
+  wait_for 30 playing_row $n || must "the player does not come to row $n"
+  wait_for 10 value_is "$PL/lKey" "Tmp: 100%" || must "the player's knob reads \"$(value_of "$PL/lKey")\" on row $n's plain song"
+done
+ok "the plain songs after it show the host's knob, \"Tmp: 100%\""
+wait_for 30 hidden "$PL/pTracker" || must "the player plays on after the last song's stop mark"
 wait_recorded 1 || finish
 WANT=$(awk 'BEGIN { printf "%.1f", 330 * 2 ^ (-2 / 12) }')
 read -r HZ SECS <<<"$(tone_near "$FROM" "$WANT")"
 near_hz "${HZ:-0}" "$WANT" || must "the recording holds $(heard "$FROM"), not the interlude two semitones down ($WANT Hz)"
 ok "the karaoke entry sounds two semitones down: $HZ Hz ($WANT wanted, $SECS s)"
-read -r HZ SECS <<<"$(tone_near "$FROM" 550)"
-near_hz "${HZ:-0}" 550 || must "the recording holds $(heard "$FROM"), not the plain song at its own 550 Hz"
-ok "the break music after it sounds at its own pitch: $HZ Hz (550 wanted, $SECS s), and the player stops"
+for want in 550 660; do
+  read -r HZ SECS <<<"$(tone_near "$FROM" $want)"
+  near_hz "${HZ:-0}" $want || must "the recording holds $(heard "$FROM"), not the plain song at its own $want Hz"
+  ok "break music after it at its own pitch: $HZ Hz ($want wanted, $SECS s)"
+done
 
 # --- 8. Anne renamed in place to Ann on the "Saved Singers" tab (F2): merged, the program runs ---
 step "the singers"
@@ -531,17 +541,17 @@ unmarked() { [ "$(stop_icon "$1")" = 0 ]; }
 flags_are() { playlist_entry "$1" | grep -qP "\tflags $2\$"; }
 mark_row 0 mnuStopAfter
 wait_for 10 marked 0 || must "the playlist's first row shows no stop mark ($(stop_icon 0) % red)"
-unmarked 1 || must "the second row shows a stop mark too ($(stop_icon 1) % red)"
-# An add to the karaoke queue (F4: Cat with the last song) leaves the mark as it is.
-search_hit "last call" "$SONGS/Break - Last Call.mp3"
+unmarked 1 && unmarked 2 || must "another row shows a stop mark too"
+# An add to the karaoke queue (F4: Cat with the night song) leaves the mark as it is.
+search_hit "night song" "$NIGHT.mp3"
 add_singer Cat
 wait_for 10 rows_are lstQueue 2 || must "lstQueue has $(rows_of lstQueue) rows after Cat's F4, not 2"
 settle 2
 marked 0 || must "after an add to the karaoke queue the first entry shows no stop mark ($(stop_icon 0) % red)"
 ok "an add to the karaoke queue (F4, Cat) leaves the playlist's mark"
-search_hit "last call" "$SONGS/Break - Last Call.mp3"
+search_hit encore "$SONGS/Break - Encore.mp3"
 to_playlist_end
-wait_for 10 rows_are "$L" 3 || must "the playlist has $(rows_of "$L") rows after the third add"
+wait_for 10 rows_are "$L" 4 || must "the playlist has $(rows_of "$L") rows after the fourth add"
 wait_for 10 flags_are 0 1 || must "playlist.dat holds \"$(playlist_entry 0)\" after the add, not the stop mark"
 ok "\"Stop After This Track\" marks the first entry ($(stop_icon 0) % of its row's left red); the next add stores it"
 kill -9 "$ZEL_PID"
@@ -554,10 +564,11 @@ click frmCrash/cmdContinue
 wait_for 20 bash -c "! grep -q '^frmCrash' '$MAP'" || must "the crash dialog stays after Continue"
 wait_started || must "the start after the kill did not finish"
 ok "after the kill the start asks \"Crash Protection\"; Continue, and the main window runs"
-wait_for 20 rows_are "$L" 3 || must "the playlist shows $(rows_of "$L") rows after the restart, not 3"
+wait_for 20 rows_are "$L" 4 || must "the playlist shows $(rows_of "$L") rows after the restart, not 4"
+wait_for 10 row_shown "$L" 3 || must "the playlist's last row is not in view after the restart"
 wait_for 10 marked 0 || must "the first entry shows no stop mark after the restart ($(stop_icon 0) % red)"
-unmarked 1 && unmarked 2 || must "another entry shows a stop mark after the restart"
-ok "the playlist's three entries are back, the first with its stop mark"
+unmarked 1 && unmarked 2 && unmarked 3 || must "another entry shows a stop mark after the restart"
+ok "the playlist's four entries are back, the first with its stop mark"
 click "ctlTabStrip1/iClicker_1"
 wait_for 10 shown "$P/pTabs_1" || must "no karaoke queue tab after its click"
 wait_for 10 rows_are lstQueue 2 || must "the queue shows $(rows_of lstQueue) rows after the restart, not Bob's and Cat's"
