@@ -7,11 +7,10 @@ set -u
 CHECK=show
 MATCH_TAILS=1
 . "$(dirname "$0")/checklib.sh" "$@"
-for tool in Xvfb xrandr xdotool lame ffmpeg python3; do
-  command -v $tool >/dev/null || { say "$tool is not installed"; exit 1; }
+for tool in xrandr lame ffmpeg python3; do
+  command -v $tool >/dev/null || { say "$tool is not installed (tools/install-deps.sh --checks)"; exit 1; }
 done
 BIN=$(cd "$BIN" && pwd) || exit 1
-TOOLS=$(cd "$(dirname "$0")" && pwd)
 SONGS=$WORK/songs
 OUT=$WORK/OUT.wav
 INI=$DATA/Settings/settings.ini
@@ -219,7 +218,6 @@ ok "the hit is $(value_of "$P/lStatus2")"
 
 # --- 4. the hit to the karaoke queue with a singer (F4, the name, Enter) and a key (= twice) ---
 step "the queue"
-Q="$P/pTabs_1"
 queue_entry() { "$BIN/zelcli" --data "$DATA" queue list 0 | sed -n "$(($1 + 1))p"; }
 # queue_entry_is N SINGER KEY: the stored entry N has that singer and key
 queue_entry_is() { queue_entry "$1" | grep -qP "^[^\t]*\t\Q$2\E\t.*\tkey $3\t"; }
@@ -584,11 +582,5 @@ history_has Ann "$NIGHT.mp3" 2 && history_has Ann "$SONGS/Lantern - Interlude.mp
   must "Ann's songs after the restart: $("$BIN/zelcli" --data "$DATA" singers songs Ann 2>&1 | tr '\n' ' ')"
 ok "Ann is kept with both songs at their keys (2 and -2)"
 close_program
-if [ -n "${SHOW_STOP:-}" ]; then
-  sleep "${SHOW_STOP_WAIT:-0}"; cp "$MAP" "$WORK/map-stop.txt"
-  ffmpeg -v error -f x11grab -video_size 3200x1080 -i "$DISPLAY" -frames:v 1 "$WORK/stop.png"
-  say "stopped at SHOW_STOP; $WORK"
-  kill -9 "$ZEL_PID"; exit 3
-fi
 
 finish
