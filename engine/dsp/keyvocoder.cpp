@@ -26,6 +26,11 @@ constexpr double kTwoPi = 2.0 * M_PI;
 constexpr int32_t kTailBins = 16;
 // Floats a tone's kernel over its lobe and tails takes, whole vectors of four.
 constexpr int32_t kKernel = (2 * kTailBins + 1 + 3) / 4 * 4;
+// A residual's bins and enough more, always 0, for a tone's kernel at the top bin to be added
+// in whole vectors.
+constexpr int32_t kPadBins = kVocoderBins - 1 - kTailBins + kKernel;
+// Floats of a tone's kernel over its lobe, for the older hops: 2 kOlderBins + 1 rounded up.
+constexpr int32_t kOlderKernel = 12;
 // cot(i pi / N) for i = 1 .. kKernel - 1 by its series (i pi / N stays below 0.11); entry 0 is
 // never read as such.
 constexpr std::array<float, kKernel> cotSteps() {
@@ -63,47 +68,51 @@ constexpr double kTrackBins = 0.3;
 // Bins either side of where it was that last hop's tone is looked for.
 constexpr double kSeedBins = 0.25;
 
-double wrapPhase(double a) { return a - kTwoPi * std::floor((a + M_PI) / kTwoPi); }
+// v rounded to the nearest whole number, halves away from 0 (as lround, without the library).
+inline int64_t nearest(double v) { return static_cast<int64_t>(v + (v < 0.0 ? -0.5 : 0.5)); }
 
-// e^(i a) for |a| below half a radian, by its series (to far below double there).
-inline cplx smallTurn(double a) {
-  const double q = a * a;
-  const double c =
-      1.0 - q * (1.0 / 2) * (1.0 - q * (1.0 / 12) * (1.0 - q * (1.0 / 30) * (1.0 - q * (1.0 / 56) *
-      (1.0 - q * (1.0 / 90) * (1.0 - q * (1.0 / 132))))));
-  const double s =
-      1.0 - q * (1.0 / 6) * (1.0 - q * (1.0 / 20) * (1.0 - q * (1.0 / 42) * (1.0 - q * (1.0 / 72) *
-      (1.0 - q * (1.0 / 110) * (1.0 - q * (1.0 / 156))))));
-  return {c, a * s};
+// a less the multiple of 2 pi that brings it within -pi .. pi.
+inline double wrapPhase(double a) {
+  const double k = (a + M_PI) / kTwoPi;
+  double f = static_cast<double>(static_cast<int64_t>(k));
+  if (f > k) f -= 1.0;  // floor for negative k
+  return a - kTwoPi * f;
 }
 
-// e^(i a) for any a: reduced to within pi, an eighth of it by the series, squared three times.
-cplx unitTurn(double a) {
-  const double k = a / kTwoPi;
-  const auto whole = static_cast<int64_t>(k + (k < 0.0 ? -0.5 : 0.5));
-  const double r = a - kTwoPi * static_cast<double>(whole);
-  const cplx h = smallTurn(r / 8.0);
-  double c = h.real(), s = h.imag();
-  for (int32_t k = 0; k < 3; ++k) {
-    const double nc = c * c - s * s;
-    s = 2.0 * c * s;
-    c = nc;
+// e^(i a), to about 1e-10 (far below what float keeps, and the phases it turns are never summed
+// from it): a reduced to within pi/4 of a multiple of pi/2, then short series.
+inline cplx quickTurn(double a) {
+  const int64_t q = nearest(a * (2.0 / M_PI));
+  const double r = a - static_cast<double>(q) * (M_PI / 2.0), r2 = r * r;
+  const double s = r * (1.0 - r2 * (1.0 / 6) * (1.0 - r2 * (1.0 / 20) * (1.0 - r2 * (1.0 / 42) *
+                   (1.0 - r2 * (1.0 / 72) * (1.0 - r2 * (1.0 / 110))))));
+  const double c = 1.0 - r2 * (1.0 / 2) * (1.0 - r2 * (1.0 / 12) * (1.0 - r2 * (1.0 / 30) *
+                   (1.0 - r2 * (1.0 / 56) * (1.0 - r2 * (1.0 / 90) * (1.0 - r2 * (1.0 / 132))))));
+  switch (q & 3) {
+    case 0: return {c, s};
+    case 1: return {-s, c};
+    case 2: return {-c, -s};
+    default: return {s, -c};
   }
-  return {c, s};
 }
 
 // The spectrum over the window of the real tone c e^(i 2 pi x n / N) + conj(c) e^(-i 2 pi x n / N)
 // at bin j is c k1(j) + conj(c) k2(j) = re(c) A(j) + im(c) B(j), A = k1 + k2, B = i (k1 - k2).
 // A unit complex tone gives sum over n of e^(-i 2 pi (j - x) n / N) = C(x) (cot(pi (j - x) / N)
 // + i) with C(x) = -sin(pi x) e^(i pi x) = (cpr, cpi), and its mirror k2 has C(-x) = -conj(C(x)).
-// Writes A and B at bins j0..j1 (j1 - j0 at most 2 kTailBins) from index 0, into kKernel floats.
+// Writes A and B at bins j0..j1 (j1 - j0 at most 2 kTailBins) from index 0, into kKernel floats,
+// 0 past j1.
 // With D = cot1 - cot2 and S = cot1 + cot2 (cot1 the tone's, cot2 its mirror's):
 // A = (cpr D - 2 cpi, cpi S), B = (-cpi D - 2 cpr, cpr S).
+void clearPast(int32_t n, float* ar, float* ai, float* br, float* bi) {
+  for (int32_t i = n; i < kKernel; ++i) ar[i] = ai[i] = br[i] = bi[i] = 0.0f;
+}
+
 void toneKernel(double x, double cpr, double cpi, int32_t j0, int32_t j1, float* ar, float* ai,
                 float* br, float* bi) {
   const double step = M_PI / kN;
   const int32_t n = j1 - j0 + 1;
-  const double whole = std::round(x);
+  const auto whole = static_cast<double>(nearest(x));
   // A whole-bin tone (there the sum is N, not its cotangent) or a mirror near the top bin, where
   // its cotangent's sum turns over: bin by bin in double.
   if ((std::fabs(x - whole) < 1e-9 && whole >= j0 && whole <= j1) || j1 + x > kN - 2.0) {
@@ -134,6 +143,7 @@ void toneKernel(double x, double cpr, double cpi, int32_t j0, int32_t j1, float*
       c2 = c2 * cs - s2 * ss;
       s2 = n2;
     }
+    clearPast(n, ar, ai, br, bi);
     return;
   }
   // Elsewhere four bins at a time in float, as they are kept: the tone's own cotangent within a
@@ -141,8 +151,13 @@ void toneKernel(double x, double cpr, double cpi, int32_t j0, int32_t j1, float*
   // from cot(a) and the table, with t from the bin's distance in double.
   alignas(16) float tv[kKernel];
   const double base = j0 - x;
-  for (int32_t i = 0; i < kKernel; ++i)
-    tv[i] = i < n ? static_cast<float>((base + i) * step) : 1.0f;
+  const v2d base2 = {base, base}, step2 = {step, step};
+  for (int32_t i = 0; i < kKernel; i += 2) {
+    const v2d t = (base2 + v2d{double(i), double(i + 1)}) * step2;
+    tv[i] = static_cast<float>(t[0]);
+    tv[i + 1] = static_cast<float>(t[1]);
+  }
+  for (int32_t i = n; i < kKernel; ++i) tv[i] = 1.0f;
   const double a = (j0 + x) * step;
   double cotA;
   if (a < 0.5) {
@@ -150,7 +165,7 @@ void toneKernel(double x, double cpr, double cpi, int32_t j0, int32_t j1, float*
     const double q = a * a;
     cotA = 1.0 / a - a * (1.0 / 3.0 + q * (1.0 / 45.0 + q * (2.0 / 945.0 + q * (1.0 / 4725.0))));
   } else {
-    const cplx ea = unitTurn(a);
+    const cplx ea = quickTurn(a);
     cotA = ea.real() / ea.imag();
   }
   const v4 ca = simd::splat(static_cast<float>(cotA));
@@ -169,22 +184,197 @@ void toneKernel(double x, double cpr, double cpi, int32_t j0, int32_t j1, float*
     simd::store(br + i, -(pi * d) - two * pr);
     simd::store(bi + i, pr * e);
   }
+  clearPast(n, ar, ai, br, bi);
 }
 
-// re += fr A + fi B, im += fr Ai + fi Bi over bins j0..j1 (kernels from index k0), four at a
-// time in float.
-void addKernel(float* re, float* im, int32_t j0, int32_t j1, const float* ar, const float* ai,
-               const float* br, const float* bi, int32_t k0, float cr, float ci) {
+// re += fr A + fi B, im += fr Ai + fi Bi over Count bins, four at a time in float.
+template <int32_t Count>
+inline void addKernel(float* re, float* im, const float* ar, const float* ai, const float* br,
+                      const float* bi, float cr, float ci) {
   const v4 fr = simd::splat(cr), fi = simd::splat(ci);
-  int32_t j = j0, k = k0;
-  for (; j + 3 <= j1; j += 4, k += 4) {
-    simd::store(re + j, simd::load(re + j) + fr * simd::load(ar + k) + fi * simd::load(br + k));
-    simd::store(im + j, simd::load(im + j) + fr * simd::load(ai + k) + fi * simd::load(bi + k));
+#pragma GCC unroll 16
+  for (int32_t j = 0; j < Count; j += 4) {
+    simd::store(re + j, simd::load(re + j) + fr * simd::load(ar + j) + fi * simd::load(br + j));
+    simd::store(im + j, simd::load(im + j) + fr * simd::load(ai + j) + fi * simd::load(bi + j));
   }
-  for (; j <= j1; ++j, ++k) {
-    re[j] += cr * ar[k] + ci * br[k];
-    im[j] += cr * ai[k] + ci * bi[k];
+}
+
+// z^m for the hops m = 0..7 (0 beyond `hops`), in float: a tone m hops ago is its amplitude now
+// times z^-m.
+struct Powers {
+  alignas(16) float r[kKeyHops], i[kKeyHops];
+  // This point's powers from the last point's and the powers of the step between them.
+  void stepFrom(const Powers& a, const Powers& d) {
+    for (int32_t h = 0; h < kKeyHops; h += 4) {
+      const v4 ar = simd::load(a.r + h), ai = simd::load(a.i + h);
+      const v4 dr = simd::load(d.r + h), di = simd::load(d.i + h);
+      simd::store(r + h, ar * dr - ai * di);
+      simd::store(i + h, ar * di + ai * dr);
+    }
   }
+};
+static_assert(kKeyHops == 8);
+
+void powersOf(cplx z, int32_t hops, Powers& p) {
+  // 1, z, z^2, z^3 in double, the next four as those times z^4.
+  const cplx z2 = z * z, z3 = z2 * z, z4 = z2 * z2;
+  const v4 lr = {1.0f, static_cast<float>(z.real()), static_cast<float>(z2.real()),
+                 static_cast<float>(z3.real())};
+  const v4 li = {0.0f, static_cast<float>(z.imag()), static_cast<float>(z2.imag()),
+                 static_cast<float>(z3.imag())};
+  simd::store(p.r, lr);
+  simd::store(p.i, li);
+  if (hops > 4) {
+    const v4 qr = simd::splat(static_cast<float>(z4.real()));
+    const v4 qi = simd::splat(static_cast<float>(z4.imag()));
+    simd::store(p.r + 4, lr * qr - li * qi);
+    simd::store(p.i + 4, lr * qi + li * qr);
+  } else {
+    simd::store(p.r + 4, simd::splat(0.0f));
+    simd::store(p.i + 4, simd::splat(0.0f));
+  }
+}
+
+// What is left over bins j0..j0+4 of every hop (0 beyond `hops`, and past the top bin), gathered
+// once per search: the residuals do not change while one tone's frequency is looked for. Hops
+// run across each vector.
+struct Block {
+  int32_t j0, nb;
+  alignas(16) float vr[5][kKeyHops], vi[5][kKeyHops];
+  alignas(16) float sr[kKeyHops], si[kKeyHops];  // -i times the bins' sum: (im, -re)
+};
+
+void gather(const float (&resRe)[kKeyHops][kPadBins], const float (&resIm)[kKeyHops][kPadBins],
+            int32_t hops, int32_t p, Block& blk) {
+  blk.j0 = std::max(1, p - 2);
+  blk.nb = std::min(kBins - 1, p + 2) - blk.j0 + 1;
+  // Past the top the padding reads 0; only the lowest bins need cutting off.
+  if (p < 3) {
+    for (int32_t m = 0; m < kKeyHops; ++m) {
+      for (int32_t j = 0; j < 5; ++j) {
+        const bool in = m < hops && j < blk.nb;
+        blk.vr[j][m] = in ? resRe[m][blk.j0 + j] : 0.0f;
+        blk.vi[j][m] = in ? resIm[m][blk.j0 + j] : 0.0f;
+      }
+    }
+  } else {
+    // Four hops' first four bins at a time, turned from rows of bins into rows of hops.
+    auto turnOver = [&](const float (&res)[kKeyHops][kPadBins], float (&v)[5][kKeyHops],
+                        int32_t m0) {
+      const float* r0 = res[m0] + blk.j0;
+      const float* r1 = res[m0 + 1] + blk.j0;
+      const float* r2 = res[m0 + 2] + blk.j0;
+      const float* r3 = res[m0 + 3] + blk.j0;
+      const v4 a = simd::load(r0), b2 = simd::load(r1), c = simd::load(r2), d = simd::load(r3);
+      const v4 t0 = simd::shuffle<0, 4, 1, 5>(a, b2), t1 = simd::shuffle<2, 6, 3, 7>(a, b2);
+      const v4 t2 = simd::shuffle<0, 4, 1, 5>(c, d), t3 = simd::shuffle<2, 6, 3, 7>(c, d);
+      simd::store(v[0] + m0, simd::shuffle<0, 1, 4, 5>(t0, t2));
+      simd::store(v[1] + m0, simd::shuffle<2, 3, 6, 7>(t0, t2));
+      simd::store(v[2] + m0, simd::shuffle<0, 1, 4, 5>(t1, t3));
+      simd::store(v[3] + m0, simd::shuffle<2, 3, 6, 7>(t1, t3));
+      simd::store(v[4] + m0, v4{r0[4], r1[4], r2[4], r3[4]});
+    };
+    for (int32_t m0 = 0; m0 < kKeyHops; m0 += 4) {
+      if (m0 < hops) {
+        turnOver(resRe, blk.vr, m0);
+        turnOver(resIm, blk.vi, m0);
+      } else {
+        for (int32_t j = 0; j < 5; ++j) {
+          simd::store(blk.vr[j] + m0, simd::splat(0.0f));
+          simd::store(blk.vi[j] + m0, simd::splat(0.0f));
+        }
+      }
+    }
+  }
+  for (int32_t h = 0; h < kKeyHops; h += 4) {
+    v4 sr = simd::load(blk.vi[0] + h), si = simd::load(blk.vr[0] + h);
+    for (int32_t j = 1; j < 5; ++j) {
+      sr += simd::load(blk.vi[j] + h);
+      si += simd::load(blk.vr[j] + h);
+    }
+    simd::store(blk.sr + h, sr);
+    simd::store(blk.si + h, -si);
+  }
+}
+
+inline float sum4(v4 v) { return (v[0] + v[1]) + (v[2] + v[3]); }
+// The sums of a's lanes and of b's, in lanes 0 and 2.
+inline v4 sum4x2(v4 a, v4 b) {
+  const v4 h = simd::shuffle<0, 1, 4, 5>(a, b) + simd::shuffle<2, 3, 6, 7>(a, b);
+  return h + simd::shuffle<1, 0, 3, 2>(h, h);
+}
+
+// How much of what is left near the block's bins a tone at w explains (over its five bins and
+// all the hops), and its amplitude when `c` is given. zp holds the powers of z = e^(i 2 pi w / b),
+// (zr, zi) z itself in double.
+double explain(const Block& blk, double w, const Powers& zp, int32_t hops, int32_t b, double zr,
+               double zi, cplx* c) {
+  const int32_t j0 = blk.j0, nb = blk.nb;
+  const auto whole = static_cast<int32_t>(w + 0.5);
+  // At a whole bin (there the kernel is N at that bin and 0 elsewhere) the share explained is
+  // what is left there, turned back hop by hop.
+  const bool isWhole = std::fabs(w - whole) < 1e-12 * kN / M_PI && whole >= j0 && whole < j0 + nb;
+  v4 gr0, gr1, gi0, gi1;
+  double norm;
+  if (isWhole) {
+    const int32_t j = whole - j0;
+    gr0 = simd::load(blk.vr[j]), gr1 = simd::load(blk.vr[j] + 4);
+    gi0 = simd::load(blk.vi[j]), gi1 = simd::load(blk.vi[j] + 4);
+    norm = 1.0;
+  } else {
+    // The kernel is -sin(pi w) e^(i pi w) (cot + i); its common factor cancels from the share
+    // explained, so only cot - i is summed (conjugated kernel), and (cot - i) v = cot v + (im v,
+    // -re v) takes the bins' sum once. cot t is 1/t - t/3 to far below float so near the tone.
+    const v2d w2 = {w, w}, s2 = {M_PI / kN, M_PI / kN};
+    const double b0 = j0;
+    const v2d u01 = (v2d{b0, b0 + 1.0} - w2) * s2, u23 = (v2d{b0 + 2.0, b0 + 3.0} - w2) * s2;
+    const v4 third = simd::splat(1.0f / 3.0f), one = simd::splat(1.0f);
+    const v4 t0 = {static_cast<float>(u01[0]), static_cast<float>(u01[1]),
+                   static_cast<float>(u23[0]), static_cast<float>(u23[1])};
+    const v4 t1 = {static_cast<float>((b0 + 4.0 - w) * (M_PI / kN)), 1.0f, 1.0f, 1.0f};
+    const v4 a0 = one / t0 - t0 * third, a1 = one / t1 - t1 * third;
+    const float a[5] = {a0[0], a0[1], a0[2], a0[3], a1[0]};
+    v4 sq = a0 * a0 + one;
+    if (nb < 4) {
+      for (int32_t j = nb; j < 4; ++j) sq[j] = 0.0f;
+    }
+    norm = sum4(sq) + (nb > 4 ? a[4] * a[4] + 1.0f : 0.0f);
+    gr0 = simd::load(blk.sr), gr1 = simd::load(blk.sr + 4);
+    gi0 = simd::load(blk.si), gi1 = simd::load(blk.si + 4);
+#pragma GCC unroll 5
+    for (int32_t j = 0; j < 5; ++j) {
+      const v4 aj = simd::splat(a[j]);
+      gr0 += aj * simd::load(blk.vr[j]);
+      gr1 += aj * simd::load(blk.vr[j] + 4);
+      gi0 += aj * simd::load(blk.vi[j]);
+      gi1 += aj * simd::load(blk.vi[j] + 4);
+    }
+  }
+  // S = sum over the hops of z^m g_m.
+  const v4 zr0 = simd::load(zp.r), zr1 = simd::load(zp.r + 4);
+  const v4 zi0 = simd::load(zp.i), zi1 = simd::load(zp.i + 4);
+  const v4 sums = sum4x2(gr0 * zr0 - gi0 * zi0 + (gr1 * zr1 - gi1 * zi1),
+                        gr0 * zi0 + gi0 * zr0 + (gr1 * zi1 + gi1 * zr1));
+  const double sr = sums[0], si = sums[2];
+  const double d = norm * hops;
+  if (c) {
+    if (isWhole) {
+      *c = cplx(sr, si) / (kN * hops);
+    } else {
+      // e^(i pi w) = z^(b / 2) by squaring (b is a power of two); S was summed against
+      // conj(k) / conj(cp): c = S conj(cp) / (|cp|^2 d).
+      double er = zr, ei = zi;
+      for (int32_t q = b / 2; q > 1; q /= 2) {
+        const double nr = er * er - ei * ei;
+        ei = 2.0 * er * ei;
+        er = nr;
+      }
+      const cplx cp(-ei * er, -ei * ei);
+      const double n2 = std::norm(cp);
+      *c = d > 0.0 && n2 > 0.0 ? cplx(sr / d, si / d) * std::conj(cp) / n2 : cplx(0.0);
+    }
+  }
+  return d > 0.0 ? (sr * sr + si * si) / d : 0.0;
 }
 
 struct Peak {
@@ -211,177 +401,103 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   for (int32_t j = 1; j < kBins; ++j) {
     mag[j] = std::sqrt(in.re[j] * in.re[j] + in.im[j] * in.im[j]);
     top = std::max(top, mag[j]);
-    out.re[j] = out.im[j] = 0.0f;
   }
   // What is left of the last `hops` spectra (0 this hop's) once the tones found so far are taken
   // off. A steady tone's amplitude turns by z = e^(i 2 pi w / b) from hop to hop, so over several
   // hops two tones less than a bin or two apart, which share one lobe, come apart.
   const int32_t hops = std::min(b, kFitHops);
-  float resRe[kKeyHops][kBins], resIm[kKeyHops][kBins];
+  // Four bins past the top, kept 0, so a tone's bins are read four at a time without a test.
+  alignas(16) float resRe[kKeyHops][kPadBins], resIm[kKeyHops][kPadBins];
   for (int32_t m = 0; m < hops; ++m) {
     const uint32_t k = (pos - static_cast<uint32_t>(m)) % kKeyHops;
     std::copy(past[k][0], past[k][0] + kBins, resRe[m]);
     std::copy(past[k][1], past[k][1] + kBins, resIm[m]);
+    std::fill(resRe[m] + kBins, resRe[m] + kPadBins, 0.0f);
+    std::fill(resIm[m] + kBins, resIm[m] + kPadBins, 0.0f);
   }
 
   // Adds `sign` times the real tone w, of amplitude c now (c z^-m m hops ago), to every residual
   // over its lobe and tails; the older hops, which only serve to read frequencies, over its lobe.
   // z = e^(i 2 pi w / b) comes with w from the search.
-  auto takeTone = [&](cplx c, double w, cplx z, int32_t p, double sign) {
+  // A tone's kernel over its bins (0 past its last), and over its lobe for the older hops; kept
+  // for when the tone is put back to be read again.
+  struct Kernel {
+    alignas(16) float ar[kKernel], ai[kKernel], br[kKernel], bi[kKernel];
+    alignas(16) float oar[kOlderKernel], oai[kOlderKernel], obr[kOlderKernel], obi[kOlderKernel];
+  };
+  auto kernelOf = [&](double w, cplx z, int32_t p, Kernel& k) {
     const int32_t j0 = std::max(1, p - kTailBins), j1 = std::min(kBins - 1, p + kTailBins);
     const int32_t o0 = std::max(1, p - kOlderBins), o1 = std::min(kBins - 1, p + kOlderBins);
     // e^(i pi w) = z^(b / 2), by squaring.
-    const double bc = z.real(), bs = -z.imag();
-    double er = bc, ei = -bs;
+    double er = z.real(), ei = z.imag();
     for (int32_t q = b / 2; q > 1; q /= 2) {
       const double nr = er * er - ei * ei;
       ei = 2.0 * er * ei;
       er = nr;
     }
     // cp = -sin(pi w) e^(i pi w) of the tone, cm = -conj(cp) of its mirror.
-    const double cpr = -ei * er, cpi = -ei * ei;
-    alignas(16) float ar[kKernel], ai[kKernel], br[kKernel], bi[kKernel];
-    toneKernel(w, cpr, cpi, j0, j1, ar, ai, br, bi);
+    toneKernel(w, -ei * er, -ei * ei, j0, j1, k.ar, k.ai, k.br, k.bi);
+    float* const rows[4] = {k.ar, k.ai, k.br, k.bi};
+    float* const older[4] = {k.oar, k.oai, k.obr, k.obi};
+    const int32_t on = o1 - o0 + 1, ko = o0 - j0;
+    for (int32_t r = 0; r < 4; ++r) {
+      if (on == 2 * kOlderBins + 1) {
+        // Away from the ends: two whole vectors and the lobe's last bin.
+        simd::store(older[r], simd::load(rows[r] + ko));
+        simd::store(older[r] + 4, simd::load(rows[r] + ko + 4));
+        simd::store(older[r] + 8, v4{rows[r][ko + 8], 0.0f, 0.0f, 0.0f});
+      } else {
+        for (int32_t i = 0; i < kOlderKernel; ++i) older[r][i] = i < on ? rows[r][ko + i] : 0.0f;
+      }
+    }
+  };
+  auto applyTone = [&](const Kernel& k, cplx c, cplx z, int32_t p, double sign) {
+    const int32_t j0 = std::max(1, p - kTailBins);
+    const int32_t o0 = std::max(1, p - kOlderBins);
+    const double bc = z.real(), bs = -z.imag();
     double cr = c.real() * sign, ci = c.imag() * sign;
-    for (int32_t m = 0; m < hops; ++m) {
-      const int32_t a0 = m ? o0 : j0, e = m ? o1 : j1;
-      addKernel(resRe[m], resIm[m], a0, e, ar, ai, br, bi, a0 - j0, static_cast<float>(cr),
-                static_cast<float>(ci));
+    addKernel<kKernel>(resRe[0] + j0, resIm[0] + j0, k.ar, k.ai, k.br, k.bi,
+                       static_cast<float>(cr), static_cast<float>(ci));
+    for (int32_t m = 1; m < hops; ++m) {
       const double nr = cr * bc - ci * bs;
       ci = cr * bs + ci * bc;
       cr = nr;
+      addKernel<kOlderKernel>(resRe[m] + o0, resIm[m] + o0, k.oar, k.oai, k.obr, k.obi,
+                              static_cast<float>(cr), static_cast<float>(ci));
     }
   };
-  // What is left over bins p-2..p+2 of every hop, gathered once per search: the residuals do
-  // not change while one tone's frequency is looked for.
-  struct Block {
-    int32_t j0, nb;
-    v2d v[kKeyHops][5];  // (re, im) of each bin
-    v2d sum[kKeyHops];   // (im, -re) of the bins' sum: -i times it
-  };
-  auto gather = [&](int32_t p, Block& blk) {
-    blk.j0 = std::max(1, p - 2);
-    blk.nb = std::min(kBins - 1, p + 2) - blk.j0 + 1;
-    for (int32_t m = 0; m < hops; ++m) {
-      double sr = 0.0, si = 0.0;
-      for (int32_t j = 0; j < 5; ++j) {
-        const bool in = j < blk.nb;
-        const double re = in ? resRe[m][blk.j0 + j] : 0.0, im = in ? resIm[m][blk.j0 + j] : 0.0;
-        blk.v[m][j] = v2d{re, im};
-        sr += re;
-        si += im;
-      }
-      blk.sum[m] = v2d{si, -sr};
-    }
-  };
-  // How much of what is left near bin p a tone at w explains (over bins p-2..p+2 and all the
-  // hops), and its amplitude when `c` is given; (zr, zi) is z = e^(i 2 pi w / b).
-  auto explains = [&](const Block& blk, double w, double zr, double zi, cplx* c) {
-    const int32_t j0 = blk.j0, nb = blk.nb;
-    // The kernel is -sin(pi w) e^(i pi w) (cot + i); away from a whole bin its common factor
-    // cancels from the share explained, so only cot - i is summed (conjugated kernel), and
-    // (cot - i) v = cot v + (im v, -re v) takes the bins' sum once.
-    double t[5], a[5];
-    bool whole = false;
-    for (int32_t j = 0; j < 5; ++j) {
-      t[j] = (j0 + j - w) * (M_PI / kN);
-      whole = whole || (j < nb && std::fabs(t[j]) < 1e-12);
-    }
-    // The five 1/t from one division and the products of the others.
-    const double p01 = t[0] * t[1], p34 = t[3] * t[4];
-    const double r = 1.0 / (p01 * t[2] * p34);
-    const double inv[5] = {r * t[1] * t[2] * p34, r * t[0] * t[2] * p34, r * p01 * p34,
-                           r * p01 * t[2] * t[4], r * p01 * t[2] * t[3]};
-    double norm = 0.0;
-    for (int32_t j = 0; j < 5; ++j) {
-      const bool in = j < nb;
-      a[j] = in ? inv[j] - t[j] * (1.0 / 3.0) : 0.0;
-      norm += in ? a[j] * a[j] + 1.0 : 0.0;
-    }
-    cplx cp(1.0, 0.0);
-    if (whole || c) {
-      // e^(i pi w) = z^(b / 2) by squaring (b is a power of two).
-      double er = zr, ei = zi;
-      for (int32_t q = b / 2; q > 1; q /= 2) {
-        const double nr = er * er - ei * ei;
-        ei = 2.0 * er * ei;
-        er = nr;
-      }
-      cp = cplx(-ei * er, -ei * ei);
-    }
-    double sr = 0.0, si = 0.0;
-    if (whole) {
-      // At a whole bin the tone is that bin alone, N there.
-      double kr[5] = {}, ki[5] = {};
-      norm = 0.0;
-      for (int32_t j = 0; j < nb; ++j) {
-        const double t = (j0 + j - w) * M_PI / kN;
-        const cplx k = std::fabs(t) < 1e-12 ? cplx(kN, 0.0) : cp * cplx(1.0 / t - t / 3.0, 1.0);
-        kr[j] = k.real();
-        ki[j] = -k.imag();
-        norm += kr[j] * kr[j] + ki[j] * ki[j];
-      }
-      for (int32_t m = hops - 1; m >= 0; --m) {
-        double gr = 0.0, gi = 0.0;
-        for (int32_t j = 0; j < 5; ++j) {
-          gr += kr[j] * blk.v[m][j][0] - ki[j] * blk.v[m][j][1];
-          gi += kr[j] * blk.v[m][j][1] + ki[j] * blk.v[m][j][0];
-        }
-        const double nr = sr * zr - si * zi + gr;
-        si = sr * zi + si * zr + gi;
-        sr = nr;
-      }
-    } else {
-      const v2d a0 = {a[0], a[0]}, a1 = {a[1], a[1]}, a2 = {a[2], a[2]}, a3 = {a[3], a[3]},
-                a4 = {a[4], a[4]};
-      v2d g[kKeyHops];
-      for (int32_t m = 0; m < hops; ++m) {
-        const v2d* v = blk.v[m];
-        g[m] = blk.sum[m] + a0 * v[0] + a1 * v[1] + a2 * v[2] + a3 * v[3] + a4 * v[4];
-      }
-      // Even and odd hops as two sums in z^2, so the two chains run side by side.
-      const double qr = zr * zr - zi * zi, qi = 2.0 * zr * zi;
-      double er = 0.0, ei = 0.0, orr = 0.0, oi = 0.0;
-      int32_t m = hops - 1;
-      if (m % 2 == 0) er = g[m][0], ei = g[m][1], --m;
-      for (; m > 0; m -= 2) {
-        const double nor = orr * qr - oi * qi + g[m][0];
-        oi = orr * qi + oi * qr + g[m][1];
-        orr = nor;
-        const double ner = er * qr - ei * qi + g[m - 1][0];
-        ei = er * qi + ei * qr + g[m - 1][1];
-        er = ner;
-      }
-      sr = er + orr * zr - oi * zi;
-      si = ei + orr * zi + oi * zr;
-    }
-    const double d = norm * hops;
-    if (c) {
-      // Off a whole bin S was summed against conj(k) / conj(cp): c = S / (cp d).
-      cplx v = d > 0.0 ? cplx(sr / d, si / d) : cplx(0.0);
-      if (!whole) {
-        const double n2 = std::norm(cp);
-        v = n2 > 0.0 ? v * std::conj(cp) / n2 : cplx(0.0);
-      }
-      *c = v;
-    }
-    return d > 0.0 ? (sr * sr + si * si) / d : 0.0;
-  };
-  // The tone near bin p that explains most: a coarse search from lo to hi, then a parabola
-  // through the best step and its neighbours.
-  auto fit = [&](int32_t p, double lo, double hi, double step, double* w, cplx* c, cplx* z) {
+  Kernel kernels[kMaxPeaks];
+  // The turn of each search step (a quarter, an eighth and a sixteenth of a bin) from one hop
+  // to the next, and its powers for the hops, forwards and back.
+  cplx stepTurn[3];
+  Powers stepPow[3], stepBack[3];
+  for (int32_t k = 0; k < 3; ++k) {
+    stepTurn[k] = quickTurn(kTwoPi * (2 * kSearchStep / (1 << k)) / b);
+    powersOf(stepTurn[k], hops, stepPow[k]);
+    powersOf(std::conj(stepTurn[k]), hops, stepBack[k]);
+  }
+  // The tone near bin p that explains most: a coarse search from lo to hi in steps of a
+  // quarter bin halved `level` times, then a parabola through the best step and its neighbours.
+  auto fit = [&](int32_t p, double lo, double hi, int32_t level, double* w, cplx* c, cplx* z) {
+    const double step = 2 * kSearchStep / (1 << level);
     lo = std::max(lo, 0.5);
     hi = std::min(hi, kBins - 1.0);
     Block blk;
-    gather(p, blk);
-    // z steps by a fixed turn from one point to the next.
-    const cplx d = smallTurn(kTwoPi * step / b);
-    const cplx z0 = unitTurn(kTwoPi * lo / b);
+    gather(resRe, resIm, hops, p, blk);
+    // z, and its powers, step by a fixed turn from one point to the next.
+    const cplx d = stepTurn[level];
+    const cplx z0 = quickTurn(kTwoPi * lo / b);
     double zr = z0.real(), zi = z0.imag();
-    double e[24], gzr[24], gzi[24];
+    constexpr int32_t kMaxPoints = 24;
+    double e[kMaxPoints], gzr[kMaxPoints], gzi[kMaxPoints];
+    Powers zp[kMaxPoints];
+    powersOf(z0, hops, zp[0]);
     int32_t np = 0, bi = 0;
-    for (double x = lo; x <= hi + 1e-9 && np < 24; x += step) {
-      e[np] = explains(blk, x, zr, zi, nullptr);
+    // At least lo itself, should lo and hi meet.
+    double x = lo;
+    do {
+      if (np > 0) zp[np].stepFrom(zp[np - 1], stepPow[level]);
+      e[np] = explain(blk, x, zp[np], hops, b, zr, zi, nullptr);
       gzr[np] = zr;
       gzi[np] = zi;
       if (e[np] > e[bi]) bi = np;
@@ -389,21 +505,25 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       const double nr = zr * d.real() - zi * d.imag();
       zi = zr * d.imag() + zi * d.real();
       zr = nr;
-    }
+      x += step;
+    } while (x <= hi + 1e-9 && np < kMaxPoints);
     const double bw = lo + bi * step;
     const cplx zb(gzr[bi], gzi[bi]);
-    auto at = [&](double off) {
-      const cplx zo = zb * smallTurn(kTwoPi * off / b);
-      return explains(blk, bw + off, zo.real(), zo.imag(), nullptr);
+    Powers side;
+    auto at = [&](double off, const Powers& turn) {
+      side.stepFrom(zp[bi], turn);
+      const cplx zo = zb * (off > 0 ? d : std::conj(d));
+      return explain(blk, bw + off, side, hops, b, zo.real(), zo.imag(), nullptr);
     };
-    const double el = bi > 0 ? e[bi - 1] : at(-step);
-    const double er = bi + 1 < np ? e[bi + 1] : at(step);
+    const double el = bi > 0 ? e[bi - 1] : at(-step, stepBack[level]);
+    const double er = bi + 1 < np ? e[bi + 1] : at(step, stepPow[level]);
     const double den = el - 2.0 * e[bi] + er;
     double off = 0.0;
     if (den < 0.0) off = std::clamp(0.5 * (el - er) / den, -0.5, 0.5) * step;
     *w = bw + off;
-    *z = zb * smallTurn(kTwoPi * off / b);
-    explains(blk, *w, z->real(), z->imag(), c);
+    *z = zb * quickTurn(kTwoPi * off / b);
+    powersOf(*z, hops, side);
+    explain(blk, *w, side, hops, b, z->real(), z->imag(), c);
   };
 
   // Tones one at a time, the strongest first, each read from what the stronger ones left: a close
@@ -429,16 +549,20 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   auto weaker = [&](int32_t a, int32_t b2) { return mag[a] < mag[b2]; };
   std::make_heap(found, found + m, weaker);
   bool taken[kBins] = {};
-  auto left = [&](int32_t j) {
-    return std::sqrt(resRe[0][j] * resRe[0][j] + resIm[0][j] * resIm[0][j]);
+  // The square of what is left at bin j: compared, it orders as the magnitude does.
+  auto left2 = [&](int32_t j) { return resRe[0][j] * resRe[0][j] + resIm[0][j] * resIm[0][j]; };
+  const float floor2 = floor * floor;
+  auto keepTone = [&](int32_t p, double w, cplx c, cplx z) {
+    kernelOf(w, z, p, kernels[n]);
+    applyTone(kernels[n], c, z, p, -1.0);
+    taken[p] = true;
+    tones[n++] = Tone{p, w, c, z};
   };
   auto addTone = [&](int32_t p) {
     double w;
     cplx c, z;
-    fit(p, p - 1.0, p + 1.0, 2 * kSearchStep, &w, &c, &z);
-    takeTone(c, w, z, p, -1.0);
-    taken[p] = true;
-    tones[n++] = Tone{p, w, c, z};
+    fit(p, p - 1.0, p + 1.0, 0, &w, &c, &z);
+    keepTone(p, w, c, z);
   };
   // Last hop's tones first, each looked for near where it was: a steady tone stays one tone, where
   // a lobe shared with a neighbour may not show it as a maximum of its own this hop.
@@ -447,7 +571,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     int32_t k = 0;
     for (int32_t i = 0; i < *prevCount; ++i) {
       if (prevW[i] < 0.5) continue;
-      seedBin[i] = std::clamp(static_cast<int32_t>(std::lround(prevW[i])), 1, kBins - 1);
+      seedBin[i] = std::clamp(static_cast<int32_t>(nearest(prevW[i])), 1, kBins - 1);
       seeds[k++] = i;
     }
     std::sort(seeds, seeds + k,
@@ -455,20 +579,18 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     for (int32_t i = 0; i < k && n < kMaxPeaks; ++i) {
       const double was = prevW[seeds[i]];
       const int32_t p = seedBin[seeds[i]];
-      if (taken[p] || left(p) <= floor) continue;
+      if (taken[p] || left2(p) <= floor2) continue;
       double w;
       cplx c, z;
-      fit(p, was - kSeedBins, was + kSeedBins, kSearchStep, &w, &c, &z);
+      fit(p, was - kSeedBins, was + kSeedBins, 1, &w, &c, &z);
       if (std::norm(c) * kN * kN < static_cast<double>(floor) * floor) continue;  // gone
-      takeTone(c, w, z, p, -1.0);
-      taken[p] = true;
-      tones[n++] = Tone{p, w, c, z};
+      keepTone(p, w, c, z);
     }
   }
   for (int32_t rest = m; rest > 0 && n < kMaxPeaks; --rest) {
     std::pop_heap(found, found + rest, weaker);
     const int32_t p = found[rest - 1];
-    if (!taken[p] && left(p) > floor) addTone(p);
+    if (!taken[p] && left2(p) > floor2) addTone(p);
   }
   // Then what is left next to each tone, and every tone that shares its bins read again with all
   // the others off (the weaker ones' lobes pulled the first readings of the stronger).
@@ -478,11 +600,11 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       const int32_t p = tones[i].bin;
       const double enough = kHiddenShare * mag[p];
       int32_t best = 0;
-      double bestLeft = enough;
+      double bestLeft = enough * enough;
       for (int32_t j = std::max(1, p - kNearBins); j <= std::min(kBins - 1, p + kNearBins); ++j) {
-        const double l = left(j);
-        if (!taken[j] && l > bestLeft && l > left(std::max(1, j - 1)) &&
-            l >= left(std::min(kBins - 1, j + 1)))
+        const float l = left2(j);
+        if (!taken[j] && l > bestLeft && l > left2(std::max(1, j - 1)) &&
+            l >= left2(std::min(kBins - 1, j + 1)))
           best = j, bestLeft = l;
       }
       if (best) addTone(best);
@@ -494,13 +616,14 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       for (int32_t o = 0; o < n && !shared; ++o)
         shared = o != q && std::fabs(tones[o].w - t.w) < kSharedBins;
       if (!shared) continue;
-      takeTone(t.c, t.w, t.z, t.bin, 1.0);
-      fit(t.bin, t.w - kSearchStep, t.w + kSearchStep, kSearchStep / 2, &t.w, &t.c, &t.z);
-      takeTone(t.c, t.w, t.z, t.bin, -1.0);
+      applyTone(kernels[q], t.c, t.z, t.bin, 1.0);
+      fit(t.bin, t.w - kSearchStep, t.w + kSearchStep, 2, &t.w, &t.c, &t.z);
+      kernelOf(t.w, t.z, t.bin, kernels[q]);
+      applyTone(kernels[q], t.c, t.z, t.bin, -1.0);
     }
   }
   for (int32_t q = 0; q < n; ++q)
-    tones[q].bin = std::clamp(static_cast<int32_t>(std::lround(tones[q].w)), 1, kBins - 1);
+    tones[q].bin = std::clamp(static_cast<int32_t>(nearest(tones[q].w)), 1, kBins - 1);
   std::sort(tones, tones + n, [](const Tone& a, const Tone& b2) { return a.w < b2.w; });
 
   Peak peaks[kMaxPeaks];
@@ -519,6 +642,8 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     peaks[q].regionEnd = end;
   }
 
+  // The synthesis spectrum, with room past the top bin for whole vectors of a kernel.
+  alignas(16) float synRe[kBins + kKernel] = {}, synIm[kBins + kKernel] = {};
   double dcSum = 0.0, nySum = 0.0;
   double nextW[kMaxPeaks], nextTurn[kMaxPeaks];
   for (int32_t q = 0; q < count; ++q) {
@@ -544,25 +669,25 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     const double rho = wrapPhase(from + kTwoPi * move / b);
     nextW[q] = w;
     nextTurn[q] = rho;
-    peaks[q].shift = static_cast<int32_t>(std::lround(move));
-    peaks[q].turn = std::polar(1.0, rho);
+    peaks[q].shift = static_cast<int32_t>(nearest(move));
+    peaks[q].turn = quickTurn(rho);
     peaks[q].rho = rho;
     const cplx ct = c * peaks[q].turn;
 
-    const int32_t t0 = static_cast<int32_t>(std::lround(target));
+    const auto t0 = static_cast<int32_t>(nearest(target));
     const int32_t s0 = std::max(1, t0 - kTailBins), s1 = std::min(kBins - 1, t0 + kTailBins);
-    const cplx ep = unitTurn(M_PI * target);
+    const cplx ep = quickTurn(M_PI * target);
     const double sp = ep.imag(), cpt = ep.real();
     const double cpr = -sp * cpt, cpi = -sp * sp;
     if (s0 <= s1) {
       alignas(16) float ar[kKernel], ai[kKernel], br[kKernel], bi[kKernel];
       toneKernel(target, cpr, cpi, s0, s1, ar, ai, br, bi);
-      addKernel(out.re, out.im, s0, s1, ar, ai, br, bi, 0, static_cast<float>(ct.real()),
-                static_cast<float>(ct.imag()));
+      addKernel<kKernel>(synRe + s0, synIm + s0, ar, ai, br, bi, static_cast<float>(ct.real()),
+                         static_cast<float>(ct.imag()));
     }
     // The tone's share of the window's mean and of the top bin, so no frame loses it: there
     // the unit tone is C (cot(th) + i) with th = -u and pi / 2 - u, u = pi x / N.
-    const cplx eu = unitTurn(target * M_PI / kN);
+    const cplx eu = quickTurn(target * M_PI / kN);
     const double su = eu.imag(), cu = eu.real();
     const cplx cpc(cpr, cpi);
     const cplx at0 = std::fabs(su) < 1e-12 ? cplx(kN, 0.0) : cpc * cplx(-cu / su, 1.0);
@@ -583,10 +708,12 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       const int32_t t = j + shift;
       if (t < 1 || t >= kBins) continue;
       const cplx v = cplx(resRe[0][j], resIm[0][j]) * rot;
-      out.re[t] += static_cast<float>(v.real());
-      out.im[t] += static_cast<float>(v.imag());
+      synRe[t] += static_cast<float>(v.real());
+      synIm[t] += static_cast<float>(v.imag());
     }
   }
+  std::copy(synRe + 1, synRe + kBins, out.re + 1);
+  std::copy(synIm + 1, synIm + kBins, out.im + 1);
   std::copy(nextW, nextW + count, prevW);
   std::copy(nextTurn, nextTurn + count, prevTurn);
   *prevCount = count;

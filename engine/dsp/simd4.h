@@ -14,6 +14,15 @@ inline v4 load(const float* p) {
 }
 inline void store(float* p, v4 v) { std::memcpy(p, &v, sizeof v); }
 inline v4 splat(float x) { return v4{x, x, x, x}; }
+// Lanes of a (0..3) and b (4..7) picked by index.
+template <int I, int J, int K, int L>
+inline v4 shuffle(v4 a, v4 b) {
+#if defined(__clang__)
+  return __builtin_shufflevector(a, b, I, J, K, L);
+#else
+  return __builtin_shuffle(a, b, i4{I, J, K, L});
+#endif
+}
 // Lanes in reverse order: for walking a spectrum's mirrored half.
 inline v4 reversed(v4 v) {
 #if defined(__clang__)
