@@ -69,7 +69,7 @@ constexpr double kTrackBins = 0.3;
 constexpr double kSeedBins = 0.25;
 
 // v rounded to the nearest whole number, halves away from 0 (as lround, without the library).
-inline int64_t nearest(double v) { return static_cast<int64_t>(v + (v < 0.0 ? -0.5 : 0.5)); }
+inline int64_t nearest(double v) { return static_cast<int64_t>(v + std::copysign(0.5, v)); }
 
 // a less the multiple of 2 pi that brings it within -pi .. pi.
 inline double wrapPhase(double a) {
@@ -88,12 +88,17 @@ inline cplx quickTurn(double a) {
                    (1.0 - r2 * (1.0 / 72) * (1.0 - r2 * (1.0 / 110))))));
   const double c = 1.0 - r2 * (1.0 / 2) * (1.0 - r2 * (1.0 / 12) * (1.0 - r2 * (1.0 / 30) *
                    (1.0 - r2 * (1.0 / 56) * (1.0 - r2 * (1.0 / 90) * (1.0 - r2 * (1.0 / 132))))));
-  switch (q & 3) {
-    case 0: return {c, s};
-    case 1: return {-s, c};
-    case 2: return {-c, -s};
-    default: return {s, -c};
-  }
+  // Turned on by q quarter turns, from a table rather than by branches (q is anybody's guess).
+  static constexpr double kQc[4] = {1.0, 0.0, -1.0, 0.0}, kQs[4] = {0.0, 1.0, 0.0, -1.0};
+  const double qc = kQc[q & 3], qs = kQs[q & 3];
+  return {c * qc - s * qs, s * qc + c * qs};
+}
+
+// e^(i a) for |a| below 0.2, to about 1e-12.
+inline cplx shortTurn(double a) {
+  const double q = a * a;
+  return {1.0 - q * (1.0 / 2) * (1.0 - q * (1.0 / 12) * (1.0 - q * (1.0 / 30) * (1.0 - q * (1.0 / 56)))),
+          a * (1.0 - q * (1.0 / 6) * (1.0 - q * (1.0 / 20) * (1.0 - q * (1.0 / 42))))};
 }
 
 // The spectrum over the window of the real tone c e^(i 2 pi x n / N) + conj(c) e^(-i 2 pi x n / N)
@@ -149,15 +154,9 @@ void toneKernel(double x, double cpr, double cpi, int32_t j0, int32_t j1, float*
   // Elsewhere four bins at a time in float, as they are kept: the tone's own cotangent within a
   // few dozen bins is 1/t - t/3 - t^3/45 to far below float, its mirror's is cot(a + i step)
   // from cot(a) and the table, with t from the bin's distance in double.
-  alignas(16) float tv[kKernel];
   const double base = j0 - x;
-  const v2d base2 = {base, base}, step2 = {step, step};
-  for (int32_t i = 0; i < kKernel; i += 2) {
-    const v2d t = (base2 + v2d{double(i), double(i + 1)}) * step2;
-    tv[i] = static_cast<float>(t[0]);
-    tv[i + 1] = static_cast<float>(t[1]);
-  }
-  for (int32_t i = n; i < kKernel; ++i) tv[i] = 1.0f;
+  const v2d base2 = {base, base}, step2 = {step, step}, two2 = {2.0, 2.0};
+  v2d at = {0.0, 1.0};
   const double a = (j0 + x) * step;
   double cotA;
   if (a < 0.5) {
@@ -171,20 +170,31 @@ void toneKernel(double x, double cpr, double cpi, int32_t j0, int32_t j1, float*
   const v4 ca = simd::splat(static_cast<float>(cotA));
   const v4 pr = simd::splat(static_cast<float>(cpr)), pi = simd::splat(static_cast<float>(cpi));
   const v4 third = simd::splat(1.0f / 3.0f), fortyfifth = simd::splat(1.0f / 45.0f);
-  const v4 one = simd::splat(1.0f), two = simd::splat(2.0f);
+  const v4 one = simd::splat(1.0f), two = simd::splat(2.0f), four = simd::splat(4.0f);
+  const v4 count = simd::splat(static_cast<float>(n));
+  v4 lane = {0.0f, 1.0f, 2.0f, 3.0f};
   for (int32_t i = 0; i < kKernel; i += 4) {
-    const v4 t = simd::load(tv + i);
-    const v4 c1 = one / t - t * (third + t * t * fortyfifth);
+    const v2d t01 = (base2 + at) * step2;
+    at += two2;
+    const v2d t23 = (base2 + at) * step2;
+    at += two2;
+    const v4 t = {static_cast<float>(t01[0]), static_cast<float>(t01[1]),
+                  static_cast<float>(t23[0]), static_cast<float>(t23[1])};
+    // 1/t and cot(a + i step) = (ca cs - 1) / (ca + cs) from one division.
     const v4 cs = simd::load(kCotSteps.data() + i);
-    v4 cm = (ca * cs - one) / (ca + cs);
+    const v4 den = ca + cs, r = one / (t * den);
+    const v4 c1 = den * r - t * (third + t * t * fortyfifth);
+    v4 cm = (ca * cs - one) * t * r;
     if (i == 0) cm[0] = ca[0];  // cot(a) itself
     const v4 d = c1 - cm, e = c1 + cm;
-    simd::store(ar + i, pr * d - two * pi);
-    simd::store(ai + i, pi * e);
-    simd::store(br + i, -(pi * d) - two * pr);
-    simd::store(bi + i, pr * e);
+    // 0 past the last bin.
+    const simd::i4 keep = lane < count;
+    simd::store(ar + i, simd::masked(pr * d - two * pi, keep));
+    simd::store(ai + i, simd::masked(pi * e, keep));
+    simd::store(br + i, simd::masked(-(pi * d) - two * pr, keep));
+    simd::store(bi + i, simd::masked(pr * e, keep));
+    lane += four;
   }
-  clearPast(n, ar, ai, br, bi);
 }
 
 // re += fr A + fi B, im += fr Ai + fi Bi over Count bins, four at a time in float.
@@ -395,9 +405,9 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
                               const float (&past)[kKeyHops][2][kBins], uint32_t pos,
                               double (&turn)[kBins], int32_t* prevCount, double* prevW,
                               double* prevTurn, int32_t b) const {
-  float mag[kBins];
+  float mag[kBins + 1];  // and 0 past the top bin
   float top = 0.0f;
-  mag[0] = 0.0f;
+  mag[0] = mag[kBins] = 0.0f;
   for (int32_t j = 1; j < kBins; ++j) {
     mag[j] = std::sqrt(in.re[j] * in.re[j] + in.im[j] * in.im[j]);
     top = std::max(top, mag[j]);
@@ -500,7 +510,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       e[np] = explain(blk, x, zp[np], hops, b, zr, zi, nullptr);
       gzr[np] = zr;
       gzi[np] = zi;
-      if (e[np] > e[bi]) bi = np;
+      bi = e[np] > e[bi] ? np : bi;
       ++np;
       const double nr = zr * d.real() - zi * d.imag();
       zi = zr * d.imag() + zi * d.real();
@@ -521,7 +531,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     double off = 0.0;
     if (den < 0.0) off = std::clamp(0.5 * (el - er) / den, -0.5, 0.5) * step;
     *w = bw + off;
-    *z = zb * quickTurn(kTwoPi * off / b);
+    *z = zb * shortTurn(kTwoPi * off / b);
     powersOf(*z, hops, side);
     explain(blk, *w, side, hops, b, z->real(), z->imag(), c);
   };
@@ -541,9 +551,10 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   const float floor = top * kPeakFloor;
   int32_t found[kBins];
   int32_t m = 0;
+  // Without branches: which bins are maxima is anybody's guess.
   for (int32_t j = 1; j < kBins; ++j) {
-    const float right = j + 1 < kBins ? mag[j + 1] : 0.0f;
-    if (mag[j] > mag[j - 1] && mag[j] >= right && mag[j] > floor) found[m++] = j;
+    found[m] = j;
+    m += (mag[j] > mag[j - 1]) & (mag[j] >= mag[j + 1]) & (mag[j] > floor);
   }
   // Strongest first, taken from a heap as far as they are needed (most hops need few).
   auto weaker = [&](int32_t a, int32_t b2) { return mag[a] < mag[b2]; };
@@ -635,8 +646,12 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     int32_t end = kBins - 1;
     if (q + 1 < count) {
       end = peaks[q].bin;
-      for (int32_t j = peaks[q].bin; j <= peaks[q + 1].bin; ++j)
-        if (mag[j] < mag[end]) end = j;
+      float least = mag[end];
+      for (int32_t j = peaks[q].bin; j <= peaks[q + 1].bin; ++j) {
+        const bool less = mag[j] < least;
+        end = less ? j : end;
+        least = less ? mag[j] : least;
+      }
       end -= 1;
     }
     peaks[q].regionEnd = end;

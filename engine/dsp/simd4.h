@@ -14,6 +14,8 @@ inline v4 load(const float* p) {
 }
 inline void store(float* p, v4 v) { std::memcpy(p, &v, sizeof v); }
 inline v4 splat(float x) { return v4{x, x, x, x}; }
+// v where the mask's lane is set (all ones), 0 where it is clear.
+inline v4 masked(v4 v, i4 mask) { return reinterpret_cast<v4>(reinterpret_cast<i4>(v) & mask); }
 // Lanes of a (0..3) and b (4..7) picked by index.
 template <int I, int J, int K, int L>
 inline v4 shuffle(v4 a, v4 b) {
