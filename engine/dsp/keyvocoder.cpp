@@ -314,11 +314,16 @@ inline v4 sum4x2(v4 a, v4 b) {
   return h + simd::shuffle<1, 0, 3, 2>(h, h);
 }
 
-// How much of what is left near the block's bins a tone at w explains (over its five bins and
-// all the hops), and its amplitude when `c` is given. zp holds the powers of z = e^(i 2 pi w / b),
-// (zr, zi) z itself in double.
-double explain(const Block& blk, double w, const Powers& zp, int32_t hops, int32_t b, double zr,
-               double zi, cplx* c) {
+// What is left near the block's bins summed against a tone at w (over its five bins and all the
+// hops): S, and the kernel's energy d it was summed against. The tone explains |S|^2 / d of it.
+struct Reading {
+  double sr, si, d;
+  bool whole;
+};
+
+// zp holds the powers of z = e^(i 2 pi w / b). Inlined: a search reads several points at once.
+inline __attribute__((always_inline)) Reading readAt(const Block& blk, double w, const Powers& zp,
+                                                     int32_t hops) {
   const int32_t j0 = blk.j0, nb = blk.nb;
   const auto whole = static_cast<int32_t>(w + 0.5);
   // At a whole bin (there the kernel is N at that bin and 0 elsewhere) the share explained is
@@ -365,26 +370,25 @@ double explain(const Block& blk, double w, const Powers& zp, int32_t hops, int32
   const v4 zi0 = simd::load(zp.i), zi1 = simd::load(zp.i + 4);
   const v4 sums = sum4x2(gr0 * zr0 - gi0 * zi0 + (gr1 * zr1 - gi1 * zi1),
                         gr0 * zi0 + gi0 * zr0 + (gr1 * zi1 + gi1 * zr1));
-  const double sr = sums[0], si = sums[2];
-  const double d = norm * hops;
-  if (c) {
-    if (isWhole) {
-      *c = cplx(sr, si) / (kN * hops);
-    } else {
-      // e^(i pi w) = z^(b / 2) by squaring (b is a power of two); S was summed against
-      // conj(k) / conj(cp): c = S conj(cp) / (|cp|^2 d).
-      double er = zr, ei = zi;
-      for (int32_t q = b / 2; q > 1; q /= 2) {
-        const double nr = er * er - ei * ei;
-        ei = 2.0 * er * ei;
-        er = nr;
-      }
-      const cplx cp(-ei * er, -ei * ei);
-      const double n2 = std::norm(cp);
-      *c = d > 0.0 && n2 > 0.0 ? cplx(sr / d, si / d) * std::conj(cp) / n2 : cplx(0.0);
-    }
+  return Reading{sums[0], sums[2], norm * hops, isWhole};
+}
+
+inline double shareOf(const Reading& r) { return (r.sr * r.sr + r.si * r.si) / r.d; }
+
+// The tone's amplitude from its reading; z = e^(i 2 pi w / b).
+cplx amplitudeOf(const Reading& r, cplx z, int32_t hops, int32_t b) {
+  if (r.whole) return cplx(r.sr, r.si) / (kN * hops);
+  // e^(i pi w) = z^(b / 2) by squaring (b is a power of two); S was summed against
+  // conj(k) / conj(cp): c = S conj(cp) / (|cp|^2 d).
+  double er = z.real(), ei = z.imag();
+  for (int32_t q = b / 2; q > 1; q /= 2) {
+    const double nr = er * er - ei * ei;
+    ei = 2.0 * er * ei;
+    er = nr;
   }
-  return d > 0.0 ? (sr * sr + si * si) / d : 0.0;
+  const cplx cp(-ei * er, -ei * ei);
+  const double n2 = std::norm(cp);
+  return n2 > 0.0 ? cplx(r.sr / r.d, r.si / r.d) * std::conj(cp) / n2 : cplx(0.0);
 }
 
 struct Peak {
@@ -486,54 +490,49 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     powersOf(stepTurn[k], hops, stepPow[k]);
     powersOf(std::conj(stepTurn[k]), hops, stepBack[k]);
   }
-  // The tone near bin p that explains most: a coarse search from lo to hi in steps of a
-  // quarter bin halved `level` times, then a parabola through the best step and its neighbours.
+  // The tone near bin p that explains most: a coarse search from lo to hi in steps of a quarter
+  // bin halved `level` times, then a parabola through the best step and its neighbours.
   auto fit = [&](int32_t p, double lo, double hi, int32_t level, double* w, cplx* c, cplx* z) {
     const double step = 2 * kSearchStep / (1 << level);
     lo = std::max(lo, 0.5);
     hi = std::min(hi, kBins - 1.0);
     Block blk;
     gather(resRe, resIm, hops, p, blk);
-    // z, and its powers, step by a fixed turn from one point to the next.
-    const cplx d = stepTurn[level];
-    const cplx z0 = quickTurn(kTwoPi * lo / b);
-    double zr = z0.real(), zi = z0.imag();
     constexpr int32_t kMaxPoints = 24;
-    double e[kMaxPoints], gzr[kMaxPoints], gzi[kMaxPoints];
+    Reading rd[kMaxPoints];
     Powers zp[kMaxPoints];
-    powersOf(z0, hops, zp[0]);
-    int32_t np = 0, bi = 0;
-    // At least lo itself, should lo and hi meet.
+    // The grid; at least lo itself, should lo and hi meet.
+    int32_t np = 0;
     double x = lo;
+    powersOf(quickTurn(kTwoPi * lo / b), hops, zp[0]);
     do {
       if (np > 0) zp[np].stepFrom(zp[np - 1], stepPow[level]);
-      e[np] = explain(blk, x, zp[np], hops, b, zr, zi, nullptr);
-      gzr[np] = zr;
-      gzi[np] = zi;
-      bi = e[np] > e[bi] ? np : bi;
+      rd[np] = readAt(blk, x, zp[np], hops);
       ++np;
-      const double nr = zr * d.real() - zi * d.imag();
-      zi = zr * d.imag() + zi * d.real();
-      zr = nr;
       x += step;
     } while (x <= hi + 1e-9 && np < kMaxPoints);
+    // The best point, comparing |S|^2 / d without dividing.
+    int32_t bi = 0;
+    for (int32_t k = 1; k < np; ++k) {
+      const Reading &a = rd[k], &o = rd[bi];
+      bi = (a.sr * a.sr + a.si * a.si) * o.d > (o.sr * o.sr + o.si * o.si) * a.d ? k : bi;
+    }
     const double bw = lo + bi * step;
-    const cplx zb(gzr[bi], gzi[bi]);
     Powers side;
     auto at = [&](double off, const Powers& turn) {
       side.stepFrom(zp[bi], turn);
-      const cplx zo = zb * (off > 0 ? d : std::conj(d));
-      return explain(blk, bw + off, side, hops, b, zo.real(), zo.imag(), nullptr);
+      return shareOf(readAt(blk, bw + off, side, hops));
     };
-    const double el = bi > 0 ? e[bi - 1] : at(-step, stepBack[level]);
-    const double er = bi + 1 < np ? e[bi + 1] : at(step, stepPow[level]);
-    const double den = el - 2.0 * e[bi] + er;
+    const double em = shareOf(rd[bi]);
+    const double el = bi > 0 ? shareOf(rd[bi - 1]) : at(-step, stepBack[level]);
+    const double er = bi + 1 < np ? shareOf(rd[bi + 1]) : at(step, stepPow[level]);
+    const double den = el - 2.0 * em + er;
     double off = 0.0;
     if (den < 0.0) off = std::clamp(0.5 * (el - er) / den, -0.5, 0.5) * step;
     *w = bw + off;
-    *z = zb * shortTurn(kTwoPi * off / b);
+    *z = quickTurn(kTwoPi * bw / b) * shortTurn(kTwoPi * off / b);
     powersOf(*z, hops, side);
-    explain(blk, *w, side, hops, b, z->real(), z->imag(), c);
+    *c = amplitudeOf(readAt(blk, *w, side, hops), *z, hops, b);
   };
 
   // Tones one at a time, the strongest first, each read from what the stronger ones left: a close
