@@ -16,6 +16,9 @@ namespace {
 
 using cplx = std::complex<double>;
 typedef double v2d __attribute__((vector_size(16)));
+typedef int64_t v2i __attribute__((vector_size(16)));
+// The bits of 1.0 in both lanes: a mask of lanes turned into counts.
+constexpr v2i kOnes = {0x3FF0000000000000, 0x3FF0000000000000};
 using simd::v4;
 
 constexpr int32_t kBins = kVocoderBins;
@@ -67,6 +70,11 @@ constexpr double kSearchStep = 0.125;
 constexpr double kTrackBins = 0.3;
 // Bins either side of where it was that last hop's tone is looked for.
 constexpr double kSeedBins = 0.25;
+
+// a b without the library's care for infinities (which costs a test on every product).
+inline cplx mul(cplx a, cplx b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
 
 // v rounded to the nearest whole number, halves away from 0 (as lround, without the library).
 inline int64_t nearest(double v) { return static_cast<int64_t>(v + std::copysign(0.5, v)); }
@@ -227,7 +235,7 @@ static_assert(kKeyHops == 8);
 
 void powersOf(cplx z, int32_t hops, Powers& p) {
   // 1, z, z^2, z^3 in double, the next four as those times z^4.
-  const cplx z2 = z * z, z3 = z2 * z, z4 = z2 * z2;
+  const cplx z2 = mul(z, z), z3 = mul(z2, z), z4 = mul(z2, z2);
   const v4 lr = {1.0f, static_cast<float>(z.real()), static_cast<float>(z2.real()),
                  static_cast<float>(z3.real())};
   const v4 li = {0.0f, static_cast<float>(z.imag()), static_cast<float>(z2.imag()),
@@ -388,7 +396,7 @@ cplx amplitudeOf(const Reading& r, cplx z, int32_t hops, int32_t b) {
   }
   const cplx cp(-ei * er, -ei * ei);
   const double n2 = std::norm(cp);
-  return n2 > 0.0 ? cplx(r.sr / r.d, r.si / r.d) * std::conj(cp) / n2 : cplx(0.0);
+  return n2 > 0.0 ? mul(cplx(r.sr / r.d, r.si / r.d), std::conj(cp)) / n2 : cplx(0.0);
 }
 
 struct Peak {
@@ -530,7 +538,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     double off = 0.0;
     if (den < 0.0) off = std::clamp(0.5 * (el - er) / den, -0.5, 0.5) * step;
     *w = bw + off;
-    *z = quickTurn(kTwoPi * bw / b) * shortTurn(kTwoPi * off / b);
+    *z = mul(quickTurn(kTwoPi * bw / b), shortTurn(kTwoPi * off / b));
     powersOf(*z, hops, side);
     *c = amplitudeOf(readAt(blk, *w, side, hops), *z, hops, b);
   };
@@ -555,9 +563,9 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     found[m] = j;
     m += (mag[j] > mag[j - 1]) & (mag[j] >= mag[j + 1]) & (mag[j] > floor);
   }
-  // Strongest first, taken from a heap as far as they are needed (most hops need few).
+  // Strongest first, taken from a heap as far as they are needed (most hops need few, and the
+  // heap is made only when last hop's tones leave room).
   auto weaker = [&](int32_t a, int32_t b2) { return mag[a] < mag[b2]; };
-  std::make_heap(found, found + m, weaker);
   bool taken[kBins] = {};
   // The square of what is left at bin j: compared, it orders as the magnitude does.
   auto left2 = [&](int32_t j) { return resRe[0][j] * resRe[0][j] + resIm[0][j] * resIm[0][j]; };
@@ -597,6 +605,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       keepTone(p, w, c, z);
     }
   }
+  if (n < kMaxPeaks) std::make_heap(found, found + m, weaker);
   for (int32_t rest = m; rest > 0 && n < kMaxPeaks; --rest) {
     std::pop_heap(found, found + rest, weaker);
     const int32_t p = found[rest - 1];
@@ -619,15 +628,26 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       }
       if (best) addTone(best);
     }
+    // The tones' frequencies side by side (far off past the last), to count neighbours in
+    // vectors.
+    alignas(16) double ws[kMaxPeaks + 1];
+    for (int32_t q = 0; q < n; ++q) ws[q] = tones[q].w;
+    ws[n] = 1e9;
+    const v2d reach = {kSharedBins, kSharedBins};
     for (int32_t q = 0; q < n; ++q) {
       Tone& t = tones[q];
-      // Only a tone with another in the bins it is read from was pulled by it.
-      bool shared = false;
-      for (int32_t o = 0; o < n && !shared; ++o)
-        shared = o != q && std::fabs(tones[o].w - t.w) < kSharedBins;
-      if (!shared) continue;
+      // Only a tone with another in the bins it is read from was pulled by it: more than the
+      // tone itself within reach.
+      const v2d at = {t.w, t.w};
+      v2d near = {0.0, 0.0};
+      for (int32_t o = 0; o < n; o += 2) {
+        const v2d d = v2d{ws[o], ws[o + 1]} - at;
+        near += reinterpret_cast<v2d>(reinterpret_cast<v2i>(d * d < reach * reach) & kOnes);
+      }
+      if (near[0] + near[1] < 2.0) continue;
       applyTone(kernels[q], t.c, t.z, t.bin, 1.0);
       fit(t.bin, t.w - kSearchStep, t.w + kSearchStep, 2, &t.w, &t.c, &t.z);
+      ws[q] = t.w;
       kernelOf(t.w, t.z, t.bin, kernels[q]);
       applyTone(kernels[q], t.c, t.z, t.bin, -1.0);
     }
@@ -686,7 +706,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     peaks[q].shift = static_cast<int32_t>(nearest(move));
     peaks[q].turn = quickTurn(rho);
     peaks[q].rho = rho;
-    const cplx ct = c * peaks[q].turn;
+    const cplx ct = mul(c, peaks[q].turn);
 
     const auto t0 = static_cast<int32_t>(nearest(target));
     const int32_t s0 = std::max(1, t0 - kTailBins), s1 = std::min(kBins - 1, t0 + kTailBins);
@@ -704,27 +724,38 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     const cplx eu = quickTurn(target * M_PI / kN);
     const double su = eu.imag(), cu = eu.real();
     const cplx cpc(cpr, cpi);
-    const cplx at0 = std::fabs(su) < 1e-12 ? cplx(kN, 0.0) : cpc * cplx(-cu / su, 1.0);
-    const cplx atN = std::fabs(cu) < 1e-12 ? cplx(kN, 0.0) : cpc * cplx(su / cu, 1.0);
-    dcSum += 2.0 * (ct * at0).real();
-    nySum += 2.0 * (ct * atN).real();
+    const cplx at0 = std::fabs(su) < 1e-12 ? cplx(kN, 0.0) : mul(cpc, cplx(-cu / su, 1.0));
+    const cplx atN = std::fabs(cu) < 1e-12 ? cplx(kN, 0.0) : mul(cpc, cplx(su / cu, 1.0));
+    dcSum += 2.0 * mul(ct, at0).real();
+    nySum += 2.0 * mul(ct, atN).real();
   }
 
   // The rest moves with its region's peak; below the first peak it stays where it is.
   int32_t j = 1;
-  for (int32_t q = 0; q <= count; ++q) {
-    const int32_t end = q < count ? peaks[q].regionEnd : kBins - 1;
+  for (int32_t q = 0; q <= count && j < kBins; ++q) {
+    const int32_t end = std::min(q < count ? peaks[q].regionEnd : kBins - 1, kBins - 1);
+    if (end < j) continue;
     const Peak* owner = q < count ? &peaks[q] : (count > 0 ? &peaks[count - 1] : nullptr);
-    for (; j <= end && j < kBins; ++j) {
-      const int32_t shift = owner ? owner->shift : 0;
-      const cplx rot = owner ? owner->turn : cplx(1.0, 0.0);
-      turn[j] = owner ? owner->rho : 0.0;
-      const int32_t t = j + shift;
-      if (t < 1 || t >= kBins) continue;
-      const cplx v = cplx(resRe[0][j], resIm[0][j]) * rot;
-      synRe[t] += static_cast<float>(v.real());
-      synIm[t] += static_cast<float>(v.imag());
+    const int32_t shift = owner ? owner->shift : 0;
+    const float rr = owner ? static_cast<float>(owner->turn.real()) : 1.0f;
+    const float ri = owner ? static_cast<float>(owner->turn.imag()) : 0.0f;
+    std::fill(turn + j, turn + end + 1, owner ? owner->rho : 0.0);
+    // The region's bins that land within the spectrum, four at a time.
+    const int32_t first = std::max(j, 1 - shift), last = std::min(end, kBins - 1 - shift);
+    const v4 vr = simd::splat(rr), vi = simd::splat(ri);
+    int32_t i = first;
+    for (; i + 3 <= last; i += 4) {
+      const v4 re = simd::load(resRe[0] + i), im = simd::load(resIm[0] + i);
+      float* tr = synRe + i + shift;
+      float* ti = synIm + i + shift;
+      simd::store(tr, simd::load(tr) + (re * vr - im * vi));
+      simd::store(ti, simd::load(ti) + (re * vi + im * vr));
     }
+    for (; i <= last; ++i) {
+      synRe[i + shift] += resRe[0][i] * rr - resIm[0][i] * ri;
+      synIm[i + shift] += resRe[0][i] * ri + resIm[0][i] * rr;
+    }
+    j = end + 1;
   }
   std::copy(synRe + 1, synRe + kBins, out.re + 1);
   std::copy(synIm + 1, synIm + kBins, out.im + 1);
