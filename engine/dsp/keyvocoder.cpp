@@ -102,6 +102,14 @@ inline cplx quickTurn(double a) {
   return {c * qc - s * qs, s * qc + c * qs};
 }
 
+// e^(i 2 pi k / b) for a whole k and b dividing 64, from a table.
+const std::array<cplx, 64> kRoots = [] {
+  std::array<cplx, 64> t{};
+  for (int32_t k = 0; k < 64; ++k) t[k] = cplx(std::cos(kTwoPi * k / 64), std::sin(kTwoPi * k / 64));
+  return t;
+}();
+inline cplx rootOf(int32_t k, int32_t b) { return kRoots[static_cast<uint32_t>(k * (64 / b)) & 63]; }
+
 // e^(i a) for |a| below 0.2, to about 1e-12.
 inline cplx shortTurn(double a) {
   const double q = a * a;
@@ -110,61 +118,65 @@ inline cplx shortTurn(double a) {
 }
 
 // The spectrum over the window of the real tone c e^(i 2 pi x n / N) + conj(c) e^(-i 2 pi x n / N)
-// at bin j is c k1(j) + conj(c) k2(j) = re(c) A(j) + im(c) B(j), A = k1 + k2, B = i (k1 - k2).
-// A unit complex tone gives sum over n of e^(-i 2 pi (j - x) n / N) = C(x) (cot(pi (j - x) / N)
-// + i) with C(x) = -sin(pi x) e^(i pi x) = (cpr, cpi), and its mirror k2 has C(-x) = -conj(C(x)).
-// Writes A and B at bins j0..j1 (j1 - j0 at most 2 kTailBins) from index 0, into kKernel floats,
-// 0 past j1.
-// With D = cot1 - cot2 and S = cot1 + cot2 (cot1 the tone's, cot2 its mirror's):
-// A = (cpr D - 2 cpi, cpi S), B = (-cpi D - 2 cpr, cpr S).
-void clearPast(int32_t n, float* ar, float* ai, float* br, float* bi) {
-  for (int32_t i = n; i < kKernel; ++i) ar[i] = ai[i] = br[i] = bi[i] = 0.0f;
-}
+// at bin j is c k1(j) + conj(c) k2(j). A unit complex tone gives the sum over n of
+// e^(-i 2 pi (j - x) n / N) = cp (cot(pi (j - x) / N) + i) with cp = -sin(pi x) e^(i pi x), and
+// its mirror k2 = -conj(cp) (cot(pi (j + x) / N) + i). With g = c cp, D = cot1 - cot2 and
+// S = cot1 + cot2 (cot1 the tone's, cot2 its mirror's) the tone adds (re g D - 2 im g, im g S)
+// at bin j: two rows of floats, whatever its amplitude. At a whole bin of the tone or of its
+// mirror the sum there is N, not its cotangent: such a bin (one of each at most) is kept apart
+// with its k1 and k2.
+struct ToneKernel {
+  int32_t j0, n;  // first bin, and how many (D and S are 0 past them)
+  cplx cp;
+  int32_t specials;
+  int32_t sbin[2];
+  cplx sk1[2], sk2[2];
+  alignas(16) float d[kKernel], s[kKernel];
+};
 
-void toneKernel(double x, double cpr, double cpi, int32_t j0, int32_t j1, float* ar, float* ai,
-                float* br, float* bi) {
+// The kernel of the tone at x over bins j0..j1 (j1 - j0 at most 2 kTailBins).
+void makeKernel(double x, cplx cp, int32_t j0, int32_t j1, ToneKernel& k) {
   const double step = M_PI / kN;
   const int32_t n = j1 - j0 + 1;
+  k.j0 = j0;
+  k.n = n;
+  k.cp = cp;
+  k.specials = 0;
   const auto whole = static_cast<double>(nearest(x));
-  // A whole-bin tone (there the sum is N, not its cotangent) or a mirror near the top bin, where
-  // its cotangent's sum turns over: bin by bin in double.
+  // A whole-bin tone or a mirror near the top bin, where its cotangent's sum turns over: bin by
+  // bin in double.
   if ((std::fabs(x - whole) < 1e-9 && whole >= j0 && whole <= j1) || j1 + x > kN - 2.0) {
     double s2 = std::sin((j0 + x) * step), c2 = std::cos((j0 + x) * step);
     const double ss = std::sin(step), cs = std::cos(step);
     for (int32_t j = j0; j <= j1; ++j) {
       const double t = (j - x) * step;
-      double k1r, k1i;
-      if (std::fabs(t) < 1e-12) {
-        k1r = kN, k1i = 0.0;
+      const bool own = std::fabs(t) < 1e-12, mirror = std::fabs(s2) < 1e-12;
+      const double ct1 = own ? 0.0 : 1.0 / t - t * (1.0 / 3.0 + t * t * (1.0 / 45.0));
+      const double ct2 = mirror ? 0.0 : c2 / s2;
+      if (own || mirror) {
+        const int32_t q = k.specials++;
+        k.sbin[q] = j;
+        k.sk1[q] = own ? cplx(kN, 0.0) : mul(cp, cplx(ct1, 1.0));
+        k.sk2[q] = mirror ? cplx(kN, 0.0) : mul(-std::conj(cp), cplx(ct2, 1.0));
+        k.d[j - j0] = k.s[j - j0] = 0.0f;
       } else {
-        const double ct = 1.0 / t - t * (1.0 / 3.0 + t * t * (1.0 / 45.0));
-        k1r = cpr * ct - cpi, k1i = cpr + cpi * ct;
+        k.d[j - j0] = static_cast<float>(ct1 - ct2);
+        k.s[j - j0] = static_cast<float>(ct1 + ct2);
       }
-      double k2r, k2i;
-      if (std::fabs(s2) < 1e-12) {
-        k2r = kN, k2i = 0.0;
-      } else {
-        const double ct = c2 / s2;
-        // (-cpr, cpi) (ct + i)
-        k2r = -cpr * ct - cpi, k2i = -cpr + cpi * ct;
-      }
-      ar[j - j0] = static_cast<float>(k1r + k2r);
-      ai[j - j0] = static_cast<float>(k1i + k2i);
-      br[j - j0] = static_cast<float>(k2i - k1i);
-      bi[j - j0] = static_cast<float>(k1r - k2r);
       const double n2 = s2 * cs + c2 * ss;
       c2 = c2 * cs - s2 * ss;
       s2 = n2;
     }
-    clearPast(n, ar, ai, br, bi);
+    for (int32_t i = n; i < kKernel; ++i) k.d[i] = k.s[i] = 0.0f;
     return;
   }
   // Elsewhere four bins at a time in float, as they are kept: the tone's own cotangent within a
   // few dozen bins is 1/t - t/3 - t^3/45 to far below float, its mirror's is cot(a + i step)
-  // from cot(a) and the table, with t from the bin's distance in double.
-  const double base = j0 - x;
-  const v2d base2 = {base, base}, step2 = {step, step}, two2 = {2.0, 2.0};
-  v2d at = {0.0, 1.0};
+  // from cot(a) and the table. t is the whole bins from the one nearest the tone (exact in
+  // float) less the tone's fraction of a bin, so it keeps float's precision next to the tone.
+  const v4 fraction = simd::splat(static_cast<float>((x - whole) * step));
+  const v4 stepf = simd::splat(static_cast<float>(step));
+  v4 bins = v4{0.0f, 1.0f, 2.0f, 3.0f} + static_cast<float>(j0 - whole);
   const double a = (j0 + x) * step;
   double cotA;
   if (a < 0.5) {
@@ -176,44 +188,55 @@ void toneKernel(double x, double cpr, double cpi, int32_t j0, int32_t j1, float*
     cotA = ea.real() / ea.imag();
   }
   const v4 ca = simd::splat(static_cast<float>(cotA));
-  const v4 pr = simd::splat(static_cast<float>(cpr)), pi = simd::splat(static_cast<float>(cpi));
   const v4 third = simd::splat(1.0f / 3.0f), fortyfifth = simd::splat(1.0f / 45.0f);
-  const v4 one = simd::splat(1.0f), two = simd::splat(2.0f), four = simd::splat(4.0f);
+  const v4 one = simd::splat(1.0f), four = simd::splat(4.0f);
   const v4 count = simd::splat(static_cast<float>(n));
   v4 lane = {0.0f, 1.0f, 2.0f, 3.0f};
   for (int32_t i = 0; i < kKernel; i += 4) {
-    const v2d t01 = (base2 + at) * step2;
-    at += two2;
-    const v2d t23 = (base2 + at) * step2;
-    at += two2;
-    const v4 t = {static_cast<float>(t01[0]), static_cast<float>(t01[1]),
-                  static_cast<float>(t23[0]), static_cast<float>(t23[1])};
+    const v4 t = bins * stepf - fraction;
+    bins += four;
     // 1/t and cot(a + i step) = (ca cs - 1) / (ca + cs) from one division.
     const v4 cs = simd::load(kCotSteps.data() + i);
     const v4 den = ca + cs, r = one / (t * den);
     const v4 c1 = den * r - t * (third + t * t * fortyfifth);
     v4 cm = (ca * cs - one) * t * r;
     if (i == 0) cm[0] = ca[0];  // cot(a) itself
-    const v4 d = c1 - cm, e = c1 + cm;
     // 0 past the last bin.
     const simd::i4 keep = lane < count;
-    simd::store(ar + i, simd::masked(pr * d - two * pi, keep));
-    simd::store(ai + i, simd::masked(pi * e, keep));
-    simd::store(br + i, simd::masked(-(pi * d) - two * pr, keep));
-    simd::store(bi + i, simd::masked(pr * e, keep));
+    simd::store(k.d + i, simd::masked(c1 - cm, keep));
+    simd::store(k.s + i, simd::masked(c1 + cm, keep));
     lane += four;
   }
 }
 
-// re += fr A + fi B, im += fr Ai + fi Bi over Count bins, four at a time in float.
+// Adds the tone g = c cp over Count bins from re and im, the kernel's rows d and s from there, n
+// of them (0 past). The whole bins kept apart are the caller's.
 template <int32_t Count>
-inline void addKernel(float* re, float* im, const float* ar, const float* ai, const float* br,
-                      const float* bi, float cr, float ci) {
-  const v4 fr = simd::splat(cr), fi = simd::splat(ci);
+inline void addKernel(float* re, float* im, const float* d, const float* s, int32_t n, cplx g) {
+  const v4 gr = simd::splat(static_cast<float>(g.real()));
+  const v4 gi = simd::splat(static_cast<float>(g.imag()));
+  const v4 gi2 = simd::splat(2.0f * static_cast<float>(g.imag()));
+  const v4 count = simd::splat(static_cast<float>(n)), four = simd::splat(4.0f);
+  v4 lane = {0.0f, 1.0f, 2.0f, 3.0f};
 #pragma GCC unroll 16
   for (int32_t j = 0; j < Count; j += 4) {
-    simd::store(re + j, simd::load(re + j) + fr * simd::load(ar + j) + fi * simd::load(br + j));
-    simd::store(im + j, simd::load(im + j) + fr * simd::load(ai + j) + fi * simd::load(bi + j));
+    const simd::i4 keep = lane < count;
+    simd::store(re + j, simd::load(re + j) + simd::masked(gr * simd::load(d + j) - gi2, keep));
+    simd::store(im + j, simd::load(im + j) + gi * simd::load(s + j));
+    lane += four;
+  }
+}
+
+// The whole bins kept apart, those of them from lo to hi: c k1 + conj(c) k2 there, less what
+// addKernel put there (-2 im g, g = c cp).
+inline void addSpecials(const ToneKernel& k, float* re, float* im, int32_t lo, int32_t hi, cplx c) {
+  for (int32_t q = 0; q < k.specials; ++q) {
+    const int32_t j = k.sbin[q];
+    if (j < lo || j > hi) continue;
+    const cplx v = mul(c, k.sk1[q]) + mul(std::conj(c), k.sk2[q]);
+    const cplx g = mul(c, k.cp);
+    re[j] += static_cast<float>(v.real()) + 2.0f * static_cast<float>(g.imag());
+    im[j] += static_cast<float>(v.imag());
   }
 }
 
@@ -381,8 +404,6 @@ inline __attribute__((always_inline)) Reading readAt(const Block& blk, double w,
   return Reading{sums[0], sums[2], norm * hops, isWhole};
 }
 
-inline double shareOf(const Reading& r) { return (r.sr * r.sr + r.si * r.si) / r.d; }
-
 // The tone's amplitude from its reading; z = e^(i 2 pi w / b).
 cplx amplitudeOf(const Reading& r, cplx z, int32_t hops, int32_t b) {
   if (r.whole) return cplx(r.sr, r.si) / (kN * hops);
@@ -396,7 +417,9 @@ cplx amplitudeOf(const Reading& r, cplx z, int32_t hops, int32_t b) {
   }
   const cplx cp(-ei * er, -ei * ei);
   const double n2 = std::norm(cp);
-  return n2 > 0.0 ? mul(cplx(r.sr / r.d, r.si / r.d), std::conj(cp)) / n2 : cplx(0.0);
+  if (!(n2 > 0.0)) return cplx(0.0);
+  const double s = 1.0 / (r.d * n2);
+  return mul(cplx(r.sr * s, r.si * s), std::conj(cp));
 }
 
 struct Peak {
@@ -441,11 +464,12 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   // Adds `sign` times the real tone w, of amplitude c now (c z^-m m hops ago), to every residual
   // over its lobe and tails; the older hops, which only serve to read frequencies, over its lobe.
   // z = e^(i 2 pi w / b) comes with w from the search.
-  // A tone's kernel over its bins (0 past its last), and over its lobe for the older hops; kept
-  // for when the tone is put back to be read again.
+  // A tone's kernel over its bins, and over its lobe for the older hops; kept for when the tone
+  // is put back to be read again.
   struct Kernel {
-    alignas(16) float ar[kKernel], ai[kKernel], br[kKernel], bi[kKernel];
-    alignas(16) float oar[kOlderKernel], oai[kOlderKernel], obr[kOlderKernel], obi[kOlderKernel];
+    ToneKernel k;
+    int32_t o0, on;
+    alignas(16) float od[kOlderKernel], os[kOlderKernel];
   };
   auto kernelOf = [&](double w, cplx z, int32_t p, Kernel& k) {
     const int32_t j0 = std::max(1, p - kTailBins), j1 = std::min(kBins - 1, p + kTailBins);
@@ -457,35 +481,41 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       ei = 2.0 * er * ei;
       er = nr;
     }
-    // cp = -sin(pi w) e^(i pi w) of the tone, cm = -conj(cp) of its mirror.
-    toneKernel(w, -ei * er, -ei * ei, j0, j1, k.ar, k.ai, k.br, k.bi);
-    float* const rows[4] = {k.ar, k.ai, k.br, k.bi};
-    float* const older[4] = {k.oar, k.oai, k.obr, k.obi};
-    const int32_t on = o1 - o0 + 1, ko = o0 - j0;
-    for (int32_t r = 0; r < 4; ++r) {
-      if (on == 2 * kOlderBins + 1) {
-        // Away from the ends: two whole vectors and the lobe's last bin.
-        simd::store(older[r], simd::load(rows[r] + ko));
-        simd::store(older[r] + 4, simd::load(rows[r] + ko + 4));
-        simd::store(older[r] + 8, v4{rows[r][ko + 8], 0.0f, 0.0f, 0.0f});
-      } else {
-        for (int32_t i = 0; i < kOlderKernel; ++i) older[r][i] = i < on ? rows[r][ko + i] : 0.0f;
+    makeKernel(w, cplx(-ei * er, -ei * ei), j0, j1, k.k);
+    k.o0 = o0;
+    k.on = o1 - o0 + 1;
+    const int32_t ko = o0 - j0;
+    if (k.on == 2 * kOlderBins + 1) {
+      // Away from the ends: two whole vectors and the lobe's last bin.
+      simd::store(k.od, simd::load(k.k.d + ko));
+      simd::store(k.od + 4, simd::load(k.k.d + ko + 4));
+      simd::store(k.od + 8, v4{k.k.d[ko + 8], 0.0f, 0.0f, 0.0f});
+      simd::store(k.os, simd::load(k.k.s + ko));
+      simd::store(k.os + 4, simd::load(k.k.s + ko + 4));
+      simd::store(k.os + 8, v4{k.k.s[ko + 8], 0.0f, 0.0f, 0.0f});
+    } else {
+      for (int32_t i = 0; i < kOlderKernel; ++i) {
+        k.od[i] = i < k.on ? k.k.d[ko + i] : 0.0f;
+        k.os[i] = i < k.on ? k.k.s[ko + i] : 0.0f;
       }
     }
   };
-  auto applyTone = [&](const Kernel& k, cplx c, cplx z, int32_t p, double sign) {
-    const int32_t j0 = std::max(1, p - kTailBins);
-    const int32_t o0 = std::max(1, p - kOlderBins);
-    const double bc = z.real(), bs = -z.imag();
-    double cr = c.real() * sign, ci = c.imag() * sign;
-    addKernel<kKernel>(resRe[0] + j0, resIm[0] + j0, k.ar, k.ai, k.br, k.bi,
-                       static_cast<float>(cr), static_cast<float>(ci));
+  // Adds `sign` times the tone of amplitude c now (c z^-m m hops ago) to every residual over its
+  // lobe and tails; the older hops, which only serve to read frequencies, over its lobe.
+  auto applyTone = [&](const Kernel& k, cplx c, cplx z, double sign) {
+    const ToneKernel& t = k.k;
+    cplx f = c * sign;
+    const cplx back = std::conj(z);
+    addKernel<kKernel>(resRe[0] + t.j0, resIm[0] + t.j0, t.d, t.s, t.n, mul(f, t.cp));
+    addSpecials(t, resRe[0], resIm[0], t.j0, t.j0 + t.n - 1, f);
+    cplx g = mul(f, t.cp);
     for (int32_t m = 1; m < hops; ++m) {
-      const double nr = cr * bc - ci * bs;
-      ci = cr * bs + ci * bc;
-      cr = nr;
-      addKernel<kOlderKernel>(resRe[m] + o0, resIm[m] + o0, k.oar, k.oai, k.obr, k.obi,
-                              static_cast<float>(cr), static_cast<float>(ci));
+      g = mul(g, back);
+      addKernel<kOlderKernel>(resRe[m] + k.o0, resIm[m] + k.o0, k.od, k.os, k.on, g);
+      if (t.specials) {
+        f = mul(f, back);
+        addSpecials(t, resRe[m], resIm[m], k.o0, k.o0 + k.on - 1, f);
+      }
     }
   };
   Kernel kernels[kMaxPeaks];
@@ -499,46 +529,64 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     powersOf(std::conj(stepTurn[k]), hops, stepBack[k]);
   }
   // The tone near bin p that explains most: a coarse search from lo to hi in steps of a quarter
-  // bin halved `level` times, then a parabola through the best step and its neighbours.
-  auto fit = [&](int32_t p, double lo, double hi, int32_t level, double* w, cplx* c, cplx* z) {
+  // bin halved `level` times, then a parabola through the best step and its neighbours. zlo is
+  // e^(i 2 pi lo / b).
+  auto fit = [&](int32_t p, double lo, double hi, int32_t level, cplx zlo, double* w, cplx* c,
+                 cplx* z) {
     const double step = 2 * kSearchStep / (1 << level);
-    lo = std::max(lo, 0.5);
+    if (lo < 0.5) {
+      lo = 0.5;
+      zlo = quickTurn(kTwoPi * lo / b);
+    }
     hi = std::min(hi, kBins - 1.0);
     Block blk;
     gather(resRe, resIm, hops, p, blk);
     constexpr int32_t kMaxPoints = 24;
     Reading rd[kMaxPoints];
     Powers zp[kMaxPoints];
-    // The grid; at least lo itself, should lo and hi meet.
+    cplx zs[kMaxPoints];
+    // The grid; at least lo itself, should lo and hi meet. z steps by a fixed turn from one point
+    // to the next, and so do its powers.
+    const cplx d = stepTurn[level];
     int32_t np = 0;
     double x = lo;
-    powersOf(quickTurn(kTwoPi * lo / b), hops, zp[0]);
+    zs[0] = zlo;
+    powersOf(zlo, hops, zp[0]);
     do {
-      if (np > 0) zp[np].stepFrom(zp[np - 1], stepPow[level]);
+      if (np > 0) {
+        zs[np] = mul(zs[np - 1], d);
+        zp[np].stepFrom(zp[np - 1], stepPow[level]);
+      }
       rd[np] = readAt(blk, x, zp[np], hops);
       ++np;
       x += step;
     } while (x <= hi + 1e-9 && np < kMaxPoints);
     // The best point, comparing |S|^2 / d without dividing.
     int32_t bi = 0;
+    double bestN = rd[0].sr * rd[0].sr + rd[0].si * rd[0].si, bestD = rd[0].d;
     for (int32_t k = 1; k < np; ++k) {
-      const Reading &a = rd[k], &o = rd[bi];
-      bi = (a.sr * a.sr + a.si * a.si) * o.d > (o.sr * o.sr + o.si * o.si) * a.d ? k : bi;
+      const double nk = rd[k].sr * rd[k].sr + rd[k].si * rd[k].si, dk = rd[k].d;
+      const bool better = nk * bestD > bestN * dk;
+      bi = better ? k : bi;
+      bestN = better ? nk : bestN;
+      bestD = better ? dk : bestD;
     }
     const double bw = lo + bi * step;
     Powers side;
-    auto at = [&](double off, const Powers& turn) {
-      side.stepFrom(zp[bi], turn);
-      return shareOf(readAt(blk, bw + off, side, hops));
-    };
-    const double em = shareOf(rd[bi]);
-    const double el = bi > 0 ? shareOf(rd[bi - 1]) : at(-step, stepBack[level]);
-    const double er = bi + 1 < np ? shareOf(rd[bi + 1]) : at(step, stepPow[level]);
+    // Its neighbours (past the grid's ends read on purpose), the three shares from one division.
+    const Reading rl = bi > 0 ? rd[bi - 1] : (side.stepFrom(zp[bi], stepBack[level]),
+                                              readAt(blk, bw - step, side, hops));
+    const Reading rr = bi + 1 < np ? rd[bi + 1] : (side.stepFrom(zp[bi], stepPow[level]),
+                                                   readAt(blk, bw + step, side, hops));
+    const double nl = rl.sr * rl.sr + rl.si * rl.si, nr = rr.sr * rr.sr + rr.si * rr.si;
+    const double inv = 1.0 / (rl.d * bestD * rr.d);
+    const double el = nl * bestD * rr.d * inv, em = bestN * rl.d * rr.d * inv;
+    const double er = nr * rl.d * bestD * inv;
     const double den = el - 2.0 * em + er;
     double off = 0.0;
     if (den < 0.0) off = std::clamp(0.5 * (el - er) / den, -0.5, 0.5) * step;
     *w = bw + off;
-    *z = mul(quickTurn(kTwoPi * bw / b), shortTurn(kTwoPi * off / b));
+    *z = mul(zs[bi], shortTurn(kTwoPi * off / b));
     powersOf(*z, hops, side);
     *c = amplitudeOf(readAt(blk, *w, side, hops), *z, hops, b);
   };
@@ -572,14 +620,14 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   const float floor2 = floor * floor;
   auto keepTone = [&](int32_t p, double w, cplx c, cplx z) {
     kernelOf(w, z, p, kernels[n]);
-    applyTone(kernels[n], c, z, p, -1.0);
+    applyTone(kernels[n], c, z, -1.0);
     taken[p] = true;
     tones[n++] = Tone{p, w, c, z};
   };
   auto addTone = [&](int32_t p) {
     double w;
     cplx c, z;
-    fit(p, p - 1.0, p + 1.0, 0, &w, &c, &z);
+    fit(p, p - 1.0, p + 1.0, 0, rootOf(p - 1, b), &w, &c, &z);
     keepTone(p, w, c, z);
   };
   // Last hop's tones first, each looked for near where it was: a steady tone stays one tone, where
@@ -600,7 +648,8 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       if (taken[p] || left2(p) <= floor2) continue;
       double w;
       cplx c, z;
-      fit(p, was - kSeedBins, was + kSeedBins, 1, &w, &c, &z);
+      fit(p, was - kSeedBins, was + kSeedBins, 1, quickTurn(kTwoPi * (was - kSeedBins) / b), &w,
+          &c, &z);
       if (std::norm(c) * kN * kN < static_cast<double>(floor) * floor) continue;  // gone
       keepTone(p, w, c, z);
     }
@@ -645,11 +694,12 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
         near += reinterpret_cast<v2d>(reinterpret_cast<v2i>(d * d < reach * reach) & kOnes);
       }
       if (near[0] + near[1] < 2.0) continue;
-      applyTone(kernels[q], t.c, t.z, t.bin, 1.0);
-      fit(t.bin, t.w - kSearchStep, t.w + kSearchStep, 2, &t.w, &t.c, &t.z);
+      applyTone(kernels[q], t.c, t.z, 1.0);
+      fit(t.bin, t.w - kSearchStep, t.w + kSearchStep, 2, mul(t.z, std::conj(stepTurn[1])), &t.w,
+          &t.c, &t.z);
       ws[q] = t.w;
       kernelOf(t.w, t.z, t.bin, kernels[q]);
-      applyTone(kernels[q], t.c, t.z, t.bin, -1.0);
+      applyTone(kernels[q], t.c, t.z, -1.0);
     }
   }
   for (int32_t q = 0; q < n; ++q)
@@ -714,10 +764,10 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     const double sp = ep.imag(), cpt = ep.real();
     const double cpr = -sp * cpt, cpi = -sp * sp;
     if (s0 <= s1) {
-      alignas(16) float ar[kKernel], ai[kKernel], br[kKernel], bi[kKernel];
-      toneKernel(target, cpr, cpi, s0, s1, ar, ai, br, bi);
-      addKernel<kKernel>(synRe + s0, synIm + s0, ar, ai, br, bi, static_cast<float>(ct.real()),
-                         static_cast<float>(ct.imag()));
+      ToneKernel tk;
+      makeKernel(target, cplx(cpr, cpi), s0, s1, tk);
+      addKernel<kKernel>(synRe + s0, synIm + s0, tk.d, tk.s, tk.n, mul(ct, tk.cp));
+      addSpecials(tk, synRe, synIm, s0, s1, ct);
     }
     // The tone's share of the window's mean and of the top bin, so no frame loses it: there
     // the unit tone is C (cot(th) + i) with th = -u and pi / 2 - u, u = pi x / N.
