@@ -440,13 +440,19 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
                               const float (&past)[kKeyHops][2][kBins], uint32_t pos,
                               double (&turn)[kBins], int32_t* prevCount, double* prevW,
                               double* prevTurn, int32_t b) const {
-  float mag[kBins + 1];  // and 0 past the top bin
-  float top = 0.0f;
-  mag[0] = mag[kBins] = 0.0f;
-  for (int32_t j = 1; j < kBins; ++j) {
-    mag[j] = std::sqrt(in.re[j] * in.re[j] + in.im[j] * in.im[j]);
-    top = std::max(top, mag[j]);
+  // Each bin's power (magnitude squared: compared, it orders as the magnitude does), 0 at bin
+  // 0 and past the top bin.
+  alignas(16) float mag[kBins + 4];
+  v4 top4 = simd::splat(0.0f);
+  for (int32_t j = 0; j < kBins; j += 4) {
+    const v4 re = simd::load(in.re + j), im = simd::load(in.im + j);
+    v4 pw = re * re + im * im;
+    if (j == 0) pw[0] = 0.0f;  // bin 0 carries nothing (and is not set)
+    simd::store(mag + j, pw);
+    top4 = simd::max(top4, pw);
   }
+  simd::store(mag + kBins, simd::splat(0.0f));
+  const float top = std::sqrt(std::max(std::max(top4[0], top4[1]), std::max(top4[2], top4[3])));
   // What is left of the last `hops` spectra (0 this hop's) once the tones found so far are taken
   // off. A steady tone's amplitude turns by z = e^(i 2 pi w / b) from hop to hop, so over several
   // hops two tones less than a bin or two apart, which share one lobe, come apart.
@@ -604,12 +610,21 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   Tone tones[kMaxPeaks];
   int32_t n = 0;
   const float floor = top * kPeakFloor;
+  const float floor2 = floor * floor;
+  // The maxima, four bins at a time, then listed without branches: which bins they are is
+  // anybody's guess.
+  alignas(16) int32_t isPeak[kBins + 3];
+  const v4 floor4 = simd::splat(floor2);
+  for (int32_t j = 1; j < kBins; j += 4) {
+    const v4 here = simd::load(mag + j);
+    simd::storeMask(isPeak + j, (here > simd::load(mag + j - 1)) & (here >= simd::load(mag + j + 1)) &
+                                    (here > floor4));
+  }
   int32_t found[kBins];
   int32_t m = 0;
-  // Without branches: which bins are maxima is anybody's guess.
   for (int32_t j = 1; j < kBins; ++j) {
     found[m] = j;
-    m += (mag[j] > mag[j - 1]) & (mag[j] >= mag[j + 1]) & (mag[j] > floor);
+    m -= isPeak[j];  // -1 where it is one
   }
   // Strongest first, taken from a heap as far as they are needed (most hops need few, and the
   // heap is made only when last hop's tones leave room).
@@ -617,7 +632,6 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   bool taken[kBins] = {};
   // The square of what is left at bin j: compared, it orders as the magnitude does.
   auto left2 = [&](int32_t j) { return resRe[0][j] * resRe[0][j] + resIm[0][j] * resIm[0][j]; };
-  const float floor2 = floor * floor;
   auto keepTone = [&](int32_t p, double w, cplx c, cplx z) {
     kernelOf(w, z, p, kernels[n]);
     applyTone(kernels[n], c, z, -1.0);
@@ -654,7 +668,16 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       keepTone(p, w, c, z);
     }
   }
-  if (n < kMaxPeaks) std::make_heap(found, found + m, weaker);
+  if (n < kMaxPeaks) {
+    // Last hop's tones have taken theirs.
+    int32_t open = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      found[open] = found[i];
+      open += !taken[found[i]];
+    }
+    m = open;
+    std::make_heap(found, found + m, weaker);
+  }
   for (int32_t rest = m; rest > 0 && n < kMaxPeaks; --rest) {
     std::pop_heap(found, found + rest, weaker);
     const int32_t p = found[rest - 1];
@@ -666,9 +689,8 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     const int32_t had = n;
     for (int32_t i = 0; i < had && n < kMaxPeaks; ++i) {
       const int32_t p = tones[i].bin;
-      const double enough = kHiddenShare * mag[p];
       int32_t best = 0;
-      double bestLeft = enough * enough;
+      double bestLeft = kHiddenShare * kHiddenShare * static_cast<double>(mag[p]);
       for (int32_t j = std::max(1, p - kNearBins); j <= std::min(kBins - 1, p + kNearBins); ++j) {
         const float l = left2(j);
         if (!taken[j] && l > bestLeft && l > left2(std::max(1, j - 1)) &&
