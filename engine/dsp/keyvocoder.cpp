@@ -227,6 +227,28 @@ inline void addKernel(float* re, float* im, const float* d, const float* s, int3
   }
 }
 
+// Two tones (ga and gb) over the same Count bins in one pass.
+template <int32_t Count>
+inline void addKernels(float* re, float* im, const float* da, const float* sa, const float* db,
+                       const float* sb, int32_t n, cplx ga, cplx gb) {
+  const v4 ar = simd::splat(static_cast<float>(ga.real()));
+  const v4 ai = simd::splat(static_cast<float>(ga.imag()));
+  const v4 br = simd::splat(static_cast<float>(gb.real()));
+  const v4 bi = simd::splat(static_cast<float>(gb.imag()));
+  const v4 both2 = simd::splat(2.0f * static_cast<float>(ga.imag()) +
+                               2.0f * static_cast<float>(gb.imag()));
+  const v4 count = simd::splat(static_cast<float>(n)), four = simd::splat(4.0f);
+  v4 lane = {0.0f, 1.0f, 2.0f, 3.0f};
+#pragma GCC unroll 16
+  for (int32_t j = 0; j < Count; j += 4) {
+    const simd::i4 keep = lane < count;
+    const v4 dre = ar * simd::load(da + j) + br * simd::load(db + j) - both2;
+    simd::store(re + j, simd::load(re + j) + simd::masked(dre, keep));
+    simd::store(im + j, simd::load(im + j) + (ai * simd::load(sa + j) + bi * simd::load(sb + j)));
+    lane += four;
+  }
+}
+
 // The whole bins kept apart, those of them from lo to hi: c k1 + conj(c) k2 there, less what
 // addKernel put there (-2 im g, g = c cp).
 inline void addSpecials(const ToneKernel& k, float* re, float* im, int32_t lo, int32_t hi, cplx c) {
@@ -327,6 +349,10 @@ void gather(const float (&resRe)[kKeyHops][kPadBins], const float (&resIm)[kKeyH
       }
     }
   }
+}
+
+// The block's bins summed, once what it holds is final.
+void sumBins(Block& blk) {
   for (int32_t h = 0; h < kKeyHops; h += 4) {
     v4 sr = simd::load(blk.vi[0] + h), si = simd::load(blk.vr[0] + h);
     for (int32_t j = 1; j < 5; ++j) {
@@ -524,6 +550,66 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       }
     }
   };
+  // What applyTone would add to the residuals at the block's bins, added to the block alone.
+  auto putBack = [&](Block& blk, const Kernel& k, cplx c, cplx z) {
+    const ToneKernel& t = k.k;
+    const cplx g = mul(c, t.cp);
+    // g z^-m for the hops.
+    Powers turns;
+    powersOf(std::conj(z), hops, turns);
+    const v4 gr = simd::splat(static_cast<float>(g.real()));
+    const v4 gi = simd::splat(static_cast<float>(g.imag()));
+    v4 hr[2], hi[2];
+    for (int32_t h = 0; h < 2; ++h) {
+      const v4 tr = simd::load(turns.r + 4 * h), ti = simd::load(turns.i + 4 * h);
+      hr[h] = tr * gr - ti * gi;
+      hi[h] = tr * gi + ti * gr;
+    }
+    for (int32_t jj = 0; jj < blk.nb; ++jj) {
+      const int32_t ki = blk.j0 + jj - t.j0;
+      const v4 dv = simd::splat(t.d[ki]), sv = simd::splat(t.s[ki]);
+      for (int32_t h = 0; h < 2; ++h) {
+        float* vr = blk.vr[jj] + 4 * h;
+        float* vi = blk.vi[jj] + 4 * h;
+        simd::store(vr, simd::load(vr) + (hr[h] * dv - (hi[h] + hi[h])));
+        simd::store(vi, simd::load(vi) + hi[h] * sv);
+      }
+    }
+    for (int32_t q = 0; q < t.specials; ++q) {
+      const int32_t jj = t.sbin[q] - blk.j0;
+      if (jj < 0 || jj >= blk.nb) continue;
+      cplx f = c;
+      for (int32_t m = 0; m < hops; ++m, f = mul(f, std::conj(z))) {
+        const cplx v = mul(f, t.sk1[q]) + mul(std::conj(f), t.sk2[q]);
+        // addKernel's share there was -2 im g.
+        blk.vr[jj][m] += static_cast<float>(v.real()) + (hi[m / 4][m % 4] + hi[m / 4][m % 4]);
+        blk.vi[jj][m] += static_cast<float>(v.imag());
+      }
+    }
+  };
+  // Takes the tone `was` (amplitude ca, turn za) out of the residuals and puts `now` (cb, zb) in,
+  // both over the same bins, in one pass.
+  auto swapTone = [&](const Kernel& was, cplx ca, cplx za, const Kernel& now, cplx cb, cplx zb) {
+    const ToneKernel &ta = was.k, &tb = now.k;
+    cplx ga = mul(ca, ta.cp), gb = mul(cb, tb.cp);
+    addKernels<kKernel>(resRe[0] + ta.j0, resIm[0] + ta.j0, ta.d, ta.s, tb.d, tb.s, ta.n, ga, gb);
+    for (int32_t m = 1; m < hops; ++m) {
+      ga = mul(ga, std::conj(za));
+      gb = mul(gb, std::conj(zb));
+      addKernels<kOlderKernel>(resRe[m] + was.o0, resIm[m] + was.o0, was.od, was.os, now.od,
+                               now.os, was.on, ga, gb);
+    }
+    if (ta.specials || tb.specials) {
+      cplx fa = ca, fb = cb;
+      for (int32_t m = 0; m < hops; ++m) {
+        const int32_t lo = m ? was.o0 : ta.j0, hi = m ? was.o0 + was.on - 1 : ta.j0 + ta.n - 1;
+        addSpecials(ta, resRe[m], resIm[m], lo, hi, fa);
+        addSpecials(tb, resRe[m], resIm[m], lo, hi, fb);
+        fa = mul(fa, std::conj(za));
+        fb = mul(fb, std::conj(zb));
+      }
+    }
+  };
   Kernel kernels[kMaxPeaks];
   // The turn of each search step (a quarter, an eighth and a sixteenth of a bin) from one hop
   // to the next, and its powers for the hops, forwards and back.
@@ -537,8 +623,9 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   // The tone near bin p that explains most: a coarse search from lo to hi in steps of a quarter
   // bin halved `level` times, then a parabola through the best step and its neighbours. zlo is
   // e^(i 2 pi lo / b).
+  // With `back`, that tone (amplitude cb, turn zb) is read as though it were still in the residuals.
   auto fit = [&](int32_t p, double lo, double hi, int32_t level, cplx zlo, double* w, cplx* c,
-                 cplx* z) {
+                 cplx* z, const Kernel* back = nullptr, cplx cb = {}, cplx zb = {}) {
     const double step = 2 * kSearchStep / (1 << level);
     if (lo < 0.5) {
       lo = 0.5;
@@ -547,6 +634,8 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     hi = std::min(hi, kBins - 1.0);
     Block blk;
     gather(resRe, resIm, hops, p, blk);
+    if (back) putBack(blk, *back, cb, zb);
+    sumBins(blk);
     constexpr int32_t kMaxPoints = 24;
     Reading rd[kMaxPoints];
     Powers zp[kMaxPoints];
@@ -716,12 +805,15 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
         near += reinterpret_cast<v2d>(reinterpret_cast<v2i>(d * d < reach * reach) & kOnes);
       }
       if (near[0] + near[1] < 2.0) continue;
-      applyTone(kernels[q], t.c, t.z, 1.0);
+      // Read with itself put back, then swapped for what was read.
+      const cplx c0 = t.c, z0 = t.z;
       fit(t.bin, t.w - kSearchStep, t.w + kSearchStep, 2, mul(t.z, std::conj(stepTurn[1])), &t.w,
-          &t.c, &t.z);
+          &t.c, &t.z, &kernels[q], c0, z0);
       ws[q] = t.w;
-      kernelOf(t.w, t.z, t.bin, kernels[q]);
-      applyTone(kernels[q], t.c, t.z, -1.0);
+      Kernel fresh;
+      kernelOf(t.w, t.z, t.bin, fresh);
+      swapTone(kernels[q], c0, z0, fresh, -t.c, t.z);
+      kernels[q] = fresh;
     }
   }
   for (int32_t q = 0; q < n; ++q)
