@@ -715,9 +715,6 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     found[m] = j;
     m -= isPeak[j];  // -1 where it is one
   }
-  // Strongest first, taken from a heap as far as they are needed (most hops need few, and the
-  // heap is made only when last hop's tones leave room).
-  auto weaker = [&](int32_t a, int32_t b2) { return mag[a] < mag[b2]; };
   bool taken[kBins] = {};
   // The square of what is left at bin j: compared, it orders as the magnitude does.
   auto left2 = [&](int32_t j) { return resRe[0][j] * resRe[0][j] + resIm[0][j] * resIm[0][j]; };
@@ -736,18 +733,22 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   // Last hop's tones first, each looked for near where it was: a steady tone stays one tone, where
   // a lobe shared with a neighbour may not show it as a maximum of its own this hop.
   {
+    // Strongest first (in the order the library's sort gives, ties included: which of two tones
+    // in one bin goes first decides which one keeps it).
     int32_t seeds[kMaxPeaks], seedBin[kMaxPeaks];
+    float power[kMaxPeaks];
     int32_t k = 0;
     for (int32_t i = 0; i < *prevCount; ++i) {
       if (prevW[i] < 0.5) continue;
       seedBin[i] = std::clamp(static_cast<int32_t>(nearest(prevW[i])), 1, kBins - 1);
+      power[i] = mag[seedBin[i]];
       seeds[k++] = i;
     }
-    std::sort(seeds, seeds + k,
-              [&](int32_t a, int32_t b2) { return mag[seedBin[a]] > mag[seedBin[b2]]; });
+    std::sort(seeds, seeds + k, [&](int32_t a, int32_t b2) { return power[a] > power[b2]; });
     for (int32_t i = 0; i < k && n < kMaxPeaks; ++i) {
-      const double was = prevW[seeds[i]];
-      const int32_t p = seedBin[seeds[i]];
+      const int32_t seed = seeds[i];
+      const double was = prevW[seed];
+      const int32_t p = seedBin[seed];
       if (taken[p] || left2(p) <= floor2) continue;
       double w;
       cplx c, z;
@@ -758,19 +759,24 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     }
   }
   if (n < kMaxPeaks) {
-    // Last hop's tones have taken theirs.
-    int32_t open = 0;
+    // The maxima last hop's tones left, strongest first: each the greatest of what remains,
+    // found without branches (few are needed), as whole numbers with the power's bits above
+    // and the bin below.
+    uint64_t open[kBins];
+    int32_t count = 0;
     for (int32_t i = 0; i < m; ++i) {
-      found[open] = found[i];
-      open += !taken[found[i]];
+      uint32_t bits;
+      std::memcpy(&bits, &mag[found[i]], sizeof bits);
+      open[count] = static_cast<uint64_t>(bits) << 32 | static_cast<uint32_t>(found[i]);
+      count += !taken[found[i]];
     }
-    m = open;
-    std::make_heap(found, found + m, weaker);
-  }
-  for (int32_t rest = m; rest > 0 && n < kMaxPeaks; --rest) {
-    std::pop_heap(found, found + rest, weaker);
-    const int32_t p = found[rest - 1];
-    if (!taken[p] && left2(p) > floor2) addTone(p);
+    while (count > 0 && n < kMaxPeaks) {
+      int32_t at = 0;
+      for (int32_t i = 1; i < count; ++i) at = open[i] > open[at] ? i : at;
+      const auto p = static_cast<int32_t>(open[at] & 0xffffffffu);
+      open[at] = open[--count];
+      if (!taken[p] && left2(p) > floor2) addTone(p);
+    }
   }
   // Then what is left next to each tone, and every tone that shares its bins read again with all
   // the others off (the weaker ones' lobes pulled the first readings of the stronger).
@@ -818,7 +824,20 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   }
   for (int32_t q = 0; q < n; ++q)
     tones[q].bin = std::clamp(static_cast<int32_t>(nearest(tones[q].w)), 1, kBins - 1);
-  std::sort(tones, tones + n, [](const Tone& a, const Tone& b2) { return a.w < b2.w; });
+  // In order of frequency: sorted as whole numbers (a positive double's bits order as it does,
+  // its last six give way to the tone's place), then moved once.
+  {
+    uint64_t order[kMaxPeaks];
+    for (int32_t q = 0; q < n; ++q) {
+      uint64_t bits;
+      std::memcpy(&bits, &tones[q].w, sizeof bits);
+      order[q] = (bits & ~uint64_t{63}) | static_cast<uint64_t>(q);
+    }
+    std::sort(order, order + n);
+    Tone sorted[kMaxPeaks];
+    for (int32_t q = 0; q < n; ++q) sorted[q] = tones[order[q] & 63];
+    std::copy(sorted, sorted + n, tones);
+  }
 
   Peak peaks[kMaxPeaks];
   int32_t count = 0;
