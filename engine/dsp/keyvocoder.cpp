@@ -534,18 +534,31 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   };
   // Adds `sign` times the tone of amplitude c now (c z^-m m hops ago) to every residual over its
   // lobe and tails; the older hops, which only serve to read frequencies, over its lobe.
+  // g z^-m for the hops, side by side in float (rather than turned hop by hop).
+  auto turnedBack = [&](cplx g, cplx z, float (&gr)[kKeyHops], float (&gi)[kKeyHops]) {
+    Powers back;
+    powersOf(std::conj(z), hops, back);
+    const v4 r = simd::splat(static_cast<float>(g.real()));
+    const v4 i = simd::splat(static_cast<float>(g.imag()));
+    for (int32_t h = 0; h < kKeyHops; h += 4) {
+      const v4 pr = simd::load(back.r + h), pi = simd::load(back.i + h);
+      simd::store(gr + h, pr * r - pi * i);
+      simd::store(gi + h, pr * i + pi * r);
+    }
+  };
   auto applyTone = [&](const Kernel& k, cplx c, cplx z, double sign) {
     const ToneKernel& t = k.k;
     cplx f = c * sign;
-    const cplx back = std::conj(z);
-    addKernel<kKernel>(resRe[0] + t.j0, resIm[0] + t.j0, t.d, t.s, t.n, mul(f, t.cp));
+    const cplx g = mul(f, t.cp);
+    addKernel<kKernel>(resRe[0] + t.j0, resIm[0] + t.j0, t.d, t.s, t.n, g);
     addSpecials(t, resRe[0], resIm[0], t.j0, t.j0 + t.n - 1, f);
-    cplx g = mul(f, t.cp);
-    for (int32_t m = 1; m < hops; ++m) {
-      g = mul(g, back);
-      addKernel<kOlderKernel>(resRe[m] + k.o0, resIm[m] + k.o0, k.od, k.os, k.on, g);
-      if (t.specials) {
-        f = mul(f, back);
+    alignas(16) float gr[kKeyHops], gi[kKeyHops];
+    turnedBack(g, z, gr, gi);
+    for (int32_t m = 1; m < hops; ++m)
+      addKernel<kOlderKernel>(resRe[m] + k.o0, resIm[m] + k.o0, k.od, k.os, k.on, cplx(gr[m], gi[m]));
+    if (t.specials) {
+      for (int32_t m = 1; m < hops; ++m) {
+        f = mul(f, std::conj(z));
         addSpecials(t, resRe[m], resIm[m], k.o0, k.o0 + k.on - 1, f);
       }
     }
@@ -591,14 +604,14 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   // both over the same bins, in one pass.
   auto swapTone = [&](const Kernel& was, cplx ca, cplx za, const Kernel& now, cplx cb, cplx zb) {
     const ToneKernel &ta = was.k, &tb = now.k;
-    cplx ga = mul(ca, ta.cp), gb = mul(cb, tb.cp);
+    const cplx ga = mul(ca, ta.cp), gb = mul(cb, tb.cp);
     addKernels<kKernel>(resRe[0] + ta.j0, resIm[0] + ta.j0, ta.d, ta.s, tb.d, tb.s, ta.n, ga, gb);
-    for (int32_t m = 1; m < hops; ++m) {
-      ga = mul(ga, std::conj(za));
-      gb = mul(gb, std::conj(zb));
+    alignas(16) float ar[kKeyHops], ai[kKeyHops], br[kKeyHops], bi[kKeyHops];
+    turnedBack(ga, za, ar, ai);
+    turnedBack(gb, zb, br, bi);
+    for (int32_t m = 1; m < hops; ++m)
       addKernels<kOlderKernel>(resRe[m] + was.o0, resIm[m] + was.o0, was.od, was.os, now.od,
-                               now.os, was.on, ga, gb);
-    }
+                               now.os, was.on, cplx(ar[m], ai[m]), cplx(br[m], bi[m]));
     if (ta.specials || tb.specials) {
       cplx fa = ca, fb = cb;
       for (int32_t m = 0; m < hops; ++m) {
@@ -745,6 +758,10 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       seeds[k++] = i;
     }
     std::sort(seeds, seeds + k, [&](int32_t a, int32_t b2) { return power[a] > power[b2]; });
+    // Where each one's search starts, e^(i 2 pi lo / b), all at once: they depend on nothing
+    // this hop finds.
+    cplx from[kMaxPeaks];
+    for (int32_t i = 0; i < k; ++i) from[i] = quickTurn(kTwoPi * (prevW[seeds[i]] - kSeedBins) / b);
     for (int32_t i = 0; i < k && n < kMaxPeaks; ++i) {
       const int32_t seed = seeds[i];
       const double was = prevW[seed];
@@ -752,8 +769,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       if (taken[p] || left2(p) <= floor2) continue;
       double w;
       cplx c, z;
-      fit(p, was - kSeedBins, was + kSeedBins, 1, quickTurn(kTwoPi * (was - kSeedBins) / b), &w,
-          &c, &z);
+      fit(p, was - kSeedBins, was + kSeedBins, 1, from[i], &w, &c, &z);
       if (std::norm(c) * kN * kN < static_cast<double>(floor) * floor) continue;  // gone
       keepTone(p, w, c, z);
     }
