@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <type_traits>
 
 #include "engine/core/atomics.h"
 #include "engine/core/lineslot.h"
@@ -303,6 +305,7 @@ void powersOf(cplx z, int32_t hops, Powers& p) {
 // run across each vector.
 struct Block {
   int32_t j0, nb;
+  simd::i4 in0, in1;  // which of the five bins are within the spectrum (the fifth in lane 0)
   alignas(16) float vr[5][kKeyHops], vi[5][kKeyHops];
   alignas(16) float sr[kKeyHops], si[kKeyHops];  // -i times the bins' sum: (im, -re)
 };
@@ -311,6 +314,8 @@ void gather(const float (&resRe)[kKeyHops][kPadBins], const float (&resIm)[kKeyH
             int32_t hops, int32_t p, Block& blk) {
   blk.j0 = std::max(1, p - 2);
   blk.nb = std::min(kBins - 1, p + 2) - blk.j0 + 1;
+  blk.in0 = simd::i4{0, 1, 2, 3} < blk.nb;
+  blk.in1 = simd::i4{4, 5, 5, 5} < blk.nb;
   // Past the top the padding reads 0; only the lowest bins need cutting off.
   if (p < 3) {
     for (int32_t m = 0; m < kKeyHops; ++m) {
@@ -364,12 +369,16 @@ void sumBins(Block& blk) {
   }
 }
 
-inline float sum4(v4 v) { return (v[0] + v[1]) + (v[2] + v[3]); }
-// The sums of a's lanes and of b's, in lanes 0 and 2.
-inline v4 sum4x2(v4 a, v4 b) {
-  const v4 h = simd::shuffle<0, 1, 4, 5>(a, b) + simd::shuffle<2, 3, 6, 7>(a, b);
-  return h + simd::shuffle<1, 0, 3, 2>(h, h);
+// The sums of a's lanes, b's and c's, in lanes 0, 1 and 2.
+inline v4 sum4x3(v4 a, v4 b, v4 c) {
+  const v4 zero = simd::splat(0.0f);
+  const v4 ab = simd::shuffle<0, 4, 1, 5>(a, b) + simd::shuffle<2, 6, 3, 7>(a, b);
+  const v4 c0 = simd::shuffle<0, 4, 1, 5>(c, zero) + simd::shuffle<2, 6, 3, 7>(c, zero);
+  return simd::shuffle<0, 1, 4, 5>(ab, c0) + simd::shuffle<2, 3, 6, 7>(ab, c0);
 }
+
+// Closer than this to a whole bin a tone is read as on it (1e-12 of pi / N, in bins).
+constexpr double kWholeBin = 1e-12 * kN / M_PI;
 
 // What is left near the block's bins summed against a tone at w (over its five bins and all the
 // hops): S, and the kernel's energy d it was summed against. The tone explains |S|^2 / d of it.
@@ -379,20 +388,22 @@ struct Reading {
 };
 
 // zp holds the powers of z = e^(i 2 pi w / b). Inlined: a search reads several points at once.
+// A grid that cannot meet a whole bin reads without looking for one (MayBeWhole false).
+template <bool MayBeWhole = true>
 inline __attribute__((always_inline)) Reading readAt(const Block& blk, double w, const Powers& zp,
                                                      int32_t hops) {
   const int32_t j0 = blk.j0, nb = blk.nb;
   const auto whole = static_cast<int32_t>(w + 0.5);
   // At a whole bin (there the kernel is N at that bin and 0 elsewhere) the share explained is
   // what is left there, turned back hop by hop.
-  const bool isWhole = std::fabs(w - whole) < 1e-12 * kN / M_PI && whole >= j0 && whole < j0 + nb;
-  v4 gr0, gr1, gi0, gi1;
-  double norm;
+  const bool isWhole = MayBeWhole && std::fabs(w - whole) < kWholeBin && whole >= j0 &&
+                       whole < j0 + nb;
+  v4 gr0, gr1, gi0, gi1, sq;
   if (isWhole) {
     const int32_t j = whole - j0;
     gr0 = simd::load(blk.vr[j]), gr1 = simd::load(blk.vr[j] + 4);
     gi0 = simd::load(blk.vi[j]), gi1 = simd::load(blk.vi[j] + 4);
-    norm = 1.0;
+    sq = v4{1.0f, 0.0f, 0.0f, 0.0f};
   } else {
     // The kernel is -sin(pi w) e^(i pi w) (cot + i); its common factor cancels from the share
     // explained, so only cot - i is summed (conjugated kernel), and (cot - i) v = cot v + (im v,
@@ -406,11 +417,8 @@ inline __attribute__((always_inline)) Reading readAt(const Block& blk, double w,
     const v4 t1 = {static_cast<float>((b0 + 4.0 - w) * (M_PI / kN)), 1.0f, 1.0f, 1.0f};
     const v4 a0 = one / t0 - t0 * third, a1 = one / t1 - t1 * third;
     const float a[5] = {a0[0], a0[1], a0[2], a0[3], a1[0]};
-    v4 sq = a0 * a0 + one;
-    if (nb < 4) {
-      for (int32_t j = nb; j < 4; ++j) sq[j] = 0.0f;
-    }
-    norm = sum4(sq) + (nb > 4 ? a[4] * a[4] + 1.0f : 0.0f);
+    // The kernel's energy over the block's bins (its fifth in lane 0 of the second).
+    sq = simd::masked(a0 * a0 + one, blk.in0) + simd::masked(a1 * a1 + one, blk.in1);
     gr0 = simd::load(blk.sr), gr1 = simd::load(blk.sr + 4);
     gi0 = simd::load(blk.si), gi1 = simd::load(blk.si + 4);
 #pragma GCC unroll 5
@@ -425,9 +433,9 @@ inline __attribute__((always_inline)) Reading readAt(const Block& blk, double w,
   // S = sum over the hops of z^m g_m.
   const v4 zr0 = simd::load(zp.r), zr1 = simd::load(zp.r + 4);
   const v4 zi0 = simd::load(zp.i), zi1 = simd::load(zp.i + 4);
-  const v4 sums = sum4x2(gr0 * zr0 - gi0 * zi0 + (gr1 * zr1 - gi1 * zi1),
-                        gr0 * zi0 + gi0 * zr0 + (gr1 * zi1 + gi1 * zr1));
-  return Reading{sums[0], sums[2], norm * hops, isWhole};
+  const v4 sums = sum4x3(gr0 * zr0 - gi0 * zi0 + (gr1 * zr1 - gi1 * zi1),
+                        gr0 * zi0 + gi0 * zr0 + (gr1 * zi1 + gi1 * zr1), sq);
+  return Reading{sums[0], sums[1], static_cast<double>(sums[2]) * hops, isWhole};
 }
 
 // The tone's amplitude from its reading; z = e^(i 2 pi w / b).
@@ -657,18 +665,25 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     // to the next, and so do its powers.
     const cplx d = stepTurn[level];
     int32_t np = 0;
-    double x = lo;
     zs[0] = zlo;
     powersOf(zlo, hops, zp[0]);
-    do {
-      if (np > 0) {
-        zs[np] = mul(zs[np - 1], d);
-        zp[np].stepFrom(zp[np - 1], stepPow[level]);
-      }
-      rd[np] = readAt(blk, x, zp[np], hops);
-      ++np;
-      x += step;
-    } while (x <= hi + 1e-9 && np < kMaxPoints);
+    // Only a grid whose start is a whole number of steps can meet a whole bin.
+    const double steps = lo / step;
+    const bool mayBeWhole = std::fabs(steps - static_cast<double>(nearest(steps))) < 1e-6;
+    auto grid = [&](auto whole) {
+      double x = lo;
+      do {
+        if (np > 0) {
+          zs[np] = mul(zs[np - 1], d);
+          zp[np].stepFrom(zp[np - 1], stepPow[level]);
+        }
+        rd[np] = readAt<decltype(whole)::value>(blk, x, zp[np], hops);
+        ++np;
+        x += step;
+      } while (x <= hi + 1e-9 && np < kMaxPoints);
+    };
+    if (mayBeWhole) grid(std::true_type{});
+    else grid(std::false_type{});
     // The best point, comparing |S|^2 / d without dividing.
     int32_t bi = 0;
     double bestN = rd[0].sr * rd[0].sr + rd[0].si * rd[0].si, bestD = rd[0].d;
