@@ -73,6 +73,18 @@ constexpr double kTrackBins = 0.3;
 // Bins either side of where it was that last hop's tone is looked for.
 constexpr double kSeedBins = 0.25;
 
+// A complex number held as two doubles: the library's type zeroes itself when made, which arrays
+// of them made on every hop need not.
+struct Pair {
+  double re, im;
+  Pair& operator=(cplx c) {
+    re = c.real();
+    im = c.imag();
+    return *this;
+  }
+  operator cplx() const { return {re, im}; }
+};
+
 // a b without the library's care for infinities (which costs a test on every product).
 inline cplx mul(cplx a, cplx b) {
   return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
@@ -129,10 +141,10 @@ inline cplx shortTurn(double a) {
 // with its k1 and k2.
 struct ToneKernel {
   int32_t j0, n;  // first bin, and how many (D and S are 0 past them)
-  cplx cp;
+  Pair cp;
   int32_t specials;
   int32_t sbin[2];
-  cplx sk1[2], sk2[2];
+  Pair sk1[2], sk2[2];
   alignas(16) float d[kKernel], s[kKernel];
 };
 
@@ -660,7 +672,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     constexpr int32_t kMaxPoints = 24;
     Reading rd[kMaxPoints];
     Powers zp[kMaxPoints];
-    cplx zs[kMaxPoints];
+    Pair zs[kMaxPoints];
     // The grid; at least lo itself, should lo and hi meet. z steps by a fixed turn from one point
     // to the next, and so do its powers.
     const cplx d = stepTurn[level];
