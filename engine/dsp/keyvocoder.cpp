@@ -777,14 +777,38 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     // in one bin goes first decides which one keeps it).
     int32_t seeds[kMaxPeaks], seedBin[kMaxPeaks];
     float power[kMaxPeaks];
+    alignas(16) float listed[kMaxPeaks + 4];  // the seeds' powers in list order, -1 past them
     int32_t k = 0;
     for (int32_t i = 0; i < *prevCount; ++i) {
       if (prevW[i] < 0.5) continue;
       seedBin[i] = std::clamp(static_cast<int32_t>(nearest(prevW[i])), 1, kBins - 1);
       power[i] = mag[seedBin[i]];
+      listed[k] = power[i];
       seeds[k++] = i;
     }
-    std::sort(seeds, seeds + k, [&](int32_t a, int32_t b2) { return power[a] > power[b2]; });
+    // Each one's place is how many are stronger, counted four at a time without branches; only
+    // when two are equal is the order the library's sort's to give.
+    for (int32_t i = k; i < k + 4; ++i) listed[i] = -1.0f;
+    int32_t placed[kMaxPeaks];
+    bool tie = false;
+    for (int32_t a = 0; a < k; ++a) {
+      const v4 pa = simd::splat(listed[a]);
+      simd::i4 stronger = {0, 0, 0, 0}, equal = {0, 0, 0, 0};
+      for (int32_t o = 0; o < k; o += 4) {
+        const v4 po = simd::load(listed + o);
+        stronger -= po > pa;
+        equal -= po == pa;
+      }
+      placed[a] = stronger[0] + stronger[1] + stronger[2] + stronger[3];
+      tie = tie || equal[0] + equal[1] + equal[2] + equal[3] > 1;
+    }
+    if (tie) {
+      std::sort(seeds, seeds + k, [&](int32_t a, int32_t b2) { return power[a] > power[b2]; });
+    } else {
+      int32_t inOrder[kMaxPeaks];
+      for (int32_t a = 0; a < k; ++a) inOrder[placed[a]] = seeds[a];
+      std::copy(inOrder, inOrder + k, seeds);
+    }
     // Where each one's search starts, e^(i 2 pi lo / b), all at once: they depend on nothing
     // this hop finds.
     cplx from[kMaxPeaks];
