@@ -930,14 +930,15 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   alignas(16) float synRe[kBins + kKernel] = {}, synIm[kBins + kKernel] = {};
   double dcSum = 0.0, nySum = 0.0;
   double nextW[kMaxPeaks], nextTurn[kMaxPeaks];
+  // First each tone's turn, and the turns it needs, for all the tones at once (no tone's depend
+  // on another's, so they are worked out side by side), then each one rebuilt.
+  cplx ep[kMaxPeaks], eu[kMaxPeaks];
   for (int32_t q = 0; q < count; ++q) {
     nextW[q] = -100.0;
     nextTurn[q] = 0.0;
     const int32_t p = peaks[q].bin;
     const double w = tones[q].w;
-    const cplx c = tones[q].c;
     if (w < 0.5) continue;  // nothing below the first bin to rebuild
-
     const double target = w * ratio_;
     const double move = target - w;
     // The turn it had last hop when it was there (the nearest tone within a few tenths of a
@@ -954,14 +955,23 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     nextW[q] = w;
     nextTurn[q] = rho;
     peaks[q].shift = static_cast<int32_t>(nearest(move));
-    peaks[q].turn = quickTurn(rho);
     peaks[q].rho = rho;
-    const cplx ct = mul(c, peaks[q].turn);
-
+  }
+  for (int32_t q = 0; q < count; ++q) {
+    if (tones[q].w < 0.5) continue;
+    const double target = tones[q].w * ratio_;
+    peaks[q].turn = quickTurn(peaks[q].rho);
+    ep[q] = quickTurn(M_PI * target);
+    eu[q] = quickTurn(target * M_PI / kN);
+  }
+  for (int32_t q = 0; q < count; ++q) {
+    const double w = tones[q].w;
+    if (w < 0.5) continue;
+    const double target = w * ratio_;
+    const cplx ct = mul(tones[q].c, peaks[q].turn);
     const auto t0 = static_cast<int32_t>(nearest(target));
     const int32_t s0 = std::max(1, t0 - kTailBins), s1 = std::min(kBins - 1, t0 + kTailBins);
-    const cplx ep = quickTurn(M_PI * target);
-    const double sp = ep.imag(), cpt = ep.real();
+    const double sp = ep[q].imag(), cpt = ep[q].real();
     const double cpr = -sp * cpt, cpi = -sp * sp;
     if (s0 <= s1) {
       ToneKernel tk;
@@ -971,8 +981,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     }
     // The tone's share of the window's mean and of the top bin, so no frame loses it: there
     // the unit tone is C (cot(th) + i) with th = -u and pi / 2 - u, u = pi x / N.
-    const cplx eu = quickTurn(target * M_PI / kN);
-    const double su = eu.imag(), cu = eu.real();
+    const double su = eu[q].imag(), cu = eu[q].real();
     const cplx cpc(cpr, cpi);
     const cplx at0 = std::fabs(su) < 1e-12 ? cplx(kN, 0.0) : mul(cpc, cplx(-cu / su, 1.0));
     const cplx atN = std::fabs(cu) < 1e-12 ? cplx(kN, 0.0) : mul(cpc, cplx(su / cu, 1.0));
