@@ -124,11 +124,11 @@ const std::array<cplx, 64> kRoots = [] {
 }();
 inline cplx rootOf(int32_t k, int32_t b) { return kRoots[static_cast<uint32_t>(k * (64 / b)) & 63]; }
 
-// e^(i a) for |a| below 0.2, to about 1e-12.
+// e^(i a) for |a| below 0.2, to about 1e-7 (a tone's turn is kept in float).
 inline cplx shortTurn(double a) {
   const double q = a * a;
-  return {1.0 - q * (1.0 / 2) * (1.0 - q * (1.0 / 12) * (1.0 - q * (1.0 / 30) * (1.0 - q * (1.0 / 56)))),
-          a * (1.0 - q * (1.0 / 6) * (1.0 - q * (1.0 / 20) * (1.0 - q * (1.0 / 42))))};
+  return {1.0 - q * (1.0 / 2) * (1.0 - q * (1.0 / 12) * (1.0 - q * (1.0 / 30))),
+          a * (1.0 - q * (1.0 / 6) * (1.0 - q * (1.0 / 20)))};
 }
 
 // The spectrum over the window of the real tone c e^(i 2 pi x n / N) + conj(c) e^(-i 2 pi x n / N)
@@ -522,8 +522,10 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     ToneKernel k;
     int32_t o0, on;
     alignas(16) float od[kOlderKernel], os[kOlderKernel];
+    Powers zp;  // of the tone's z, from its search
   };
-  auto kernelOf = [&](double w, cplx z, int32_t p, Kernel& k) {
+  auto kernelOf = [&](double w, cplx z, const Powers& zp, int32_t p, Kernel& k) {
+    k.zp = zp;
     const int32_t j0 = std::max(1, p - kTailBins), j1 = std::min(kBins - 1, p + kTailBins);
     const int32_t o0 = std::max(1, p - kOlderBins), o1 = std::min(kBins - 1, p + kOlderBins);
     // e^(i pi w) = z^(b / 2), by squaring.
@@ -554,16 +556,15 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   };
   // Adds `sign` times the tone of amplitude c now (c z^-m m hops ago) to every residual over its
   // lobe and tails; the older hops, which only serve to read frequencies, over its lobe.
-  // g z^-m for the hops, side by side in float (rather than turned hop by hop).
-  auto turnedBack = [&](cplx g, cplx z, float (&gr)[kKeyHops], float (&gi)[kKeyHops]) {
-    Powers back;
-    powersOf(std::conj(z), hops, back);
+  // g z^-m for the hops, side by side in float (rather than turned hop by hop), from the powers
+  // of z.
+  auto turnedBack = [&](cplx g, const Powers& zp, float (&gr)[kKeyHops], float (&gi)[kKeyHops]) {
     const v4 r = simd::splat(static_cast<float>(g.real()));
     const v4 i = simd::splat(static_cast<float>(g.imag()));
     for (int32_t h = 0; h < kKeyHops; h += 4) {
-      const v4 pr = simd::load(back.r + h), pi = simd::load(back.i + h);
-      simd::store(gr + h, pr * r - pi * i);
-      simd::store(gi + h, pr * i + pi * r);
+      const v4 pr = simd::load(zp.r + h), pi = simd::load(zp.i + h);
+      simd::store(gr + h, pr * r + pi * i);
+      simd::store(gi + h, pr * i - pi * r);
     }
   };
   auto applyTone = [&](const Kernel& k, cplx c, cplx z, double sign) {
@@ -573,7 +574,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     addKernel<kKernel>(resRe[0] + t.j0, resIm[0] + t.j0, t.d, t.s, t.n, g);
     addSpecials(t, resRe[0], resIm[0], t.j0, t.j0 + t.n - 1, f);
     alignas(16) float gr[kKeyHops], gi[kKeyHops];
-    turnedBack(g, z, gr, gi);
+    turnedBack(g, k.zp, gr, gi);
     for (int32_t m = 1; m < hops; ++m)
       addKernel<kOlderKernel>(resRe[m] + k.o0, resIm[m] + k.o0, k.od, k.os, k.on, cplx(gr[m], gi[m]));
     if (t.specials) {
@@ -588,15 +589,13 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     const ToneKernel& t = k.k;
     const cplx g = mul(c, t.cp);
     // g z^-m for the hops.
-    Powers turns;
-    powersOf(std::conj(z), hops, turns);
     const v4 gr = simd::splat(static_cast<float>(g.real()));
     const v4 gi = simd::splat(static_cast<float>(g.imag()));
     v4 hr[2], hi[2];
     for (int32_t h = 0; h < 2; ++h) {
-      const v4 tr = simd::load(turns.r + 4 * h), ti = simd::load(turns.i + 4 * h);
-      hr[h] = tr * gr - ti * gi;
-      hi[h] = tr * gi + ti * gr;
+      const v4 tr = simd::load(k.zp.r + 4 * h), ti = simd::load(k.zp.i + 4 * h);
+      hr[h] = tr * gr + ti * gi;
+      hi[h] = tr * gi - ti * gr;
     }
     for (int32_t jj = 0; jj < blk.nb; ++jj) {
       const int32_t ki = blk.j0 + jj - t.j0;
@@ -627,8 +626,8 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     const cplx ga = mul(ca, ta.cp), gb = mul(cb, tb.cp);
     addKernels<kKernel>(resRe[0] + ta.j0, resIm[0] + ta.j0, ta.d, ta.s, tb.d, tb.s, ta.n, ga, gb);
     alignas(16) float ar[kKeyHops], ai[kKeyHops], br[kKeyHops], bi[kKeyHops];
-    turnedBack(ga, za, ar, ai);
-    turnedBack(gb, zb, br, bi);
+    turnedBack(ga, was.zp, ar, ai);
+    turnedBack(gb, now.zp, br, bi);
     for (int32_t m = 1; m < hops; ++m)
       addKernels<kOlderKernel>(resRe[m] + was.o0, resIm[m] + was.o0, was.od, was.os, now.od,
                                now.os, was.on, cplx(ar[m], ai[m]), cplx(br[m], bi[m]));
@@ -643,7 +642,11 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       }
     }
   };
-  Kernel kernels[kMaxPeaks];
+  // Each tone's kernel, and one spare to read a tone again into (then swapped with its old one).
+  Kernel pool[kMaxPeaks + 1];
+  Kernel* kernels[kMaxPeaks];
+  for (int32_t q = 0; q < kMaxPeaks; ++q) kernels[q] = &pool[q];
+  Kernel* spare = &pool[kMaxPeaks];
   // The turn of each search step (a quarter, an eighth and a sixteenth of a bin) from one hop
   // to the next, and its powers for the hops, forwards and back.
   cplx stepTurn[3];
@@ -658,7 +661,8 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   // e^(i 2 pi lo / b).
   // With `back`, that tone (amplitude cb, turn zb) is read as though it were still in the residuals.
   auto fit = [&](int32_t p, double lo, double hi, int32_t level, cplx zlo, double* w, cplx* c,
-                 cplx* z, const Kernel* back = nullptr, cplx cb = {}, cplx zb = {}) {
+                 cplx* z, Powers* zpow, const Kernel* back = nullptr, cplx cb = {},
+                 cplx zb = {}) {
     const double step = 2 * kSearchStep / (1 << level);
     if (lo < 0.5) {
       lo = 0.5;
@@ -722,8 +726,8 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     if (den < 0.0) off = std::clamp(0.5 * (el - er) / den, -0.5, 0.5) * step;
     *w = bw + off;
     *z = mul(zs[bi], shortTurn(kTwoPi * off / b));
-    powersOf(*z, hops, side);
-    *c = amplitudeOf(readAt(blk, *w, side, hops), *z, hops, b);
+    powersOf(*z, hops, *zpow);
+    *c = amplitudeOf(readAt(blk, *w, *zpow, hops), *z, hops, b);
   };
 
   // Tones one at a time, the strongest first, each read from what the stronger ones left: a close
@@ -758,17 +762,18 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   bool taken[kBins] = {};
   // The square of what is left at bin j: compared, it orders as the magnitude does.
   auto left2 = [&](int32_t j) { return resRe[0][j] * resRe[0][j] + resIm[0][j] * resIm[0][j]; };
-  auto keepTone = [&](int32_t p, double w, cplx c, cplx z) {
-    kernelOf(w, z, p, kernels[n]);
-    applyTone(kernels[n], c, z, -1.0);
+  auto keepTone = [&](int32_t p, double w, cplx c, cplx z, const Powers& zp) {
+    kernelOf(w, z, zp, p, *kernels[n]);
+    applyTone(*kernels[n], c, z, -1.0);
     taken[p] = true;
     tones[n++] = Tone{p, w, c, z};
   };
   auto addTone = [&](int32_t p) {
     double w;
     cplx c, z;
-    fit(p, p - 1.0, p + 1.0, 0, rootOf(p - 1, b), &w, &c, &z);
-    keepTone(p, w, c, z);
+    Powers zp;
+    fit(p, p - 1.0, p + 1.0, 0, rootOf(p - 1, b), &w, &c, &z, &zp);
+    keepTone(p, w, c, z, zp);
   };
   // Last hop's tones first, each looked for near where it was: a steady tone stays one tone, where
   // a lobe shared with a neighbour may not show it as a maximum of its own this hop.
@@ -820,9 +825,10 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       if (taken[p] || left2(p) <= floor2) continue;
       double w;
       cplx c, z;
-      fit(p, was - kSeedBins, was + kSeedBins, 1, from[i], &w, &c, &z);
+      Powers zp;
+      fit(p, was - kSeedBins, was + kSeedBins, 1, from[i], &w, &c, &z, &zp);
       if (std::norm(c) * kN * kN < static_cast<double>(floor) * floor) continue;  // gone
-      keepTone(p, w, c, z);
+      keepTone(p, w, c, z, zp);
     }
   }
   if (n < kMaxPeaks) {
@@ -880,13 +886,13 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       if (near[0] + near[1] < 2.0) continue;
       // Read with itself put back, then swapped for what was read.
       const cplx c0 = t.c, z0 = t.z;
+      Powers zp;
       fit(t.bin, t.w - kSearchStep, t.w + kSearchStep, 2, mul(t.z, std::conj(stepTurn[1])), &t.w,
-          &t.c, &t.z, &kernels[q], c0, z0);
+          &t.c, &t.z, &zp, kernels[q], c0, z0);
       ws[q] = t.w;
-      Kernel fresh;
-      kernelOf(t.w, t.z, t.bin, fresh);
-      swapTone(kernels[q], c0, z0, fresh, -t.c, t.z);
-      kernels[q] = fresh;
+      kernelOf(t.w, t.z, zp, t.bin, *spare);
+      swapTone(*kernels[q], c0, z0, *spare, -t.c, t.z);
+      std::swap(kernels[q], spare);
     }
   }
   for (int32_t q = 0; q < n; ++q)
