@@ -116,6 +116,23 @@ inline cplx quickTurn(double a) {
   return {c * qc - s * qs, s * qc + c * qs};
 }
 
+// quickTurn of two angles side by side (the same steps, lane by lane).
+inline void quickTurns(double a0, double a1, cplx* t0, cplx* t1) {
+  const int64_t q0 = nearest(a0 * (2.0 / M_PI)), q1 = nearest(a1 * (2.0 / M_PI));
+  const v2d a = {a0, a1}, q = {static_cast<double>(q0), static_cast<double>(q1)};
+  const v2d one = {1.0, 1.0};
+  const v2d r = a - q * (M_PI / 2.0), r2 = r * r;
+  const v2d s = r * (one - r2 * (1.0 / 6) * (one - r2 * (1.0 / 20) * (one - r2 * (1.0 / 42) *
+                (one - r2 * (1.0 / 72) * (one - r2 * (1.0 / 110))))));
+  const v2d c = one - r2 * (1.0 / 2) * (one - r2 * (1.0 / 12) * (one - r2 * (1.0 / 30) *
+                (one - r2 * (1.0 / 56) * (one - r2 * (1.0 / 90) * (one - r2 * (1.0 / 132))))));
+  static constexpr double kQc[4] = {1.0, 0.0, -1.0, 0.0}, kQs[4] = {0.0, 1.0, 0.0, -1.0};
+  const v2d qc = {kQc[q0 & 3], kQc[q1 & 3]}, qs = {kQs[q0 & 3], kQs[q1 & 3]};
+  const v2d re = c * qc - s * qs, im = s * qc + c * qs;
+  *t0 = cplx(re[0], im[0]);
+  *t1 = cplx(re[1], im[1]);
+}
+
 // e^(i 2 pi k / b) for a whole k and b dividing 64, from a table.
 const std::array<cplx, 64> kRoots = [] {
   std::array<cplx, 64> t{};
@@ -817,7 +834,11 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     // Where each one's search starts, e^(i 2 pi lo / b), all at once: they depend on nothing
     // this hop finds.
     cplx from[kMaxPeaks];
-    for (int32_t i = 0; i < k; ++i) from[i] = quickTurn(kTwoPi * (prevW[seeds[i]] - kSeedBins) / b);
+    for (int32_t i = 0; i < k; i += 2) {
+      const int32_t j = i + 1 < k ? i + 1 : i;
+      quickTurns(kTwoPi * (prevW[seeds[i]] - kSeedBins) / b,
+                 kTwoPi * (prevW[seeds[j]] - kSeedBins) / b, &from[i], &from[j]);
+    }
     for (int32_t i = 0; i < k && n < kMaxPeaks; ++i) {
       const int32_t seed = seeds[i];
       const double was = prevW[seed];
@@ -963,12 +984,19 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     peaks[q].shift = static_cast<int32_t>(nearest(move));
     peaks[q].rho = rho;
   }
-  for (int32_t q = 0; q < count; ++q) {
-    if (tones[q].w < 0.5) continue;
-    const double target = tones[q].w * ratio_;
-    peaks[q].turn = quickTurn(peaks[q].rho);
-    ep[q] = quickTurn(M_PI * target);
-    eu[q] = quickTurn(target * M_PI / kN);
+  for (int32_t q = 0; q < count; q += 2) {
+    // Two tones at a time (a tone past the last, or below the first bin, turns by nothing).
+    const int32_t r = q + 1 < count ? q + 1 : q;
+    const double ta = tones[q].w * ratio_, tb = tones[r].w * ratio_;
+    cplx turnB, epB, euB;
+    quickTurns(peaks[q].rho, peaks[r].rho, &peaks[q].turn, &turnB);
+    quickTurns(M_PI * ta, M_PI * tb, &ep[q], &epB);
+    quickTurns(ta * M_PI / kN, tb * M_PI / kN, &eu[q], &euB);
+    if (r != q) {
+      peaks[r].turn = turnB;
+      ep[r] = epB;
+      eu[r] = euB;
+    }
   }
   for (int32_t q = 0; q < count; ++q) {
     const double w = tones[q].w;
