@@ -240,21 +240,27 @@ void makeKernel(double x, cplx cp, int32_t j0, int32_t j1, ToneKernel& k) {
   }
 }
 
+// -2 over kKernel floats, then 0 over as many: from minusTwos(n) on, the row of a kernel's
+// constant part over its n bins.
+constexpr std::array<float, 2 * kKernel> kMinusTwos = [] {
+  std::array<float, 2 * kKernel> t{};
+  for (int32_t i = 0; i < kKernel; ++i) t[i] = -2.0f;
+  return t;
+}();
+inline const float* minusTwos(int32_t n) { return kMinusTwos.data() + kKernel - n; }
+
 // Adds the tone g = c cp over Count bins from re and im, the kernel's rows d and s from there, n
-// of them (0 past). The whole bins kept apart are the caller's.
+// of them (past them nothing is added: d and s are 0 there). The whole bins kept apart are the
+// caller's.
 template <int32_t Count>
 inline void addKernel(float* re, float* im, const float* d, const float* s, int32_t n, cplx g) {
   const v4 gr = simd::splat(static_cast<float>(g.real()));
   const v4 gi = simd::splat(static_cast<float>(g.imag()));
-  const v4 gi2 = simd::splat(2.0f * static_cast<float>(g.imag()));
-  const v4 count = simd::splat(static_cast<float>(n)), four = simd::splat(4.0f);
-  v4 lane = {0.0f, 1.0f, 2.0f, 3.0f};
+  const float* twos = minusTwos(n);
 #pragma GCC unroll 16
   for (int32_t j = 0; j < Count; j += 4) {
-    const simd::i4 keep = lane < count;
-    simd::store(re + j, simd::load(re + j) + simd::masked(gr * simd::load(d + j) - gi2, keep));
+    simd::store(re + j, simd::load(re + j) + (gr * simd::load(d + j) + gi * simd::load(twos + j)));
     simd::store(im + j, simd::load(im + j) + gi * simd::load(s + j));
-    lane += four;
   }
 }
 
@@ -266,17 +272,13 @@ inline void addKernels(float* re, float* im, const float* da, const float* sa, c
   const v4 ai = simd::splat(static_cast<float>(ga.imag()));
   const v4 br = simd::splat(static_cast<float>(gb.real()));
   const v4 bi = simd::splat(static_cast<float>(gb.imag()));
-  const v4 both2 = simd::splat(2.0f * static_cast<float>(ga.imag()) +
-                               2.0f * static_cast<float>(gb.imag()));
-  const v4 count = simd::splat(static_cast<float>(n)), four = simd::splat(4.0f);
-  v4 lane = {0.0f, 1.0f, 2.0f, 3.0f};
+  const v4 both = ai + bi;
+  const float* twos = minusTwos(n);
 #pragma GCC unroll 16
   for (int32_t j = 0; j < Count; j += 4) {
-    const simd::i4 keep = lane < count;
-    const v4 dre = ar * simd::load(da + j) + br * simd::load(db + j) - both2;
-    simd::store(re + j, simd::load(re + j) + simd::masked(dre, keep));
+    const v4 dre = ar * simd::load(da + j) + br * simd::load(db + j) + both * simd::load(twos + j);
+    simd::store(re + j, simd::load(re + j) + dre);
     simd::store(im + j, simd::load(im + j) + (ai * simd::load(sa + j) + bi * simd::load(sb + j)));
-    lane += four;
   }
 }
 
