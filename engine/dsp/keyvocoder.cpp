@@ -670,10 +670,14 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   // to the next, and its powers for the hops, forwards and back.
   cplx stepTurn[3];
   Powers stepPow[3], stepBack[3];
+  // d^k for the points of a search grid (24 at most).
+  Pair stepPowers[3][24];
   for (int32_t k = 0; k < 3; ++k) {
     stepTurn[k] = quickTurn(kTwoPi * (2 * kSearchStep / (1 << k)) / b);
     powersOf(stepTurn[k], hops, stepPow[k]);
     powersOf(std::conj(stepTurn[k]), hops, stepBack[k]);
+    cplx t(1.0, 0.0);
+    for (int32_t i = 0; i < 24; ++i, t = mul(t, stepTurn[k])) stepPowers[k][i] = t;
   }
   // The tone near bin p that explains most: a coarse search from lo to hi in steps of a quarter
   // bin halved `level` times, then a parabola through the best step and its neighbours. zlo is
@@ -695,12 +699,9 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     constexpr int32_t kMaxPoints = 24;
     Reading rd[kMaxPoints];
     Powers zp[kMaxPoints];
-    Pair zs[kMaxPoints];
     // The grid; at least lo itself, should lo and hi meet. z steps by a fixed turn from one point
     // to the next, and so do its powers.
-    const cplx d = stepTurn[level];
     int32_t np = 0;
-    zs[0] = zlo;
     powersOf(zlo, hops, zp[0]);
     // Only a grid whose start is a whole number of steps can meet a whole bin.
     const double steps = lo / step;
@@ -708,10 +709,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     auto grid = [&](auto whole) {
       double x = lo;
       do {
-        if (np > 0) {
-          zs[np] = mul(zs[np - 1], d);
-          zp[np].stepFrom(zp[np - 1], stepPow[level]);
-        }
+        if (np > 0) zp[np].stepFrom(zp[np - 1], stepPow[level]);
         rd[np] = readAt<decltype(whole)::value>(blk, x, zp[np], hops);
         ++np;
         x += step;
@@ -744,7 +742,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     double off = 0.0;
     if (den < 0.0) off = std::clamp(0.5 * (el - er) / den, -0.5, 0.5) * step;
     *w = bw + off;
-    *z = mul(zs[bi], shortTurn(kTwoPi * off / b));
+    *z = mul(mul(zlo, stepPowers[level][bi]), shortTurn(kTwoPi * off / b));
     powersOf(*z, hops, *zpow);
     *c = amplitudeOf(readAt(blk, *w, *zpow, hops), *z, hops, b);
   };
