@@ -10,10 +10,12 @@
 // ID3v1 tail is rewritten, and with `dropExtraTags` non-zero the tag blocks stacked behind the
 // first go. A karaoke archive keeps every other member byte for byte. The cover follows
 // `edited->coverBitmap`:
-//   - the slot's own cover (the one the song was loaded with): the old picture stays, and a
-//     cover attached with zelAddCoverArt since is not written (the edit was undone);
+//   - the slot's own cover (zelGetSongCover): the old picture stays, and a cover attached
+//     with zelAddCoverArt since is not written (the edit was undone);
 //   - none: the old picture goes and an attached cover, if any, is written in its place;
 //   - any other picture: an attached cover is written, else the old picture stays.
+// After the save the slot's own cover is the one in the file (zelGetSongCover), and the
+// attached cover is done with. Covers it replaced stay valid until the song is closed.
 // 1 when the file was written; 0 for a bad slot, a file that is neither an .mp3 nor an archive,
 // a file we may not write, or a failed write (the file is then unchanged).
 ZEL_API int32_t zelZipSave(int32_t slot, int32_t dropExtraTags, const TagRecord* edited);
@@ -31,6 +33,11 @@ ZEL_API ZelImage* zelAddCoverArt(int32_t slot, const char16_t* picturePath);
 // Lets go of the cover attached to the slot and not saved yet: call it when the editor removes
 // the new picture or undoes its changes. 1 when there was one, else 0.
 ZEL_API int32_t zelRemoveCoverArt(int32_t slot);
+
+// The cover the slot's song shows now: the one it was loaded with, or the one the last
+// zelZipSave wrote (null once a save removed it). Owned by the slot and valid until the song is
+// closed; null for none or a bad slot. The editor hands it back to the line after a save.
+ZEL_API ZelImage* zelGetSongCover(int32_t slot);
 
 // The display title of an .mp4 into `out` (UTF-8, NUL-terminated, at most outSize - 1 bytes);
 // empty when it has none. Nothing happens without a path, an output, or with outSize <= 0.

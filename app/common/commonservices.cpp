@@ -1,19 +1,31 @@
 #include "app/common/commonservices.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QWidget>
+#include <chrono>
+#include <string>
+#include <thread>
 
+#include "app/widgets/qtuiqueue.h"
 #include "engine/zel.h"
+#include "platform/shell/openurl.h"
 
 namespace zel::app {
 
 namespace {
 
 void defaultShellOpen(const QString& address) {
-  // One argument, no shell: the address can never become a command.
-  QProcess::startDetached(QStringLiteral("xdg-open"), {address});
+  // xdg-open may take a while to hand over (or to fail): it is waited for off the UI thread, and a
+  // page it could not open is named in a box.
+  std::thread([url = address.toStdString()] {
+    std::string why;
+    if (plat::openUrl(url, std::chrono::seconds(5), &why)) return;
+    widgets::postToUiThread([url, why] {
+      const std::string text = "This page could not be opened:\r\n\r\n" + url + "\r\n\r\n" + why + ".";
+      zelMessage(0, text.c_str(), "Cannot Open Page", 1, "", "", 0, "", 0);
+    });
+  }).detach();
 }
 
 QScreen* nearestScreen(const QRect& r) {
@@ -51,6 +63,8 @@ void setCommonShellServices(CommonShellServices in) {
   services().shellOpen = in.shellOpen ? std::move(in.shellOpen) : defaultShellOpen;
   services().keepFormOnScreen = in.keepFormOnScreen ? std::move(in.keepFormOnScreen) : defaultKeepFormOnScreen;
 }
+
+const CommonShellServices& commonShellServices() { return services(); }
 
 void ShellOpen(const QString& address) {
   if (!address.isEmpty()) services().shellOpen(address);

@@ -17,6 +17,7 @@ struct CommonShellServices {
 };
 // Empty members put the defaults back.
 void setCommonShellServices(CommonShellServices services);
+const CommonShellServices& commonShellServices();
 
 void ShellOpen(const QString& address);
 void KeepFormOnScreen(QWidget* form);

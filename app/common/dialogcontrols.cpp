@@ -23,6 +23,7 @@
 #include "app/common/cmndialogex.h"
 #include "app/common/cmnfiledialog.h"
 #include "app/common/filefilter.h"
+#include "app/widgets/captions.h"
 
 namespace zel::app {
 
@@ -32,13 +33,6 @@ constexpr uint32_t kShownState = ctl::kEnabled | ctl::kVisible;
 const QString kCustomOkKey = QStringLiteral("-2147483648");
 
 bool blank(const QString& s) { return s.trimmed().isEmpty(); }
-
-QString plainCaption(QString s) {
-  s.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-  s.remove(u'&');
-  s.replace(u'\x01', u'&');
-  return s;
-}
 
 // A folder given to the root or the places: a path, or a known folder's identifier.
 QString folderFromText(const QString& text) {
@@ -690,7 +684,7 @@ void CmnDialogEx::buildControl(CmnFileDialog& d, int index, QLayout* into) {
   if (l.widget) {
     if (l.widget->objectName().isEmpty()) l.widget->setObjectName(name);
     if (l.widget->accessibleName().isEmpty())
-      l.widget->setAccessibleName(plainCaption(r.caption.isEmpty() ? QStringLiteral("Option") : r.caption));
+      l.widget->setAccessibleName(widgets::shownCaption(r.caption.isEmpty() ? QStringLiteral("Option") : r.caption));
     if (r.kind() != KindOkButton) into->addWidget(l.widget);
     if ((r.type & kShownState) != kShownState) {
       l.widget->setEnabled(r.has(ctl::kEnabled));

@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include "app/common/commonservices.h"
+#include "app/common/helpsite.h"
+#include "app/widgets/formfonts.h"
 
 namespace zel::app {
 
@@ -47,9 +49,7 @@ QLabel* balloonLabel(const char* name, QWidget* parent) {
 }
 
 QFont sansSerif(double points, bool underline) {
-  QFont f(QStringLiteral("MS Sans Serif"));
-  f.setPointSizeF(points);
-  f.setBold(true);
+  QFont f = widgets::formFont(QStringLiteral("MS Sans Serif"), points, true);
   f.setUnderline(underline);
   return f;
 }
@@ -136,9 +136,8 @@ void frmHelp::layoutAt(const QString& HelpText, const QString& HelpTopic, QPoint
                        const QRect& workArea) {
   procInstalled_ = true;  // presses go through the window procedure from the first showing on
   tmrGoAway_->stop();
-  link_ = HelpTopic.isEmpty()
-              ? QString()
-              : settingText(QStringLiteral("Help Site Address")) + QStringLiteral("/help/?topic=") + HelpTopic;
+  hasLink_ = !HelpTopic.isEmpty();
+  link_ = hasLink_ ? HelpPageAddress(QStringLiteral("/help/?topic=") + HelpTopic, HelpTopic) : QString();
 
   QString text = HelpText;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -146,7 +145,7 @@ void frmHelp::layoutAt(const QString& HelpText, const QString& HelpTopic, QPoint
   lHelp_->adjustSize();
 
   int w = 0, h = 0;
-  if (!link_.isEmpty()) {
+  if (hasLink_) {
     lWeb_->move(8, lHelp_->y() + lHelp_->height() + 8);
     lWeb_->show();
     w = qMax(lWeb_->width(), lHelp_->width()) + 20;
@@ -164,7 +163,7 @@ void frmHelp::layoutAt(const QString& HelpText, const QString& HelpTopic, QPoint
   // Kept inside the screen at every showing; the link's area follows the place it ends up at.
   const QPoint at = workArea.isValid() ? keepRectInArea(QRect(pointer, QSize(w, h)), workArea) : pointer;
   move(at);
-  if (link_.isEmpty()) {
+  if (!hasLink_) {
     HelpLinkRect = LinkRect{};
   } else {
     const QRect l = lWeb_->geometry();
@@ -196,10 +195,13 @@ void frmHelp::ShowHelp(const QString& HelpText, const QString& HelpTopic) {
 void frmHelp::doLaunch() {
   tmrGoAway_->stop();
   releaseMouse();
-  // The help site is a setting: only a secure web address is handed to the desktop.
-  if (link_.startsWith(QStringLiteral("https:"), Qt::CaseInsensitive)) ShellOpen(link_);
+  const bool open = hasLink_;
+  const QString link = link_;
+  hasLink_ = false;
   link_.clear();
   if (isVisible()) hide();
+  // Only the help site's https pages or a help page file are handed to the desktop.
+  if (open) OpenHelpPage(link);
 }
 
 void frmHelp::hideBalloon() {

@@ -1,7 +1,7 @@
 #pragma once
 // The help balloon: a light-yellow box at the mouse pointer with a few lines of explanation and,
-// for a topic, the link "More on the Web..." to the help site's page of that topic. Any press, key
-// or switch to another window hides it, and so do 30 seconds without input.
+// for a topic, the link "More on the Web..." to the help page of that topic (helpsite.h). Any
+// press, key or switch to another window hides it, and so do 30 seconds without input.
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -40,7 +40,7 @@ class frmHelp : public QWidget {
   // Shows the balloon with the text (lines separated by CR LF) and, for a non-empty topic, the link
   // to its page; returns once the balloon is hidden again.
   void ShowHelp(const QString& HelpText, const QString& HelpTopic);
-  // Opens the current link, if any (only an https: address), and hides the balloon.
+  // Hides the balloon and opens the current link, if any (a box says so when there is no page).
   void doLaunch();
 
   // ShowHelp's layout without the modal display: sizes, the place at `pointer` kept inside
@@ -68,6 +68,7 @@ class frmHelp : public QWidget {
   QTimer* tmrGoAway_;
   QTimer* tmrOnScreen_;
   QString link_;
+  bool hasLink_ = false;  // a topic was given: the link shows, even when no page can be opened
   bool procInstalled_ = false;
   QEventLoop* loop_ = nullptr;
 };

@@ -23,15 +23,34 @@ constexpr const char* kUserControl = "zelUserControl";
 
 QColor rgb(unsigned v) { return QColor::fromRgb(v | 0xFF000000u); }
 
+constexpr int kMarkSize = 13;
+constexpr int kMarkSpacing = 1;
+
 DarkControlHooks& hooks() {
   static DarkControlHooks h;
   return h;
 }
 
-// Fusion, with the borders of frames and group boxes in grey rather than shaded.
+// Fusion, with the borders of frames and group boxes in grey rather than shaded, and the check
+// and option marks of the size the forms are laid out for (13 pixels, the caption close after).
 class DarkFrameStyle : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
+
+  int pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidget* w) const override {
+    switch (m) {
+      case PM_IndicatorWidth:
+      case PM_IndicatorHeight:
+      case PM_ExclusiveIndicatorWidth:
+      case PM_ExclusiveIndicatorHeight:
+        return kMarkSize;
+      case PM_CheckBoxLabelSpacing:
+      case PM_RadioButtonLabelSpacing:
+        return kMarkSpacing;
+      default:
+        return QProxyStyle::pixelMetric(m, opt, w);
+    }
+  }
 
   void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p,
                      const QWidget* w) const override {
@@ -75,19 +94,19 @@ class DarkFrameStyle : public QProxyStyle {
   }
 };
 
-void darkColours(QWidget* w) {
-  QPalette p = w->palette();
+// The theme's colours: background and text of windows, fields and buttons, from the one dark
+// palette. A control keeps the colours it was given before it is themed.
+QPalette themeColours() {
   const QPalette dark = widgets::darkPalette(kBackColor);
-  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
-    for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-      p.setColor(g, role, dark.color(g, role));
+  QPalette p;
+  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::WindowText, QPalette::Text,
+                    QPalette::ButtonText}) {
+    for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) p.setColor(g, role, dark.color(g, role));
   }
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-    for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-      p.setColor(g, role, dark.color(g, role));
-  }
-  w->setPalette(p);
+  return p;
 }
+
+void darkColours(QWidget* w) { widgets::darkenUnsetColours(w, themeColours()); }
 
 bool insideUserControl(const QWidget* w, const QWidget* form) {
   for (const QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())
@@ -115,6 +134,7 @@ void markUserControl(QWidget* w) {
 }
 
 void setDarkControlHooks(DarkControlHooks h) { hooks() = std::move(h); }
+const DarkControlHooks& darkControlHooks() { return hooks(); }
 
 void ApplyFormTheme(QWidget* form) {
   if (!form) return;

@@ -33,5 +33,6 @@ struct DarkControlHooks {
   std::function<void(QWidget*)> subclassOption;
 };
 void setDarkControlHooks(DarkControlHooks hooks);
+const DarkControlHooks& darkControlHooks();
 
 }  // namespace zel::app::VisualStyles

@@ -12,6 +12,7 @@
 #include "app/shell/formwindow.h"
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
+#include "app/widgets/captions.h"
 #include "app/widgets/plaintextbox.h"
 
 namespace zel::app {
@@ -88,7 +89,7 @@ void frmMessage::buildControls() {
     auto* b = new QPushButton(text, this);
     b->setObjectName(QLatin1String(name));
     b->setFont(calibri(points));
-    b->setAccessibleName(QString(text).remove(u'&'));
+    b->setAccessibleName(widgets::shownCaption(text));
     b->setAutoDefault(false);
     return b;
   };

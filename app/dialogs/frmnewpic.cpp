@@ -19,7 +19,9 @@
 #include "app/dialogs/listpanelcalls.h"
 #include "app/shell/formwindow.h"
 #include "app/shell/mdlapi.h"
+#include "app/widgets/captions.h"
 #include "engine/zel.h"
+#include "app/widgets/formlabels.h"
 
 namespace zel::app {
 
@@ -62,7 +64,7 @@ QPushButton* button(QWidget* parent, const QString& text, const QRect& r, const 
   auto* b = new QPushButton(text, parent);
   b->setObjectName(QLatin1String(name));
   b->setGeometry(r);
-  b->setAccessibleName(QString(text).remove(u'&'));
+  b->setAccessibleName(widgets::shownCaption(text));
   b->setAutoDefault(false);
   return b;
 }
@@ -88,6 +90,12 @@ frmNewPic::~frmNewPic() {
 }
 
 bool frmNewPic::isVisibleNow() { return shown() && shown()->isVisible(); }
+
+void frmNewPic::showFor(QWidget* owner) {
+  if (isVisibleNow()) return;
+  frmNewPic f(owner);
+  f.exec();
+}
 
 void frmNewPic::buildControls() {
   setFixedSize(kWidth, kHeight);
@@ -239,6 +247,7 @@ void frmNewPic::Form_Load() {
   m::GuardedStep(QStringLiteral("frmNewPic.Load(): "), [this] {
     VisualStyles::ApplyFormTheme(this);
     themed_ = true;
+    widgets::drawLabelsAtFontHeight(this);  // its captions in Calibri, lines as the form spaces them
     FillList();
     chkNoVerify->setChecked(m::Options.RequestAppNoVerify != 0);
     chkAutoAdd->setChecked(m::Options.AutoSaveSingers % 2 != 0);

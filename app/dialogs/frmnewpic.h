@@ -43,6 +43,8 @@ class frmNewPic : public QDialog {
   ~frmNewPic() override;
 
   static bool isVisibleNow();
+  // The review, modal over `owner`, unless it is open already.
+  static void showFor(QWidget* owner);
 
   // --- the handlers, callable without clicking ---
   void Form_Load();

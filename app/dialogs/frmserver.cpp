@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,7 +11,9 @@
 #include <QPushButton>
 #include <chrono>
 
+#include "app/common/commonservices.h"
 #include "app/common/frmhelp.h"
+#include "app/common/helpsite.h"
 #include "app/common/visualstyles.h"
 #include "app/dialogs/dialogwidgets.h"
 #include "app/dialogs/frmultemp.h"
@@ -19,7 +22,9 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/requestlogin.h"
 #include "engine/zel.h"
+#include "app/widgets/captions.h"
 #include "app/widgets/qtuiqueue.h"
+#include "platform/core/paths.h"
 #include "platform/shell/keyring.h"
 
 namespace zel::app {
@@ -46,14 +51,6 @@ class ExportsLink : public RequestLinkCalls {
     return zelUpdateNowPlaying(t.c_str());
   }
 };
-
-// Captions as labels: the access-key marks taken out.
-QString plainCaption(QString text) {
-  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-  text.remove(u'&');
-  text.replace(u'\x01', u'&');
-  return text;
-}
 
 int32_t box(ZelWindow owner, const QString& text, const char* caption, int32_t warning,
             const char* heading = "", int32_t question = 0, int32_t buttons = 0) {
@@ -128,7 +125,7 @@ void frmServer::buildControls() {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(r);
-    b->setAccessibleName(plainCaption(text));
+    b->setAccessibleName(widgets::shownCaption(text));
     b->setAutoDefault(false);
     return b;
   };
@@ -136,7 +133,7 @@ void frmServer::buildControls() {
     auto* c = new QCheckBox(text, parent);
     c->setObjectName(QLatin1String(name));
     c->setGeometry(r.adjusted(0, -2, 0, 2));
-    c->setAccessibleName(plainCaption(text));
+    c->setAccessibleName(widgets::shownCaption(text));
     return c;
   };
   auto group = [](QWidget* parent, const char* name, const QString& title, QRect r) {
@@ -283,6 +280,7 @@ void frmServer::buildControls() {
   connect(cmdLaunchBrowser, &QPushButton::clicked, this, &frmServer::cmdLaunchBrowser_Click);
   connect(cmdCreateAccount, &QPushButton::clicked, this, &frmServer::cmdCreateAccount_Click);
   connect(cmdMore, &QPushButton::clicked, this, &frmServer::cmdMore_Click);
+  connect(chkAutoLogin, &QCheckBox::clicked, this, &frmServer::chkAutoLogin_Click);
   connect(Command2, &QPushButton::clicked, this, &frmServer::Command2_Click);
   connect(cmdHide, &QPushButton::clicked, this, &frmServer::cmdHide_Click);
   connect(chkCustomURL, &QCheckBox::clicked, this, &frmServer::chkCustomURL_Click);
@@ -417,6 +415,10 @@ void frmServer::setWebAppRunning(int32_t state) {
   }
 }
 
+bool frmServer::accountGiven() {
+  return enableTicked() || !txtUsername->text().isEmpty() || !txtPassword->text().isEmpty();
+}
+
 // --- the enable box ---
 
 void frmServer::chkEnableFWRO_Click() {
@@ -468,7 +470,7 @@ void frmServer::stopLinkThen(std::function<void()> then) {
 // --- log in ---
 
 void frmServer::cmdstart_click() {
-  if (loginWaiting()) return;
+  if (loginWaiting() || !serviceAddressSet()) return;
   setPanelBusy(true);
   m::WebStatusText.clear();
   webAppRunning_ = -1;
@@ -530,20 +532,47 @@ void frmServer::saveCredentials() {
   wipeText(pw);
 }
 
+QString frmServer::noServiceAddressText() {
+  // The settings tool beside the program, by its whole path when it is there.
+  const QString beside = QString::fromStdString(plat::programFolder()) + QStringLiteral("/zelcli");
+  const QString zelcli = QFileInfo(beside).isExecutable() ? beside : QStringLiteral("zelcli");
+  const QString set = m::TrimBlanks(settingText(QString::fromLatin1(requestaddr::kMainHostKey)));
+  const QString what =
+      set.isEmpty() ? QStringLiteral("No request service address is set")
+                    : QStringLiteral("The request service address \"%1\" is not a host name").arg(set.left(80));
+  return what + QStringLiteral(
+                    ", so Quintaro Studio cannot log in to the request service or open its pages.\r\n\r\n"
+                    "Your request service gives you its host name (and a port, if it needs one). Close "
+                    "Quintaro Studio and set it as \"WebApp Main Host\" with\r\n\r\n"
+                    "%1 --data \"%2\" settings set Settings \"WebApp Main Host\" HOST[:PORT]\r\n\r\n"
+                    "or add the line \"WebApp Main Host=HOST[:PORT]\" under [Settings] in "
+                    "\"%2/Settings/settings.ini\".")
+                    .arg(zelcli, m::DataFolder);
+}
+
+bool frmServer::serviceAddressSet() {
+  if (!requestaddr::mainHost().isEmpty()) return true;
+  m::LogInfo(QStringLiteral("frmServer: no request service host is set"));
+  box(messageOwner(), noServiceAddressText(), "No Request Service Address", 1, "Request Service Address Not Set");
+  return false;
+}
+
 void frmServer::loginandstart() {
   m::GuardedStep(QStringLiteral("frmServer.loginandstart(): "), [this] {
     saveCredentials();
-    const std::string endpoint = requestaddr::requestEndpoint();
-    if (endpoint.empty()) m::LogInfo(QStringLiteral("frmServer: no request service host is set"));
-    listpanel::updateStatus(0, QStringLiteral("PROGRESS: Establishing Connection to Fenwiro..."));
-    int32_t r = -1;
-    if (!endpoint.empty()) {
-      std::string pw = txtPassword->text().toStdString();
-      std::string address = requestAddress(endpoint, txtUsername->text().toStdU16String(), pw);
-      wipeText(pw);
-      r = link_->startServer(address);
-      wipeText(address);
+    if (!serviceAddressSet()) {
+      listpanel::updateStatus(0, enableTicked() ? QStringLiteral("Offline") : QStringLiteral("Not Enabled"));
+      webAppRunning_ = 0;
+      updateStatus();
+      return;
     }
+    const std::string endpoint = requestaddr::requestEndpoint();
+    listpanel::updateStatus(0, QStringLiteral("PROGRESS: Establishing Connection to Fenwiro..."));
+    std::string pw = txtPassword->text().toStdString();
+    std::string address = requestAddress(endpoint, txtUsername->text().toStdU16String(), pw);
+    wipeText(pw);
+    const int32_t r = link_->startServer(address);
+    wipeText(address);
     cmdStart->setEnabled(false);
     chkAutoLogin->setEnabled(false);
     imgArrow->hide();
@@ -724,6 +753,8 @@ void frmServer::txtCredentials_Change() { applyStartRule(true); }
 
 // --- the advanced options ---
 
+void frmServer::chkAutoLogin_Click() { zelSetRegInt("WebApp Autoconnect", chkAutoLogin->isChecked() ? 1 : 0); }
+
 void frmServer::cmdMore_Click() {
   if (collapsed_) {
     const bool wasLoading = loading_;
@@ -741,7 +772,7 @@ void frmServer::cmdMore_Click() {
     setFixedSize(kWidth, kCollapsedHeight);
     collapsed_ = true;
   }
-  cmdMore->setAccessibleName(plainCaption(cmdMore->text()));
+  cmdMore->setAccessibleName(widgets::shownCaption(cmdMore->text()));
   m::KeepFormOnScreen(this);
 }
 
@@ -767,14 +798,16 @@ void frmServer::chkOption_Click(QCheckBox* c) {
 
 void frmServer::cmdLaunchBrowser_Click() {
   // The configuration page gets the user name only; the password is typed there.
-  m::ShellOpen(requestaddr::browserLogin(txtUsername->text()));
+  if (serviceAddressSet()) m::ShellOpen(requestaddr::browserLogin(txtUsername->text()));
 }
 
-void frmServer::cmdCreateAccount_Click() { m::ShellOpen(requestaddr::signUpPage()); }
+void frmServer::cmdCreateAccount_Click() {
+  if (serviceAddressSet()) m::ShellOpen(requestaddr::signUpPage());
+}
 
 void frmServer::Command2_Click() {
   if (box(owner(), QStringLiteral("Launch Help Page in your Default Browser?"), "Launch Help", 0, "", 1) != 1) return;
-  m::ShellOpen(requestaddr::helpPage());
+  OpenHelpPage(HelpPageAddress(QStringLiteral("/fwro.php#serverconfig"), QStringLiteral("serverconfig")));
 }
 
 QString frmServer::uploadHelpText() {

@@ -84,6 +84,8 @@ class frmServer : public QDialog, public RequestServiceWindow {
   QWidget* widget() override { return this; }
   int32_t webAppRunning() override { return webAppRunning_; }
   void setWebAppRunning(int32_t state) override;
+  // The service is switched on, or a user name or password is typed.
+  bool accountGiven() override;
 
   // Public variables of the panel.
   QString USS_String;
@@ -105,6 +107,7 @@ class frmServer : public QDialog, public RequestServiceWindow {
   void txtQRURL_Change();
   void cmdURLUpdate_Click();
   void cmdMore_Click();
+  void chkAutoLogin_Click();
   void chkOption_Click(QCheckBox* box);
   void cmdLaunchBrowser_Click();
   void cmdCreateAccount_Click();
@@ -122,6 +125,8 @@ class frmServer : public QDialog, public RequestServiceWindow {
   bool customAddressOn() const { return customUrlFlag_ != 0; }
   // The help balloon's text of imgHelp.
   static QString uploadHelpText();
+  // What the host is told when no request service address is set: the setting to set and how.
+  static QString noServiceAddressText();
 
   QLabel* Label1 = nullptr;
   QFrame* fTab_0 = nullptr;
@@ -189,6 +194,8 @@ class frmServer : public QDialog, public RequestServiceWindow {
   ZelWindow messageOwner() const;
   qint64 now() const;
   void saveCredentials();
+  // False, after a box saying how to set one, when no request service address is set.
+  bool serviceAddressSet();
   void migrateStoredPassword();
 
   Services services_;

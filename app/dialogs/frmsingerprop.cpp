@@ -52,11 +52,7 @@ frmSingerProp::frmSingerProp(QWidget* owner)
     return m::OpenFileDialog(o, filter, title, 0, start, false, false);
   };
   openCapture = [](QWidget* o) { frmNewCapture::showFor(o); };
-  openWebPic = [](QWidget* o) {
-    if (frmNewPic::isVisibleNow()) return;
-    frmNewPic f(o);
-    f.exec();
-  };
+  openWebPic = [](QWidget* o) { frmNewPic::showFor(o); };
   buildControls();
   Form_Load();
 }

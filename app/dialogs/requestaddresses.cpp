@@ -74,11 +74,4 @@ QString accountAddress(const QString& user) {
   return QStringLiteral("https://") + user + u'.' + h + u'/';
 }
 
-QString helpPage() {
-  QString site = mdlAPI::TrimBlanks(settingText(QString::fromLatin1(kHelpSiteKey)));
-  while (site.endsWith(u'/')) site.chop(1);
-  if (!site.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive) || site.size() <= 8) return {};
-  return site + QStringLiteral("/fwro.php#serverconfig");
-}
-
 }  // namespace zel::app::requestaddr

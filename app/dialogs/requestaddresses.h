@@ -1,8 +1,8 @@
 #pragma once
 // The request service's addresses as the program builds them from its settings: "WebApp Main Host"
-// (host[:port] of the log-in, the browser's configuration page and the sign-up page), "WebApp
+// (host[:port] of the log-in, the browser's configuration page and the sign-up page) and "WebApp
 // Service Host" (the domain under which each account has its own app address; empty: the main
-// host) and "Help Site Address" (the help pages). All HTTPS.
+// host). All HTTPS.
 #include <QString>
 #include <string>
 
@@ -10,7 +10,6 @@ namespace zel::app::requestaddr {
 
 constexpr const char* kMainHostKey = "WebApp Main Host";
 constexpr const char* kServiceHostKey = "WebApp Service Host";
-constexpr const char* kHelpSiteKey = "Help Site Address";
 
 // A host with an optional port and nothing else ("svc.test", "svc.test:8443"): the only form of a
 // host setting that is used.
@@ -33,7 +32,5 @@ QString signUpPage();
 // "https://<user>.<service host>/"; empty when the user name cannot be a host label or no host
 // is set.
 QString accountAddress(const QString& user);
-// "<help site>/fwro.php#serverconfig"; empty without an https help site.
-QString helpPage();
 
 }  // namespace zel::app::requestaddr

@@ -1,6 +1,7 @@
 #pragma once
-// Puts the request service panel in the main window's hands: its start-up loads it hidden
-// through formFactories().requestService. Called once before the main window loads.
+// Puts the request-app dialogs in the others' hands: the request service panel, which the main
+// window's start-up loads hidden (formFactories().requestService), the guest message window and
+// the review of guests' pictures. Called once before the main window loads.
 namespace zel::app {
 
 void installRequestDialogs();

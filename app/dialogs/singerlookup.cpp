@@ -7,6 +7,7 @@
 
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
+#include "app/widgets/captions.h"
 #include "app/widgets/surfacewidget.h"
 
 namespace zel::app::singers {
@@ -36,7 +37,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
   auto* b = new QPushButton(text, parent);
   b->setObjectName(QLatin1String(name));
   b->setGeometry(r);
-  b->setAccessibleName(QString(text).remove(u'&').remove(QStringLiteral("...")).trimmed());
+  b->setAccessibleName(widgets::shownCaption(text).remove(QStringLiteral("...")).trimmed());
   b->setAutoDefault(false);
   return b;
 }

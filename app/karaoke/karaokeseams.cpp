@@ -4,6 +4,7 @@
 #include "app/karaoke/frmcdg.h"
 #include "app/karaoke/frmnewkaraoke.h"
 #include "app/mixer/mixerforms.h"
+#include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
 
 namespace zel::app {
@@ -34,6 +35,7 @@ void registerKaraokeForms() {
   };
   f.separateKaraoke = [](QWidget* owner) -> SeparateWindow* { return new frmNewKaraoke(owner); };
   f.karaokePreview = [](QWidget* parent) -> KaraokePreview* { return new ctlKaraoke(parent); };
+  karaokeCalls().playlistPreStop = &frmMain::stopPlaylistPreview;
 }
 
 }  // namespace zel::app

@@ -59,9 +59,7 @@ ctlMain::ctlMain(QWidget* parent) : QWidget(parent) {
   outside.searchPreStop = [] {
     if (m::SearchPanel) m::SearchPanel->preStop();
   };
-  outside.playlistPreStop = [] {
-    if (frmMain* f = frmMain::instance(); f && f->playlist()) f->playlist()->preStop();
-  };
+  outside.playlistPreStop = &frmMain::stopPlaylistPreview;
   outside.optionsVisible = [] { return mixerSeams().optionsVisible && mixerSeams().optionsVisible(); };
   outside.showOptions = [] {
     if (mixerSeams().showOptions) mixerSeams().showOptions(m::MainForm);

@@ -10,6 +10,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/vbmath.h"
 #include "engine/zel.h"
+#include "app/widgets/captions.h"
 #include "app/widgets/markedclick.h"
 
 namespace zel::app {
@@ -150,7 +151,8 @@ void ctlMain::prepareEQMenu() {
   int i = 0;
   for (const std::string& name : offeredPresets()) {
     ++i;
-    const QString caption = EqPresetFile::displayName(name);
+    // A name the user gave: every "&" in it shows.
+    const QString caption = widgets::literalCaption(EqPresetFile::displayName(name));
     QAction* load = mnuLoadSavedMenu->addAction(caption);
     load->setObjectName(QStringLiteral("mnuSaved_%1").arg(i));
     connect(load, &QAction::triggered, this, [this, name] { LoadEQPreset(name); });

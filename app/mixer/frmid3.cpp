@@ -20,6 +20,7 @@
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
 #include "platform/gfx/handover.h"
+#include "app/widgets/captions.h"
 #include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
@@ -63,13 +64,6 @@ QString field(const char* f, size_t size) {
 void putField(char* to, size_t size, const QByteArray& utf8) {
   std::memset(to, 0, size);
   std::memcpy(to, utf8.constData(), std::min(size - 1, size_t(utf8.size())));
-}
-
-QString noAccessKey(QString caption) {
-  caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-  caption.remove(u'&');
-  caption.replace(QChar(1), u'&');
-  return caption;
 }
 
 // Restores the pointer and the window however a step ends.
@@ -141,7 +135,7 @@ void frmID3::buildControls() {
     b->setObjectName(QLatin1String(name));
     b->setGeometry(r);
     b->setAutoDefault(false);
-    b->setAccessibleName(noAccessKey(text));
+    b->setAccessibleName(widgets::shownCaption(text));
     return b;
   };
   auto frame = [this](const QString& title, QRect r, const char* name) {
@@ -601,6 +595,8 @@ void frmID3::cmdSave_Click() {
 
     const int32_t dropExtra = !chkExtraTags->isHidden() && chkExtraTags->isChecked() ? 1 : 0;
     if (zelZipSave(m::TagEditState.editRecord.songFileSlot, dropExtra, &t) == 1) {
+      // The opener's line takes the cover the file holds now, so the next open shows it.
+      t.coverBitmap = zelGetSongCover(m::TagEditState.editRecord.songFileSlot);
       m::TagEditState.tagChanged = 1;
       saved_ = true;
       closing_ = true;

@@ -21,11 +21,14 @@
 #include "app/shell/formwindow.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/panels.h"
+#include "app/widgets/captions.h"
+#include "app/widgets/formfonts.h"
 #include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
 
 namespace m = mdlAPI;
+using widgets::shownCaption;
 
 namespace {
 
@@ -48,24 +51,16 @@ QLabel* label(const QString& text, QWidget* parent, const QRect& g, const QStrin
   return l;
 }
 
-// A caption's access-key marks removed: "&&" shows one "&".
-QString plainCaption(QString s) {
-  s.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-  s.remove(u'&');
-  s.replace(u'\x01', u'&');
-  return s;
-}
-
 QCheckBox* check(QWidget* parent, const char* name, const QString& text, const QRect& g) {
   auto* c = new QCheckBox(text, parent);
   c->setObjectName(QString::fromLatin1(name));
-  c->setAccessibleName(plainCaption(text));
+  c->setAccessibleName(shownCaption(text));
   c->setGeometry(g);
   return c;
 }
 
 QGroupBox* group(QWidget* parent, const QString& title, const QRect& g) {
-  auto* b = new QGroupBox(plainCaption(title), parent);
+  auto* b = new QGroupBox(title, parent);
   b->setGeometry(g);
   return b;
 }
@@ -223,13 +218,11 @@ void frmOptions::buildControls() {
     lblSelection[static_cast<size_t>(i)] = l;
     auto* f = new QFrame(this);
     f->setObjectName(QStringLiteral("fSelection_%1").arg(i));
-    f->setAccessibleName(plainCaption(QString::fromLatin1(kHeadings[i])).trimmed());
+    f->setAccessibleName(shownCaption(QString::fromLatin1(kHeadings[i])).trimmed());
     f->setGeometry(128, 4, 361, 233);
     f->hide();
-    QFont head = font();
-    head.setBold(true);
-    head.setPointSizeF(9.75);
-    auto* h = label(plainCaption(QString::fromLatin1(kHeadings[i])), f, QRect(0, 0, 361, 18));
+    const QFont head = widgets::formFont(QStringLiteral("MS Sans Serif"), 9.75, true);
+    auto* h = label(shownCaption(QString::fromLatin1(kHeadings[i])), f, QRect(0, 0, 361, 18));
     h->setFont(head);
     fSelection[static_cast<size_t>(i)] = f;
   }
@@ -243,7 +236,7 @@ void frmOptions::buildControls() {
   auto button = [this](const char* name, const QString& text, int x) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(QString::fromLatin1(name));
-    b->setAccessibleName(plainCaption(text));
+    b->setAccessibleName(shownCaption(text));
     b->setGeometry(x, 244, 69, 21);
     b->setAutoDefault(false);
     return b;
@@ -310,10 +303,7 @@ void frmOptions::buildGeneral(QFrame* f) {
 
 void frmOptions::buildDevices(QFrame* f) {
   auto* pri = group(f, QStringLiteral(" Primary Audio Device: "), QRect(0, 20, 361, 48));
-  QFont devFont = font();
-  devFont.setFamily(QStringLiteral("Calibri"));
-  devFont.setPointSizeF(11.25);
-  devFont.setBold(true);
+  const QFont devFont = widgets::formFont(QStringLiteral("Calibri"), 11.25, true);
   cmbPri = list(pri, "cmbPri", QStringLiteral("Primary audio device"), QRect(8, 18, 345, 24));
   auto* sec = new QGroupBox(f);
   sec->setGeometry(0, 72, 361, 160);
@@ -328,17 +318,14 @@ void frmOptions::buildDevices(QFrame* f) {
     c->setPalette(p);
     connect(c, &QComboBox::activated, this, [this] { changed(); });
   }
-  QFont note = font();
-  note.setPointSizeF(std::max(6.0, note.pointSizeF() - 1));
   chkTurnOff = check(sec, "chkTurnOff", QStringLiteral("Turn Off Preview Device when Not in Use to Save Power"),
                      QRect(8, 50, 345, 18));
-  label(QStringLiteral("Recommended when using a wireless or Bluetooth Headset"), sec, QRect(26, 67, 327, 14))->setFont(note);
+  label(QStringLiteral("Recommended when using a wireless or Bluetooth Headset"), sec, QRect(26, 67, 327, 14));
   chkpMax = check(sec, "chkpMax", QStringLiteral("Maximize Audio on Preview Device"), QRect(8, 84, 345, 18));
   Label15 = label(QStringLiteral("Applies heavy compression and high gain to the preview audio"), sec,
                   QRect(26, 101, 327, 14), QStringLiteral("Label15"));
-  Label15->setFont(note);
   chkMono = check(sec, "chkMono", QStringLiteral("Mono (Mixdown) Audio for Preview Device"), QRect(8, 118, 345, 18));
-  label(QStringLiteral("Useful if using only one ear of your headphones"), sec, QRect(26, 135, 327, 14))->setFont(note);
+  label(QStringLiteral("Useful if using only one ear of your headphones"), sec, QRect(26, 135, 327, 14));
   chkUseSecondary->raise();
   connect(chkUseSecondary, &QCheckBox::clicked, this, [this] { chkUseSecondary_Click(); });
   for (QCheckBox* c : {chkTurnOff, chkpMax, chkMono})
@@ -373,9 +360,10 @@ void frmOptions::buildPlayback(QFrame* f) {
   auto* line = new QFrame(pitch);
   line->setFrameShape(QFrame::HLine);
   line->setGeometry(8, 74, 345, 4);
-  label(QStringLiteral("Adjust by:"), pitch, QRect(8, 82, 80, 22));
+  QLabel* adjustBy = label({}, pitch, QRect(8, 82, 80, 22));
   cmbPercent = list(pitch, "cmbPercent", QStringLiteral("Adjust by"), QRect(90, 82, 130, 22),
                     {QStringLiteral("8 Percent"), QStringLiteral("16 Percent"), QStringLiteral("50 Percent")});
+  widgets::setLabelCaption(adjustBy, QStringLiteral("Adjust &by:"), cmbPercent);
   connect(cmbOSamp, &QComboBox::activated, this, [this](int i) {
     copy_.FftOverlap = i;
     changed();
@@ -388,8 +376,9 @@ void frmOptions::buildPlayback(QFrame* f) {
   auto* gap = group(f, QStringLiteral(" Gap Killer: "), QRect(0, 134, 361, 50));
   chkSkipSilence = check(gap, "chkSkipSilence", QStringLiteral("Skip &Leading Silence"), QRect(8, 20, 140, 20));
   chkSkipSilence->setChecked(true);
-  lblThreshCap = label(QStringLiteral("Threshold:"), gap, QRect(150, 20, 64, 20), QStringLiteral("lblThreshCap"));
+  lblThreshCap = label({}, gap, QRect(150, 20, 64, 20), QStringLiteral("lblThreshCap"));
   sbThreshold = new QSpinBox(gap);
+  widgets::setLabelCaption(lblThreshCap, QStringLiteral("Thre&shold:"), sbThreshold);
   sbThreshold->setObjectName(QStringLiteral("sbThreshold"));
   sbThreshold->setAccessibleName(QStringLiteral("Threshold"));
   sbThreshold->setRange(1, 9);
@@ -426,9 +415,7 @@ void frmOptions::buildCrossfade(QFrame* f) {
     l->installEventFilter(this);
     lblXFMethod[static_cast<size_t>(i)] = l;
   }
-  QFont calibri = font();
-  calibri.setFamily(QStringLiteral("Calibri"));
-  calibri.setPointSizeF(9.75);
+  const QFont calibri = widgets::formFont(QStringLiteral("Calibri"), 9.75);
   lblTrigger = label({}, trig, QRect(216, 24, 34, 20), QStringLiteral("lblTrigger"));
   lblTrigger->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   lblTrigger->setFont(calibri);
@@ -454,10 +441,11 @@ void frmOptions::buildCrossfade(QFrame* f) {
 
   auto* xf = group(f, QStringLiteral(" Manual Crossfader: "), QRect(0, 158, 361, 70));
   chkShowXFader = check(xf, "chkShowXFader", QStringLiteral("Show Crossfader"), QRect(8, 18, 200, 18));
-  Label4 = label(QStringLiteral("Auto-Fade Speed:"), xf, QRect(8, 40, 110, 22), QStringLiteral("Label4"));
+  Label4 = label({}, xf, QRect(8, 40, 110, 22), QStringLiteral("Label4"));
   cmbFadeSpeed = list(xf, "cmbFadeSpeed", QStringLiteral("Auto-Fade Speed"), QRect(120, 40, 130, 22),
                       {QStringLiteral("Slow"), QStringLiteral("Medium"), QStringLiteral("Fast"), QStringLiteral("Very Fast"),
                        QStringLiteral("Ludicrous")});
+  widgets::setLabelCaption(Label4, QStringLiteral("Auto-Fade &Speed:"), cmbFadeSpeed);
   Label4->setEnabled(false);
   cmbFadeSpeed->setEnabled(false);
   connect(chkShowXFader, &QCheckBox::clicked, this, [this] { chkShowXFader_Click(); });

@@ -9,6 +9,8 @@
 
 #include "app/mixer/frmoptions.h"
 #include "app/shell/formwindow.h"
+#include "app/widgets/captions.h"
+#include "app/widgets/formfonts.h"
 #include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
@@ -86,13 +88,14 @@ int32_t* frmOptions::elementField(int element) {
 void frmOptions::buildColors(QFrame* f) {
   QFont bold = font();
   bold.setBold(true);
-  label(QStringLiteral("Element:"), f, QRect(0, 24, 56, 20));
+  QLabel* element = label({}, f, QRect(0, 24, 56, 20));
   cmbElement = new QComboBox(f);
   cmbElement->setObjectName(QStringLiteral("cmbElement"));
   cmbElement->setAccessibleName(QStringLiteral("Element"));
   cmbElement->setEditable(false);
   cmbElement->setFont(bold);
   cmbElement->setGeometry(58, 22, 190, 22);
+  widgets::setLabelCaption(element, QStringLiteral("&Element:"), cmbElement);
   connect(cmbElement, &QComboBox::currentIndexChanged, this, [this] { cmbElement_Click(); });
 
   auto* sel = new QGroupBox(QStringLiteral(" Color Selector: "), f);
@@ -128,10 +131,7 @@ void frmOptions::buildColors(QFrame* f) {
   pSampleBG->setAccessibleName(QStringLiteral("List example"));
   pSampleBG->setGeometry(8, 18, 191, 94);
   pSampleBG->installEventFilter(this);
-  QFont arial;
-  arial.setFamily(QStringLiteral("Arial"));
-  arial.setPointSizeF(11.25);
-  arial.setBold(true);
+  const QFont arial = widgets::formFont(QStringLiteral("Arial"), 11.25, true);
   const char* const samples[4] = {" Normal Item", " Selected Item", " CDG / Zip File", " Video File"};
   for (int i = 0; i < 4; ++i) {
     auto* l = label(QString::fromLatin1(samples[i]), pSampleBG, QRect(2, 2 + 20 * i, 130, 19),

@@ -15,24 +15,30 @@ int32_t ShowTagEditor(QWidget* owner, const QString& fileName, LineRecord* line,
   if (fileName.isEmpty()) return 0;
   if (IsMp4Name(fileName)) {
     m::TagEditState.fileName = fileName;
-    frmMP4 f(owner);
-    f.exec();
+    ShowTagEditorForm(owner, true);
   } else {
     if (!line) return 0;
-    // One tag editor at a time: the buffer it edits is about to be refilled.
-    if (frmID3* open = frmID3::loadedForm()) open->Unload();
     m::TagEditState.loadFrom(*line);
     m::TagEditState.fileName = fileName;
-    {
-      frmID3 f(owner);
-      if (!f.isVisible()) f.exec();
-    }
+    ShowTagEditorForm(owner, false);
     m::TagEditState.copyBackTo(*line);
   }
   if (m::TagEditState.tagChanged != 1) return 0;
   m::TagEditState.tagChanged = 0;
   if (refreshLine) refreshLine();
   return 1;
+}
+
+void ShowTagEditorForm(QWidget* owner, bool mp4) {
+  if (mp4) {
+    frmMP4 f(owner);
+    f.exec();
+    return;
+  }
+  // One tag editor at a time; its unload leaves the edit buffer as the opener filled it.
+  if (frmID3* open = frmID3::loadedForm()) open->Unload();
+  frmID3 f(owner);
+  if (!f.isVisible()) f.exec();
 }
 
 }  // namespace zel::app

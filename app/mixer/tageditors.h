@@ -22,4 +22,8 @@ bool IsMp4Name(const QString& fileName);
 int32_t ShowTagEditor(QWidget* owner, const QString& fileName, LineRecord* line,
                       const std::function<void()>& refreshLine);
 
+// The editor of TagEditState as its opener filled it, modally over `owner`: the display-title
+// editor (`mp4`) or the ID3 tag editor (one still loaded is unloaded first).
+void ShowTagEditorForm(QWidget* owner, bool mp4);
+
 }  // namespace zel::app

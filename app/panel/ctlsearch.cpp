@@ -23,8 +23,10 @@
 #include "app/panel/panelrules.h"
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
+#include "app/widgets/captions.h"
 #include "app/widgets/enginelistview.h"
 #include "app/widgets/markedclick.h"
+#include "app/widgets/formfonts.h"
 #include "app/widgets/plaintextbox.h"
 #include "app/widgets/surfacewidget.h"
 
@@ -156,7 +158,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text) {
 QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(QString::fromUtf8(name));
-  b->setAccessibleName(QString(caption).remove(u'&'));
+  b->setAccessibleName(widgets::shownCaption(caption));
   b->setFocusPolicy(Qt::TabFocus);
   return b;
 }
@@ -206,6 +208,7 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
     frmMain* main = frmMain::instance();
     return main && main->meLoading != 0;
   };
+  stopPlaylistPreview = &frmMain::stopPlaylistPreview;
 
   buildControls();
   buildMenus();
@@ -225,7 +228,7 @@ ctlSearch::ctlSearch(QWidget* parent) : QWidget(parent) {
 }
 
 ctlSearch::~ctlSearch() {
-  if (appFilter_) qApp->removeEventFilter(this);
+  if (keyPreview_) qApp->removeEventFilter(keyPreview_);
   // The widget's own teardown moves the focus; the editor's focus check must not hear it once
   // the panel part is gone.
   if (qApp) disconnect(qApp, &QApplication::focusChanged, this, nullptr);
@@ -257,7 +260,8 @@ void ctlSearch::buildControls() {
 
   pFontSize = box(this, "pFontSize", QStringLiteral("Font size"));
   pFontSize->setAutoFillBackground(true);
-  pFontSize->setEnabled(false);
+  // It never takes a click. Not disabled: that would grey its texts, which keep their colour.
+  pFontSize->setAttribute(Qt::WA_TransparentForMouseEvents);
   pFontSize->resize(kFontPopupWidth, kFontPopupHeight);
   auto* frame = new ShapeWidget(pFontSize, fromBgr(0xFFDD99), Qt::transparent, 5);
   frame->setGeometry(0, 0, kFontPopupWidth, kFontPopupHeight);
@@ -267,7 +271,7 @@ void ctlSearch::buildControls() {
   lFontSize->setAlignment(Qt::AlignCenter);
   lFontSize->setGeometry(8, 12, kFontPopupWidth - 16, 66);
   lFontSize2 = label(pFontSize, "lFontSize2", QStringLiteral("CTRL + Mouse Wheel"));
-  lFontSize2->setFont(QFont(QStringLiteral("Calibri"), 13, QFont::Bold));
+  lFontSize2->setFont(widgets::formFont(QStringLiteral("Calibri"), 13, true));
   lFontSize2->setAlignment(Qt::AlignCenter);
   lFontSize2->setGeometry(8, 84, kFontPopupWidth - 16, 30);
   pFontSize->hide();
@@ -364,6 +368,12 @@ void ctlSearch::buildSearchPage() {
   cmdCancel->setEnabled(false);
   cmdCancel->hide();
   pIndexing->hide();
+  // The indexer's notices stand where the results list does while it is hidden: below it, so a
+  // notice left showing never covers the results. The arrow stays above the other notices.
+  for (QWidget* w : {static_cast<QWidget*>(pIndexing), static_cast<QWidget*>(Label2),
+                     static_cast<QWidget*>(lblLooking), static_cast<QWidget*>(lFeelFree),
+                     static_cast<QWidget*>(lArrow)})
+    w->stackUnder(lstSearch);
 
   lStatus2 = statusBox(pTabs[0], "lStatus2", QStringLiteral("Search status"));
   lStatus2->installEventFilter(this);
@@ -381,9 +391,10 @@ void ctlSearch::buildSearchPage() {
   chkNoSwitchonAdd = new QCheckBox(QStringLiteral("Stay in This Tab"), pSearchButtons);
   chkNoSwitchonAdd->setObjectName(QStringLiteral("chkNoSwitchonAdd"));
   chkNoSwitchonAdd->setAccessibleName(QStringLiteral("Stay in This Tab"));
-  chkNoSwitchonAdd->setGeometry(2, 2, kButtonsWidth - 4, 18);
+  // The box, its second line "On Add to Lists" (lblNoSwitchonAdd) and the button fill the 48 pixels.
+  chkNoSwitchonAdd->setGeometry(2, 0, kButtonsWidth - 4, 14);
   cmdOpenInFolder = button(pSearchButtons, "cmdOpenInFolder", QStringLiteral("Open in Folder"));
-  cmdOpenInFolder->setGeometry(1, 23, kButtonsWidth, 23);
+  cmdOpenInFolder->setGeometry(1, 25, kButtonsWidth, 23);
   cmdOpenInFolder->setEnabled(false);
 }
 
@@ -450,10 +461,11 @@ void ctlSearch::buildButtons() {
   cmdAddPlaylist = button(pMainButtons, "cmdAddPlaylist", QStringLiteral("Add to Playlist"));
   cmdOpenInPlayer = button(pMainButtons, "cmdOpenInPlayer", QStringLiteral("Open in Line"));
   cmdDelete = button(pMainButtons, "cmdDelete", QStringLiteral("Delete"));
+  // One under the other, so that the search tab's 69 pixels hold the first three.
   int y = 0;
   for (QPushButton* b : {cmdAddQueue, cmdAddPlaylist, cmdOpenInPlayer, cmdDelete}) {
-    b->setGeometry(0, y, kButtonsWidth, 23);
-    y += 26;
+    b->setGeometry(0, y, kButtonsWidth, kMainButtonHeight);
+    y += kMainButtonHeight;
   }
   Line3 = new ShapeWidget(pMainButtons, fromBgr(0x808080));
   Line3->setObjectName(QStringLiteral("Line3"));
@@ -473,19 +485,22 @@ void ctlSearch::buildButtons() {
   cmdSaveSinger->setGeometry(0, 47, kButtonsWidth, 23);
   pExtraButtons->hide();
 
+  // On the singers tab it lies over the lower half of pExtraButtons and hides it.
   pSingerExtra = box(this, "pSingerExtra");
   pSingerExtra->resize(kButtonsWidth, kExtraButtonsHeight);
+  pSingerExtra->setAutoFillBackground(true);
   pThumbnail = label(pSingerExtra, "pThumbnail", {});
   pThumbnail->setAccessibleName(QStringLiteral("Singer's picture"));
-  pThumbnail->setGeometry(0, 0, 44, 44);
+  pThumbnail->setGeometry(0, 0, kThumbnailWidth, kThumbnailHeight);
   cmdSingerProp = button(pSingerExtra, "cmdSingerProp", QStringLiteral("&Properties"));
-  cmdSingerProp->setGeometry(0, 47, kButtonsWidth, 23);
+  cmdSingerProp->setFont(widgets::formFont(QStringLiteral("Calibri"), 9.75));
+  cmdSingerProp->setGeometry(0, kThumbnailHeight, kButtonsWidth, kExtraButtonsHeight - kThumbnailHeight);
   pSingerExtra->hide();
 
   cmdPreview = new PictureButton(ButtonKind::Push, QStringLiteral("Preview"), this);
   cmdPreview->setObjectName(QStringLiteral("cmdPreview"));
   cmdPreview->setAccessibleName(QStringLiteral("Preview"));
-  cmdPreview->setFont(QFont(QStringLiteral("Arial"), 9));
+  cmdPreview->setFont(widgets::formFont(QStringLiteral("Arial"), 9));
   cmdPreview->setFocusPolicy(Qt::TabFocus);
   cmdPreview->resize(kButtonsWidth, kPreviewButtonHeight);
   iPreviewDisabled = label(this, "iPreviewDisabled", {});
@@ -717,16 +732,18 @@ void ctlSearch::listWheel(widgets::EngineListView* v, int mark, Qt::KeyboardModi
   UpdateColors();
 }
 
+bool ctlSearch::previewKey(QObject* watched, QEvent* e) {
+  // The panel sees every key first, whichever of its controls has the focus.
+  if (!built_ || e->type() != QEvent::KeyPress || !watched->isWidgetType() || watched != QApplication::focusWidget() ||
+      !isAncestorOf(static_cast<QWidget*>(watched)) || !initDone)
+    return false;
+  auto* k = static_cast<QKeyEvent*>(e);
+  return UserControl_KeyDown(k->key(), k->modifiers());
+}
+
 bool ctlSearch::eventFilter(QObject* watched, QEvent* e) {
   if (!built_) return QWidget::eventFilter(watched, e);
   const QEvent::Type type = e->type();
-  // The panel sees every key first (its key preview), whichever of its controls has the focus.
-  if (type == QEvent::KeyPress && watched->isWidgetType() && watched == QApplication::focusWidget() &&
-      isAncestorOf(static_cast<QWidget*>(watched)) && initDone) {
-    auto* k = static_cast<QKeyEvent*>(e);
-    if (UserControl_KeyDown(k->key(), k->modifiers())) return true;
-  }
-  if (watched == qApp) return false;
 
   if (watched == txtSearch) {
     if (type == QEvent::FocusIn) txtSearch_GotFocus();

@@ -73,6 +73,8 @@ class ctlSearch : public QWidget, public ListPanel {
   static constexpr int kButtonsWidth = 105;
   static constexpr int kMainButtonsHeight = 101, kMainButtonsSearchHeight = 69;
   static constexpr int kExtraButtonsHeight = 71;
+  static constexpr int kMainButtonHeight = 23;
+  static constexpr int kThumbnailWidth = 68, kThumbnailHeight = 50;  // the singer's picture
   static constexpr int kPreviewButtonHeight = 21;
   static constexpr int kStatusHeight = 19;
   static constexpr int kRequestStatusWidth = 221;  // lStatus3
@@ -212,7 +214,6 @@ class ctlSearch : public QWidget, public ListPanel {
   void lstQueue_KeyDown(int key);
   void lstSingers_KeyDown(int key);
   void lstRequests_KeyDown(int key);
-  void RefreshQueueView();
   void cmdDelete_Click();
   // Deletes the selected entries of the queue (0) or the request list (1), asking first for more
   // than one.
@@ -329,6 +330,14 @@ class ctlSearch : public QWidget, public ListPanel {
   // 1 message shortened, 2 message whole, 3 message folded to "[...]".
   std::array<int32_t, 2> stripStates{-1, -1};
   int32_t& stripState(widgets::SurfaceWidget* box);
+  // The row (per list: 0 queue, 1 requests) the item click last set the side buttons, the UID
+  // label and the singer commands for; -1 none.
+  std::array<int32_t, 2> itemClickRows{-1, -1};
+  // A right click selects its row without an item click: before the item menu is built, the
+  // item click runs for that row when the panel's state is another row's.
+  void followRightClickedRow(int32_t list);
+  // The UID label of each list shows only on its own tab.
+  void showUidLabel(QLabel* label, const QString& uid, int32_t tab);
   // index 0 redraws the remembered entry in its next state.
   void DrawEntryStatus(int32_t index, widgets::SurfaceWidget* box, int32_t list);
   void showCountText(widgets::SurfaceWidget* box, const QString& text);
@@ -367,7 +376,12 @@ class ctlSearch : public QWidget, public ListPanel {
   // The last link state updateStatus was given, and what a click on lStatus3 shows.
   int32_t lastLinkState = 0;
   QString linkStatusTag;
-  // The playlist's preview stop (ctlPlaylist::preStop) and how frmServer is shown modally.
+  // A click on lStatus3 shows its box once the double-click time has passed without a second
+  // click, so that a double click reaches its own box.
+  QTimer tmrStatusClick;
+  bool statusDoubleClicked = false;
+  // The playlist's preview stop (ctlPlaylist::preStop on the main window's player by default) and
+  // how frmServer is shown (empty: application-modal, not waited for).
   std::function<void()> stopPlaylistPreview;
   std::function<void(QWidget*)> showServerDialog;
 
@@ -577,6 +591,9 @@ class ctlSearch : public QWidget, public ListPanel {
  protected:
   void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  // The panel's key preview, through a filter of the whole application of its own: the panel's
+  // filter of its controls then sees each of their events once, not again from the application.
+  bool previewKey(QObject* watched, QEvent* e);
 
  private:
   void buildControls();
@@ -662,7 +679,7 @@ class ctlSearch : public QWidget, public ListPanel {
   bool mouseOnSearchList_ = false;
   std::thread stopThread_;
   std::atomic<bool> stopping_{false};
-  bool appFilter_ = false;
+  QObject* keyPreview_ = nullptr;  // installed on the application while the panel runs
   bool built_ = false;  // every control made: the filters may look at them
   std::vector<std::pair<const widgets::EngineListView*, QStringList>> tags_;
 };

@@ -204,6 +204,9 @@ void ctlSearch::DoInit() {
   // 15. The stores through the shell, so that shut-down saves only what was loaded.
   s([&] { m::LoadSingers(); });
   s([&] { LoadSingers(); });
+  // The playlist is read once, here, whether or not its player is shown: shut-down saves it
+  // only when it was.
+  s([&] { m::LoadList(2); });
   s([&] { LoadQueue(); });
   // 16.
   s([&] { chkNoSwitchonAdd->setChecked(panel::wholeNumber(textSetting("No Switch Tab on Add", "0")) == 1); });
@@ -308,8 +311,14 @@ void ctlSearch::DoInit() {
     }
   });
   s([&] {
-    qApp->installEventFilter(this);
-    appFilter_ = true;
+    if (keyPreview_) return;
+    struct KeyPreview : QObject {
+      explicit KeyPreview(ctlSearch* panel) : QObject(panel), panel_(panel) {}
+      bool eventFilter(QObject* watched, QEvent* e) override { return panel_->previewKey(watched, e); }
+      ctlSearch* panel_;
+    };
+    keyPreview_ = new KeyPreview(this);
+    qApp->installEventFilter(keyPreview_);
   });
   // 34.
   s([&] { ctlTabStrip1->SetCurTab(0, false, true); });
@@ -360,8 +369,9 @@ void ctlSearch::Uninit() {
   for (widgets::EngineListView* l : {lstRequests, lstSongs, lstSearch, lstQueue, lstSingers})
     quiet([&] { zelRestoreListViewProc(l->handle()); });
   quiet([&] {
-    if (appFilter_) qApp->removeEventFilter(this);
-    appFilter_ = false;
+    if (keyPreview_) qApp->removeEventFilter(keyPreview_);
+    delete keyPreview_;
+    keyPreview_ = nullptr;
   });
 }
 

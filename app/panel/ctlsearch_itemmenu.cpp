@@ -148,11 +148,13 @@ void ctlSearch::doNewRC() {
     const int32_t n = list ? m::AreMultipleSelected(list, 1) : 0;
     const int32_t row = list ? selectedRow(list) : -1;
     QString path;
+    bool hasFile = false;
     int32_t key = 0;
     const RequestServiceWindow* server = requestServiceWindow();
     const bool linkUp = server && const_cast<RequestServiceWindow*>(server)->webAppRunning() == 1;
     if (t == 0 && n == 1 && row >= 0) {
       path = selectedEntryPath(0, nullptr);
+      hasFile = true;
     } else if ((t == 1 || t == 3) && n == 1 && row >= 0) {
       const int32_t listNo = t == 1 ? 0 : 1;
       char16_t p[kZelQueuePathUnits] = {}, message[kZelQueueMessageUnits] = {}, uid[kZelQueueUidUnits] = {},
@@ -160,6 +162,8 @@ void ctlSearch::doNewRC() {
       int16_t k = 0;
       if (queGetSong(listNo, row, p, nullptr, nullptr, message, nullptr, &k, nullptr, nullptr, uid, note) >= 0) {
         path = fromUnits(p, kZelQueuePathUnits);
+        // A guest's message alone names no file.
+        hasFile = queIsFile(listNo, row) == 1;
         key = k;
         const QString msg = fromUnits(message, kZelQueueMessageUnits), id = fromUnits(uid, kZelQueueUidUnits),
                       terms = fromUnits(note, kZelQueueNoteUnits);
@@ -187,6 +191,7 @@ void ctlSearch::doNewRC() {
         int16_t k = 0;
         if (sngGetSong(singer, songRowNumbers[static_cast<size_t>(song)] - 1, p, nullptr, nullptr, &k) >= 0) {
           path = fromUnits(p, kZelSongTextUnits);
+          hasFile = true;
           key = k;
         }
       }
@@ -220,7 +225,8 @@ void ctlSearch::doNewRC() {
     nmAddQueue->setEnabled(t != 1 && n >= 1);
     nmAddRequest->setEnabled(t != 3 && n >= 1);
     nmAddPlaylist->setEnabled(n >= 1 && m::Options.PlaylistPlayerShown == 1);
-    for (QAction* a : {nmLaunchNow, nmOpenInPlayer, nmOpenFolder, nmFindSimilar}) a->setEnabled(n == 1);
+    for (QAction* a : {nmLaunchNow, nmOpenInPlayer, nmFindSimilar}) a->setEnabled(n == 1);
+    nmOpenFolder->setEnabled(n == 1 && hasFile);
 
     line = 8;
     if (indexField(indexStatus->active) != 1 && n == 1) {

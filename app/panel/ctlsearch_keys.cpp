@@ -1,5 +1,6 @@
 // The key adjustment of the selected entry and showing its file in the file manager.
 #include <QAction>
+#include <QDir>
 #include <QPushButton>
 
 #include "app/panel/ctlsearch.h"
@@ -44,8 +45,11 @@ void ctlSearch::nmOpenFolder_Click() {
   widgets::EngineListView* list = lists[tab];
   if (selectedRow(list) < 0 || m::AreMultipleSelected(list, 1) != 1) return;
   const QString path = selectedEntryPath(tab, nullptr);
+  // A guest's message alone ("[Message]") names no file, and no folder of ours stands in for it.
+  if ((tab == 1 || tab == 3) && queIsFile(tab == 1 ? 0 : 1, selectedRow(list)) != 1) return;
+  if (!QDir::isAbsolutePath(path)) return;
   // The path goes to the file manager as it stands, never through a command line.
-  if (!path.isEmpty() && showInFolder) showInFolder(path);
+  if (showInFolder) showInFolder(path);
 }
 
 void ctlSearch::cmdOpenInFolder_Click() {

@@ -56,6 +56,11 @@ void ctlSearch::ctlTabStrip1_TabClick(int32_t index) {
   s([&] { preStop(); });
   s([&] { cmdSaveSinger->setEnabled(false); });
   s([&] {
+    // Each UID label belongs to its list's tab; the item click shows it there again.
+    if (index != 3) lblUID1->hide();
+    if (index != 1) lblUID2->hide();
+  });
+  s([&] {
     for (int i = 0; i < 4; ++i) pTabs[i]->setVisible(i == index);
     if (index >= 0 && index < 4) pTabs[index]->raise();
   });
@@ -180,10 +185,11 @@ void ctlSearch::Form_Resize(int ActuallySizing) {
     pSearchButtons->setGeometry(left - 1, pMainButtons->y() + pMainButtons->height() + 3 - kPageTop, B, 48);
     // Below the side buttons: at the height of the two boxes alone the label lies under "Save
     // Singer/Song", where no click reaches it.
+    // One place for both: each shows only on its own tab.
     lblUID1->move(left + 4, pExtraButtons->y() + pExtraButtons->height() + 4);
+    lblUID2->move(lblUID1->pos());
     lblUID1->raise();
     lblUID2->raise();
-    lblUID2->move(left + 4, lblUID1->y() + lblUID1->height());
     Y = kPageTop + PH - 3 - kPreviewButtonHeight;
     cmdPreview->setGeometry(left, Y, B, kPreviewButtonHeight);
     iPreviewDisabled->setGeometry(cmdPreview->geometry());
@@ -259,7 +265,7 @@ void ctlSearch::Form_Resize(int ActuallySizing) {
     lblLooking->move(4, 166);
     lblLooking->resize(lblLooking->width(), 22);
     lFeelFree->setGeometry(8, 192, std::max(0, pContainer[0]->width() - 16), 20);
-    lArrow->raise();
+    lArrow->stackUnder(lstSearch);
   });
   s([&] {
     for (widgets::SurfaceWidget* b : {lStatus2, lStatusQ, lStatusS, lStatusR, lStatus3})

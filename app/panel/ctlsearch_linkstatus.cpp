@@ -1,5 +1,6 @@
 // The request service's line on the "Request List" tab: the link's state, the "Account" and
 // "Connect"/"Reconnect" buttons, and the request app's address for the karaoke screen's QR code.
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -113,11 +114,20 @@ void ctlSearch::lStatus3_DblClick() {
 
 bool ctlSearch::linkStatusEvent(QObject* watched, QEvent* e) {
   if (watched != lStatus3) return false;
-  if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-    lStatus3_Click();
+  const auto left = [e] { return static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton; };
+  if (e->type() == QEvent::MouseButtonPress && left()) {
+    statusDoubleClicked = false;
+    return false;
+  }
+  if (e->type() == QEvent::MouseButtonRelease && left()) {
+    // The release that ends a double click shows nothing more.
+    if (!statusDoubleClicked) tmrStatusClick.start(QApplication::doubleClickInterval());
+    statusDoubleClicked = false;
     return true;
   }
   if (e->type() == QEvent::MouseButtonDblClick) {
+    tmrStatusClick.stop();
+    statusDoubleClicked = true;
     lStatus3_DblClick();
     return true;
   }
@@ -126,6 +136,9 @@ bool ctlSearch::linkStatusEvent(QObject* watched, QEvent* e) {
 
 void ctlSearch::buildLinkStatus() {
   lStatus3->installEventFilter(this);
+  tmrStatusClick.setObjectName(QStringLiteral("tmrStatusClick"));
+  tmrStatusClick.setSingleShot(true);
+  connect(&tmrStatusClick, &QTimer::timeout, this, [this] { lStatus3_Click(); });
   connect(cmdServer, &QPushButton::clicked, this, [this] { cmdServer_Click(); });
   connect(cmdReconnect, &QPushButton::clicked, this, [this] { cmdReconnect_Click(); });
 }

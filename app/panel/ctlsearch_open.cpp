@@ -78,12 +78,7 @@ void ctlSearch::nmOpenIn_Click(int32_t Index) {
 
   trap(3, [&] { preStop(); });
   trap(4, [&] {
-    if (m::Options.PlaylistPlayerShown != 1) return;
-    if (stopPlaylistPreview) {
-      stopPlaylistPreview();
-    } else if (frmMain* f = frmMain::instance()) {
-      if (PlaylistPlayer* p = f->playlist()) p->preStop();
-    }
+    if (stopPlaylistPreview && m::Options.PlaylistPlayerShown == 1) stopPlaylistPreview();
   });
 
   QString path;

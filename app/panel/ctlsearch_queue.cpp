@@ -44,8 +44,8 @@ ctlSearch::QueueEntryText ctlSearch::readQueueEntry(int32_t list, int32_t index)
 }
 
 void ctlSearch::LoadQueue() {
+  // The karaoke queue only: the playlist holds marks (stop after, skip) not saved yet.
   m::LoadList(0);
-  m::LoadList(2);
   {
     const QSignalBlocker block(lstQueue->selectionModel());
     lstQueue->cells()->clear();
@@ -150,6 +150,7 @@ void ctlSearch::lstQueue_ItemClick() {
     lblUID2->hide();
     cmdSaveSinger->setEnabled(false);
   });
+  itemClickRows[0] = -1;
   const bool onTab = currentTab() == 1;
   if (onTab) m::SelectedSingerIndex = -1;
   const int32_t n = m::AreMultipleSelected(lstQueue, 0);
@@ -164,12 +165,9 @@ void ctlSearch::lstQueue_ItemClick() {
       stripState(lStatusQ) = -1;
       DrawEntryStatus(index, lStatusQ, 0);
       const QueueEntryText e = readQueueEntry(0, index - 1);
-      if (!e.uid.isEmpty()) {
-        lblUID2->setText(QStringLiteral("UID: ") + e.uid);
-        lblUID2->adjustSize();
-        lblUID2->show();
-      }
+      showUidLabel(lblUID2, e.uid, 1);
       setSingerButtons(0, index - 1, e.path, onTab);
+      itemClickRows[0] = index - 1;
     }
   });
   s([&] { UpdateButtons(); });
@@ -192,7 +190,26 @@ void ctlSearch::lstQueue_MouseUp(Qt::MouseButton button) {
     m::SetSelItem(lstQueue);
     lstQueue_ItemClick();
   }
-  if (lstQueue->cells()->rowCount() > 0 && lstQueue->currentIndex().isValid() && button == Qt::RightButton) doNewRC();
+  if (lstQueue->cells()->rowCount() > 0 && lstQueue->currentIndex().isValid() && button == Qt::RightButton) {
+    followRightClickedRow(0);
+    doNewRC();
+  }
+}
+
+void ctlSearch::followRightClickedRow(int32_t list) {
+  widgets::EngineListView* view = list == 0 ? lstQueue : lstRequests;
+  if (m::AreMultipleSelected(view, 1) != 1) return;
+  const int32_t row = selectedRow(view);
+  if (row < 0 || row == itemClickRows[static_cast<size_t>(list)]) return;
+  if (list == 0) lstQueue_ItemClick();
+  else lstRequests_ItemClick();
+}
+
+void ctlSearch::showUidLabel(QLabel* label, const QString& uid, int32_t tab) {
+  if (uid.isEmpty()) return;
+  label->setText(QStringLiteral("UID: ") + uid);
+  label->adjustSize();
+  label->setVisible(currentTab() == tab);
 }
 
 void ctlSearch::lstQueue_MouseUp() { lstQueue_MouseUp(Qt::LeftButton); }

@@ -85,6 +85,7 @@ void ctlSearch::lstRequests_ItemClick() {
     lblUID1->hide();
     cmdSaveSinger->setEnabled(false);
   });
+  itemClickRows[1] = -1;
   const int32_t n = m::AreMultipleSelected(lstRequests, 0);
   const bool onTab = currentTab() == 3;
   if (onTab) m::SelectedSingerIndex = -1;
@@ -101,12 +102,9 @@ void ctlSearch::lstRequests_ItemClick() {
       stripState(lStatusR) = -1;
       DrawEntryStatus(index, lStatusR, 1);
       const QueueEntryText e = readQueueEntry(1, index - 1);
-      if (!e.uid.isEmpty()) {
-        lblUID1->setText(QStringLiteral("UID: ") + e.uid);
-        lblUID1->adjustSize();
-        lblUID1->show();
-      }
+      showUidLabel(lblUID1, e.uid, 3);
       setSingerButtons(1, index - 1, e.path, onTab);
+      itemClickRows[1] = index - 1;
     } else {
       showCountText(lStatusR, QString::number(n) + QStringLiteral(" Item(s) Selected"));
     }
@@ -134,6 +132,7 @@ void ctlSearch::lstRequests_MouseUp(Qt::MouseButton button) {
   if (m::AreMultipleSelected(lstRequests, 1) == 1) {
     m::SetSelItem(lstRequests);
     if (!lstRequests->currentIndex().isValid()) return;
+    followRightClickedRow(1);
   }
   doNewRC();
 }

@@ -50,6 +50,7 @@ class RequestIntake {
                      int32_t timeStamp, const std::u16string& uid, int32_t firstLast);
 
   bool isAlreadyRequested(const std::u16string& song) const;
+  const Hooks& hooks() const { return hooks_; }
 
   static constexpr std::u16string_view kMessageEntry = u"[Message]";
 

@@ -30,17 +30,18 @@ class EngineListView;
 
 namespace zel::app {
 
-// What the player asks of the list work that lands later (list menus, playlist files, the tag
-// editors); an empty member does nothing.
+// What the player opens of the mixer section's forms; the program registers it
+// (registerPlaylistPlayer), tests put their own in.
 struct PlaylistSeams {
-  std::function<void()> mnuOpen_Click;
-  // The list menus' entries (the list options, "Show Friendly Titles", "List Information", "Save
-  // Playlist to File..."), by the entry's object name.
-  std::function<void(const QString& entry)> menuCommand;
   // The tag editors on mdlAPI::TagEditState, shown modally (true: the MP4 title editor).
   std::function<void(bool mp4)> showTagEditor;
 };
 PlaylistSeams& playlistSeams();
+
+// The order a folder's songs are added in, as a file manager shows names: letters regardless of
+// case, a run of digits by its value ("Track 2" before "Track 10"); names alike in that order
+// keep a fixed one (by their characters).
+bool nameOrderLess(const QString& a, const QString& b);
 
 class ctlPlaylist : public QWidget, public PlaylistPlayer {
   Q_OBJECT
@@ -205,6 +206,9 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void focusChanged(bool in);
   // The font-size notice at the list's bottom left, gone 2.2 s after the last call.
   void ShowFontSize();
+  // The list's font at fontSize, and the duration column fitted to it (the title takes the rest).
+  void applyListFont();
+  static constexpr int kDurIconRoom = 20, kDurMargin = 8;
   void tmrFontSize_Timer();
   // The small queries of the player's interface.
   int32_t isStopAfter();
@@ -424,6 +428,10 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   std::array<bool, 2> failSeen_{false, false};
   int faderTop_ = kFaderUnity;
   int pitchTop_ = kPitchNeutral;
+  // The knob and mode (speed or tempo) the host set for songs without karaoke graphics; a karaoke
+  // entry's key takes the knob only while that entry is current.
+  int hostPitchTop_ = kPitchNeutral;
+  int32_t hostPitchMode_ = 0;
   int trackerLeft_ = kTrackerLeft;
   bool pitchRestored_ = false;
   QMetaObject::Connection focusWatch_;

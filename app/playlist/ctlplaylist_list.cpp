@@ -114,7 +114,6 @@ void ctlPlaylist::listCommand(const QString& entry) {
   if (entry == QLatin1String("mnuAddFolder")) return mnuAddFolder_Click();
   if (entry == QLatin1String("mnuOpenList")) return mnuOpenList_Click();
   if (entry == QLatin1String("mnuSaveList") || entry == QLatin1String("mnuSavePlaylist2")) return mnuSaveList_Click();
-  if (auto& f = playlistSeams().menuCommand) f(entry);
 }
 
 int32_t ctlPlaylist::GetListStart() {
@@ -165,9 +164,7 @@ void ctlPlaylist::lstPlaylist_DblClick(int mark, Qt::KeyboardModifiers modifiers
     }
     ShowFontSize();
     c.zelSetPlaylistFontSize(fontSize);
-    QFont f = lstPlaylist->font();
-    f.setPointSize(fontSize);
-    lstPlaylist->setFont(f);
+    applyListFont();
     lstPlaylist->viewport()->update();
     c.zelSetRegInt("Playlist Font Size", fontSize);
     return;

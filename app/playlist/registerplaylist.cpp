@@ -3,8 +3,10 @@
 #include <QPointer>
 
 #include "app/lines/linemenus.h"
+#include "app/mixer/tageditors.h"
 #include "app/playlist/ctlplaylist.h"
 #include "app/shell/frmmain.h"
+#include "app/shell/mdlapi.h"
 #include "app/shell/panels.h"
 
 namespace zel::app {
@@ -22,6 +24,7 @@ void registerPlaylistPlayer() {
   lineTriggerSeams().playlistTrigger = [] {
     if (made) made->Trigger();
   };
+  playlistSeams().showTagEditor = [](bool mp4) { ShowTagEditorForm(mdlAPI::MainForm, mp4); };
 }
 
 }  // namespace zel::app

@@ -2,7 +2,8 @@
 
 namespace zel::app {
 
-// Makes the main window's playlist player this one, and lets decks with trigger mode 2 start it.
+// Makes the main window's playlist player this one, lets decks with trigger mode 2 start it, and
+// gives it the tag editors.
 void registerPlaylistPlayer();
 
 }  // namespace zel::app

@@ -11,6 +11,7 @@
 #include "app/shell/formwindow.h"
 #include "app/shell/mdlapi.h"
 #include "app/common/visualstyles.h"
+#include "app/widgets/captions.h"
 
 namespace zel::app {
 
@@ -52,7 +53,7 @@ frmCrash::frmCrash(QWidget* parent)
   cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
   cmdCancel->setGeometry(316, 190, 96, 28);
   cmdCancel->setAutoDefault(false);
-  for (QCheckBox* c : {chkNoOpen, chkDeleteDB, chkNoReindex}) c->setAccessibleName(c->text().remove(u'&'));
+  for (QCheckBox* c : {chkNoOpen, chkDeleteDB, chkNoReindex}) c->setAccessibleName(widgets::shownCaption(c->text()));
   cmdContinue->setAccessibleName(QStringLiteral("Continue"));
   cmdCancel->setAccessibleName(QStringLiteral("Cancel"));
 

@@ -208,6 +208,10 @@ frmMain*& frmMain::panelsOwner() {
 
 frmMain* frmMain::instance() { return loadedForm(); }
 
+void frmMain::stopPlaylistPreview() {
+  if (frmMain* f = instance(); f && f->playlist()) f->playlist()->preStop();
+}
+
 ZelWindow frmMain::messageWindow() const { return handle_->handle(); }
 
 QWidget* frmMain::frontWindow() {

@@ -79,6 +79,8 @@ class frmMain : public QWidget, public MainWindowHost {
   ~frmMain() override;
   // The loaded main window, or null.
   static frmMain* instance();
+  // The playlist player's item preview ends (ctlPlaylist::preStop), when the window has a player.
+  static void stopPlaylistPreview();
 
   ZelWindow messageWindow() const;
   // What comes forward when another copy of the program asks: a dialog or the splash of the
@@ -107,19 +109,30 @@ class frmMain : public QWidget, public MainWindowHost {
   std::function<int32_t()> soundDeviceCount;
   int importProbeLimitMs = kImportProbeLimitMs;
 
+  // The load's first step: what mdlAPI::Panels reaches of this window's panels.
+  void loadPanels();
+
   // --- the close (shut-down) ---
   // The questions of a close; false when the user kept the program running.
   bool Form_QueryUnload();
   // Everything after the questions, in order, to the end of the process.
   void ShutDown();
-  // The session ends (logout, SIGTERM, SIGINT): the shut-down without its questions.
+  // The session ends (logout, SIGTERM, SIGINT): the shut-down without its questions; before the
+  // load has run to its end, the end of the process with nothing saved.
   void SessionEnd();
 
   // --- layout ---
   void Update(int32_t noLoad);
   void Form_Resize();
+  // PlaylistPlayerShown from the setting "Interface - Pos Playlist" (2: no player).
+  void followPlaylistSetting();
   void InitDND(int32_t unregister) override;
   int minX = 0, minY = 0, maxX = 0, maxY = 0;
+  // While the lists below the lines are hidden the window is only as tall as the lines band:
+  // the height it had with them, given back when they show again; 0 while they show.
+  int heightWithLists = 0;
+  // The height the close stores for the normal window: its height with the lists.
+  int storedHeight() const { return heightWithLists > 0 ? heightWithLists : height(); }
   // Where the two layout settings put the three blocks (W the inner width, L the lines block's).
   enum class Block { Lines, Playlist, Mixer };
   struct Placement {
@@ -247,7 +260,6 @@ class frmMain : public QWidget, public MainWindowHost {
   void showSidebarLook(int index, int look);  // 0 normal, 1 hover, 2 disabled
   bool pointerOverSidebar(int index);
   void finishChange();
-  void loadPanels();
   void enableMainWindows();
   void disableMainWindows();
   void step(const QString& prefix, const std::function<void()>& fn);
@@ -255,6 +267,8 @@ class frmMain : public QWidget, public MainWindowHost {
   void bringSplashBack();
   void hideSplash();
   int linesBlockWidth() const;
+  // The lists below the lines are switched off (not moved to a window of their own).
+  bool listsHidden() const;
   // The window whose panels mdlAPI::Panels reaches.
   static frmMain*& panelsOwner();
 
@@ -280,6 +294,8 @@ class frmMain : public QWidget, public MainWindowHost {
   bool Sliding = false;
   std::vector<int> slide_;  // positions still to come
   bool ended_ = false;
+  bool loaded_ = false;  // the load ran to its end: every control holds what the shut-down saves
+  bool layingOutForShow_ = false;  // the first show is under way: the layout runs while hidden
   bool closing_ = false;
   bool shutDownStarted_ = false;
   int importResult_ = -1;

@@ -17,6 +17,8 @@ constexpr int kPreviewMargin = 6;
 constexpr int kPlaylistExtra = 609;  // the playlist player's least width with the mixer's
 }  // namespace
 
+bool frmMain::listsHidden() const { return m::SeparateWindows == 0 && m::Options.SearchPanelShown != 1; }
+
 int frmMain::linesBlockWidth() const {
   return m::Options.VisibleLines * kLineWidth + 2 * kSidebarWidth + 1;
 }
@@ -89,11 +91,21 @@ frmMain::Placement frmMain::placeBlocks(int posMain, int posPlaylist, int W, int
   return p;
 }
 
+void frmMain::followPlaylistSetting() {
+  const QString pos = m::GetSetting(QStringLiteral("Settings"), QStringLiteral("Interface - Pos Playlist"),
+                                    QStringLiteral("0"));
+  m::Options.PlaylistPlayerShown = m::TrimBlanks(pos).toInt() == 2 ? 0 : 1;
+}
+
 void frmMain::Update(int32_t noLoad) {
   const QString prefix = QStringLiteral("frmmain.update(): ");
   ProgramOptions& o = m::Options;
   int old = deckCount();
   bool added = false;
+
+  // The layout setting governs whether the player is shown, also when the options were just reset
+  // to their defaults: the limits and the player below must not go by the default.
+  step(prefix, [&] { followPlaylistSetting(); });
 
   // 1.
   step(prefix, [&] {
@@ -157,12 +169,21 @@ void frmMain::Update(int32_t noLoad) {
     }
     maxY = (m::SeparateWindows == 1 || o.SearchPanelShown != 1) ? minY : 2 * m::PrimaryMonitorHeight();
     maxX = o.PlaylistPlayerShown == 1 ? 4 * m::PrimaryMonitorWidth() : minX;
+    // The lists going: the window's height with them is kept for their return.
+    if (listsHidden() && isVisible() && windowState() == Qt::WindowNoState && heightWithLists == 0 &&
+        height() > maxY)
+      heightWithLists = height();
     applySizeLimits();
   });
   // 9.
   step(prefix, [&] {
-    if (windowState() == Qt::WindowNoState && (width() < minX || height() < minY))
-      resize(std::max(width(), minX), std::max(height(), minY));
+    if (windowState() != Qt::WindowNoState) return;
+    int h = std::max(height(), minY);
+    if (!listsHidden() && heightWithLists > 0) {
+      h = std::clamp(heightWithLists, minY, std::max(maxY, minY));
+      heightWithLists = 0;
+    }
+    if (width() < minX || h != height()) resize(std::max(width(), minX), h);
   });
   // 10.
   step(prefix, [&] { pContainer->setVisible(o.SearchPanelShown == 1 && m::SeparateWindows == 0); });
@@ -227,7 +248,9 @@ void frmMain::Update(int32_t noLoad) {
 }
 
 void frmMain::Form_Resize() {
-  if (!isVisible()) return;
+  // A hidden window is laid out only as it is about to be shown, so its first frame shows every
+  // block in its place.
+  if (!isVisible() && !layingOutForShow_) return;
   const QString prefix = QStringLiteral("frmMain.Resize(): ");
   ProgramOptions& o = m::Options;
   int xfTop = kLineHeight;
@@ -265,21 +288,17 @@ void frmMain::Form_Resize() {
         searchWidth = pContainer->width() - 8;
       }
       lPreviewScreen->setVisible(!ctlKaraoke1->isHidden());
-      ctlSearch1->resize(std::max(searchWidth, 0), ctlSearch1->height());
-      if (listPanel_ && m::SearchPanel == listPanel_) listPanel_->DoValidateColumns();
+      // Width and height at once: the panel lays itself out once, at its new size.
       pContainer->resize(pContainer->width(), std::max(height() - pContainer->y(), 0));
-      ctlSearch1->resize(ctlSearch1->width(), std::max(pContainer->height() - 8, 0));
+      ctlSearch1->resize(std::max(searchWidth, 0), std::max(pContainer->height() - 8, 0));
+      if (listPanel_ && m::SearchPanel == listPanel_) listPanel_->DoValidateColumns();
     });
   // 4.
   if (!isMinimized()) {
     const int L = linesBlockWidth();
     int linesLeft = pLineContainer->x();
     // a.
-    step(prefix, [&] {
-      const QString pos = m::GetSetting(QStringLiteral("Settings"), QStringLiteral("Interface - Pos Playlist"),
-                                        QStringLiteral("0"));
-      o.PlaylistPlayerShown = m::TrimBlanks(pos).toInt() == 2 ? 0 : 1;
-    });
+    step(prefix, [&] { followPlaylistSetting(); });
     // b.
     step(prefix, [&] {
       pLineContainer->resize(L, pLineContainer->height());

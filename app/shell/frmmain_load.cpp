@@ -21,7 +21,6 @@ namespace {
 constexpr int kLeastScreenHeight = 740;
 constexpr int kStagedTicks = 12;
 constexpr int kShowTick = 1, kLayoutTick = 4;
-constexpr int kMinVisibleLines = 3;
 
 QString tagOf(const QObject* o) { return o->property("Tag").toString(); }
 void setTag(QObject* o, const QString& t) { o->setProperty("Tag", t); }
@@ -38,12 +37,6 @@ void normalCursor() {
 
 void status(const QString& text) {
   if (frmStartup* s = frmStartup::instance()) s->ShowText(text);
-}
-
-void clampVisibleLines(ProgramOptions& o) {
-  const int most = m::MaxVisibleLines();
-  if (o.VisibleLines > most) o.VisibleLines = most;
-  if (o.VisibleLines < kMinVisibleLines) o.VisibleLines = kMinVisibleLines;
 }
 
 }  // namespace
@@ -118,10 +111,12 @@ void frmMain::loadPanels() {
 bool frmMain::Form_Load() {
   const QString prefix = QStringLiteral("frmMain.Load() - ");
   auto s = [&](const std::function<void()>& fn) { step(prefix, fn); };
-  auto end = [this] {
-    // The program ends here, with no shut-down: nothing was started that needs one.
+  // The program ends here, with no shut-down: nothing was started that needs one. A machine it
+  // cannot run on is a failed start (exit code 1); the host's Cancel is not.
+  auto end = [this](bool failed = false) {
     ended_ = true;
-    engine_.dieNow(0);
+    if (failed) engine_.exitWithFailure();
+    else engine_.dieNow(0);
     return false;
   };
   bool stop = false;
@@ -149,7 +144,7 @@ bool frmMain::Form_Load() {
                "Zel Initialization Error", 1, "", "", 0, "", 0);
     stop = true;
   });
-  if (stop) return end();
+  if (stop) return end(true);
   // 5. No settings page can be opened from here: the box only says why the program ends.
   s([&] {
     const int32_t h = m::PrimaryMonitorHeight();
@@ -165,7 +160,7 @@ bool frmMain::Form_Load() {
                "Adjust Screen Scaling", "", 0, "Click \"OK\" to Exit the Program doing Nothing", 0);
     stop = true;
   });
-  if (stop) return end();
+  if (stop) return end(true);
   // 6. A run count that is no number counts as 0.
   s([&] {
     bool ok = false;
@@ -185,25 +180,21 @@ bool frmMain::Form_Load() {
   });
   // 8. The options, with this window as the target of every engine message.
   s([&] {
-    const int32_t r = engine_.loadOptions(o, messageWindow());
-    if (r != 0) {
-      resetToDefaults(o, m::MaxVisibleLinesFor(true));
-      engine_.saveOptions(o);
+    OptionsLoadHooks hooks;
+    hooks.beforeBox = [this] {
       hideSplash();
       normalCursor();
-      if (r == -1) {
-        m::FirstRun = 1;
-        if (dialogs.wizard) dialogs.wizard();
-      } else {
-        showOptionsResetNotice(messageWindow());
-      }
-    }
+    };
+    hooks.showWizard = [this] {
+      if (dialogs.wizard) dialogs.wizard();
+    };
+    hooks.showResetNotice = [this] { showOptionsResetNotice(messageWindow()); };
+    loadOptionsAtStart(o, messageWindow(), engine_, m::MaxVisibleLinesFor(true), hooks);
     busy();
     bringSplashBack();
   });
-  // 9.
+  // 9. (The preview size's fix is among the start fixes of step 14.)
   s([&] {
-    o.SmallerPreview = o.SmallerPreview % 2;
     m::BestMatch = zelGetRegInt("Best Match", 1);
     engine_.setBestMatch(m::BestMatch);
   });
@@ -245,19 +236,8 @@ bool frmMain::Form_Load() {
     bringSplashBack();
   });
   if (stop) return end();
-  // 12.
-  s([&] {
-    if (o.DefaultTriggerMode < 0 || o.DefaultTriggerMode > 4 || o.DefaultTriggerMode == 3)
-      o.DefaultTriggerMode = 2;
-    busy();
-  });
-  // 13.
-  s([&] {
-    o.EqBandMeters = 1;
-    const int most = m::MaxVisibleLines();
-    if (o.VisibleLines > most) o.VisibleLines = most;
-    else if (o.VisibleLines < kMinVisibleLines) o.VisibleLines = kMinVisibleLines;
-  });
+  // 12 and 13 are among the start fixes of step 14.
+  busy();
   // 14. The last run did not end cleanly.
   s([&] {
     if (m::TrimBlanks(m::GetSetting(QStringLiteral("Settings"), QStringLiteral("Running"),
@@ -266,10 +246,15 @@ bool frmMain::Form_Load() {
       normalCursor();
       if (dialogs.crash) dialogs.crash();  // its Cancel ends the program there
     }
-    if (m::NoBackgroundIndex == 1) {
-      o.IndexId3 = 0;
-      m::LogInfo(QStringLiteral("Setting IndexID3 = 0 (Crash Dialog)"));
-    }
+  });
+  // The fixes of every start (those of steps 9, 12, 13, 14 and 17), once the crash dialog has
+  // answered, and the options saved with them.
+  s([&] {
+    StartFixInputs in;
+    in.crashDialogNoReindex = m::NoBackgroundIndex == 1;
+    in.waveOutDevices = soundDevices;
+    in.maxVisibleLines = m::MaxVisibleLines();
+    applyStartFixes(o, in, [](const std::string& line) { m::LogInfo(QString::fromStdString(line)); });
     busy();
     frmStartup* splash = frmStartup::load();
     if (!splash->isVisible()) splash->show();
@@ -283,12 +268,6 @@ bool frmMain::Form_Load() {
   });
   // 16.
   s([&] { m::FillGenreTable(); });
-  // 17.
-  s([&] {
-    if (soundDevices == 1) o.PreviewDeviceEnabled = 0;
-    clampVisibleLines(o);
-    engine_.saveOptions(o);
-  });
   // 18.
   s([&] {
     status(QStringLiteral("Initializing Audio"));
@@ -393,6 +372,7 @@ bool frmMain::Form_Load() {
   s([&] { engine_.findExtProg(4, ""); });
   // 36.
   m::DragSourceLine = -1;
+  loaded_ = true;
   return true;
 }
 
@@ -426,6 +406,8 @@ void frmMain::tmrSkinReload_Timer() {
       const int h = zelGetRegInt("Main Window Height", 0) / kTwipsPerPixel;
       const int state = zelGetRegInt("Main Window", 0);
       move(left, top);
+      // With the lists off the window is only the lines band: their height waits for their return.
+      if (listsHidden() && h > maxY) heightWithLists = h;
       resize(std::max(w, minX), std::max(h, minY));
       setWindowState(state == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
     });
@@ -437,7 +419,12 @@ void frmMain::tmrSkinReload_Timer() {
     });
     step(prefix, [&] {
       hideSplash();
+      // Laid out before the first frame: the toolkit's first resize comes while the window is
+      // still hidden.
+      layingOutForShow_ = true;
+      Form_Resize();
       if (!isVisible()) show();
+      layingOutForShow_ = false;
       update();
       frmStartup* splash = frmStartup::load();
       if (!splash->isVisible()) splash->show();

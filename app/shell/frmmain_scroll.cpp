@@ -151,7 +151,8 @@ void frmMain::EnsureLineVisible(int index) {
     if (left < v) {
       HScroll->setValue(std::max(left, HScroll->minimum()));
     } else {
-      const int needed = left + kLineWidth + 2 * kSidebarWidth - pLineContainer->width();
+      // The line comes in as the last one in view, the strip at rest on a line boundary.
+      const int needed = (index + 1 - m::Options.VisibleLines) * kLineWidth - kSidebarWidth;
       if (needed > v) HScroll->setValue(std::min(needed, HScroll->maximum()));
     }
     line = 3;

@@ -8,25 +8,15 @@
 #include <unistd.h>
 
 #include "app/common/visualstyles.h"
-#include "app/dialogs/requestdialogs.h"
-#include "app/dialogs/singerdialogs.h"
-#include "app/lines/registerlines.h"
-#include "app/playlist/registerplaylist.h"
-#include "app/mixer/mixerforms.h"
-#include "app/panel/ctlsearch.h"
-#include "app/shell/frmcrash.h"
 #include "app/shell/frmmain.h"
-#include "app/shell/frmprogress.h"
-#include "app/shell/frmwizard.h"
 #include "app/shell/mdlapi.h"
+#include "app/shell/programwiring.h"
 #include "app/shell/sessionend.h"
-#include "app/shell/shellforms.h"
 #include "app/shell/startup.h"
 #include "engine/zel.h"
-#include "app/karaoke/karaokeseams.h"
-#include "app/kscreen/layouteditorseams.h"
 #include "platform/core/paths.h"
 #include "app/widgets/engineui.h"
+#include "app/widgets/formfonts.h"
 #include "app/widgets/listviewhooks.h"
 #include "app/widgets/qtuiqueue.h"
 #include "app/widgets/uimap.h"
@@ -34,6 +24,9 @@
 namespace {
 
 namespace m = zel::app::mdlAPI;
+
+// How long the start waits for a copy that is just ending to let go of the data folder.
+constexpr int32_t kDataFolderWaitMs = 3000;
 
 // A step of Main that fails is logged, and the start goes on.
 void step(const std::function<void()>& fn) {
@@ -95,9 +88,12 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quintaro Studio 9"));
   // 5. Every window in the dark look.
   zel::app::VisualStyles::installApplicationTheme();
-  zel::app::VisualStyles::setDarkControlHooks({widgets::setDarkModeFor, widgets::subclassOptionFor});
-  widgets::installQtUiQueue();
-  widgets::installEngineUiServices();
+  // The forms' captions in the font their geometry is laid out for.
+  widgets::installFormsFont();
+  zel::app::wireUiServices();
+  // The check aid: what is on the screen, for scripts that drive the program (from the first box
+  // on, also the boxes of a start that ends early).
+  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) widgets::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
 
   // 6. One running copy per user: a second start brings the first to the front and ends before it
   // touches the data folder or any setting.
@@ -128,6 +124,13 @@ int main(int argc, char** argv) {
     box(QStringLiteral("Zel Critical Error"), problem, true);
     return 1;
   }
+  // A copy started from another desktop login (another runtime folder, so step 6 did not find
+  // it) on the same data folder: one box, and this copy ends before it writes anything.
+  if (zelLockDataFolder(kDataFolderWaitMs) == -1) {
+    const zel::app::StartBox refusal = zel::app::dataFolderInUse(m::DataFolder);
+    box(refusal.title, refusal.text, true);
+    m::ExitWithFailure();
+  }
 
   // 13 to 15.
   step(zel::app::recordStart);
@@ -143,33 +146,10 @@ int main(int argc, char** argv) {
   // 17.
   step(zel::app::buildFilePatterns);
 
-  // The check aid: what is on the screen, for scripts that drive the program.
-  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) widgets::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
-
   // 18. The main window; its load does the rest of the start.
-  zel::app::installRequestDialogs();
-  zel::app::installSingerDialogs();
-  zel::app::registerDeckLines();
-  zel::app::registerPlaylistPlayer();
-  zel::app::registerMixerForms();
-  zel::app::registerShellForms();
-  zel::app::registerPanelForms();
-  zel::app::registerKaraokeForms();
-  zel::app::registerLayoutEditorForms();
+  zel::app::wireForms();
   zel::app::frmMain w;
-  widgets::setBringToFront([&w] { w.BringToFront(); });
-  w.dialogs.wizard = [&w] {
-    zel::app::frmWizard wizard(&w);
-    wizard.exec();
-  };
-  w.dialogs.crash = [&w] {
-    zel::app::frmCrash crash(&w);
-    crash.exec();
-  };
-  w.dialogs.importWindow = [&w] {
-    zel::app::frmProgress progress(&w);
-    progress.exec();
-  };
+  zel::app::wireMainWindow(w);
   // A logout or a signal ends the program as its close would, without the questions, so that
   // "Running" is cleared.
   zel::app::installTerminationSignals(&w, [&w] { w.SessionEnd(); });

@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "app/shell/formwindow.h"
 #include "app/shell/frmstartup.h"
 #include "app/shell/mounts.h"
 #include "app/common/filedialogs.h"
+#include "app/common/helpsite.h"
 #include "platform/core/paths.h"
 
 namespace zel::app::mdlAPI {
@@ -116,12 +118,14 @@ int32_t LoadSingerFromQueue(int32_t list, int32_t index, QString* pathOut) {
   c.requestUid = fromField(uid, kZelQueueUidUnits).left(CurrentSingerRecord::kRequestUidChars);
   c.key = (key < -6 || key > 6) ? int16_t{0} : key;
   const bool videoAsKaraoke = type == 5 && KScreenLayout.videoAsKaraoke != 0;
+  const bool graphics = !(type == 1 || type == 2 || (type == 5 && !videoAsKaraoke));
   bool replaced = false;
-  if (type == 1 || type == 2 || (type == 5 && !videoAsKaraoke)) {
-    c.name.clear();  // audio without graphics has no singer
-    replaced = true;
-  } else if (TrimBlanks(c.name).isEmpty() || c.name.startsWith(u'[')) {
-    c.name = QStringLiteral("Unknown Singer");
+  // A named singer goes with the song whatever its type (a host queues MP3s and videos to sing
+  // to); without a name, karaoke counts an unknown singer and other songs none.
+  const QString unknown = QStringLiteral("Unknown Singer");
+  const bool named = !TrimBlanks(c.name).isEmpty() && !c.name.startsWith(u'[');
+  if (!named || (!graphics && TrimBlanks(c.name) == unknown)) {
+    c.name = graphics ? unknown : QString();
     replaced = true;
   }
   if (replaced) {
@@ -178,6 +182,11 @@ int32_t SaveSetting(const QString& section, const QString& key, const QString& v
 }
 
 void LogInfo(const QString& text) { zelLogInfo(utf8(text).constData()); }
+
+void ExitWithFailure() {
+  std::fflush(nullptr);
+  ::_exit(1);  // engine threads may still run: no static teardown under them
+}
 
 void GuardedStep(const QString& logPrefix, const std::function<void()>& step) {
   try {
@@ -279,8 +288,10 @@ int16_t WebPictureExists(const QString& userName) {
   if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') ||
       name.contains(QStringLiteral("..")))
     return 0;
-  return FileExists(DataFolder + QStringLiteral("/Profiles/WebTemp/") + name +
-                    QStringLiteral(".jpg"))
+  // The engine names the file as the guest typed the name: the saved singer's spelling first,
+  // then any letter case.
+  return plat::findFileNoCase((DataFolder + QStringLiteral("/Profiles/WebTemp")).toStdString(),
+                              (name + QStringLiteral(".jpg")).toStdString())
              ? -1
              : 0;
 }
@@ -398,15 +409,7 @@ void LaunchHelp() {
       "This will launch Zel's Help in your default Web Browser. Would you like to continue?",
       "Zel Help", 0, "", "", 1, "", 0);
   if (yes != 1) return;
-  QString site = GetSetting(QStringLiteral("Settings"), QStringLiteral("Help Site Address"), {});
-  while (site.endsWith(u'/')) site.chop(1);
-  // Only a web address of the help site is opened, never a file or a program.
-  if (!site.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive) ||
-      site.size() <= 8) {
-    LogInfo(QStringLiteral("LaunchHelp: no help site address is set"));
-    return;
-  }
-  ShellOpen(site + QStringLiteral("/support"));
+  OpenHelpPage(HelpPageAddress(QStringLiteral("/support"), QStringLiteral("support")));
 }
 
 QString OpenFileDialog(QWidget* owner, const QString& filter, const QString& title, int32_t,

@@ -74,6 +74,14 @@ std::optional<StartBox> versionRefusal(int32_t version) {
                                  "contact support for assistance.")};
 }
 
+StartBox dataFolderInUse(const QString& dataFolder) {
+  return {QStringLiteral("Quintaro Studio is Already Running"),
+          QStringLiteral("Quintaro Studio is already running on this data folder, started from another "
+                         "desktop login:\r\n\r\n%1\r\n\r\nClose it there first, or start this copy with "
+                         "a data folder of its own (--data DIR).")
+              .arg(dataFolder)};
+}
+
 void setInitialState() {
   namespace m = mdlAPI;
   m::UploadFormOpen = 0;
@@ -119,24 +127,19 @@ void recordStart() {
   std::srand(static_cast<unsigned>(QTime::currentTime().msecsSinceStartOfDay() / 1000));
 }
 
-int32_t loadOptionsAtStart(ProgramOptions& o, ZelWindow window, int monitorWidth,
-                           int waveOutDevices, const OptionsLoadHooks& hooks) {
-  int32_t r = loadProgramOptions(o, window);
-  if (r != 0) {
-    resetToDefaults(o, maxVisibleLinesForWidth(monitorWidth, true));
-    saveProgramOptions(o);
-    if (r == -1) {
-      mdlAPI::FirstRun = 1;
-      if (hooks.showWizard) hooks.showWizard();
-    } else if (hooks.showResetNotice) {
-      hooks.showResetNotice();
-    }
+int32_t loadOptionsAtStart(ProgramOptions& o, ZelWindow window, MainEngine& engine, int defaultVisibleLines,
+                           const OptionsLoadHooks& hooks) {
+  const int32_t r = engine.loadOptions(o, window);
+  if (r == 0) return r;
+  resetToDefaults(o, defaultVisibleLines);
+  engine.saveOptions(o);
+  if (hooks.beforeBox) hooks.beforeBox();
+  if (r == -1) {
+    mdlAPI::FirstRun = 1;
+    if (hooks.showWizard) hooks.showWizard();
+  } else if (hooks.showResetNotice) {
+    hooks.showResetNotice();
   }
-  StartFixInputs in;
-  in.waveOutDevices = waveOutDevices;
-  in.maxVisibleLines = maxVisibleLinesForWidth(monitorWidth, o.PlaylistPlayerShown == 1);
-  applyStartFixes(o, in, nullptr);
-  saveProgramOptions(o);
   return r;
 }
 

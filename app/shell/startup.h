@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/shell/mainengine.h"
 #include "app/shell/programoptions.h"
 
 namespace zel::app {
@@ -33,6 +34,9 @@ QString startEngine(const std::string& programFolder, const std::string& dataFol
 QString engineStartProblem(int32_t initLineResult, int32_t initCurlResult);
 // The box for an engine of another version than the one the program is built for.
 std::optional<StartBox> versionRefusal(int32_t version);
+// The box of a start refused because another copy (from another desktop login) holds the data
+// folder.
+StartBox dataFolderInUse(const QString& dataFolder);
 
 // The module state Main sets before the engine starts: pictures folder, padding, drag and
 // crossfader state, the upload flag.
@@ -43,16 +47,20 @@ void recordStart();
 // The engine's video patterns, and the fixed audio and karaoke patterns.
 void buildFilePatterns();
 
-// What the options load shows: the first-run wizard when none are stored (-1), the reset notice
-// when the stored record has another size (-2).
+// What the options load shows once it has reset the options: first `beforeBox` (the start hides
+// its splash), then the first-run wizard when none were stored (-1), or the reset notice when the
+// stored record had another size (-2).
 struct OptionsLoadHooks {
+  std::function<void()> beforeBox;
   std::function<void()> showWizard;
   std::function<void()> showResetNotice;
 };
-// Loads the options with the message window; resets them to their defaults when none (or another
-// size) were stored, shows the wizard or the notice, then applies the fixes of every start and
-// saves. Returns the load result.
-int32_t loadOptionsAtStart(ProgramOptions& o, ZelWindow window, int monitorWidth, int waveOutDevices,
+// The main window's load of the options: through `engine`, with the window that receives every
+// engine message. When none (or another size) were stored they get their defaults, with
+// `defaultVisibleLines` lines, are saved at once, and the wizard or the notice shows. Returns the
+// load result. The fixes of every start come later in the load (applyStartFixes), once the crash
+// dialog has answered.
+int32_t loadOptionsAtStart(ProgramOptions& o, ZelWindow window, MainEngine& engine, int defaultVisibleLines,
                            const OptionsLoadHooks& hooks = {});
 // The "Options Reset to Defaults" notice, owned by the window.
 void showOptionsResetNotice(ZelWindow owner);

@@ -63,8 +63,8 @@ class DarkHintOnShow : public QObject {
 int32_t setDarkMode(ZelWindow window) {
   QWidget* w = widgetFor(window);
   if (!w) return -1;
-  w->setPalette(darkPalette(windowColour(w)));
-  for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) b->setPalette(darkPalette(windowColour(b)));
+  darkenUnsetColours(w, darkPalette(windowColour(w)));
+  for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) darkenUnsetColours(b, darkPalette(windowColour(b)));
   if (w->isWindow() && !w->property(kDarkHinted).toBool()) {
     w->setProperty(kDarkHinted, true);
     if (w->windowHandle()) setGtkDarkHint(w);

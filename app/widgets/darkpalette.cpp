@@ -1,6 +1,7 @@
 #include "app/widgets/darkpalette.h"
 
 #include <QColor>
+#include <QWidget>
 
 namespace widgets {
 
@@ -24,6 +25,23 @@ QPalette darkPalette(unsigned back) {
   p.setColor(QPalette::Disabled, QPalette::ButtonText, rgb(0x808080));
   p.setColor(QPalette::Disabled, QPalette::Text, rgb(0x808080));
   return p;
+}
+
+void darkenUnsetColours(QWidget* w, const QPalette& dark) {
+  if (!w) return;
+  QPalette p = w->palette();
+  bool changed = false;
+  for (int g = 0; g < QPalette::NColorGroups; ++g) {
+    const auto group = static_cast<QPalette::ColorGroup>(g);
+    for (int r = 0; r < QPalette::NColorRoles; ++r) {
+      const auto role = static_cast<QPalette::ColorRole>(r);
+      // Only the roles the dark palette gives, and only where the widget has none of its own.
+      if (!dark.isBrushSet(group, role) || p.isBrushSet(group, role)) continue;
+      p.setBrush(group, role, dark.brush(group, role));
+      changed = true;
+    }
+  }
+  if (changed) w->setPalette(p);
 }
 
 }  // namespace widgets

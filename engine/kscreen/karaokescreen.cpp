@@ -96,8 +96,9 @@ ScreenElements& KaraokeScreen::elements() {
 }
 
 OverlayFrame KaraokeScreen::overlayFrame() {
-  return OverlayFrame{layer_, scale_.load(), mode_.load(), ports_.layout(), screenLine_.load(),
-                      ports_};
+  OverlayFrame f{layer_, scale_.load(), mode_.load(), ports_.layout(), screenLine_.load(), ports_};
+  f.qrShown = elements().qrCodeShown(f);
+  return f;
 }
 
 std::u16string KaraokeScreen::layoutBackground() const {

@@ -129,7 +129,7 @@ KScreenLayout defaultKScreenLayout() {
   l.listBold = 1;
   for (int m : {0, 1}) l.showHeader[m] = l.showFooter[m] = 1;
   plat::copyToField(l.headerText[0], kCaptionChars, u"Karaoke Tonight");
-  plat::copyToField(l.footerText[0], kCaptionChars, u"Scan the code to request a song");
+  plat::copyToField(l.footerText[0], kCaptionChars, kScanPromise);
   plat::copyToField(l.headerText[1], kCaptionChars, u"Now Singing: %SINGER%");
   plat::copyToField(l.footerText[1], kCaptionChars, u"%SONG%");
   plat::copyToField(l.background, kBackgroundChars, u"COLOR");

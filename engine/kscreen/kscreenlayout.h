@@ -37,6 +37,8 @@ BackgroundSpec readBackgroundSpec(std::u16string_view key, const std::string& da
 
 // The layout the program ships as assets/kscreenlayout.dat (a test checks that the file is this).
 KScreenLayout defaultKScreenLayout();
+// Its standby footer, which speaks of the request QR code: drawn only while the code is.
+inline constexpr char16_t kScanPromise[] = u"Scan the code to request a song";
 
 class KScreenLayouts {
  public:

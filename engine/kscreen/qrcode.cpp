@@ -248,6 +248,12 @@ void stretchDarkest(plat::Surface& target, const QRect& to, const plat::Surface&
   }
 }
 
+bool QrCode::shownOn(const OverlayFrame& f) const {
+  if (!shows(f.mode, f.layout, f.ports.videoSettings())) return false;
+  std::lock_guard<std::mutex> lk(m_);
+  return picture_.has_value();
+}
+
 int32_t QrCode::draw(const OverlayFrame& f, int32_t arg) {
   const int32_t m = f.mode;
   if (f.layer.isNull() || !shows(m, f.layout, f.ports.videoSettings())) return 0;

@@ -38,6 +38,8 @@ class QrCode {
               const std::string& programFolder);
   // The element on the screen thread: 0 only tells, 1 draws when changed, 2 draws.
   int32_t draw(const OverlayFrame& f, int32_t arg);
+  // Whether the frame's screen shows a code: its layout shows it there and a picture was made.
+  bool shownOn(const OverlayFrame& f) const;
 
   // The address "HTTP URL" holds now (or the default), at most 259 characters.
   static std::u16string currentAddress();

@@ -5,6 +5,7 @@
 
 #include "engine/core/atomics.h"
 #include "engine/kscreen/fieldtext.h"
+#include "engine/kscreen/kscreenlayout.h"
 #include "engine/kscreen/screenrules.h"
 #include "engine/kscreen/screensurface.h"
 #include "platform/gfx/fontnames.h"
@@ -144,6 +145,7 @@ int32_t ScreenCaptions::draw(const OverlayFrame& f, int32_t arg) {
   tk.colour = ald(l.captionColour[m]);
   tk.header = readField(l.headerText[m], kCaptionShownUnits);
   tk.footer = readField(l.footerText[m], kCaptionShownUnits);
+  tk.qrShown = f.qrShown;
   std::u16string title;
   if (f.screenLine) {
     tk.singer = readField(f.screenLine->singer, kSingerCompareUnits - 1);
@@ -177,8 +179,10 @@ int32_t ScreenCaptions::draw(const OverlayFrame& f, int32_t arg) {
   };
   if (tk.showHeader)
     drawBand(f.layer, s, expandScreenTemplate(trimmed(tk.header), tk.singer, title), rgb, align, false);
-  if (tk.showFooter)
-    drawBand(f.layer, s, expandScreenTemplate(trimmed(tk.footer), tk.singer, title), rgb, align, true);
+  // The default footer asks guests to scan the QR code: without a code it would promise nothing.
+  const std::u16string footer = trimmed(tk.footer);
+  if (tk.showFooter && (tk.qrShown || footer != kScanPromise))
+    drawBand(f.layer, s, expandScreenTemplate(footer, tk.singer, title), rgb, align, true);
   return 0;
 }
 

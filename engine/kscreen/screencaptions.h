@@ -45,6 +45,7 @@ class ScreenCaptions {
   struct TextKey {
     int32_t showHeader = 0, showFooter = 0, align = 0, colour = 0;
     std::u16string header, footer, singer;
+    bool qrShown = false;
     bool operator==(const TextKey&) const = default;
   };
   void drawBand(plat::Surface& layer, int s, std::u16string_view text, uint32_t rgb,

@@ -22,6 +22,7 @@ struct OverlayFrame {
   const KScreenLayout* layout;  // the live layout, read field by field
   LineRecord* screenLine;      // the line on screen, or null
   ScreenPorts& ports;
+  bool qrShown = false;        // the request QR code is on this screen (ScreenElements::qrCodeShown)
 };
 
 class ScreenElements {
@@ -33,6 +34,8 @@ class ScreenElements {
   // tells whether something changed (non-zero), 1 draws what changed, 2 draws.
   virtual int32_t drawUpcomingSingers(const OverlayFrame&, int32_t /*arg*/) { return 0; }
   virtual int32_t drawQrCode(const OverlayFrame&, int32_t /*arg*/) { return 0; }
+  // The QR code is on this frame's screen: its layout shows it and a code was made.
+  virtual bool qrCodeShown(const OverlayFrame&) { return false; }
   // The first upcoming singer has a name (the CD+G area then moves right for the pictures).
   virtual bool firstSingerNamed() { return false; }
   // Characters of the upcoming-singers list text shown now (the album screen gives way to it).

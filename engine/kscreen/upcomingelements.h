@@ -15,6 +15,7 @@ class UpcomingElements : public ScreenElements {
   void refreshPictures(const OverlayFrame& f) override { singers_.refreshPictures(f); }
   int32_t drawUpcomingSingers(const OverlayFrame& f, int32_t arg) override { return singers_.draw(f, arg); }
   int32_t drawQrCode(const OverlayFrame& f, int32_t arg) override { return qr_.draw(f, arg); }
+  bool qrCodeShown(const OverlayFrame& f) override { return qr_.shownOn(f); }
   bool firstSingerNamed() override { return singers_.firstSingerNamed(); }
   size_t shownListTextLength() override { return singers_.shownListTextLength(); }
   bool drawCollage(plat::Surface& frame, int maxSingers) override;

@@ -158,7 +158,8 @@ CellLook ListPainter::computeCell(int listId, int row, int column, std::string_v
     c.textColour = s_.normalText;
   }
   c.fillFrom = firstColumn ? (state.hasIcon ? kIconFill : kNoIconFill) : 0;
-  c.labelInset = firstColumn ? kFirstInset : kOtherInset;
+  // The first column's label starts after the row's icon, as the fill does.
+  c.labelInset = firstColumn ? (state.hasIcon ? kIconFill : 0) + kFirstInset : kOtherInset;
   c.labelDown = state.hasIcon;
   c.alignRight = listId == kListSavedSongs ? column >= 1 : column >= 2;
 
@@ -248,7 +249,10 @@ CellLook ListPainter::computeCell(int listId, int row, int column, std::string_v
                                  static_cast<int64_t>(std::time(nullptr)));
       break;
   }
-  if (playlist) {
+  if (playlist && state.dropHighlight) {
+    // The drop highlight's colours stand for the whole row, whatever its type and marks.
+    c.playlistRepaint = field == 'D' && !missing;
+  } else if (playlist) {
     if (missing) {
       c.textColour = kMissingText;
     } else if (field == 'D') {

@@ -953,6 +953,14 @@ int32_t SingerStore::load(std::u16string_view path, const SingerImportProgress* 
   sortLocked();
   // After a damaged or foreign read the store does not know every singer: no file is an orphan.
   if (sound) removeOrphanPictures();
+  if (progress) {
+    // What came in, whichever version wrote the file: an import reports these.
+    int32_t songs = 0;
+    for (const SingerRecord& s : singers_) songs += s.raw.songCount;
+    if (progress->singers) ast(*progress->singers, static_cast<int32_t>(singers_.size()));
+    if (progress->songs) ast(*progress->songs, songs);
+    if (progress->percent) ast(*progress->percent, 100);
+  }
   return static_cast<int32_t>(singers_.size());
 }
 

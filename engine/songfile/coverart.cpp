@@ -77,4 +77,12 @@ bool removeCoverArt(int32_t n) {
   return had;
 }
 
+ZelImage* songCover(int32_t n) {
+  ZelImage* cover = nullptr;
+  updateSongFileSlot(n, [&](SongFileSlot& s) {
+    if (s.tags) cover = s.tags->coverBitmap;
+  });
+  return cover;
+}
+
 }  // namespace zel

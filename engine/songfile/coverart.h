@@ -26,4 +26,8 @@ ZelImage* addCoverArt(int32_t n, std::u16string_view picturePath);
 // change): true when there was one.
 bool removeCoverArt(int32_t n);
 
+// The cover slot n shows now: the one it was loaded with or the one its last save wrote; owned
+// by the slot. Null for none, a free slot or n outside 1..63.
+ZelImage* songCover(int32_t n);
+
 }  // namespace zel

@@ -52,6 +52,14 @@ ZEL_API int32_t zelRemoveCoverArt(int32_t slot) {
   }
 }
 
+ZEL_API ZelImage* zelGetSongCover(int32_t slot) {
+  try {
+    return zel::songCover(slot);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 ZEL_API void zelReadMP4Title(const char16_t* path, char* out, int32_t outSize) {
   if (!path || !out || outSize <= 0) return;
   try {

@@ -36,6 +36,9 @@ struct SongFileSlot {
   const uint8_t* id3v1Tail = nullptr;  // the 128-byte ID3v1 tail inside audioData, or null
   std::unique_ptr<TagRecord> tags;     // owns coverBitmap and newCoverData (malloc'd)
   Id3Picture cover;  // the picture of the first tag block, from which coverBitmap is made
+  // Covers a save replaced: the program's copies of the tags may still point at them, so they
+  // go only with the slot.
+  std::vector<ZelImage*> replacedCovers;
   // Archive members that decoded but failed their CRC-32: the song plays as it decoded, but
   // nothing is written back into its archive.
   std::vector<std::u16string> damaged;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/picture/imageload.h"
 #include "engine/songfile/filereplacer.h"
 #include "engine/songfile/reindexhook.h"
 #include "engine/songfile/sharedfiles.h"
@@ -116,16 +117,9 @@ bool saveSongFile(int32_t n, bool dropExtraTags, const TagRecord& edited) {
     closeSharedFile(path, &fd);
     if (!ok) return false;
 
+    // The slot's cover is the file's from now on: the one written, or none.
+    ZelImage* written = writeNew ? DecodeImage(how.newPicture.data(), how.newPicture.size()) : nullptr;
     updateSongFileSlot(n, [&](SongFileSlot& slot) {
-      if (slot.tags) {
-        takeEditedFields(*slot.tags, edited);
-        if (attached && showsOwn) {
-          std::free(slot.tags->newCoverData);
-          slot.tags->newCoverData = nullptr;
-          slot.tags->newCoverSize = 0;
-          std::memset(slot.tags->newCoverMime, 0, sizeof slot.tags->newCoverMime);
-        }
-      }
       if (writeNew) {
         slot.cover.mime = mime;
         slot.cover.pictureType = 3;
@@ -133,10 +127,26 @@ bool saveSongFile(int32_t n, bool dropExtraTags, const TagRecord& edited) {
       } else if (!how.keepOldPictures) {
         slot.cover = Id3Picture{};
       }
+      if (slot.tags) {
+        takeEditedFields(*slot.tags, edited);
+        if (writeNew || !how.keepOldPictures) {
+          if (slot.tags->coverBitmap) slot.replacedCovers.push_back(slot.tags->coverBitmap);
+          slot.tags->coverBitmap = written;
+          written = nullptr;
+        }
+        // An attached cover is in the file now, or was undone: either way it is done with.
+        if (attached) {
+          std::free(slot.tags->newCoverData);
+          slot.tags->newCoverData = nullptr;
+          slot.tags->newCoverSize = 0;
+          std::memset(slot.tags->newCoverMime, 0, sizeof slot.tags->newCoverMime);
+        }
+      }
       slot.firstTagSize = first;
       slot.tagBlocksSize = uint32_t(blocks.size());
       slot.tagBlocks = std::move(blocks);
     });
+    if (written) FreeImage(written);
     requestSongReindex(path);
     return true;
   } catch (const std::bad_alloc&) {

@@ -7,7 +7,8 @@ namespace plat {
 
 // Runs "xdg-open URL" (an argument vector, never a shell) and waits up to `wait` for it to end:
 // true when it started and did not report a failure (a handler still starting after the wait
-// counts as started).
-bool openUrl(const std::string& url, std::chrono::milliseconds wait = std::chrono::seconds(5));
+// counts as started). Otherwise `why`, when given, says what went wrong, in words for the user.
+bool openUrl(const std::string& url, std::chrono::milliseconds wait = std::chrono::seconds(5),
+             std::string* why = nullptr);
 
 }  // namespace plat

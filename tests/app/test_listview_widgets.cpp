@@ -301,10 +301,16 @@ TEST_F(WidgetsTest, OptionBoxesCaptionsOnTheirDarkField) {
   EXPECT_EQ(rgbAt(plain->grab().toImage(), 145, 10), 0x404040u);
   EXPECT_EQ(rgbAt(darker->grab().toImage(), 145, 10), 0x202020u);
 
-  panel_->setPalette(QPalette(QColor(0x20, 0x20, 0x20)));
+  QPalette own = panel_->palette();
+  own.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  panel_->setPalette(own);
+  QPalette ownButton = darker->palette();
+  ownButton.setColor(QPalette::Button, QColor(0xFF, 0x60, 0x60));
+  darker->setPalette(ownButton);
   EXPECT_EQ(zelSetDarkMode(widgets::windowOf(panel_.get())), 0);
   EXPECT_EQ(panel_->palette().color(QPalette::Window).rgb() & 0xFFFFFFu, 0x202020u) << "the window keeps its own colour";
   EXPECT_EQ(panel_->palette().color(QPalette::Base).rgb() & 0xFFFFFFu, 0x404040u);
+  EXPECT_EQ(darker->palette().color(QPalette::Button).rgb() & 0xFFFFFFu, 0xFF6060u) << "and a button its own";
   EXPECT_EQ(plain->palette().color(QPalette::Disabled, QPalette::ButtonText).rgb() & 0xFFFFFFu, 0x808080u);
 }
 

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QScrollBar>
 
+#include "app/panel/ctlsearch.h"
+#include "app/panel/ctltabstrip.h"
 #include "tests/app/main_fixture.h"
 
 namespace m = zel::app::mdlAPI;
@@ -168,10 +170,11 @@ TEST_F(MainWindowTest, SizeLimits) {
     SCOPED_TRACE(std::to_string(c.visible) + "+" + std::to_string(c.extra));
     m::Options.VisibleLines = c.visible;
     m::Options.ExtraLines = c.extra;
-    m::Options.PlaylistPlayerShown = c.playlist;
+    setSetting("Interface - Pos Playlist", c.playlist ? "0" : "2");  // the layout setting governs
     m::Options.SearchPanelShown = c.searchPanel;
     m::SeparateWindows = c.separate;
     w->Update(1);  // hidden: the layout waits, the limits do not
+    EXPECT_EQ(m::Options.PlaylistPlayerShown, c.playlist);
     EXPECT_EQ(w->minX, c.minX);
     EXPECT_EQ(w->minY, c.minY);
     EXPECT_EQ(w->maxX, c.maxX);
@@ -180,6 +183,7 @@ TEST_F(MainWindowTest, SizeLimits) {
     EXPECT_EQ(w->maximumSize(), QSize(c.maxX, c.maxY));
   }
   m::SeparateWindows = 0;
+  setSetting("Interface - Pos Playlist", "0");
   // A window smaller than the new minimum grows to it at once; a maximised one is not held back
   // by the maximum.
   maintest::defaultOptions();
@@ -191,6 +195,37 @@ TEST_F(MainWindowTest, SizeLimits) {
   EXPECT_TRUE(shelltest::processUntil([&] { return w->maximumSize() == QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); }));
   w->showNormal();
   EXPECT_TRUE(shelltest::processUntil([&] { return w->maximumSize() == QSize(7680, 2160); }));
+}
+
+TEST_F(MainWindowTest, TheListsHiddenAndShownAgainGiveTheWindowItsHeightBack) {
+  maintest::defaultOptions();
+  w->show();
+  w->Update(1);
+  w->resize(1783, 1000);
+  ASSERT_EQ(w->height(), 1000);
+  m::Options.SearchPanelShown = 0;
+  w->Update(1);
+  EXPECT_EQ(w->height(), 395) << "only the lines band";
+  EXPECT_EQ(w->storedHeight(), 1000) << "what the close keeps";
+  m::Options.SearchPanelShown = 1;
+  w->Update(1);
+  EXPECT_EQ(w->height(), 1000);
+  EXPECT_EQ(w->storedHeight(), 1000);
+  // A window shown again below the lists' least height gets that height.
+  m::Options.SearchPanelShown = 0;
+  w->Update(1);
+  w->heightWithLists = 500;
+  m::Options.SearchPanelShown = 1;
+  w->Update(1);
+  EXPECT_EQ(w->height(), 674);
+  // Hidden twice over, the height with the lists stays the first one's.
+  w->resize(1783, 900);
+  m::Options.SearchPanelShown = 0;
+  w->Update(1);
+  w->Update(1);
+  m::Options.SearchPanelShown = 1;
+  w->Update(1);
+  EXPECT_EQ(w->height(), 900);
 }
 
 TEST_F(MainWindowTest, APlaylistPositionOfNoneSwitchesThePlayerOff) {
@@ -279,15 +314,26 @@ TEST_F(MainWindowTest, SnapAndSlide) {
 TEST_F(MainWindowTest, EnsureLineVisible) {
   showLaidOut();
   QScrollBar* bar = w->HScroll;
+  // Seven lines in view of nine: the strip comes to rest on a line boundary, and the sidebars
+  // count the lines hidden on each side.
   struct Case {
     int from, index, expected;
-  } cases[] = {{-16, 8, 309}, {-16, 7, 146}, {-16, 6, -16}, {310, 0, -16}, {310, 2, 310}, {147, 1, 147}};
+    std::pair<int, int> hidden;
+  } cases[] = {{-16, 8, 310, {2, 0}}, {-16, 7, 147, {1, 1}}, {-16, 6, -16, {0, 2}},
+               {310, 0, -16, {0, 2}}, {310, 2, 310, {2, 0}}, {147, 1, 147, {1, 1}},
+               {147, 8, 310, {2, 0}}};
   for (const Case& c : cases) {
     bar->setValue(c.from);
     settle();
+    engine.numLines.clear();
     w->EnsureLineVisible(c.index);
     settle();
     EXPECT_EQ(bar->value(), c.expected) << c.from << " line " << c.index;
+    EXPECT_EQ(w->pLines->x(), -c.expected);
+    if (c.expected != c.from) {
+      ASSERT_FALSE(engine.numLines.empty());
+      EXPECT_EQ(engine.numLines.back(), c.hidden) << c.from << " line " << c.index;
+    }
   }
   // No extra lines: nothing moves and no line is given the focus.
   m::Options.ExtraLines = 0;
@@ -531,5 +577,49 @@ TEST_F(MainWindowTest, DigitKeysAndFocusMoves) {
   EXPECT_EQ(m::FocusedLine, 0);
   w->ctlLine_ChangeFocus(0, -1);
   EXPECT_EQ(m::FocusedLine, 9);
-  EXPECT_EQ(w->HScroll->value(), w->HScroll->maximum() - 1);  // scrolled to the last line
+  EXPECT_EQ(w->HScroll->value(), w->HScroll->maximum());  // scrolled to the last line, at rest
+}
+
+// A new size of the window lays the list panel out once, at that size, and as a panel made at
+// that size lays itself out: no layout at the width before the height follows.
+TEST_F(MainWindowTest, AResizeLaysTheListPanelOutOnceAtItsNewSize) {
+  zel::app::registerPanelForms();
+  auto main = std::make_unique<frmMain>(engine);
+  main->resize(1783, 674);
+  main->Update(1);
+  main->show();
+  main->Update(1);
+  settle();
+  auto* panel = qobject_cast<zel::app::ctlSearch*>(main->ctlSearch1);
+  ASSERT_NE(panel, nullptr);
+  struct Sizes : QObject {
+    std::vector<QSize> seen;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Resize) seen.push_back(static_cast<QWidget*>(o)->size());
+      return false;
+    }
+  } sizes;
+  panel->installEventFilter(&sizes);
+  for (const QSize window : {QSize(1366, 768), QSize(1800, 950), QSize(1500, 700)}) {
+    sizes.seen.clear();
+    main->resize(window);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sizes.seen.size(), 1u) << window.width() << "x" << window.height() << ": one layout";
+    EXPECT_EQ(panel->size(), QSize(main->ctlKaraoke1->x() - 8, main->pContainer->height() - 8));
+
+    zel::app::ctlSearch fresh;
+    fresh.resize(panel->size());
+    fresh.Form_Resize(0);  // hidden, it has its resize still to come
+    for (QWidget* c : fresh.findChildren<QWidget*>()) {
+      // The panel's own controls: the tab strip lays out its inside by itself.
+      if (c->objectName().isEmpty() || c->objectName().startsWith(QStringLiteral("qt_")) ||
+          c->parentWidget() == fresh.ctlTabStrip1)
+        continue;
+      auto* same = panel->findChild<QWidget*>(c->objectName());
+      if (!same) continue;
+      EXPECT_EQ(same->geometry(), c->geometry()) << c->objectName().toStdString() << " at " << window.width() << "x"
+                                                 << window.height();
+    }
+  }
+  panel->removeEventFilter(&sizes);
 }

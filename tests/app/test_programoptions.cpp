@@ -92,7 +92,7 @@ TEST(ProgramOptions, FirstStartThenRestartThroughTheEngine) {
   ASSERT_EQ(zel::app::startEngine("/opt/zel", data), "");
   plat::removeFile(data + "/Settings/Data/zelpopt.dat");
   ProgramOptions first{};
-  EXPECT_EQ(zel::app::loadOptionsAtStart(first, 0, 1920, 2), -1);
+  EXPECT_EQ(zel::app::loadOptionsAtStart(first, 0, zel::app::exportsEngine(), 7), -1);
   EXPECT_EQ(first.VisibleLines, 7);
   EXPECT_EQ(zeltest::readFile(data + "/Settings/Data/zelpopt.dat").size(), 884u);
 
@@ -101,7 +101,7 @@ TEST(ProgramOptions, FirstStartThenRestartThroughTheEngine) {
   ASSERT_EQ(zel::app::saveProgramOptions(first), 0);
 
   ProgramOptions second{};
-  EXPECT_EQ(zel::app::loadOptionsAtStart(second, 0, 1920, 2), 0);
+  EXPECT_EQ(zel::app::loadOptionsAtStart(second, 0, zel::app::exportsEngine(), 7), 0);
   EXPECT_EQ(second.CueMode, 1);
   // Only the engine's 884 bytes come back: the tail of the reserve starts empty again.
   EXPECT_EQ(std::string(second.Reserve884, 240), std::string(240, 'r'));
@@ -110,7 +110,7 @@ TEST(ProgramOptions, FirstStartThenRestartThroughTheEngine) {
   // A stored record of another size: the defaults again, and the load says so.
   zeltest::writeFile(data + "/Settings/Data/zelpopt.dat", std::string(700, '\1'));
   ProgramOptions third{};
-  EXPECT_EQ(zel::app::loadOptionsAtStart(third, 0, 1920, 2), -2);
+  EXPECT_EQ(zel::app::loadOptionsAtStart(third, 0, zel::app::exportsEngine(), 7), -2);
   EXPECT_EQ(third.CueMode, 0);
   EXPECT_EQ(third.AutoFadeSpeed, 1);
 }

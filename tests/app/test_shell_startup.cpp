@@ -109,20 +109,25 @@ TEST(ShellStartup, OptionsLoadShowsTheWizardOrTheNotice) {
   shelltest::ensureApp();
   const std::string data = shelltest::ensureEngine();
   const std::string record = data + "/Settings/Data/zelpopt.dat";
-  int wizards = 0, notices = 0;
+  int wizards = 0, notices = 0, before = 0;
   zel::app::OptionsLoadHooks hooks;
+  hooks.beforeBox = [&] { ++before; };
   hooks.showWizard = [&] {
+    EXPECT_EQ(before, wizards + notices + 1) << "the splash goes first";
     ++wizards;
     // The wizard's choice: no playlist player, ten lines on a 1,920-pixel monitor.
     m::Options.PlaylistPlayerShown = 0;
     m::Options.VisibleLines = 10;
   };
-  hooks.showResetNotice = [&] { ++notices; };
+  hooks.showResetNotice = [&] {
+    EXPECT_EQ(before, wizards + notices + 1);
+    ++notices;
+  };
 
   plat::removeFile(record);
   m::FirstRun = 0;
   m::Options = {};
-  EXPECT_EQ(zel::app::loadOptionsAtStart(m::Options, 0, 1920, 2, hooks), -1);
+  EXPECT_EQ(zel::app::loadOptionsAtStart(m::Options, 0, zel::app::exportsEngine(), 7, hooks), -1);
   EXPECT_EQ(wizards, 1);
   EXPECT_EQ(notices, 0);
   EXPECT_EQ(m::FirstRun, 1);
@@ -131,15 +136,16 @@ TEST(ShellStartup, OptionsLoadShowsTheWizardOrTheNotice) {
 
   zeltest::writeFile(record, std::string(700, '\1'));
   m::Options = {};
-  EXPECT_EQ(zel::app::loadOptionsAtStart(m::Options, 0, 1920, 2, hooks), -2);
+  EXPECT_EQ(zel::app::loadOptionsAtStart(m::Options, 0, zel::app::exportsEngine(), 7, hooks), -2);
   EXPECT_EQ(notices, 1);
   EXPECT_EQ(m::Options.VisibleLines, 7);
   EXPECT_EQ(zeltest::readFile(record).size(), 884u);
 
   m::Options = {};
-  EXPECT_EQ(zel::app::loadOptionsAtStart(m::Options, 0, 1920, 2, hooks), 0);
+  EXPECT_EQ(zel::app::loadOptionsAtStart(m::Options, 0, zel::app::exportsEngine(), 7, hooks), 0);
   EXPECT_EQ(wizards, 1);
   EXPECT_EQ(notices, 1);
+  EXPECT_EQ(before, 2) << "stored options show no box";
 
   shelltest::RecordedBoxes recorded;
   zel::app::showOptionsResetNotice(0);

@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
     return dispatch.handle(ev.msg, ev.wParam, ev.lParam, ev.payloadBytes());
   });
   // As the program's start loads them: the defaults when none are stored yet.
-  loadOptionsAtStart(m::Options, handle.handle(), 1920, 2);
+  loadOptionsAtStart(m::Options, handle.handle(), exportsEngine(), maxVisibleLinesForWidth(1920, true));
   m::LoadList(0);
   m::LoadList(1);
   m::LoadSingers();

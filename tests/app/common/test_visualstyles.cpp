@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include "app/common/picturebutton.h"
 #include "app/common/visualstyles.h"
 #include "tests/app/common/commontest.h"
+#include "tests/app/themetest.h"
 
 using namespace zel::app;
 
@@ -193,4 +195,58 @@ TEST(VisualStyles, AThemedWindowRendersDarkWithGreyFrames) {
     }
   EXPECT_GT(dark, shot.width() * shot.height() / 2);
   EXPECT_GT(grey, 200) << "the frame's border";
+}
+
+// A control given colours of its own before its window is themed keeps them, however often the
+// window is themed; the others take the theme's.
+TEST(VisualStyles, AControlKeepsTheColoursItWasGiven) {
+  commontest::ensureApp();
+  commontest::ensureEngine();
+  themetest::ProgramTheme theme;
+  QDialog form;
+  form.resize(300, 120);
+  auto given = [](QWidget* w, QPalette::ColorRole role, QColor c) {
+    QPalette p = w->palette();
+    p.setColor(role, c);
+    w->setPalette(p);
+  };
+  auto* field = new QWidget(&form);
+  field->setGeometry(10, 10, 40, 40);
+  field->setAutoFillBackground(true);
+  given(field, QPalette::Window, Qt::black);
+  auto* plain = new QWidget(&form);
+  plain->setGeometry(60, 10, 40, 40);
+  plain->setAutoFillBackground(true);
+  auto* combo = new QComboBox(&form);
+  combo->setGeometry(110, 10, 120, 24);
+  given(combo, QPalette::Button, QColor(0x20, 0x20, 0x20));
+  given(combo, QPalette::Base, QColor(0x20, 0x20, 0x20));
+  auto* button = new QPushButton(&form);
+  button->setGeometry(110, 50, 120, 24);
+  given(button, QPalette::Button, QColor(0xFF, 0x60, 0x60));
+  // Text given for every state keeps its colour in a disabled box; the plain label greys.
+  auto* box = new QWidget(&form);
+  box->setGeometry(10, 60, 90, 50);
+  auto* note = new QLabel(QStringLiteral("Note"), box);
+  given(note, QPalette::WindowText, QColor(0x99, 0xDD, 0xFF));
+  auto* plainNote = new QLabel(QStringLiteral("Plain"), box);
+  plainNote->move(0, 25);
+  box->setEnabled(false);
+
+  VisualStyles::ApplyFormTheme(&form);
+  VisualStyles::ApplyFormTheme(&form);
+  using themetest::pixel;
+  EXPECT_EQ(pixel(&form, field, {20, 20}), 0x000000u);
+  EXPECT_EQ(pixel(&form, plain, {20, 20}), 0x404040u);
+  EXPECT_EQ(pixel(&form, QPoint(280, 100)), 0x404040u);
+  EXPECT_EQ(combo->palette().color(QPalette::Button).rgb() & 0xFFFFFFu, 0x202020u);
+  EXPECT_EQ(combo->palette().color(QPalette::Base).rgb() & 0xFFFFFFu, 0x202020u);
+  EXPECT_EQ(button->palette().color(QPalette::Button).rgb() & 0xFFFFFFu, 0xFF6060u);
+  EXPECT_EQ(button->palette().color(QPalette::ButtonText), QColor(Qt::white)) << "what it was not given";
+  EXPECT_EQ(note->palette().color(QPalette::Disabled, QPalette::WindowText).rgb() & 0xFFFFFFu, 0x99DDFFu);
+  EXPECT_EQ(plainNote->palette().color(QPalette::Disabled, QPalette::WindowText).rgb() & 0xFFFFFFu, 0x808080u);
+  // The combo's face as painted: its own dark grey, not the theme's.
+  const QImage shot = form.grab().toImage();
+  const QRgb face = shot.pixel(combo->geometry().left() + 6, combo->geometry().center().y());
+  EXPECT_LT(qRed(face), 0x30) << std::hex << face;
 }

@@ -109,6 +109,8 @@ class RecordingPanel : public zel::app::ListPanel {
     calls.push_back("newWebPic " + name.toStdString() + (isNew ? " 1" : " 0"));
   }
   const IndexStatus* indexStatus() override { return status; }
+  void RemoveSelectedQueue() override { calls.push_back("RemoveSelectedQueue"); }
+  void RemoveSelectedRequest() override { calls.push_back("RemoveSelectedRequest"); }
 
   bool called(const std::string& line) const {
     for (const std::string& c : calls)

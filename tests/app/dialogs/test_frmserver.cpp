@@ -405,3 +405,85 @@ TEST_F(ServerPanel, TheAdvancedOptionsAreSavedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ServerPanel, WithoutAServiceAddressEveryWayInSaysHowToSetOne) {
+  // Each way into the service without its host: one box naming the setting and the command, no
+  // start, no page, and no "double-check your Username and Password".
+  std::vector<QString> opened;
+  zel::app::setCommonShellServices({[&](const QString& a) { opened.push_back(a); }, nullptr});
+  for (const char* host : {"", "svc.test/evil"}) {
+    SCOPED_TRACE(host);
+    if (*host) setSetting("WebApp Main Host", host);
+    else clearSetting("WebApp Main Host");
+    auto f = enabled();
+    struct Way {
+      const char* name;
+      std::function<void()> press;
+    };
+    const Way ways[] = {{"Log In and Start", [&] { f->cmdstart_click(); }},
+                        {"Connect", [&] { f->loginandstart(); }},
+                        {"More Information", [&] { f->cmdCreateAccount_Click(); }},
+                        {"Launch Configuration", [&] { f->cmdLaunchBrowser_Click(); }}};
+    for (const Way& w : ways) {
+      SCOPED_TRACE(w.name);
+      boxes().clear();
+      w.press();
+      EXPECT_FALSE(f->loginWaiting());
+      ASSERT_EQ(boxes().size(), 1u) << titles();
+      EXPECT_EQ(boxes()[0].title, "Quintaro Studio: No Request Service Address");
+      const std::string& t = boxes()[0].text;
+      EXPECT_NE(t.find(*host ? "\"svc.test/evil\" is not a host name" : "No request service address is set"),
+                std::string::npos)
+          << t;
+      EXPECT_NE(t.find("settings set Settings \"WebApp Main Host\" HOST[:PORT]"), std::string::npos) << t;
+      EXPECT_NE(t.find("--data \"" + data + "\""), std::string::npos) << t;
+      EXPECT_EQ(t.find("Password"), std::string::npos) << t;
+      EXPECT_EQ(f->webAppRunning(), 0);
+    }
+    EXPECT_TRUE(link.started.empty());
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(panel.last("updateStatus"), "updateStatus 0 Offline");
+  }
+  zel::app::setCommonShellServices({});
+}
+
+TEST_F(ServerPanel, UntickingTheAutomaticLoginIsKept) {
+  setSetting("WebApp Enabled", "1");
+  setSetting("WebApp Username", "alice");
+  {
+    auto f = make();
+    ASSERT_TRUE(f->chkAutoLogin->isChecked()) << "logs in at start unless told otherwise";
+    f->txtPassword->setText(QStringLiteral("pw"));
+    f->chkEnableFWRO_Click();
+    ASSERT_TRUE(f->chkAutoLogin->isEnabled());
+    f->chkAutoLogin->click();
+    EXPECT_FALSE(f->chkAutoLogin->isChecked());
+  }
+  EXPECT_EQ(setting("WebApp Autoconnect"), "0");
+  link.started.clear();
+  auto f = make();
+  EXPECT_FALSE(f->chkAutoLogin->isChecked());
+  EXPECT_TRUE(link.started.empty()) << "no login at the next start";
+  f->txtPassword->setText(QStringLiteral("pw"));
+  f->chkEnableFWRO_Click();
+  f->chkAutoLogin->click();
+  EXPECT_EQ(setting("WebApp Autoconnect"), "1");
+}
+
+TEST_F(ServerPanel, TheAccountCountsAsGivenWhenSwitchedOnOrTyped) {
+  auto f = make();
+  ASSERT_FALSE(f->chkEnableFWRO->isChecked());
+  EXPECT_FALSE(f->accountGiven());
+  f->txtUsername->setText(QStringLiteral("alice"));
+  EXPECT_TRUE(f->accountGiven());
+  f->txtUsername->clear();
+  f->txtPassword->setText(QStringLiteral("pw"));
+  EXPECT_TRUE(f->accountGiven());
+  f->txtPassword->clear();
+  f->chkEnableFWRO->setChecked(true);
+  EXPECT_TRUE(f->accountGiven());
+}
+
+}  // namespace

@@ -146,6 +146,12 @@ TEST_F(SingerProp, WebAppPicFollowsTheGuestsPictureAndOpensItsReview) {
   QFile::remove(upload);
   f.Timer1_Timer();
   EXPECT_FALSE(f.cmdNewPic->isEnabled());
+  // The guest typed the name in small letters.
+  const QString lower = profiles + QStringLiteral("/WebTemp/ann.jpg");
+  QImage(8, 8, QImage::Format_RGB32).save(lower, "JPG");
+  f.Timer1_Timer();
+  EXPECT_TRUE(f.cmdNewPic->isEnabled());
+  QFile::remove(lower);
   zel::app::frmNewPic::pName.clear();
 }
 

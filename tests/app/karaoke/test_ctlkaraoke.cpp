@@ -4,6 +4,7 @@
 
 #include "app/karaoke/ctlkaraoke.h"
 #include "tests/app/karaoke/karaoke_fixture.h"
+#include "tests/app/themetest.h"
 
 namespace karaoketest {
 namespace {
@@ -165,6 +166,18 @@ TEST_F(PreviewFixture, OutputSwitchAndMenus) {
   k.findChild<QAction*>("mnuSyncReset_2")->trigger();
   EXPECT_EQ(zelGetRegInt("Karaoke Sync Reset", 0), 2);
   EXPECT_EQ(k.findChild<QAction*>("mnuCancel1")->text(), "Cancel\tESC");
+}
+
+// The sync slider stands out from the control's dark grey after the theme: its dark track and its
+// light cap.
+TEST_F(PreviewFixture, TheSyncSliderKeepsItsColoursUnderTheTheme) {
+  themetest::ProgramTheme theme;
+  ctlKaraoke k;
+  k.DoInit();
+  using themetest::pixel;
+  EXPECT_EQ(pixel(&k, k.pSliderCap, {6, 10}), 0xA0A0A0u) << "the cap";
+  EXPECT_EQ(pixel(&k, k.pSliderBG, {10, 14}), 0x202020u) << "the track beside the cap";
+  EXPECT_EQ(pixel(&k, k.pSliderBG->geometry().topLeft() - QPoint(3, -14)), 0x404040u) << "the control";
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "app/shell/mdlapi.h"
 #include "app/widgets/plaintextbox.h"
 #include "app/widgets/surfacewidget.h"
+#include "tests/app/captionscan.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/app/themetest.h"
 
 namespace {
 
@@ -190,6 +192,23 @@ TEST_F(EditorFixture, DimSlider) {
   for (int i = 0; i < 60; ++i) f.dimDoubleClick(1);
   EXPECT_EQ(m::KScreenLayoutWork.dimLevel, 100);
   EXPECT_TRUE(f.cmdApply->isEnabled());
+}
+
+TEST_F(EditorFixture, CaptionsShowTheirAmpersands) {
+  frmScreenArangement f(nullptr);
+  EXPECT_EQ(captiontest::misreadCaptions(&f), QStringList());
+  EXPECT_EQ(f.lColor[0]->text(), QStringLiteral("Header & Footer Color"));
+}
+
+// The darkening slider stands out from its panel after the window's theme.
+TEST_F(EditorFixture, TheDimSliderKeepsItsColoursUnderTheTheme) {
+  themetest::ProgramTheme theme;
+  frmScreenArangement f(nullptr);
+  using themetest::pixel;
+  QWidget* panel = f.pDimBG->parentWidget();
+  EXPECT_EQ(pixel(panel, f.iDimCap, {10, 6}), 0xA0A0A0u) << "the cap";
+  EXPECT_EQ(pixel(panel, f.pDimBG, {15, 50}), 0x202020u) << "the track below the cap";
+  EXPECT_EQ(pixel(panel, f.pDimBG->geometry().topLeft() - QPoint(3, 0)), 0x404040u) << "the panel";
 }
 
 TEST_F(EditorFixture, OverlaySwitchesAtOnceAndFollowTheFlags) {

@@ -269,6 +269,8 @@ TEST_F(DeckTickTest, MutedAndPreviewingDecksStopWithoutFiringAndAFadedOneShowsNo
   for (ctlLine* d : {&muted, &preview, &faded}) ASSERT_TRUE(play(*d));
   faded.mnuFadeOut_Click();
   ASSERT_TRUE(waitUntil([&] { return state(muted) == 1 && state(preview) == 1 && state(faded) == 1; }, 6000));
+  // The decks' display ticks see the ends; on a loaded machine they may come late.
+  shelltest::processUntil([&] { return rd(muted.record().finished) == 1 && !preview.Previewing && faded.fadingOut == 0; });
   shelltest::processUntil([] { return false; }, 250);
   EXPECT_EQ(state(target), 1) << "nothing triggered";
   EXPECT_EQ(triggered(3), 0);

@@ -16,6 +16,7 @@
 #include "app/widgets/uimap.h"
 #include "tests/app/lines/linestest.h"
 #include "tests/app/main_fixture.h"
+#include "tests/app/themetest.h"
 
 using namespace linestest;
 using zel::app::frmMain;
@@ -184,4 +185,28 @@ TEST(UiMap, ValuesRowsHeadersAndARenamedFile) {
   }, 2000));
   widgets::stopUiMap();
   EXPECT_EQ(zeltest::listFolder(dir.path()), (std::vector<std::string>{"map.txt"})) << "no temporary file left";
+}
+
+// The window's theme leaves each deck its own black: the first deck, there when the window is
+// themed, is drawn as the ones made after it.
+TEST_F(DecksInMainWindow, TheFirstDeckIsDrawnLikeTheOthersUnderTheTheme) {
+  themetest::ProgramTheme theme;
+  m::Options.VisibleLines = 1;
+  auto main = std::make_unique<frmMain>(engine);
+  main->resize(1200, 800);
+  main->Update(1);
+  ASSERT_GE(main->deckCount(), 1);
+  zel::app::VisualStyles::ApplyFormTheme(main.get());
+  m::Options.VisibleLines = 3;
+  main->Update(1);
+  ASSERT_EQ(main->deckCount(), 3);
+  auto* first = dynamic_cast<ctlLine*>(main->deck(0));
+  auto* third = dynamic_cast<ctlLine*>(main->deck(2));
+  const QImage a = first->grab().toImage(), b = third->grab().toImage();
+  ASSERT_EQ(a.size(), b.size());
+  int differ = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differ += (a.pixel(x, y) & 0xFFFFFFu) != (b.pixel(x, y) & 0xFFFFFFu);
+  EXPECT_LT(differ, a.width() * a.height() / 50) << "pixels that differ";
+  EXPECT_EQ(themetest::pixel(first, {2, a.height() - 3}), 0x000000u);
 }

@@ -131,6 +131,21 @@ TEST(MasterEq, WheelStepsAndADoubleClick) {
   EXPECT_EQ(p.bands.size(), sent + 1);
 }
 
+// A preset's name is the user's: its "&" shows in the menus and takes no access key, and the
+// entry still loads and deletes that preset.
+TEST(MasterEq, APresetNamedWithAnAmpersandShowsItInTheMenus) {
+  RecordedPanel p;
+  zeltest::writeFile(eqFile(), "[Default]\r\n0=0\r\n[Rock & Roll]\r\n0=6\r\n");
+  p->ShowEQMenu(QPoint(5, 6));
+  for (QMenu* menu : {p->mnuLoadSavedMenu, p->mnuDelSavedMenu}) {
+    ASSERT_EQ(captions(menu), QStringList{QStringLiteral("Rock && Roll")});
+    const QAction* a = menu->actions().value(menu->actions().size() - 1);
+    EXPECT_TRUE(QKeySequence::mnemonic(a->text()).isEmpty()) << "no access key";
+  }
+  entry(p->mnuLoadSavedMenu, QStringLiteral("mnuSaved_1"))->trigger();
+  EXPECT_EQ(p->GetEQ(0), 6);
+}
+
 TEST(MasterEq, TheMenuOffersEveryPresetButTheLiveOne) {
   RecordedPanel p;
   p->ShowEQMenu(QPoint(5, 6));

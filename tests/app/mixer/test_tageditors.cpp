@@ -1,15 +1,20 @@
 // Opening the tag editors: the editor by the file name, a still loaded ID3 editor unloaded first,
-// the opener's line refreshed once after a change; and the editors' text and number reading.
+// the opener's line refreshed once after a change, a saved cover shown on the next open; and the
+// editors' text and number reading.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <memory>
 
 #include "app/mixer/frmid3.h"
 #include "app/mixer/frmmp4.h"
 #include "app/mixer/plaintextbox.h"
 #include "app/mixer/tageditors.h"
+#include "app/widgets/surfacewidget.h"
+#include "engine/zel_tagwrite.h"
 #include "tests/app/common/commontest.h"
 #include "tests/app/mixer/mixertest.h"
 
@@ -128,4 +133,64 @@ TEST_F(TagEditors, EachNameOpensItsEditorAndAChangeRefreshesTheLineOnce) {
   EXPECT_EQ(ShowTagEditor(nullptr, QString(), &loaded.line, refresh), 0);
   EXPECT_EQ(ShowTagEditor(nullptr, QString::fromStdString(path), nullptr, refresh), 0);
   EXPECT_EQ(refreshed, 2);
+}
+
+TEST_F(TagEditors, ACoverSavedFromTheLineShowsWhenTheEditorOpensAgainAndAfterAReload) {
+  const std::string path = makeSong(dir.file("Bar Artist - Covered.mp3"),
+                                    "t.add(TIT2(encoding=3, text='Covered'))\n");
+  const std::string picture = writePicture(dir.file("cover.png"), 60, 40);
+  const QString file = QString::fromStdString(path);
+  // The editor as the line opens it: its cover box, its Remove Art button and the picture's
+  // middle pixel (the flat blue comes back from the JPEG within a few steps).
+  auto opensShowing = [&](LineRecord& line, bool cover) {
+    SCOPED_TRACE(cover ? "with the cover" : "without a cover");
+    bool seen = false;
+    commontest::whenShown<frmID3>([&](frmID3& f) {
+      seen = true;
+      EXPECT_EQ(f.cmdDeleteArt->isEnabled(), cover);
+      EXPECT_EQ(f.lNoArt->isHidden(), cover);
+      QCoreApplication::processEvents();
+      const QRgb px = f.pAlbumArt->grab().toImage().pixel(84, 84);
+      if (cover) {
+        EXPECT_LT(std::abs(qRed(px) - 0x33) + std::abs(qGreen(px) - 0x66) + std::abs(qBlue(px) - 0xCC), 24)
+            << std::hex << px;
+      } else {
+        EXPECT_EQ(px & 0xFFFFFFu, 0xE0E0E0u) << std::hex << px;
+      }
+      f.cmdClose->click();
+    });
+    EXPECT_EQ(ShowTagEditor(nullptr, file, &line, nullptr), 0);
+    EXPECT_TRUE(seen);
+  };
+
+  auto loaded = std::make_unique<LoadedSong>(path);
+  opensShowing(loaded->line, false);
+  commontest::whenShown<frmID3>([&](frmID3& f) {
+    f.chooseFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+      return QString::fromStdString(picture);
+    };
+    f.cmdAddArt_Click();
+    f.cmdSave->click();
+  });
+  EXPECT_EQ(ShowTagEditor(nullptr, file, &loaded->line, nullptr), 1);
+  EXPECT_TRUE(hasCover(readTags(path)));
+  ASSERT_NE(loaded->line.tags.coverBitmap, nullptr) << "the line holds the cover the file holds now";
+  EXPECT_EQ(loaded->line.tags.coverBitmap, zelGetSongCover(loaded->slot));
+  opensShowing(loaded->line, true);
+
+  // The song opened afresh, as after a restart, reads the cover from the file.
+  loaded.reset();
+  loaded = std::make_unique<LoadedSong>(path);
+  opensShowing(loaded->line, true);
+
+  // Removed and saved: the next open shows none.
+  commontest::whenShown<frmID3>([&](frmID3& f) {
+    answered.answer({kZelIdYes});
+    f.cmdDeleteArt_Click();
+    f.cmdSave->click();
+  });
+  EXPECT_EQ(ShowTagEditor(nullptr, file, &loaded->line, nullptr), 1);
+  EXPECT_FALSE(hasCover(readTags(path)));
+  EXPECT_EQ(loaded->line.tags.coverBitmap, nullptr);
+  opensShowing(loaded->line, false);
 }

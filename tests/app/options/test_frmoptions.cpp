@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -15,7 +16,9 @@
 #include <cstring>
 
 #include "app/mixer/frmoptions.h"
+#include "tests/app/captionscan.h"
 #include "tests/app/main_fixture.h"
+#include "tests/app/themetest.h"
 
 namespace m = zel::app::mdlAPI;
 using zel::app::frmOptions;
@@ -424,6 +427,52 @@ TEST_F(OptionsDialogTest, ColorsSwatchesCustomAndReset) {
   d->cmdApply_Click();
   d->cmdDefaults_Click();
   EXPECT_TRUE(d->cmdApply->isEnabled());
+}
+
+// Colours of their own outlast the dialog's theme: the device lists' dark grey and the palette's
+// black field between its swatches.
+TEST_F(OptionsDialogTest, TheDeviceListsAndThePaletteKeepTheirColoursUnderTheTheme) {
+  themetest::ProgramTheme theme;
+  auto d = open();
+  using themetest::pixel;
+  d->lblSelection_MouseDown(2, Qt::LeftButton);
+  for (QComboBox* c : {d->cmbPri, d->cmbSec}) {
+    EXPECT_EQ(c->palette().color(QPalette::Button).rgb() & 0xFFFFFFu, 0x202020u) << c->objectName().toStdString();
+    const QImage face = c->grab().toImage();
+    const QRgb at = face.pixel(4, face.height() / 2);
+    EXPECT_LT(qRed(at), 0x30) << c->objectName().toStdString() << " " << std::hex << at;
+  }
+  d->lblSelection_MouseDown(1, Qt::LeftButton);
+  QWidget* field = d->pColor[0]->parentWidget();
+  EXPECT_EQ(pixel(field, QPoint(0, 0)), 0x000000u) << "the field's edge";
+  EXPECT_EQ(pixel(field, QPoint(16, 8)), 0x000000u) << "between two swatches";
+  EXPECT_EQ(pixel(field, d->pColor[9], {7, 7}), 0xFF8080u) << "swatch 9 (&H8080FF)";
+}
+
+// Every page's captions read as written: "&&" shows one "&", a label's access key moves the focus
+// to the control it names.
+TEST_F(OptionsDialogTest, CaptionsShowTheirAmpersandsAndLabelsTheirAccessKeys) {
+  auto d = open();
+  EXPECT_EQ(captiontest::misreadCaptions(d.get()), QStringList());
+  const struct {
+    QComboBox* list;
+    QWidget* buddy;
+    const char* caption;
+  } labels[] = {{d->cmbElement, d->cmbElement, "&Element:"},
+                {d->cmbPercent, d->cmbPercent, "Adjust &by:"},
+                {nullptr, d->sbThreshold, "Thre&shold:"},
+                {d->cmbFadeSpeed, d->cmbFadeSpeed, "Auto-Fade &Speed:"}};
+  for (const auto& l : labels) {
+    QLabel* found = nullptr;
+    for (QLabel* q : d->findChildren<QLabel*>())
+      if (q->text() == QString::fromUtf8(l.caption)) found = q;
+    ASSERT_NE(found, nullptr) << l.caption;
+    EXPECT_EQ(found->buddy(), l.buddy) << l.caption;
+  }
+  EXPECT_EQ(d->lblThreshCap->buddy(), d->sbThreshold);
+  QStringList titles;
+  for (QGroupBox* g : d->findChildren<QGroupBox*>()) titles << g->title();
+  EXPECT_TRUE(titles.contains(QStringLiteral(" Playlist Crossfade && Auto-Trigger Settings: "))) << titles.join(u'|').toStdString();
 }
 
 TEST_F(OptionsDialogTest, TheListSampleSelectsElements) {

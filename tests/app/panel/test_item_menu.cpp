@@ -1,9 +1,12 @@
 // The item menu over the lists and the side buttons, fitted to the tab and the selection: which
 // items show, which are enabled, their captions and check marks; Up and Down, the preview button
-// and the tab's captions; the key items and the file's folder.
+// and the tab's captions; the key items and the file's folder; the menu of a right click and the
+// UID labels.
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include "app/common/picturebutton.h"
 #include "app/shell/panels.h"
@@ -370,6 +373,102 @@ TEST_F(ItemMenu, TheFileLocationGetsTheArchivePathWhole) {
   select(panel->lstRequests, {1});
   panel->cmdOpenInFolder_Click();
   EXPECT_EQ(shown.size(), 1);
+}
+
+TEST_F(ItemMenu, AGuestsMessageAloneOpensNoFolderAndAMessageOnASongOpensTheSongs) {
+  ASSERT_GE(queAddSong(1, u"[Message]", u"Ann", u"Hello DJ", 0, 1700000000, -1, u"G1", nullptr), 0);
+  queue(1, "Queen - One.mp3", u"Play it loud");
+  startOn(3);
+  QStringList shown;
+  panel->showInFolder = [&](const QString& path) { shown << path; };
+  select(panel->lstRequests, {0});
+  panel->doNewRC();
+  EXPECT_FALSE(on("nmOpenFolder")) << "a message alone names no file";
+  panel->nmOpenFolder_Click();
+  EXPECT_TRUE(shown.isEmpty()) << "no folder stands in for the message's: " << shown.join(u',').toStdString();
+  select(panel->lstRequests, {1});
+  panel->doNewRC();
+  EXPECT_TRUE(on("nmOpenFolder"));
+  panel->nmOpenFolder->trigger();
+  EXPECT_EQ(shown, QStringList{QString::fromStdString(music.file("Queen - One.mp3"))});
+}
+
+// A right click selects its row without an item click: the menu, the singer commands and the
+// UID label follow the row it was made on, not the one clicked before.
+TEST_F(ItemMenu, TheMenuOfARightClickIsTheRightClickedRows) {
+  index();  // a guest's request names a file of the music folders
+  const int32_t ann = sngAddSinger(u"Ann");
+  ASSERT_GE(ann, 0);
+  const std::u16string one = plat::utf8ToUtf16(music.file("Queen - One.mp3")),
+                       two = plat::utf8ToUtf16(music.file("Queen - Five.mp3"));
+  for (int list : {0, 1}) {
+    ASSERT_GE(queAddSong(list, one.c_str(), u"Bob", u"", 0, 1700000000, -1, u"B1", nullptr), 0);
+    ASSERT_GE(queAddSong(list, two.c_str(), u"Ann", u"", 0, 1700000000, -1, u"A2", nullptr), 0);
+  }
+  for (int tab : {1, 3}) {
+    SCOPED_TRACE(tab);
+    startOn(tab);
+    widgets::EngineListView* view = tab == 1 ? panel->lstQueue : panel->lstRequests;
+    QLabel* uid = tab == 1 ? panel->lblUID2 : panel->lblUID1;
+    bool propsDuringPopup = false;
+    int32_t singerDuringPopup = -9;
+    popups.clear();
+    panel->popupMenu = [&](QMenu* menu) {
+      popups.push_back(menu);
+      propsDuringPopup = panel->nmSingerProps->isEnabled();
+      singerDuringPopup = m::SelectedSingerIndex;
+    };
+    auto clickRow = [&](int row, Qt::MouseButton button) {
+      const QRect r = view->visualRect(view->cells()->index(row, 0));
+      QTest::mouseClick(view->viewport(), button, {}, r.center());
+      QCoreApplication::processEvents();
+    };
+    clickRow(0, Qt::LeftButton);
+    EXPECT_EQ(m::SelectedSingerIndex, -1) << "Bob is no saved singer";
+    EXPECT_EQ(uid->text(), QStringLiteral("UID: B1"));
+    clickRow(1, Qt::RightButton);
+    ASSERT_EQ(popups.size(), 1u) << "one click, one menu";
+    EXPECT_EQ(view->currentIndex().row(), 1);
+    EXPECT_TRUE(propsDuringPopup) << "\"Singer Properties...\" for the saved singer right-clicked";
+    EXPECT_EQ(singerDuringPopup, sngGetSingerID(u"Ann"));
+    EXPECT_EQ(uid->text(), QStringLiteral("UID: A2"));
+    // A right click on the row already clicked changes nothing of the panel's state.
+    clickRow(1, Qt::RightButton);
+    EXPECT_EQ(popups.size(), 2u);
+    EXPECT_TRUE(propsDuringPopup);
+  }
+}
+
+// Each UID label shows on its own list's tab only.
+TEST_F(ItemMenu, EachUidLabelShowsOnItsOwnTab) {
+  index();
+  queue(0, "Queen - One.mp3", u"", 0, u"Q7");
+  queue(1, "Queen - Five.mp3", u"", 0, u"R9");
+  startOn(1);
+  panel->LoadRequests();
+  select(panel->lstQueue, {0});
+  panel->lstQueue_ItemClick();
+  auto showing = [&](QLabel* l) { return l->isVisibleTo(panel.get()); };
+  EXPECT_TRUE(showing(panel->lblUID2));
+  EXPECT_EQ(panel->lblUID2->text(), QStringLiteral("UID: Q7"));
+  EXPECT_FALSE(showing(panel->lblUID1));
+  panel->ctlTabStrip1->SetCurTab(3, false, true);
+  select(panel->lstRequests, {0});
+  panel->lstRequests_ItemClick();
+  EXPECT_TRUE(showing(panel->lblUID1));
+  EXPECT_EQ(panel->lblUID1->text(), QStringLiteral("UID: R9"));
+  EXPECT_FALSE(showing(panel->lblUID2));
+  // The queue's item click, which its refresh repeats on any tab, shows nothing off its tab.
+  panel->lstQueue_ItemClick();
+  EXPECT_FALSE(showing(panel->lblUID2));
+  for (int tab : {0, 2}) {
+    panel->ctlTabStrip1->SetCurTab(tab, false, true);
+    EXPECT_FALSE(showing(panel->lblUID1)) << tab;
+    EXPECT_FALSE(showing(panel->lblUID2)) << tab;
+  }
+  panel->ctlTabStrip1->SetCurTab(1, false, true);
+  EXPECT_TRUE(showing(panel->lblUID2));
+  EXPECT_FALSE(showing(panel->lblUID1));
 }
 
 }  // namespace

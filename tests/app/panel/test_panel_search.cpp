@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "tests/app/panel/panel_fixture.h"
+#include "tests/app/themetest.h"
 
 namespace paneltest {
 namespace {
@@ -289,6 +290,86 @@ TEST_F(SearchTest, CtrlWheelStepsTheFontBetweenEightAndEighteen) {
   // The popup's lower right corner 4 pixels inside the list's.
   const QRect list(panel->lstSearch->mapTo(panel.get(), QPoint(0, 0)), panel->lstSearch->size());
   EXPECT_EQ(panel->pFontSize->geometry().bottomRight() + QPoint(5, 5), list.bottomRight() + QPoint(1, 1));
+}
+
+// The popup never takes a click, and its texts keep their colour: it is not a disabled box.
+TEST_F(SearchTest, TheFontSizePopupsTextIsItsOwnColour) {
+  themetest::ProgramTheme theme;
+  panel->listFontSize = 12;
+  panel->resize(900, 400);
+  panel->lstSearch_DblClick(1, Qt::ControlModifier);
+  ASSERT_FALSE(panel->pFontSize->isHidden());
+  EXPECT_TRUE(panel->pFontSize->testAttribute(Qt::WA_TransparentForMouseEvents));
+  const QImage shot = panel->pFontSize->grab().toImage();
+  int own = 0, grey = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const unsigned v = shot.pixel(x, y) & 0xFFFFFFu;
+      own += v == 0x99DDFFu;  // &HFFDD99
+      grey += v == 0x808080u;
+    }
+  EXPECT_GT(own, 200) << "the frame and the texts in &HFFDD99";
+  EXPECT_EQ(grey, 0) << "no disabled grey";
+}
+
+}  // namespace
+}  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+// Two songs, searched as the host types: what the list shows, pixel by pixel.
+class PaintedHits : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    song("Queen - Bohemian Rhapsody.mp3");
+    song("Queen - Killer Queen.mp3");
+    index();
+    start();
+  }
+  // The pixels of a band of rows that are not the list's fill.
+  static int rowInk(const QImage& img, int top, int height, QRgb fill) {
+    return inked(img, QRect(0, top, img.width(), height), fill);
+  }
+};
+
+TEST_F(PaintedHits, TheFirstHitIsPaintedAndTheListKeepsRepainting) {
+  widgets::EngineListView* list = panel->lstSearch;
+  const QRgb fill = list->palette().color(QPalette::Base).rgb();
+  const int rowH = list->rowPixels();
+  ASSERT_TRUE(list->isVisible());
+  EXPECT_EQ(rowInk(onScreen(list->viewport()), 0, rowH, fill), 0) << "no rows before the search";
+
+  type(QStringLiteral("queen"));
+  ASSERT_EQ(rows(), 2);
+  EXPECT_TRUE(list->updatesEnabled()) << "the search left the list's painting off";
+  const QImage page = onScreen(list->viewport());
+  // Row 1 shows the hit's name in the list's text colour; the rows below stay bare.
+  const int firstRow = rowInk(page, 0, rowH, fill);
+  EXPECT_GT(firstRow, 40) << "row 1 is the bare fill";
+  EXPECT_EQ(rowInk(page, 3 * rowH, rowH, fill), 0) << "no third row";
+  // The engine's picture is what the view shows.
+  EXPECT_GT(rowInk(list->picture().image().convertToFormat(QImage::Format_RGB32), 0, rowH, fill), 40);
+
+  // A sort by file name repaints the header's arrow.
+  const QImage headBefore = onScreen(list->header()->viewport());
+  panel->lstSearch_ColumnClick(0);
+  ASSERT_EQ(rows(), 2);
+  EXPECT_TRUE(onScreen(list->header()->viewport()) != headBefore) << "the sort arrow did not move";
+
+  // Another tab's rows paint, and the search's rows are there again on the way back.
+  ASSERT_GE(queAddSong(0, plat::utf8ToUtf16(music.file("Queen - Killer Queen.mp3")).c_str(), u"Ann", u"", 0, 0, -1,
+                       u"", u""),
+            0);
+  queSave(0);
+  panel->LoadQueue();
+  panel->ctlTabStrip1->SetCurTab(1, false, false);
+  EXPECT_GT(rowInk(onScreen(panel->lstQueue->viewport()), 0, rowH, fill), 40) << "the queue's row is not painted";
+  panel->ctlTabStrip1->SetCurTab(0, false, false);
+  EXPECT_GT(rowInk(onScreen(list->viewport()), 0, rowH, fill), 40);
+  queDeleteAll(0);
+  queSave(0);
 }
 
 }  // namespace

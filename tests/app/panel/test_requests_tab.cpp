@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTest>
 
 #include "app/shell/panels.h"
 #include "tests/app/panel/panel_fixture.h"
@@ -187,6 +188,42 @@ TEST_F(RequestsTab, TheServiceLineRefreshesTheQueueOnlyWhenTheStateChanges) {
   panel->updateStatus(1, QStringLiteral("something"));
   EXPECT_EQ(panel->lStatus3->property("uiValue").toString(), QStringLiteral("Error (Click)")) << "kept";
   EXPECT_TRUE(panel->cmdReconnect->isHidden());
+}
+
+TEST_F(RequestsTab, TheStatusLinesClickAndDoubleClickEachShowTheirOwnBox) {
+  startOnRequests();
+  struct Server : zel::app::RequestServiceWindow {
+    QWidget* widget() override { return nullptr; }
+    int32_t webAppRunning() override { return 0; }
+    void setWebAppRunning(int32_t) override {}
+    bool accountGiven() override { return given; }
+    bool given = true;
+  } server;
+  panel->requestService = [&] { return &server; };
+  panel->updateStatus(0, QStringLiteral("ERROR 8: Timeout Waiting for Server"));
+  shelltest::RecordedBoxes seen;
+  using shelltest::boxes;
+  const QPoint at = panel->lStatus3->rect().center();
+  auto settle = [] { shelltest::processUntil([] { return false; }, QApplication::doubleClickInterval() + 200); };
+  // One click: its box, after the double-click time.
+  QTest::mouseClick(panel->lStatus3, Qt::LeftButton, {}, at);
+  EXPECT_TRUE(boxes().empty()) << "not before a second click could come";
+  settle();
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text.rfind("Server Connection Status: ", 0), 0u) << boxes()[0].text;
+  // A double click: its own box only.
+  boxes().clear();
+  QTest::mouseDClick(panel->lStatus3, Qt::LeftButton, {}, at);
+  settle();
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "Server Status: ERROR 8: Timeout Waiting for Server\r\n\r\nClick the \"Account\" "
+                             "Button for more details.");
+  // No account given: the double click shows nothing.
+  boxes().clear();
+  server.given = false;
+  QTest::mouseDClick(panel->lStatus3, Qt::LeftButton, {}, at);
+  settle();
+  EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(RequestsTab, SetAddrStoresOnlyAWebAddress) {

@@ -58,8 +58,6 @@ TEST_F(PlaylistTest, AutoCrossfadeTogglesBothSlotsAndIsKept) {
 }
 
 TEST_F(PlaylistTest, TheListOptionsMenuAndItsEntriesReachTheListWork) {
-  std::vector<std::string> commands;
-  zel::app::playlistSeams().menuCommand = [&](const QString& n) { commands.push_back(n.toStdString()); };
   for (size_t rows : {1u, 2u}) {
     SCOPED_TRACE(rows);
     e = FakeEngine{};
@@ -86,7 +84,6 @@ TEST_F(PlaylistTest, TheListOptionsMenuAndItsEntriesReachTheListWork) {
   p->menuEntry(QStringLiteral("mnuOpen"))->trigger();
   zel::app::setPlaylistFileCalls(nullptr);
   EXPECT_EQ(dialogs.titles, (std::vector<std::string>{"Open File(s)", "Open Playlist File", "Open Playlist File"}));
-  EXPECT_TRUE(commands.empty());
 }
 
 TEST_F(PlaylistTest, TheItemPreview) {

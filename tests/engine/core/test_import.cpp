@@ -12,6 +12,7 @@
 #include "engine/zel.h"
 #include "platform/core/fileio.h"
 #include "platform/core/text.h"
+#include "tests/engine/songfile/test_songfile_support.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -126,15 +127,23 @@ TEST_F(ImportTest, TheStartedEngineReloadsImportedSingersThroughTheSingersStore)
   const std::u16string d = plat::utf8ToUtf16(data.path());
   ASSERT_EQ(zelInitLine(nullptr, 0, u"/opt/zel", d.c_str()), 1);  // registers the reload again
   nameFolder(prev.path());
-  // A previous folder whose singers file our store wrote.
+  // A previous folder whose singers file our store wrote: two singers, one song between them.
   ASSERT_GE(sngAddSinger(u"Ann"), 0);
   ASSERT_GE(sngAddSinger(u"Bob"), 0);
+  const std::string song = prev.file("Ann - Song.mp3");
+  writeFile(song, readFile(songtest::fixture("cbr64_info.mp3")));
+  ASSERT_GE(sngAddSong(sngGetSingerID(u"Ann"), -1, plat::utf8ToUtf16(song).c_str(), 0), 0);
   const std::u16string old = plat::utf8ToUtf16(prev.file("singers.dat"));
   sngSave(old.c_str(), 0);
   ASSERT_TRUE(plat::fileExists(prev.file("singers.dat")));
   while (sngGetSingerCount() > 0) sngDeleteSinger(0);  // this version has none of its own
   ::unlink(data.file("singers.dat").c_str());
   ASSERT_EQ(sngGetSingerCount(), 0);
-  EXPECT_EQ(importNow(0), 2) << "the reload's result: the singers loaded";
+  // The counters say what came in, as the import window reports it.
+  int32_t percent = 0, singers = 0, songs = 0;
+  EXPECT_EQ(importNow(0, &percent, &singers, &songs), 2) << "the reload's result: the singers loaded";
   EXPECT_EQ(sngGetSingerCount(), 2);
+  EXPECT_EQ(singers, 2);
+  EXPECT_EQ(songs, 1);
+  EXPECT_EQ(percent, 100);
 }

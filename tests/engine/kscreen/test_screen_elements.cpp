@@ -105,8 +105,10 @@ TEST(ScreenCaptions, TheOutlineOfAnyTextIsWhatTheRuleGives) {
 
 class ElementTest : public ScreenTest {
  protected:
-  zel::OverlayFrame frame(int32_t mode, LineRecord* line = nullptr) {
-    return zel::OverlayFrame{layer, 2, mode, &ports.layoutRecord, line, ports};
+  zel::OverlayFrame frame(int32_t mode, LineRecord* line = nullptr, bool qrShown = true) {
+    zel::OverlayFrame f{layer, 2, mode, &ports.layoutRecord, line, ports};
+    f.qrShown = qrShown;
+    return f;
   }
   int nonZero(const QRect& r) const {
     int n = 0;
@@ -144,6 +146,25 @@ TEST_F(ElementTest, CaptionsTellAFontChangeFromATextChange) {
   captions.draw(frame(1, &line.rec), 1);
   line.singer(u"Bo");
   EXPECT_EQ(captions.draw(frame(1, &line.rec), 0), 2);
+}
+
+TEST_F(ElementTest, TheStandbyFooterPromisesACodeOnlyWhileOneIsShown) {
+  zel::ScreenCaptions captions;
+  const QRect footer(0, 486, 960, 54), header(0, 0, 960, 54);
+  captions.draw(frame(0, nullptr, false), 2);
+  EXPECT_EQ(nonZero(footer), 0) << "no code, no \"Scan the code\"";
+  EXPECT_GT(nonZero(header), 100);
+  // The code comes: the captions count as changed and the footer is drawn.
+  EXPECT_EQ(captions.draw(frame(0, nullptr, true), 0), 2);
+  captions.draw(frame(0, nullptr, true), 1);
+  EXPECT_GT(nonZero(footer), 100);
+  EXPECT_EQ(captions.draw(frame(0, nullptr, false), 0), 2);
+  captions.draw(frame(0, nullptr, false), 1);
+  EXPECT_EQ(nonZero(footer), 0);
+  // A footer of the host's own is drawn with a code or without.
+  plat::copyToField(ports.layoutRecord.footerText[0], 80, u"Requests at the bar");
+  captions.draw(frame(0, nullptr, false), 2);
+  EXPECT_GT(nonZero(footer), 100);
 }
 
 TEST_F(ElementTest, CaptionTextIsOutlinedInBlack) {

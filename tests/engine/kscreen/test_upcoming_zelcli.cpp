@@ -63,6 +63,28 @@ TEST_F(UpcomingCommand, TheStandbyFrameShowsTheCodeOfTheExactAddress) {
   EXPECT_EQ(low, 0);
 }
 
+// The standby screen's footer, in the white of the default layout's captions.
+int whiteInFooter(const QImage& screen) {
+  int n = 0;
+  for (int y = 972; y < 1080; ++y)
+    for (int x = 0; x < 1920; ++x) n += (screen.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu;
+  return n;
+}
+
+TEST_F(UpcomingCommand, TheStandbyFooterSpeaksOfTheCodeOnlyWhileOneIsDrawn) {
+  ASSERT_TRUE(zeltest::haveTool("qrencode"));
+  auto r = zeltest::zelcli(dir, "upcoming --out " + q(dir.file("with.png")));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(whiteInFooter(QImage(QString::fromStdString(dir.file("with.png")))), 500);
+  ASSERT_EQ(zeltest::zelcli(dir, "settings set Settings 'HTTP URL' ''").status, 0);
+  r = zeltest::zelcli(dir, "upcoming --out " + q(dir.file("without.png")));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("qr none: "), std::string::npos) << r.out;
+  const QImage without(QString::fromStdString(dir.file("without.png")));
+  ASSERT_EQ(without.size(), QSize(1920, 1080));
+  EXPECT_EQ(whiteInFooter(without), 0);
+}
+
 TEST_F(UpcomingCommand, ACraftedNameWritesNothingOutsideThePolaroids) {
   const auto before = filesUnder(dir.path());
   auto r = zeltest::zelcli(dir, "upcoming --out " + q(dir.file("s.png")) + " --next '../../x' --next '/tmp/y'");

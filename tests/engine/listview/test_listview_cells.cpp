@@ -129,6 +129,13 @@ TEST_F(CellTest, PlaylistColoursByFlagsAndType) {
   EXPECT_EQ(cell(104, 1, 1, "PT", RowState{true}).background, zel::kPlaylistSelectedBack);
   zel::CellLook drop = cell(104, 0, 1, "PT", RowState{true, true});
   EXPECT_EQ(drop.background, zel::kPlaylistDropBack) << "the drop highlight comes before playing and selected";
+  // Drop-highlighted, a row shows the highlight's colours whatever its type, marks or duration.
+  for (const Row& r : {Row{6, "PT", 0, false}, Row{2, "PT", 0, false}, Row{4, "PT", 0, false},
+                       Row{1, "PD", 0, true}, Row{3, "PD", 0, true}, Row{5, "PD", 0, false}}) {
+    const zel::CellLook c = cell(104, r.row, r.tag[1] == 'D' ? 0 : 1, r.tag, RowState{false, true});
+    EXPECT_EQ(c.textColour, kSelBackRgb) << r.row << " " << r.tag;
+    EXPECT_EQ(c.playlistRepaint, r.repaint) << r.row << " " << r.tag;
+  }
   ListPainter::global().settings().colorByType = false;
   EXPECT_EQ(cell(104, 1, 1, "PT", RowState{true}).background, kSelBackRgb);
   drop = cell(104, 6, 1, "PT", RowState{false, true});
@@ -313,6 +320,46 @@ TEST_F(CellTest, APaintedPageHasTheRowsFills) {
   EXPECT_EQ(head.rgbAt(58, 10), zel::kHeaderBandDark) << "the line left of a column's edge";
   EXPECT_EQ(head.rgbAt(61, 10), zel::kHeaderItemBack) << "the separator";
   EXPECT_EQ(head.rgbAt(280, 10), 0x000000u);
+}
+
+// The first column's text stands clear of the row's icon: the 18 pixels the fill leaves for it
+// stay the list's own, and the text starts after them.
+TEST_F(CellTest, FirstColumnTextStartsAfterTheRowsIcon) {
+  add(2, "p.mp3", u"Ann", {}, 135);  // "2:15"
+  for (int i = 0; i < 7; ++i) add(0, "s" + std::to_string(i) + ".mp3", u"Walter");
+  ASSERT_EQ(q.save(0), 0);
+  struct Case {
+    int list;
+    int row;
+    const char* tag;
+  } cases[] = {{104, 0, "PD"}, {103, 6, "QS"}, {105, 0, "Plain text"}};
+  for (const Case& k : cases) {
+    const ZelWindow v = listView(k.list);
+    zelSetListViewProc(v, 0, 0);
+    const int rowH = 20, w = 160;
+    for (const bool icon : {true, false}) {
+      ZelImage pic(w, rowH);
+      pic.fill(0x123456);
+      const ZelListCell c{k.row, 0, 0, 0, w, rowH, icon ? kZelCellHasIcon : 0, k.tag};
+      ASSERT_EQ(zelPaintListCells(v, &pic, &c, 1), 1);
+      int first = w;  // the first column of text pixels
+      for (int x = 0; x < w && first == w; ++x)
+        for (int y = 0; y < rowH; ++y) {
+          const uint32_t p = pic.rgbAt(x, y);
+          if (p != 0x123456u && p != 0x000000u) {
+            first = x;
+            break;
+          }
+        }
+      const int fillFrom = icon ? 18 : 2, label = icon ? 20 : 2;
+      const std::string what = std::string(k.tag) + (icon ? " with" : " without") + " an icon";
+      for (int y = 0; y < rowH; ++y) EXPECT_EQ(pic.rgbAt(fillFrom - 1, y), 0x123456u) << what << ": left to the list";
+      EXPECT_EQ(pic.rgbAt(fillFrom, rowH - 1), 0x000000u) << what << ": the fill";
+      EXPECT_GE(first, label) << what;
+      // The queue's number is right-aligned in its own room; other texts start at the label.
+      if (k.list != 103) EXPECT_LE(first, label + 3) << what;
+    }
+  }
 }
 
 TEST_F(CellTest, SearchRunningSkipsPaintingAndTheSearchDrivesItsList) {

@@ -357,6 +357,8 @@ TEST_F(TagSave, TheCoverWrittenFollowsTheEditorsChoice) {
     TagRecord t;
     int32_t slot = load(p, &t);
     ASSERT_NE(t.coverBitmap, nullptr);
+    ZelImage* const own = t.coverBitmap;
+    ASSERT_EQ(zelGetSongCover(slot), own);
     ZelImage* added = nullptr;
     if (c.attach) {
       added = zelAddCoverArt(slot, w(picture).c_str());
@@ -373,6 +375,30 @@ TEST_F(TagSave, TheCoverWrittenFollowsTheEditorsChoice) {
     EXPECT_EQ(pic.substr(0, expect.size()), expect);
     if (expect.empty()) {
       EXPECT_EQ(pic, "");
+    }
+    // The slot shows the cover its file holds now, and so does the song loaded afresh; the
+    // cover it replaced stays readable for the copies of the tags that still hold it.
+    const QSize side = std::string(c.expect) == "old" ? QSize(4, 4) : QSize(30, 30);
+    auto sizeOf = [](ZelImage* cover) {
+      int32_t width = 0, height = 0;
+      zelImageSize(cover, &width, &height);
+      return QSize(width, height);
+    };
+    if (expect.empty()) {
+      EXPECT_EQ(zelGetSongCover(slot), nullptr);
+    } else {
+      ASSERT_NE(zelGetSongCover(slot), nullptr);
+      EXPECT_EQ(sizeOf(zelGetSongCover(slot)), side);
+    }
+    EXPECT_EQ(sizeOf(own), QSize(4, 4));
+    {
+      TagRecord again;
+      int32_t fresh = load(p, &again);
+      EXPECT_EQ(again.coverBitmap != nullptr, !expect.empty());
+      if (again.coverBitmap) {
+        EXPECT_EQ(sizeOf(again.coverBitmap), side);
+      }
+      zel::freeSongFileSlot(fresh, kOwner);
     }
     // An undone picture is let go: a later save without a cover writes none.
     if (std::string(c.what) == "replaced, then undone") {
