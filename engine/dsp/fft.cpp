@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 namespace zel {
 
@@ -12,9 +11,6 @@ constexpr int32_t kLog2 = 10;
 
 struct FftTables {
   uint16_t rev[kFftSize];  // bit-reversed index of every index
-  // The pairs (i, rev(i)) with i < rev(i): swapping them is the whole reversal in place.
-  uint16_t swaps[kFftSize];
-  int32_t swapCount = 0;
   // Stage twiddles, contiguous per half-size h: entry h + k = e^(-i pi k / h), k < h.
   alignas(16) float cosT[kFftSize];
   alignas(16) float sinT[kFftSize];
@@ -25,11 +21,6 @@ struct FftTables {
       for (int32_t b = 0; b < kLog2; ++b)
         if (i & (1 << b)) r |= 1 << (kLog2 - 1 - b);
       rev[i] = static_cast<uint16_t>(r);
-      if (i < r) {
-        swaps[2 * swapCount] = static_cast<uint16_t>(i);
-        swaps[2 * swapCount + 1] = static_cast<uint16_t>(r);
-        ++swapCount;
-      }
     }
     cosT[0] = 1.0f;
     sinT[0] = 0.0f;
@@ -55,27 +46,67 @@ inline v4 load4(const float* p) {
 }
 inline void store4(float* p, v4 v) { std::memcpy(p, &v, sizeof v); }
 
-// Bit-reversed input already in re/im: the first two stages together (trivial factors).
+typedef int i4 __attribute__((vector_size(16)));
+
+template <int I, int J, int K, int L>
+inline v4 shuffle(v4 a, v4 b) {
+#if defined(__clang__)
+  return __builtin_shufflevector(a, b, I, J, K, L);
+#else
+  return __builtin_shuffle(a, b, i4{I, J, K, L});
+#endif
+}
+
+// Rows of a 4 x 4 block into columns.
+inline void transpose(v4& a, v4& b, v4& c, v4& d) {
+  const v4 t0 = shuffle<0, 4, 1, 5>(a, b), t1 = shuffle<2, 6, 3, 7>(a, b);
+  const v4 t2 = shuffle<0, 4, 1, 5>(c, d), t3 = shuffle<2, 6, 3, 7>(c, d);
+  a = shuffle<0, 1, 4, 5>(t0, t2);
+  b = shuffle<2, 3, 6, 7>(t0, t2);
+  c = shuffle<0, 1, 4, 5>(t1, t3);
+  d = shuffle<2, 3, 6, 7>(t1, t3);
+}
+
+// The bit reversal and the first two stages (trivial factors) in one pass, from the points in
+// their own order (xr, xi) into re, im: the four points of the group at rev(r) are x[r],
+// x[r + 512], x[r + 256] and x[r + 768], so four consecutive r are read as vectors, and since
+// rev(r + l) = rev(r) + rev(l) the four groups they make land at rev(r) + 0, 512, 256 and 768.
+template <int Dir>
+void firstStages(const float* __restrict xr, const float* __restrict xi, float* __restrict re,
+                 float* __restrict im) {
+  constexpr int32_t q = kFftSize / 4;
+  for (int32_t r = 0; r < q; r += 4) {
+    const v4 ar = load4(xr + r), br = load4(xr + r + 2 * q), cr = load4(xr + r + q);
+    const v4 dr = load4(xr + r + 3 * q);
+    const v4 ai = load4(xi + r), bi = load4(xi + r + 2 * q), ci = load4(xi + r + q);
+    const v4 di = load4(xi + r + 3 * q);
+    const v4 r0 = ar + br, i0 = ai + bi;
+    const v4 r1 = ar - br, i1 = ai - bi;
+    const v4 r2 = cr + dr, i2 = ci + di;
+    const v4 r3 = cr - dr, i3 = ci - di;
+    // (r3 + i i3) times -i (forward) or +i (inverse)
+    const v4 tr = Dir < 0 ? i3 : -i3;
+    const v4 ti = Dir < 0 ? -r3 : r3;
+    v4 o0 = r0 + r2, o1 = r1 + tr, o2 = r0 - r2, o3 = r1 - tr;
+    v4 p0 = i0 + i2, p1 = i1 + ti, p2 = i0 - i2, p3 = i1 - ti;
+    transpose(o0, o1, o2, o3);
+    transpose(p0, p1, p2, p3);
+    const int32_t at = g_tables.rev[r];
+    store4(re + at, o0);
+    store4(im + at, p0);
+    store4(re + at + 2 * q, o1);
+    store4(im + at + 2 * q, p1);
+    store4(re + at + q, o2);
+    store4(im + at + q, p2);
+    store4(re + at + 3 * q, o3);
+    store4(im + at + 3 * q, p3);
+  }
+}
+
+// The first two stages done: the rest.
 template <int Dir>
 void stages(float* __restrict re, float* __restrict im) {
-  for (int32_t i = 0; i < kFftSize; i += 4) {
-    const float r0 = re[i] + re[i + 1], i0 = im[i] + im[i + 1];
-    const float r1 = re[i] - re[i + 1], i1 = im[i] - im[i + 1];
-    const float r2 = re[i + 2] + re[i + 3], i2 = im[i + 2] + im[i + 3];
-    const float r3 = re[i + 2] - re[i + 3], i3 = im[i + 2] - im[i + 3];
-    // (r3 + i i3) times -i (forward) or +i (inverse)
-    const float tr = Dir < 0 ? i3 : -i3;
-    const float ti = Dir < 0 ? -r3 : r3;
-    re[i] = r0 + r2;
-    im[i] = i0 + i2;
-    re[i + 2] = r0 - r2;
-    im[i + 2] = i0 - i2;
-    re[i + 1] = r1 + tr;
-    im[i + 1] = i1 + ti;
-    re[i + 3] = r1 - tr;
-    im[i + 3] = i1 - ti;
-  }
-  // Then two radix-2 stages at a time (spans h and 2h), four butterflies per vector: half the
+  // Two radix-2 stages at a time (spans h and 2h), four butterflies per vector: half the
   // passes over the data. The second stage's upper factor is the lower one times -i (or +i).
   for (int32_t h = 4; h < kFftSize; h <<= 2) {
     const float* c1 = g_tables.cosT + h;
@@ -118,11 +149,10 @@ void stages(float* __restrict re, float* __restrict im) {
 
 template <int Dir>
 void planar(float* re, float* im) {
-  for (int32_t p = 0; p < g_tables.swapCount; ++p) {
-    const int32_t a = g_tables.swaps[2 * p], b = g_tables.swaps[2 * p + 1];
-    std::swap(re[a], re[b]);
-    std::swap(im[a], im[b]);
-  }
+  alignas(16) float xr[kFftSize], xi[kFftSize];
+  std::memcpy(xr, re, sizeof xr);
+  std::memcpy(xi, im, sizeof xi);
+  firstStages<Dir>(xr, xi, re, im);
   stages<Dir>(re, im);
 }
 
@@ -136,15 +166,19 @@ void fftPlanar(float* re, float* im, int32_t direction) {
 
 void FftRadix2(float* data, int32_t direction) {
   if (!data) return;
-  // Gathered straight into bit-reversed order, transformed, interleaved back.
-  alignas(16) float re[kFftSize], im[kFftSize];
+  // Taken apart, transformed, interleaved back.
+  alignas(16) float xr[kFftSize], xi[kFftSize], re[kFftSize], im[kFftSize];
   for (int32_t i = 0; i < kFftSize; ++i) {
-    const int32_t r = g_tables.rev[i];
-    re[i] = data[2 * r];
-    im[i] = data[2 * r + 1];
+    xr[i] = data[2 * i];
+    xi[i] = data[2 * i + 1];
   }
-  if (direction < 0) stages<-1>(re, im);
-  else stages<1>(re, im);
+  if (direction < 0) {
+    firstStages<-1>(xr, xi, re, im);
+    stages<-1>(re, im);
+  } else {
+    firstStages<1>(xr, xi, re, im);
+    stages<1>(re, im);
+  }
   for (int32_t i = 0; i < kFftSize; ++i) {
     data[2 * i] = re[i];
     data[2 * i + 1] = im[i];

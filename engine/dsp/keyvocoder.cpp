@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <type_traits>
 
 #include "engine/core/atomics.h"
 #include "engine/core/lineslot.h"
@@ -16,6 +18,9 @@ namespace {
 
 using cplx = std::complex<double>;
 typedef double v2d __attribute__((vector_size(16)));
+typedef int64_t v2i __attribute__((vector_size(16)));
+// The bits of 1.0 in both lanes: a mask of lanes turned into counts.
+constexpr v2i kOnes = {0x3FF0000000000000, 0x3FF0000000000000};
 using simd::v4;
 
 constexpr int32_t kBins = kVocoderBins;
@@ -26,6 +31,11 @@ constexpr double kTwoPi = 2.0 * M_PI;
 constexpr int32_t kTailBins = 16;
 // Floats a tone's kernel over its lobe and tails takes, whole vectors of four.
 constexpr int32_t kKernel = (2 * kTailBins + 1 + 3) / 4 * 4;
+// A residual's bins and enough more, always 0, for a tone's kernel at the top bin to be added
+// in whole vectors.
+constexpr int32_t kPadBins = kVocoderBins - 1 - kTailBins + kKernel;
+// Floats of a tone's kernel over its lobe, for the older hops: 2 kOlderBins + 1 rounded up.
+constexpr int32_t kOlderKernel = 12;
 // cot(i pi / N) for i = 1 .. kKernel - 1 by its series (i pi / N stays below 0.11); entry 0 is
 // never read as such.
 constexpr std::array<float, kKernel> cotSteps() {
@@ -63,86 +73,141 @@ constexpr double kTrackBins = 0.3;
 // Bins either side of where it was that last hop's tone is looked for.
 constexpr double kSeedBins = 0.25;
 
-double wrapPhase(double a) { return a - kTwoPi * std::floor((a + M_PI) / kTwoPi); }
+// A complex number held as two doubles: the library's type zeroes itself when made, which arrays
+// of them made on every hop need not.
+struct Pair {
+  double re, im;
+  Pair& operator=(cplx c) {
+    re = c.real();
+    im = c.imag();
+    return *this;
+  }
+  operator cplx() const { return {re, im}; }
+};
 
-// e^(i a) for |a| below half a radian, by its series (to far below double there).
-inline cplx smallTurn(double a) {
-  const double q = a * a;
-  const double c =
-      1.0 - q * (1.0 / 2) * (1.0 - q * (1.0 / 12) * (1.0 - q * (1.0 / 30) * (1.0 - q * (1.0 / 56) *
-      (1.0 - q * (1.0 / 90) * (1.0 - q * (1.0 / 132))))));
-  const double s =
-      1.0 - q * (1.0 / 6) * (1.0 - q * (1.0 / 20) * (1.0 - q * (1.0 / 42) * (1.0 - q * (1.0 / 72) *
-      (1.0 - q * (1.0 / 110) * (1.0 - q * (1.0 / 156))))));
-  return {c, a * s};
+// a b without the library's care for infinities (which costs a test on every product).
+inline cplx mul(cplx a, cplx b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
-// e^(i a) for any a: reduced to within pi, an eighth of it by the series, squared three times.
-cplx unitTurn(double a) {
-  const double k = a / kTwoPi;
-  const auto whole = static_cast<int64_t>(k + (k < 0.0 ? -0.5 : 0.5));
-  const double r = a - kTwoPi * static_cast<double>(whole);
-  const cplx h = smallTurn(r / 8.0);
-  double c = h.real(), s = h.imag();
-  for (int32_t k = 0; k < 3; ++k) {
-    const double nc = c * c - s * s;
-    s = 2.0 * c * s;
-    c = nc;
-  }
-  return {c, s};
+// v rounded to the nearest whole number, halves away from 0 (as lround, without the library).
+inline int64_t nearest(double v) { return static_cast<int64_t>(v + std::copysign(0.5, v)); }
+
+// a less the multiple of 2 pi that brings it within -pi .. pi.
+inline double wrapPhase(double a) {
+  const double k = (a + M_PI) / kTwoPi;
+  double f = static_cast<double>(static_cast<int64_t>(k));
+  if (f > k) f -= 1.0;  // floor for negative k
+  return a - kTwoPi * f;
+}
+
+// e^(i a), to about 1e-10 (far below what float keeps, and the phases it turns are never summed
+// from it): a reduced to within pi/4 of a multiple of pi/2, then short series.
+inline cplx quickTurn(double a) {
+  const int64_t q = nearest(a * (2.0 / M_PI));
+  const double r = a - static_cast<double>(q) * (M_PI / 2.0), r2 = r * r;
+  const double s = r * (1.0 - r2 * (1.0 / 6) * (1.0 - r2 * (1.0 / 20) * (1.0 - r2 * (1.0 / 42) *
+                   (1.0 - r2 * (1.0 / 72) * (1.0 - r2 * (1.0 / 110))))));
+  const double c = 1.0 - r2 * (1.0 / 2) * (1.0 - r2 * (1.0 / 12) * (1.0 - r2 * (1.0 / 30) *
+                   (1.0 - r2 * (1.0 / 56) * (1.0 - r2 * (1.0 / 90) * (1.0 - r2 * (1.0 / 132))))));
+  // Turned on by q quarter turns, from a table rather than by branches (q is anybody's guess).
+  static constexpr double kQc[4] = {1.0, 0.0, -1.0, 0.0}, kQs[4] = {0.0, 1.0, 0.0, -1.0};
+  const double qc = kQc[q & 3], qs = kQs[q & 3];
+  return {c * qc - s * qs, s * qc + c * qs};
+}
+
+// quickTurn of two angles side by side (the same steps, lane by lane).
+inline void quickTurns(double a0, double a1, cplx* t0, cplx* t1) {
+  const int64_t q0 = nearest(a0 * (2.0 / M_PI)), q1 = nearest(a1 * (2.0 / M_PI));
+  const v2d a = {a0, a1}, q = {static_cast<double>(q0), static_cast<double>(q1)};
+  const v2d one = {1.0, 1.0};
+  const v2d r = a - q * (M_PI / 2.0), r2 = r * r;
+  const v2d s = r * (one - r2 * (1.0 / 6) * (one - r2 * (1.0 / 20) * (one - r2 * (1.0 / 42) *
+                (one - r2 * (1.0 / 72) * (one - r2 * (1.0 / 110))))));
+  const v2d c = one - r2 * (1.0 / 2) * (one - r2 * (1.0 / 12) * (one - r2 * (1.0 / 30) *
+                (one - r2 * (1.0 / 56) * (one - r2 * (1.0 / 90) * (one - r2 * (1.0 / 132))))));
+  static constexpr double kQc[4] = {1.0, 0.0, -1.0, 0.0}, kQs[4] = {0.0, 1.0, 0.0, -1.0};
+  const v2d qc = {kQc[q0 & 3], kQc[q1 & 3]}, qs = {kQs[q0 & 3], kQs[q1 & 3]};
+  const v2d re = c * qc - s * qs, im = s * qc + c * qs;
+  *t0 = cplx(re[0], im[0]);
+  *t1 = cplx(re[1], im[1]);
+}
+
+// e^(i 2 pi k / b) for a whole k and b dividing 64, from a table.
+const std::array<cplx, 64> kRoots = [] {
+  std::array<cplx, 64> t{};
+  for (int32_t k = 0; k < 64; ++k) t[k] = cplx(std::cos(kTwoPi * k / 64), std::sin(kTwoPi * k / 64));
+  return t;
+}();
+inline cplx rootOf(int32_t k, int32_t b) { return kRoots[static_cast<uint32_t>(k * (64 / b)) & 63]; }
+
+// e^(i a) for |a| below 0.2, to about 1e-7 (a tone's turn is kept in float).
+inline cplx shortTurn(double a) {
+  const double q = a * a;
+  return {1.0 - q * (1.0 / 2) * (1.0 - q * (1.0 / 12) * (1.0 - q * (1.0 / 30))),
+          a * (1.0 - q * (1.0 / 6) * (1.0 - q * (1.0 / 20)))};
 }
 
 // The spectrum over the window of the real tone c e^(i 2 pi x n / N) + conj(c) e^(-i 2 pi x n / N)
-// at bin j is c k1(j) + conj(c) k2(j) = re(c) A(j) + im(c) B(j), A = k1 + k2, B = i (k1 - k2).
-// A unit complex tone gives sum over n of e^(-i 2 pi (j - x) n / N) = C(x) (cot(pi (j - x) / N)
-// + i) with C(x) = -sin(pi x) e^(i pi x) = (cpr, cpi), and its mirror k2 has C(-x) = -conj(C(x)).
-// Writes A and B at bins j0..j1 (j1 - j0 at most 2 kTailBins) from index 0, into kKernel floats.
-// With D = cot1 - cot2 and S = cot1 + cot2 (cot1 the tone's, cot2 its mirror's):
-// A = (cpr D - 2 cpi, cpi S), B = (-cpi D - 2 cpr, cpr S).
-void toneKernel(double x, double cpr, double cpi, int32_t j0, int32_t j1, float* ar, float* ai,
-                float* br, float* bi) {
+// at bin j is c k1(j) + conj(c) k2(j). A unit complex tone gives the sum over n of
+// e^(-i 2 pi (j - x) n / N) = cp (cot(pi (j - x) / N) + i) with cp = -sin(pi x) e^(i pi x), and
+// its mirror k2 = -conj(cp) (cot(pi (j + x) / N) + i). With g = c cp, D = cot1 - cot2 and
+// S = cot1 + cot2 (cot1 the tone's, cot2 its mirror's) the tone adds (re g D - 2 im g, im g S)
+// at bin j: two rows of floats, whatever its amplitude. At a whole bin of the tone or of its
+// mirror the sum there is N, not its cotangent: such a bin (one of each at most) is kept apart
+// with its k1 and k2.
+struct ToneKernel {
+  int32_t j0, n;  // first bin, and how many (D and S are 0 past them)
+  Pair cp;
+  int32_t specials;
+  int32_t sbin[2];
+  Pair sk1[2], sk2[2];
+  alignas(16) float d[kKernel], s[kKernel];
+};
+
+// The kernel of the tone at x over bins j0..j1 (j1 - j0 at most 2 kTailBins).
+void makeKernel(double x, cplx cp, int32_t j0, int32_t j1, ToneKernel& k) {
   const double step = M_PI / kN;
   const int32_t n = j1 - j0 + 1;
-  const double whole = std::round(x);
-  // A whole-bin tone (there the sum is N, not its cotangent) or a mirror near the top bin, where
-  // its cotangent's sum turns over: bin by bin in double.
+  k.j0 = j0;
+  k.n = n;
+  k.cp = cp;
+  k.specials = 0;
+  const auto whole = static_cast<double>(nearest(x));
+  // A whole-bin tone or a mirror near the top bin, where its cotangent's sum turns over: bin by
+  // bin in double.
   if ((std::fabs(x - whole) < 1e-9 && whole >= j0 && whole <= j1) || j1 + x > kN - 2.0) {
     double s2 = std::sin((j0 + x) * step), c2 = std::cos((j0 + x) * step);
     const double ss = std::sin(step), cs = std::cos(step);
     for (int32_t j = j0; j <= j1; ++j) {
       const double t = (j - x) * step;
-      double k1r, k1i;
-      if (std::fabs(t) < 1e-12) {
-        k1r = kN, k1i = 0.0;
+      const bool own = std::fabs(t) < 1e-12, mirror = std::fabs(s2) < 1e-12;
+      const double ct1 = own ? 0.0 : 1.0 / t - t * (1.0 / 3.0 + t * t * (1.0 / 45.0));
+      const double ct2 = mirror ? 0.0 : c2 / s2;
+      if (own || mirror) {
+        const int32_t q = k.specials++;
+        k.sbin[q] = j;
+        k.sk1[q] = own ? cplx(kN, 0.0) : mul(cp, cplx(ct1, 1.0));
+        k.sk2[q] = mirror ? cplx(kN, 0.0) : mul(-std::conj(cp), cplx(ct2, 1.0));
+        k.d[j - j0] = k.s[j - j0] = 0.0f;
       } else {
-        const double ct = 1.0 / t - t * (1.0 / 3.0 + t * t * (1.0 / 45.0));
-        k1r = cpr * ct - cpi, k1i = cpr + cpi * ct;
+        k.d[j - j0] = static_cast<float>(ct1 - ct2);
+        k.s[j - j0] = static_cast<float>(ct1 + ct2);
       }
-      double k2r, k2i;
-      if (std::fabs(s2) < 1e-12) {
-        k2r = kN, k2i = 0.0;
-      } else {
-        const double ct = c2 / s2;
-        // (-cpr, cpi) (ct + i)
-        k2r = -cpr * ct - cpi, k2i = -cpr + cpi * ct;
-      }
-      ar[j - j0] = static_cast<float>(k1r + k2r);
-      ai[j - j0] = static_cast<float>(k1i + k2i);
-      br[j - j0] = static_cast<float>(k2i - k1i);
-      bi[j - j0] = static_cast<float>(k1r - k2r);
       const double n2 = s2 * cs + c2 * ss;
       c2 = c2 * cs - s2 * ss;
       s2 = n2;
     }
+    for (int32_t i = n; i < kKernel; ++i) k.d[i] = k.s[i] = 0.0f;
     return;
   }
   // Elsewhere four bins at a time in float, as they are kept: the tone's own cotangent within a
   // few dozen bins is 1/t - t/3 - t^3/45 to far below float, its mirror's is cot(a + i step)
-  // from cot(a) and the table, with t from the bin's distance in double.
-  alignas(16) float tv[kKernel];
-  const double base = j0 - x;
-  for (int32_t i = 0; i < kKernel; ++i)
-    tv[i] = i < n ? static_cast<float>((base + i) * step) : 1.0f;
+  // from cot(a) and the table. t is the whole bins from the one nearest the tone (exact in
+  // float) less the tone's fraction of a bin, so it keeps float's precision next to the tone.
+  const v4 fraction = simd::splat(static_cast<float>((x - whole) * step));
+  const v4 stepf = simd::splat(static_cast<float>(step));
+  v4 bins = v4{0.0f, 1.0f, 2.0f, 3.0f} + static_cast<float>(j0 - whole);
   const double a = (j0 + x) * step;
   double cotA;
   if (a < 0.5) {
@@ -150,41 +215,276 @@ void toneKernel(double x, double cpr, double cpi, int32_t j0, int32_t j1, float*
     const double q = a * a;
     cotA = 1.0 / a - a * (1.0 / 3.0 + q * (1.0 / 45.0 + q * (2.0 / 945.0 + q * (1.0 / 4725.0))));
   } else {
-    const cplx ea = unitTurn(a);
+    const cplx ea = quickTurn(a);
     cotA = ea.real() / ea.imag();
   }
   const v4 ca = simd::splat(static_cast<float>(cotA));
-  const v4 pr = simd::splat(static_cast<float>(cpr)), pi = simd::splat(static_cast<float>(cpi));
   const v4 third = simd::splat(1.0f / 3.0f), fortyfifth = simd::splat(1.0f / 45.0f);
-  const v4 one = simd::splat(1.0f), two = simd::splat(2.0f);
+  const v4 one = simd::splat(1.0f), four = simd::splat(4.0f);
+  const v4 count = simd::splat(static_cast<float>(n));
+  v4 lane = {0.0f, 1.0f, 2.0f, 3.0f};
   for (int32_t i = 0; i < kKernel; i += 4) {
-    const v4 t = simd::load(tv + i);
-    const v4 c1 = one / t - t * (third + t * t * fortyfifth);
+    const v4 t = bins * stepf - fraction;
+    bins += four;
+    // 1/t and cot(a + i step) = (ca cs - 1) / (ca + cs) from one division.
     const v4 cs = simd::load(kCotSteps.data() + i);
-    v4 cm = (ca * cs - one) / (ca + cs);
+    const v4 den = ca + cs, r = one / (t * den);
+    const v4 c1 = den * r - t * (third + t * t * fortyfifth);
+    v4 cm = (ca * cs - one) * t * r;
     if (i == 0) cm[0] = ca[0];  // cot(a) itself
-    const v4 d = c1 - cm, e = c1 + cm;
-    simd::store(ar + i, pr * d - two * pi);
-    simd::store(ai + i, pi * e);
-    simd::store(br + i, -(pi * d) - two * pr);
-    simd::store(bi + i, pr * e);
+    // 0 past the last bin.
+    const simd::i4 keep = lane < count;
+    simd::store(k.d + i, simd::masked(c1 - cm, keep));
+    simd::store(k.s + i, simd::masked(c1 + cm, keep));
+    lane += four;
   }
 }
 
-// re += fr A + fi B, im += fr Ai + fi Bi over bins j0..j1 (kernels from index k0), four at a
-// time in float.
-void addKernel(float* re, float* im, int32_t j0, int32_t j1, const float* ar, const float* ai,
-               const float* br, const float* bi, int32_t k0, float cr, float ci) {
-  const v4 fr = simd::splat(cr), fi = simd::splat(ci);
-  int32_t j = j0, k = k0;
-  for (; j + 3 <= j1; j += 4, k += 4) {
-    simd::store(re + j, simd::load(re + j) + fr * simd::load(ar + k) + fi * simd::load(br + k));
-    simd::store(im + j, simd::load(im + j) + fr * simd::load(ai + k) + fi * simd::load(bi + k));
+// -2 over kKernel floats, then 0 over as many: from minusTwos(n) on, the row of a kernel's
+// constant part over its n bins.
+constexpr std::array<float, 2 * kKernel> kMinusTwos = [] {
+  std::array<float, 2 * kKernel> t{};
+  for (int32_t i = 0; i < kKernel; ++i) t[i] = -2.0f;
+  return t;
+}();
+inline const float* minusTwos(int32_t n) { return kMinusTwos.data() + kKernel - n; }
+
+// Adds the tone g = c cp over Count bins from re and im, the kernel's rows d and s from there, n
+// of them (past them nothing is added: d and s are 0 there). The whole bins kept apart are the
+// caller's.
+template <int32_t Count>
+inline void addKernel(float* re, float* im, const float* d, const float* s, int32_t n, cplx g) {
+  const v4 gr = simd::splat(static_cast<float>(g.real()));
+  const v4 gi = simd::splat(static_cast<float>(g.imag()));
+  const float* twos = minusTwos(n);
+#pragma GCC unroll 16
+  for (int32_t j = 0; j < Count; j += 4) {
+    simd::store(re + j, simd::load(re + j) + (gr * simd::load(d + j) + gi * simd::load(twos + j)));
+    simd::store(im + j, simd::load(im + j) + gi * simd::load(s + j));
   }
-  for (; j <= j1; ++j, ++k) {
-    re[j] += cr * ar[k] + ci * br[k];
-    im[j] += cr * ai[k] + ci * bi[k];
+}
+
+// Two tones (ga and gb) over the same Count bins in one pass.
+template <int32_t Count>
+inline void addKernels(float* re, float* im, const float* da, const float* sa, const float* db,
+                       const float* sb, int32_t n, cplx ga, cplx gb) {
+  const v4 ar = simd::splat(static_cast<float>(ga.real()));
+  const v4 ai = simd::splat(static_cast<float>(ga.imag()));
+  const v4 br = simd::splat(static_cast<float>(gb.real()));
+  const v4 bi = simd::splat(static_cast<float>(gb.imag()));
+  const v4 both = ai + bi;
+  const float* twos = minusTwos(n);
+#pragma GCC unroll 16
+  for (int32_t j = 0; j < Count; j += 4) {
+    const v4 dre = ar * simd::load(da + j) + br * simd::load(db + j) + both * simd::load(twos + j);
+    simd::store(re + j, simd::load(re + j) + dre);
+    simd::store(im + j, simd::load(im + j) + (ai * simd::load(sa + j) + bi * simd::load(sb + j)));
   }
+}
+
+// The whole bins kept apart, those of them from lo to hi: c k1 + conj(c) k2 there, less what
+// addKernel put there (-2 im g, g = c cp).
+inline void addSpecials(const ToneKernel& k, float* re, float* im, int32_t lo, int32_t hi, cplx c) {
+  for (int32_t q = 0; q < k.specials; ++q) {
+    const int32_t j = k.sbin[q];
+    if (j < lo || j > hi) continue;
+    const cplx v = mul(c, k.sk1[q]) + mul(std::conj(c), k.sk2[q]);
+    const cplx g = mul(c, k.cp);
+    re[j] += static_cast<float>(v.real()) + 2.0f * static_cast<float>(g.imag());
+    im[j] += static_cast<float>(v.imag());
+  }
+}
+
+// z^m for the hops m = 0..7 (0 beyond `hops`), in float: a tone m hops ago is its amplitude now
+// times z^-m.
+struct Powers {
+  alignas(16) float r[kKeyHops], i[kKeyHops];
+  // This point's powers from the last point's and the powers of the step between them.
+  void stepFrom(const Powers& a, const Powers& d) {
+    for (int32_t h = 0; h < kKeyHops; h += 4) {
+      const v4 ar = simd::load(a.r + h), ai = simd::load(a.i + h);
+      const v4 dr = simd::load(d.r + h), di = simd::load(d.i + h);
+      simd::store(r + h, ar * dr - ai * di);
+      simd::store(i + h, ar * di + ai * dr);
+    }
+  }
+};
+static_assert(kKeyHops == 8);
+
+void powersOf(cplx z, int32_t hops, Powers& p) {
+  // 1, z, z^2, z^3 in double, the next four as those times z^4.
+  const cplx z2 = mul(z, z), z3 = mul(z2, z), z4 = mul(z2, z2);
+  const v4 lr = {1.0f, static_cast<float>(z.real()), static_cast<float>(z2.real()),
+                 static_cast<float>(z3.real())};
+  const v4 li = {0.0f, static_cast<float>(z.imag()), static_cast<float>(z2.imag()),
+                 static_cast<float>(z3.imag())};
+  simd::store(p.r, lr);
+  simd::store(p.i, li);
+  if (hops > 4) {
+    const v4 qr = simd::splat(static_cast<float>(z4.real()));
+    const v4 qi = simd::splat(static_cast<float>(z4.imag()));
+    simd::store(p.r + 4, lr * qr - li * qi);
+    simd::store(p.i + 4, lr * qi + li * qr);
+  } else {
+    simd::store(p.r + 4, simd::splat(0.0f));
+    simd::store(p.i + 4, simd::splat(0.0f));
+  }
+}
+
+// What is left over bins j0..j0+4 of every hop (0 beyond `hops`, and past the top bin), gathered
+// once per search: the residuals do not change while one tone's frequency is looked for. Hops
+// run across each vector.
+struct Block {
+  int32_t j0, nb;
+  simd::i4 in0, in1;  // which of the five bins are within the spectrum (the fifth in lane 0)
+  alignas(16) float vr[5][kKeyHops], vi[5][kKeyHops];
+  alignas(16) float sr[kKeyHops], si[kKeyHops];  // -i times the bins' sum: (im, -re)
+};
+
+void gather(const float (&resRe)[kKeyHops][kPadBins], const float (&resIm)[kKeyHops][kPadBins],
+            int32_t hops, int32_t p, Block& blk) {
+  blk.j0 = std::max(1, p - 2);
+  blk.nb = std::min(kBins - 1, p + 2) - blk.j0 + 1;
+  blk.in0 = simd::i4{0, 1, 2, 3} < blk.nb;
+  blk.in1 = simd::i4{4, 5, 5, 5} < blk.nb;
+  // Past the top the padding reads 0; only the lowest bins need cutting off.
+  if (p < 3) {
+    for (int32_t m = 0; m < kKeyHops; ++m) {
+      for (int32_t j = 0; j < 5; ++j) {
+        const bool in = m < hops && j < blk.nb;
+        blk.vr[j][m] = in ? resRe[m][blk.j0 + j] : 0.0f;
+        blk.vi[j][m] = in ? resIm[m][blk.j0 + j] : 0.0f;
+      }
+    }
+  } else {
+    // Four hops' first four bins at a time, turned from rows of bins into rows of hops.
+    auto turnOver = [&](const float (&res)[kKeyHops][kPadBins], float (&v)[5][kKeyHops],
+                        int32_t m0) {
+      const float* r0 = res[m0] + blk.j0;
+      const float* r1 = res[m0 + 1] + blk.j0;
+      const float* r2 = res[m0 + 2] + blk.j0;
+      const float* r3 = res[m0 + 3] + blk.j0;
+      const v4 a = simd::load(r0), b2 = simd::load(r1), c = simd::load(r2), d = simd::load(r3);
+      const v4 t0 = simd::shuffle<0, 4, 1, 5>(a, b2), t1 = simd::shuffle<2, 6, 3, 7>(a, b2);
+      const v4 t2 = simd::shuffle<0, 4, 1, 5>(c, d), t3 = simd::shuffle<2, 6, 3, 7>(c, d);
+      simd::store(v[0] + m0, simd::shuffle<0, 1, 4, 5>(t0, t2));
+      simd::store(v[1] + m0, simd::shuffle<2, 3, 6, 7>(t0, t2));
+      simd::store(v[2] + m0, simd::shuffle<0, 1, 4, 5>(t1, t3));
+      simd::store(v[3] + m0, simd::shuffle<2, 3, 6, 7>(t1, t3));
+      simd::store(v[4] + m0, v4{r0[4], r1[4], r2[4], r3[4]});
+    };
+    for (int32_t m0 = 0; m0 < kKeyHops; m0 += 4) {
+      if (m0 < hops) {
+        turnOver(resRe, blk.vr, m0);
+        turnOver(resIm, blk.vi, m0);
+      } else {
+        for (int32_t j = 0; j < 5; ++j) {
+          simd::store(blk.vr[j] + m0, simd::splat(0.0f));
+          simd::store(blk.vi[j] + m0, simd::splat(0.0f));
+        }
+      }
+    }
+  }
+}
+
+// The block's bins summed, once what it holds is final.
+void sumBins(Block& blk) {
+  for (int32_t h = 0; h < kKeyHops; h += 4) {
+    v4 sr = simd::load(blk.vi[0] + h), si = simd::load(blk.vr[0] + h);
+    for (int32_t j = 1; j < 5; ++j) {
+      sr += simd::load(blk.vi[j] + h);
+      si += simd::load(blk.vr[j] + h);
+    }
+    simd::store(blk.sr + h, sr);
+    simd::store(blk.si + h, -si);
+  }
+}
+
+// The sums of a's lanes, b's and c's, in lanes 0, 1 and 2.
+inline v4 sum4x3(v4 a, v4 b, v4 c) {
+  const v4 zero = simd::splat(0.0f);
+  const v4 ab = simd::shuffle<0, 4, 1, 5>(a, b) + simd::shuffle<2, 6, 3, 7>(a, b);
+  const v4 c0 = simd::shuffle<0, 4, 1, 5>(c, zero) + simd::shuffle<2, 6, 3, 7>(c, zero);
+  return simd::shuffle<0, 1, 4, 5>(ab, c0) + simd::shuffle<2, 3, 6, 7>(ab, c0);
+}
+
+// Closer than this to a whole bin a tone is read as on it (1e-12 of pi / N, in bins).
+constexpr double kWholeBin = 1e-12 * kN / M_PI;
+
+// What is left near the block's bins summed against a tone at w (over its five bins and all the
+// hops): S, and the kernel's energy d it was summed against. The tone explains |S|^2 / d of it.
+struct Reading {
+  double sr, si, d;
+  bool whole;
+};
+
+// zp holds the powers of z = e^(i 2 pi w / b). Inlined: a search reads several points at once.
+// A grid that cannot meet a whole bin reads without looking for one (MayBeWhole false).
+template <bool MayBeWhole = true>
+inline __attribute__((always_inline)) Reading readAt(const Block& blk, double w, const Powers& zp,
+                                                     int32_t hops) {
+  const int32_t j0 = blk.j0, nb = blk.nb;
+  const auto whole = static_cast<int32_t>(w + 0.5);
+  // At a whole bin (there the kernel is N at that bin and 0 elsewhere) the share explained is
+  // what is left there, turned back hop by hop.
+  const bool isWhole = MayBeWhole && std::fabs(w - whole) < kWholeBin && whole >= j0 &&
+                       whole < j0 + nb;
+  v4 gr0, gr1, gi0, gi1, sq;
+  if (isWhole) {
+    const int32_t j = whole - j0;
+    gr0 = simd::load(blk.vr[j]), gr1 = simd::load(blk.vr[j] + 4);
+    gi0 = simd::load(blk.vi[j]), gi1 = simd::load(blk.vi[j] + 4);
+    sq = v4{1.0f, 0.0f, 0.0f, 0.0f};
+  } else {
+    // The kernel is -sin(pi w) e^(i pi w) (cot + i); its common factor cancels from the share
+    // explained, so only cot - i is summed (conjugated kernel), and (cot - i) v = cot v + (im v,
+    // -re v) takes the bins' sum once. cot t is 1/t - t/3 to far below float so near the tone.
+    const v2d w2 = {w, w}, s2 = {M_PI / kN, M_PI / kN};
+    const double b0 = j0;
+    const v2d u01 = (v2d{b0, b0 + 1.0} - w2) * s2, u23 = (v2d{b0 + 2.0, b0 + 3.0} - w2) * s2;
+    const v4 third = simd::splat(1.0f / 3.0f), one = simd::splat(1.0f);
+    const v4 t0 = {static_cast<float>(u01[0]), static_cast<float>(u01[1]),
+                   static_cast<float>(u23[0]), static_cast<float>(u23[1])};
+    const v4 t1 = {static_cast<float>((b0 + 4.0 - w) * (M_PI / kN)), 1.0f, 1.0f, 1.0f};
+    const v4 a0 = one / t0 - t0 * third, a1 = one / t1 - t1 * third;
+    const float a[5] = {a0[0], a0[1], a0[2], a0[3], a1[0]};
+    // The kernel's energy over the block's bins (its fifth in lane 0 of the second).
+    sq = simd::masked(a0 * a0 + one, blk.in0) + simd::masked(a1 * a1 + one, blk.in1);
+    gr0 = simd::load(blk.sr), gr1 = simd::load(blk.sr + 4);
+    gi0 = simd::load(blk.si), gi1 = simd::load(blk.si + 4);
+#pragma GCC unroll 5
+    for (int32_t j = 0; j < 5; ++j) {
+      const v4 aj = simd::splat(a[j]);
+      gr0 += aj * simd::load(blk.vr[j]);
+      gr1 += aj * simd::load(blk.vr[j] + 4);
+      gi0 += aj * simd::load(blk.vi[j]);
+      gi1 += aj * simd::load(blk.vi[j] + 4);
+    }
+  }
+  // S = sum over the hops of z^m g_m.
+  const v4 zr0 = simd::load(zp.r), zr1 = simd::load(zp.r + 4);
+  const v4 zi0 = simd::load(zp.i), zi1 = simd::load(zp.i + 4);
+  const v4 sums = sum4x3(gr0 * zr0 - gi0 * zi0 + (gr1 * zr1 - gi1 * zi1),
+                        gr0 * zi0 + gi0 * zr0 + (gr1 * zi1 + gi1 * zr1), sq);
+  return Reading{sums[0], sums[1], static_cast<double>(sums[2]) * hops, isWhole};
+}
+
+// The tone's amplitude from its reading; z = e^(i 2 pi w / b).
+cplx amplitudeOf(const Reading& r, cplx z, int32_t hops, int32_t b) {
+  if (r.whole) return cplx(r.sr, r.si) / (kN * hops);
+  // e^(i pi w) = z^(b / 2) by squaring (b is a power of two); S was summed against
+  // conj(k) / conj(cp): c = S conj(cp) / (|cp|^2 d).
+  double er = z.real(), ei = z.imag();
+  for (int32_t q = b / 2; q > 1; q /= 2) {
+    const double nr = er * er - ei * ei;
+    ei = 2.0 * er * ei;
+    er = nr;
+  }
+  const cplx cp(-ei * er, -ei * ei);
+  const double n2 = std::norm(cp);
+  if (!(n2 > 0.0)) return cplx(0.0);
+  const double s = 1.0 / (r.d * n2);
+  return mul(cplx(r.sr * s, r.si * s), std::conj(cp));
 }
 
 struct Peak {
@@ -205,205 +505,246 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
                               const float (&past)[kKeyHops][2][kBins], uint32_t pos,
                               double (&turn)[kBins], int32_t* prevCount, double* prevW,
                               double* prevTurn, int32_t b) const {
-  float mag[kBins];
-  float top = 0.0f;
-  mag[0] = 0.0f;
-  for (int32_t j = 1; j < kBins; ++j) {
-    mag[j] = std::sqrt(in.re[j] * in.re[j] + in.im[j] * in.im[j]);
-    top = std::max(top, mag[j]);
-    out.re[j] = out.im[j] = 0.0f;
+  // Each bin's power (magnitude squared: compared, it orders as the magnitude does), 0 at bin
+  // 0 and past the top bin.
+  alignas(16) float mag[kBins + 4];
+  v4 top4 = simd::splat(0.0f);
+  for (int32_t j = 0; j < kBins; j += 4) {
+    const v4 re = simd::load(in.re + j), im = simd::load(in.im + j);
+    v4 pw = re * re + im * im;
+    if (j == 0) pw[0] = 0.0f;  // bin 0 carries nothing (and is not set)
+    simd::store(mag + j, pw);
+    top4 = simd::max(top4, pw);
   }
+  simd::store(mag + kBins, simd::splat(0.0f));
+  const float top = std::sqrt(std::max(std::max(top4[0], top4[1]), std::max(top4[2], top4[3])));
   // What is left of the last `hops` spectra (0 this hop's) once the tones found so far are taken
   // off. A steady tone's amplitude turns by z = e^(i 2 pi w / b) from hop to hop, so over several
   // hops two tones less than a bin or two apart, which share one lobe, come apart.
   const int32_t hops = std::min(b, kFitHops);
-  float resRe[kKeyHops][kBins], resIm[kKeyHops][kBins];
+  // Four bins past the top, kept 0, so a tone's bins are read four at a time without a test.
+  alignas(16) float resRe[kKeyHops][kPadBins], resIm[kKeyHops][kPadBins];
   for (int32_t m = 0; m < hops; ++m) {
     const uint32_t k = (pos - static_cast<uint32_t>(m)) % kKeyHops;
     std::copy(past[k][0], past[k][0] + kBins, resRe[m]);
     std::copy(past[k][1], past[k][1] + kBins, resIm[m]);
+    std::fill(resRe[m] + kBins, resRe[m] + kPadBins, 0.0f);
+    std::fill(resIm[m] + kBins, resIm[m] + kPadBins, 0.0f);
   }
 
   // Adds `sign` times the real tone w, of amplitude c now (c z^-m m hops ago), to every residual
   // over its lobe and tails; the older hops, which only serve to read frequencies, over its lobe.
   // z = e^(i 2 pi w / b) comes with w from the search.
-  auto takeTone = [&](cplx c, double w, cplx z, int32_t p, double sign) {
+  // A tone's kernel over its bins, and over its lobe for the older hops; kept for when the tone
+  // is put back to be read again.
+  struct Kernel {
+    ToneKernel k;
+    int32_t o0, on;
+    alignas(16) float od[kOlderKernel], os[kOlderKernel];
+    Powers zp;  // of the tone's z, from its search
+  };
+  auto kernelOf = [&](double w, cplx z, const Powers& zp, int32_t p, Kernel& k) {
+    k.zp = zp;
     const int32_t j0 = std::max(1, p - kTailBins), j1 = std::min(kBins - 1, p + kTailBins);
     const int32_t o0 = std::max(1, p - kOlderBins), o1 = std::min(kBins - 1, p + kOlderBins);
     // e^(i pi w) = z^(b / 2), by squaring.
-    const double bc = z.real(), bs = -z.imag();
-    double er = bc, ei = -bs;
+    double er = z.real(), ei = z.imag();
     for (int32_t q = b / 2; q > 1; q /= 2) {
       const double nr = er * er - ei * ei;
       ei = 2.0 * er * ei;
       er = nr;
     }
-    // cp = -sin(pi w) e^(i pi w) of the tone, cm = -conj(cp) of its mirror.
-    const double cpr = -ei * er, cpi = -ei * ei;
-    alignas(16) float ar[kKernel], ai[kKernel], br[kKernel], bi[kKernel];
-    toneKernel(w, cpr, cpi, j0, j1, ar, ai, br, bi);
-    double cr = c.real() * sign, ci = c.imag() * sign;
-    for (int32_t m = 0; m < hops; ++m) {
-      const int32_t a0 = m ? o0 : j0, e = m ? o1 : j1;
-      addKernel(resRe[m], resIm[m], a0, e, ar, ai, br, bi, a0 - j0, static_cast<float>(cr),
-                static_cast<float>(ci));
-      const double nr = cr * bc - ci * bs;
-      ci = cr * bs + ci * bc;
-      cr = nr;
-    }
-  };
-  // What is left over bins p-2..p+2 of every hop, gathered once per search: the residuals do
-  // not change while one tone's frequency is looked for.
-  struct Block {
-    int32_t j0, nb;
-    v2d v[kKeyHops][5];  // (re, im) of each bin
-    v2d sum[kKeyHops];   // (im, -re) of the bins' sum: -i times it
-  };
-  auto gather = [&](int32_t p, Block& blk) {
-    blk.j0 = std::max(1, p - 2);
-    blk.nb = std::min(kBins - 1, p + 2) - blk.j0 + 1;
-    for (int32_t m = 0; m < hops; ++m) {
-      double sr = 0.0, si = 0.0;
-      for (int32_t j = 0; j < 5; ++j) {
-        const bool in = j < blk.nb;
-        const double re = in ? resRe[m][blk.j0 + j] : 0.0, im = in ? resIm[m][blk.j0 + j] : 0.0;
-        blk.v[m][j] = v2d{re, im};
-        sr += re;
-        si += im;
-      }
-      blk.sum[m] = v2d{si, -sr};
-    }
-  };
-  // How much of what is left near bin p a tone at w explains (over bins p-2..p+2 and all the
-  // hops), and its amplitude when `c` is given; (zr, zi) is z = e^(i 2 pi w / b).
-  auto explains = [&](const Block& blk, double w, double zr, double zi, cplx* c) {
-    const int32_t j0 = blk.j0, nb = blk.nb;
-    // The kernel is -sin(pi w) e^(i pi w) (cot + i); away from a whole bin its common factor
-    // cancels from the share explained, so only cot - i is summed (conjugated kernel), and
-    // (cot - i) v = cot v + (im v, -re v) takes the bins' sum once.
-    double t[5], a[5];
-    bool whole = false;
-    for (int32_t j = 0; j < 5; ++j) {
-      t[j] = (j0 + j - w) * (M_PI / kN);
-      whole = whole || (j < nb && std::fabs(t[j]) < 1e-12);
-    }
-    // The five 1/t from one division and the products of the others.
-    const double p01 = t[0] * t[1], p34 = t[3] * t[4];
-    const double r = 1.0 / (p01 * t[2] * p34);
-    const double inv[5] = {r * t[1] * t[2] * p34, r * t[0] * t[2] * p34, r * p01 * p34,
-                           r * p01 * t[2] * t[4], r * p01 * t[2] * t[3]};
-    double norm = 0.0;
-    for (int32_t j = 0; j < 5; ++j) {
-      const bool in = j < nb;
-      a[j] = in ? inv[j] - t[j] * (1.0 / 3.0) : 0.0;
-      norm += in ? a[j] * a[j] + 1.0 : 0.0;
-    }
-    cplx cp(1.0, 0.0);
-    if (whole || c) {
-      // e^(i pi w) = z^(b / 2) by squaring (b is a power of two).
-      double er = zr, ei = zi;
-      for (int32_t q = b / 2; q > 1; q /= 2) {
-        const double nr = er * er - ei * ei;
-        ei = 2.0 * er * ei;
-        er = nr;
-      }
-      cp = cplx(-ei * er, -ei * ei);
-    }
-    double sr = 0.0, si = 0.0;
-    if (whole) {
-      // At a whole bin the tone is that bin alone, N there.
-      double kr[5] = {}, ki[5] = {};
-      norm = 0.0;
-      for (int32_t j = 0; j < nb; ++j) {
-        const double t = (j0 + j - w) * M_PI / kN;
-        const cplx k = std::fabs(t) < 1e-12 ? cplx(kN, 0.0) : cp * cplx(1.0 / t - t / 3.0, 1.0);
-        kr[j] = k.real();
-        ki[j] = -k.imag();
-        norm += kr[j] * kr[j] + ki[j] * ki[j];
-      }
-      for (int32_t m = hops - 1; m >= 0; --m) {
-        double gr = 0.0, gi = 0.0;
-        for (int32_t j = 0; j < 5; ++j) {
-          gr += kr[j] * blk.v[m][j][0] - ki[j] * blk.v[m][j][1];
-          gi += kr[j] * blk.v[m][j][1] + ki[j] * blk.v[m][j][0];
-        }
-        const double nr = sr * zr - si * zi + gr;
-        si = sr * zi + si * zr + gi;
-        sr = nr;
-      }
+    makeKernel(w, cplx(-ei * er, -ei * ei), j0, j1, k.k);
+    k.o0 = o0;
+    k.on = o1 - o0 + 1;
+    const int32_t ko = o0 - j0;
+    if (k.on == 2 * kOlderBins + 1) {
+      // Away from the ends: two whole vectors and the lobe's last bin.
+      simd::store(k.od, simd::load(k.k.d + ko));
+      simd::store(k.od + 4, simd::load(k.k.d + ko + 4));
+      simd::store(k.od + 8, v4{k.k.d[ko + 8], 0.0f, 0.0f, 0.0f});
+      simd::store(k.os, simd::load(k.k.s + ko));
+      simd::store(k.os + 4, simd::load(k.k.s + ko + 4));
+      simd::store(k.os + 8, v4{k.k.s[ko + 8], 0.0f, 0.0f, 0.0f});
     } else {
-      const v2d a0 = {a[0], a[0]}, a1 = {a[1], a[1]}, a2 = {a[2], a[2]}, a3 = {a[3], a[3]},
-                a4 = {a[4], a[4]};
-      v2d g[kKeyHops];
-      for (int32_t m = 0; m < hops; ++m) {
-        const v2d* v = blk.v[m];
-        g[m] = blk.sum[m] + a0 * v[0] + a1 * v[1] + a2 * v[2] + a3 * v[3] + a4 * v[4];
+      for (int32_t i = 0; i < kOlderKernel; ++i) {
+        k.od[i] = i < k.on ? k.k.d[ko + i] : 0.0f;
+        k.os[i] = i < k.on ? k.k.s[ko + i] : 0.0f;
       }
-      // Even and odd hops as two sums in z^2, so the two chains run side by side.
-      const double qr = zr * zr - zi * zi, qi = 2.0 * zr * zi;
-      double er = 0.0, ei = 0.0, orr = 0.0, oi = 0.0;
-      int32_t m = hops - 1;
-      if (m % 2 == 0) er = g[m][0], ei = g[m][1], --m;
-      for (; m > 0; m -= 2) {
-        const double nor = orr * qr - oi * qi + g[m][0];
-        oi = orr * qi + oi * qr + g[m][1];
-        orr = nor;
-        const double ner = er * qr - ei * qi + g[m - 1][0];
-        ei = er * qi + ei * qr + g[m - 1][1];
-        er = ner;
-      }
-      sr = er + orr * zr - oi * zi;
-      si = ei + orr * zi + oi * zr;
     }
-    const double d = norm * hops;
-    if (c) {
-      // Off a whole bin S was summed against conj(k) / conj(cp): c = S / (cp d).
-      cplx v = d > 0.0 ? cplx(sr / d, si / d) : cplx(0.0);
-      if (!whole) {
-        const double n2 = std::norm(cp);
-        v = n2 > 0.0 ? v * std::conj(cp) / n2 : cplx(0.0);
-      }
-      *c = v;
-    }
-    return d > 0.0 ? (sr * sr + si * si) / d : 0.0;
   };
-  // The tone near bin p that explains most: a coarse search from lo to hi, then a parabola
-  // through the best step and its neighbours.
-  auto fit = [&](int32_t p, double lo, double hi, double step, double* w, cplx* c, cplx* z) {
-    lo = std::max(lo, 0.5);
+  // Adds `sign` times the tone of amplitude c now (c z^-m m hops ago) to every residual over its
+  // lobe and tails; the older hops, which only serve to read frequencies, over its lobe.
+  // g z^-m for the hops, side by side in float (rather than turned hop by hop), from the powers
+  // of z.
+  auto turnedBack = [&](cplx g, const Powers& zp, float (&gr)[kKeyHops], float (&gi)[kKeyHops]) {
+    const v4 r = simd::splat(static_cast<float>(g.real()));
+    const v4 i = simd::splat(static_cast<float>(g.imag()));
+    for (int32_t h = 0; h < kKeyHops; h += 4) {
+      const v4 pr = simd::load(zp.r + h), pi = simd::load(zp.i + h);
+      simd::store(gr + h, pr * r + pi * i);
+      simd::store(gi + h, pr * i - pi * r);
+    }
+  };
+  auto applyTone = [&](const Kernel& k, cplx c, cplx z, double sign) {
+    const ToneKernel& t = k.k;
+    cplx f = c * sign;
+    const cplx g = mul(f, t.cp);
+    addKernel<kKernel>(resRe[0] + t.j0, resIm[0] + t.j0, t.d, t.s, t.n, g);
+    addSpecials(t, resRe[0], resIm[0], t.j0, t.j0 + t.n - 1, f);
+    alignas(16) float gr[kKeyHops], gi[kKeyHops];
+    turnedBack(g, k.zp, gr, gi);
+    for (int32_t m = 1; m < hops; ++m)
+      addKernel<kOlderKernel>(resRe[m] + k.o0, resIm[m] + k.o0, k.od, k.os, k.on, cplx(gr[m], gi[m]));
+    if (t.specials) {
+      for (int32_t m = 1; m < hops; ++m) {
+        f = mul(f, std::conj(z));
+        addSpecials(t, resRe[m], resIm[m], k.o0, k.o0 + k.on - 1, f);
+      }
+    }
+  };
+  // What applyTone would add to the residuals at the block's bins, added to the block alone.
+  auto putBack = [&](Block& blk, const Kernel& k, cplx c, cplx z) {
+    const ToneKernel& t = k.k;
+    const cplx g = mul(c, t.cp);
+    // g z^-m for the hops.
+    const v4 gr = simd::splat(static_cast<float>(g.real()));
+    const v4 gi = simd::splat(static_cast<float>(g.imag()));
+    v4 hr[2], hi[2];
+    for (int32_t h = 0; h < 2; ++h) {
+      const v4 tr = simd::load(k.zp.r + 4 * h), ti = simd::load(k.zp.i + 4 * h);
+      hr[h] = tr * gr + ti * gi;
+      hi[h] = tr * gi - ti * gr;
+    }
+    for (int32_t jj = 0; jj < blk.nb; ++jj) {
+      const int32_t ki = blk.j0 + jj - t.j0;
+      const v4 dv = simd::splat(t.d[ki]), sv = simd::splat(t.s[ki]);
+      for (int32_t h = 0; h < 2; ++h) {
+        float* vr = blk.vr[jj] + 4 * h;
+        float* vi = blk.vi[jj] + 4 * h;
+        simd::store(vr, simd::load(vr) + (hr[h] * dv - (hi[h] + hi[h])));
+        simd::store(vi, simd::load(vi) + hi[h] * sv);
+      }
+    }
+    for (int32_t q = 0; q < t.specials; ++q) {
+      const int32_t jj = t.sbin[q] - blk.j0;
+      if (jj < 0 || jj >= blk.nb) continue;
+      cplx f = c;
+      for (int32_t m = 0; m < hops; ++m, f = mul(f, std::conj(z))) {
+        const cplx v = mul(f, t.sk1[q]) + mul(std::conj(f), t.sk2[q]);
+        // addKernel's share there was -2 im g.
+        blk.vr[jj][m] += static_cast<float>(v.real()) + (hi[m / 4][m % 4] + hi[m / 4][m % 4]);
+        blk.vi[jj][m] += static_cast<float>(v.imag());
+      }
+    }
+  };
+  // Takes the tone `was` (amplitude ca, turn za) out of the residuals and puts `now` (cb, zb) in,
+  // both over the same bins, in one pass.
+  auto swapTone = [&](const Kernel& was, cplx ca, cplx za, const Kernel& now, cplx cb, cplx zb) {
+    const ToneKernel &ta = was.k, &tb = now.k;
+    const cplx ga = mul(ca, ta.cp), gb = mul(cb, tb.cp);
+    addKernels<kKernel>(resRe[0] + ta.j0, resIm[0] + ta.j0, ta.d, ta.s, tb.d, tb.s, ta.n, ga, gb);
+    alignas(16) float ar[kKeyHops], ai[kKeyHops], br[kKeyHops], bi[kKeyHops];
+    turnedBack(ga, was.zp, ar, ai);
+    turnedBack(gb, now.zp, br, bi);
+    for (int32_t m = 1; m < hops; ++m)
+      addKernels<kOlderKernel>(resRe[m] + was.o0, resIm[m] + was.o0, was.od, was.os, now.od,
+                               now.os, was.on, cplx(ar[m], ai[m]), cplx(br[m], bi[m]));
+    if (ta.specials || tb.specials) {
+      cplx fa = ca, fb = cb;
+      for (int32_t m = 0; m < hops; ++m) {
+        const int32_t lo = m ? was.o0 : ta.j0, hi = m ? was.o0 + was.on - 1 : ta.j0 + ta.n - 1;
+        addSpecials(ta, resRe[m], resIm[m], lo, hi, fa);
+        addSpecials(tb, resRe[m], resIm[m], lo, hi, fb);
+        fa = mul(fa, std::conj(za));
+        fb = mul(fb, std::conj(zb));
+      }
+    }
+  };
+  // Each tone's kernel, and one spare to read a tone again into (then swapped with its old one).
+  Kernel pool[kMaxPeaks + 1];
+  Kernel* kernels[kMaxPeaks];
+  for (int32_t q = 0; q < kMaxPeaks; ++q) kernels[q] = &pool[q];
+  Kernel* spare = &pool[kMaxPeaks];
+  // The turn of each search step (a quarter, an eighth and a sixteenth of a bin) from one hop
+  // to the next, and its powers for the hops, forwards and back.
+  cplx stepTurn[3];
+  Powers stepPow[3], stepBack[3];
+  // d^k for the points of a search grid (24 at most).
+  Pair stepPowers[3][24];
+  for (int32_t k = 0; k < 3; ++k) {
+    stepTurn[k] = quickTurn(kTwoPi * (2 * kSearchStep / (1 << k)) / b);
+    powersOf(stepTurn[k], hops, stepPow[k]);
+    powersOf(std::conj(stepTurn[k]), hops, stepBack[k]);
+    cplx t(1.0, 0.0);
+    for (int32_t i = 0; i < 24; ++i, t = mul(t, stepTurn[k])) stepPowers[k][i] = t;
+  }
+  // The tone near bin p that explains most: a coarse search from lo to hi in steps of a quarter
+  // bin halved `level` times, then a parabola through the best step and its neighbours. zlo is
+  // e^(i 2 pi lo / b).
+  // With `back`, that tone (amplitude cb, turn zb) is read as though it were still in the residuals.
+  auto fit = [&](int32_t p, double lo, double hi, int32_t level, cplx zlo, double* w, cplx* c,
+                 cplx* z, Powers* zpow, const Kernel* back = nullptr, cplx cb = {},
+                 cplx zb = {}) {
+    const double step = 2 * kSearchStep / (1 << level);
+    if (lo < 0.5) {
+      lo = 0.5;
+      zlo = quickTurn(kTwoPi * lo / b);
+    }
     hi = std::min(hi, kBins - 1.0);
     Block blk;
-    gather(p, blk);
-    // z steps by a fixed turn from one point to the next.
-    const cplx d = smallTurn(kTwoPi * step / b);
-    const cplx z0 = unitTurn(kTwoPi * lo / b);
-    double zr = z0.real(), zi = z0.imag();
-    double e[24], gzr[24], gzi[24];
-    int32_t np = 0, bi = 0;
-    for (double x = lo; x <= hi + 1e-9 && np < 24; x += step) {
-      e[np] = explains(blk, x, zr, zi, nullptr);
-      gzr[np] = zr;
-      gzi[np] = zi;
-      if (e[np] > e[bi]) bi = np;
-      ++np;
-      const double nr = zr * d.real() - zi * d.imag();
-      zi = zr * d.imag() + zi * d.real();
-      zr = nr;
+    gather(resRe, resIm, hops, p, blk);
+    if (back) putBack(blk, *back, cb, zb);
+    sumBins(blk);
+    constexpr int32_t kMaxPoints = 24;
+    Reading rd[kMaxPoints];
+    Powers zp[kMaxPoints];
+    // The grid; at least lo itself, should lo and hi meet. z steps by a fixed turn from one point
+    // to the next, and so do its powers.
+    int32_t np = 0;
+    powersOf(zlo, hops, zp[0]);
+    // Only a grid whose start is a whole number of steps can meet a whole bin.
+    const double steps = lo / step;
+    const bool mayBeWhole = std::fabs(steps - static_cast<double>(nearest(steps))) < 1e-6;
+    auto grid = [&](auto whole) {
+      double x = lo;
+      do {
+        if (np > 0) zp[np].stepFrom(zp[np - 1], stepPow[level]);
+        rd[np] = readAt<decltype(whole)::value>(blk, x, zp[np], hops);
+        ++np;
+        x += step;
+      } while (x <= hi + 1e-9 && np < kMaxPoints);
+    };
+    if (mayBeWhole) grid(std::true_type{});
+    else grid(std::false_type{});
+    // The best point, comparing |S|^2 / d without dividing.
+    int32_t bi = 0;
+    double bestN = rd[0].sr * rd[0].sr + rd[0].si * rd[0].si, bestD = rd[0].d;
+    for (int32_t k = 1; k < np; ++k) {
+      const double nk = rd[k].sr * rd[k].sr + rd[k].si * rd[k].si, dk = rd[k].d;
+      const bool better = nk * bestD > bestN * dk;
+      bi = better ? k : bi;
+      bestN = better ? nk : bestN;
+      bestD = better ? dk : bestD;
     }
     const double bw = lo + bi * step;
-    const cplx zb(gzr[bi], gzi[bi]);
-    auto at = [&](double off) {
-      const cplx zo = zb * smallTurn(kTwoPi * off / b);
-      return explains(blk, bw + off, zo.real(), zo.imag(), nullptr);
-    };
-    const double el = bi > 0 ? e[bi - 1] : at(-step);
-    const double er = bi + 1 < np ? e[bi + 1] : at(step);
-    const double den = el - 2.0 * e[bi] + er;
+    Powers side;
+    // Its neighbours (past the grid's ends read on purpose), the three shares from one division.
+    const Reading rl = bi > 0 ? rd[bi - 1] : (side.stepFrom(zp[bi], stepBack[level]),
+                                              readAt(blk, bw - step, side, hops));
+    const Reading rr = bi + 1 < np ? rd[bi + 1] : (side.stepFrom(zp[bi], stepPow[level]),
+                                                   readAt(blk, bw + step, side, hops));
+    const double nl = rl.sr * rl.sr + rl.si * rl.si, nr = rr.sr * rr.sr + rr.si * rr.si;
+    const double inv = 1.0 / (rl.d * bestD * rr.d);
+    const double el = nl * bestD * rr.d * inv, em = bestN * rl.d * rr.d * inv;
+    const double er = nr * rl.d * bestD * inv;
+    const double den = el - 2.0 * em + er;
     double off = 0.0;
     if (den < 0.0) off = std::clamp(0.5 * (el - er) / den, -0.5, 0.5) * step;
     *w = bw + off;
-    *z = zb * smallTurn(kTwoPi * off / b);
-    explains(blk, *w, z->real(), z->imag(), c);
+    *z = mul(mul(zlo, stepPowers[level][bi]), shortTurn(kTwoPi * off / b));
+    powersOf(*z, hops, *zpow);
+    *c = amplitudeOf(readAt(blk, *w, *zpow, hops), *z, hops, b);
   };
 
   // Tones one at a time, the strongest first, each read from what the stronger ones left: a close
@@ -419,56 +760,117 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   Tone tones[kMaxPeaks];
   int32_t n = 0;
   const float floor = top * kPeakFloor;
+  const float floor2 = floor * floor;
+  // The maxima, four bins at a time, then listed without branches: which bins they are is
+  // anybody's guess.
+  alignas(16) int32_t isPeak[kBins + 3];
+  const v4 floor4 = simd::splat(floor2);
+  for (int32_t j = 1; j < kBins; j += 4) {
+    const v4 here = simd::load(mag + j);
+    simd::storeMask(isPeak + j, (here > simd::load(mag + j - 1)) & (here >= simd::load(mag + j + 1)) &
+                                    (here > floor4));
+  }
   int32_t found[kBins];
   int32_t m = 0;
   for (int32_t j = 1; j < kBins; ++j) {
-    const float right = j + 1 < kBins ? mag[j + 1] : 0.0f;
-    if (mag[j] > mag[j - 1] && mag[j] >= right && mag[j] > floor) found[m++] = j;
+    found[m] = j;
+    m -= isPeak[j];  // -1 where it is one
   }
-  // Strongest first, taken from a heap as far as they are needed (most hops need few).
-  auto weaker = [&](int32_t a, int32_t b2) { return mag[a] < mag[b2]; };
-  std::make_heap(found, found + m, weaker);
   bool taken[kBins] = {};
-  auto left = [&](int32_t j) {
-    return std::sqrt(resRe[0][j] * resRe[0][j] + resIm[0][j] * resIm[0][j]);
+  // The square of what is left at bin j: compared, it orders as the magnitude does.
+  auto left2 = [&](int32_t j) { return resRe[0][j] * resRe[0][j] + resIm[0][j] * resIm[0][j]; };
+  auto keepTone = [&](int32_t p, double w, cplx c, cplx z, const Powers& zp) {
+    kernelOf(w, z, zp, p, *kernels[n]);
+    applyTone(*kernels[n], c, z, -1.0);
+    taken[p] = true;
+    tones[n++] = Tone{p, w, c, z};
   };
   auto addTone = [&](int32_t p) {
     double w;
     cplx c, z;
-    fit(p, p - 1.0, p + 1.0, 2 * kSearchStep, &w, &c, &z);
-    takeTone(c, w, z, p, -1.0);
-    taken[p] = true;
-    tones[n++] = Tone{p, w, c, z};
+    Powers zp;
+    fit(p, p - 1.0, p + 1.0, 0, rootOf(p - 1, b), &w, &c, &z, &zp);
+    keepTone(p, w, c, z, zp);
   };
   // Last hop's tones first, each looked for near where it was: a steady tone stays one tone, where
   // a lobe shared with a neighbour may not show it as a maximum of its own this hop.
   {
+    // Strongest first (in the order the library's sort gives, ties included: which of two tones
+    // in one bin goes first decides which one keeps it).
     int32_t seeds[kMaxPeaks], seedBin[kMaxPeaks];
+    float power[kMaxPeaks];
+    alignas(16) float listed[kMaxPeaks + 4];  // the seeds' powers in list order, -1 past them
     int32_t k = 0;
     for (int32_t i = 0; i < *prevCount; ++i) {
       if (prevW[i] < 0.5) continue;
-      seedBin[i] = std::clamp(static_cast<int32_t>(std::lround(prevW[i])), 1, kBins - 1);
+      seedBin[i] = std::clamp(static_cast<int32_t>(nearest(prevW[i])), 1, kBins - 1);
+      power[i] = mag[seedBin[i]];
+      listed[k] = power[i];
       seeds[k++] = i;
     }
-    std::sort(seeds, seeds + k,
-              [&](int32_t a, int32_t b2) { return mag[seedBin[a]] > mag[seedBin[b2]]; });
+    // Each one's place is how many are stronger, counted four at a time without branches; only
+    // when two are equal is the order the library's sort's to give.
+    for (int32_t i = k; i < k + 4; ++i) listed[i] = -1.0f;
+    int32_t placed[kMaxPeaks];
+    bool tie = false;
+    for (int32_t a = 0; a < k; ++a) {
+      const v4 pa = simd::splat(listed[a]);
+      simd::i4 stronger = {0, 0, 0, 0}, equal = {0, 0, 0, 0};
+      for (int32_t o = 0; o < k; o += 4) {
+        const v4 po = simd::load(listed + o);
+        stronger -= po > pa;
+        equal -= po == pa;
+      }
+      placed[a] = stronger[0] + stronger[1] + stronger[2] + stronger[3];
+      tie = tie || equal[0] + equal[1] + equal[2] + equal[3] > 1;
+    }
+    if (tie) {
+      std::sort(seeds, seeds + k, [&](int32_t a, int32_t b2) { return power[a] > power[b2]; });
+    } else {
+      int32_t inOrder[kMaxPeaks];
+      for (int32_t a = 0; a < k; ++a) inOrder[placed[a]] = seeds[a];
+      std::copy(inOrder, inOrder + k, seeds);
+    }
+    // Where each one's search starts, e^(i 2 pi lo / b), all at once: they depend on nothing
+    // this hop finds.
+    cplx from[kMaxPeaks];
+    for (int32_t i = 0; i < k; i += 2) {
+      const int32_t j = i + 1 < k ? i + 1 : i;
+      quickTurns(kTwoPi * (prevW[seeds[i]] - kSeedBins) / b,
+                 kTwoPi * (prevW[seeds[j]] - kSeedBins) / b, &from[i], &from[j]);
+    }
     for (int32_t i = 0; i < k && n < kMaxPeaks; ++i) {
-      const double was = prevW[seeds[i]];
-      const int32_t p = seedBin[seeds[i]];
-      if (taken[p] || left(p) <= floor) continue;
+      const int32_t seed = seeds[i];
+      const double was = prevW[seed];
+      const int32_t p = seedBin[seed];
+      if (taken[p] || left2(p) <= floor2) continue;
       double w;
       cplx c, z;
-      fit(p, was - kSeedBins, was + kSeedBins, kSearchStep, &w, &c, &z);
+      Powers zp;
+      fit(p, was - kSeedBins, was + kSeedBins, 1, from[i], &w, &c, &z, &zp);
       if (std::norm(c) * kN * kN < static_cast<double>(floor) * floor) continue;  // gone
-      takeTone(c, w, z, p, -1.0);
-      taken[p] = true;
-      tones[n++] = Tone{p, w, c, z};
+      keepTone(p, w, c, z, zp);
     }
   }
-  for (int32_t rest = m; rest > 0 && n < kMaxPeaks; --rest) {
-    std::pop_heap(found, found + rest, weaker);
-    const int32_t p = found[rest - 1];
-    if (!taken[p] && left(p) > floor) addTone(p);
+  if (n < kMaxPeaks) {
+    // The maxima last hop's tones left, strongest first: each the greatest of what remains,
+    // found without branches (few are needed), as whole numbers with the power's bits above
+    // and the bin below.
+    uint64_t open[kBins];
+    int32_t count = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      uint32_t bits;
+      std::memcpy(&bits, &mag[found[i]], sizeof bits);
+      open[count] = static_cast<uint64_t>(bits) << 32 | static_cast<uint32_t>(found[i]);
+      count += !taken[found[i]];
+    }
+    while (count > 0 && n < kMaxPeaks) {
+      int32_t at = 0;
+      for (int32_t i = 1; i < count; ++i) at = open[i] > open[at] ? i : at;
+      const auto p = static_cast<int32_t>(open[at] & 0xffffffffu);
+      open[at] = open[--count];
+      if (!taken[p] && left2(p) > floor2) addTone(p);
+    }
   }
   // Then what is left next to each tone, and every tone that shares its bins read again with all
   // the others off (the weaker ones' lobes pulled the first readings of the stronger).
@@ -476,32 +878,60 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     const int32_t had = n;
     for (int32_t i = 0; i < had && n < kMaxPeaks; ++i) {
       const int32_t p = tones[i].bin;
-      const double enough = kHiddenShare * mag[p];
       int32_t best = 0;
-      double bestLeft = enough;
+      double bestLeft = kHiddenShare * kHiddenShare * static_cast<double>(mag[p]);
       for (int32_t j = std::max(1, p - kNearBins); j <= std::min(kBins - 1, p + kNearBins); ++j) {
-        const double l = left(j);
-        if (!taken[j] && l > bestLeft && l > left(std::max(1, j - 1)) &&
-            l >= left(std::min(kBins - 1, j + 1)))
+        const float l = left2(j);
+        if (!taken[j] && l > bestLeft && l > left2(std::max(1, j - 1)) &&
+            l >= left2(std::min(kBins - 1, j + 1)))
           best = j, bestLeft = l;
       }
       if (best) addTone(best);
     }
+    // The tones' frequencies side by side (far off past the last), to count neighbours in
+    // vectors.
+    alignas(16) double ws[kMaxPeaks + 1];
+    for (int32_t q = 0; q < n; ++q) ws[q] = tones[q].w;
+    ws[n] = 1e9;
+    const v2d reach = {kSharedBins, kSharedBins};
     for (int32_t q = 0; q < n; ++q) {
       Tone& t = tones[q];
-      // Only a tone with another in the bins it is read from was pulled by it.
-      bool shared = false;
-      for (int32_t o = 0; o < n && !shared; ++o)
-        shared = o != q && std::fabs(tones[o].w - t.w) < kSharedBins;
-      if (!shared) continue;
-      takeTone(t.c, t.w, t.z, t.bin, 1.0);
-      fit(t.bin, t.w - kSearchStep, t.w + kSearchStep, kSearchStep / 2, &t.w, &t.c, &t.z);
-      takeTone(t.c, t.w, t.z, t.bin, -1.0);
+      // Only a tone with another in the bins it is read from was pulled by it: more than the
+      // tone itself within reach.
+      const v2d at = {t.w, t.w};
+      v2d near = {0.0, 0.0};
+      for (int32_t o = 0; o < n; o += 2) {
+        const v2d d = v2d{ws[o], ws[o + 1]} - at;
+        near += reinterpret_cast<v2d>(reinterpret_cast<v2i>(d * d < reach * reach) & kOnes);
+      }
+      if (near[0] + near[1] < 2.0) continue;
+      // Read with itself put back, then swapped for what was read.
+      const cplx c0 = t.c, z0 = t.z;
+      Powers zp;
+      fit(t.bin, t.w - kSearchStep, t.w + kSearchStep, 2, mul(t.z, std::conj(stepTurn[1])), &t.w,
+          &t.c, &t.z, &zp, kernels[q], c0, z0);
+      ws[q] = t.w;
+      kernelOf(t.w, t.z, zp, t.bin, *spare);
+      swapTone(*kernels[q], c0, z0, *spare, -t.c, t.z);
+      std::swap(kernels[q], spare);
     }
   }
   for (int32_t q = 0; q < n; ++q)
-    tones[q].bin = std::clamp(static_cast<int32_t>(std::lround(tones[q].w)), 1, kBins - 1);
-  std::sort(tones, tones + n, [](const Tone& a, const Tone& b2) { return a.w < b2.w; });
+    tones[q].bin = std::clamp(static_cast<int32_t>(nearest(tones[q].w)), 1, kBins - 1);
+  // In order of frequency: sorted as whole numbers (a positive double's bits order as it does,
+  // its last six give way to the tone's place), then moved once.
+  {
+    uint64_t order[kMaxPeaks];
+    for (int32_t q = 0; q < n; ++q) {
+      uint64_t bits;
+      std::memcpy(&bits, &tones[q].w, sizeof bits);
+      order[q] = (bits & ~uint64_t{63}) | static_cast<uint64_t>(q);
+    }
+    std::sort(order, order + n);
+    Tone sorted[kMaxPeaks];
+    for (int32_t q = 0; q < n; ++q) sorted[q] = tones[order[q] & 63];
+    std::copy(sorted, sorted + n, tones);
+  }
 
   Peak peaks[kMaxPeaks];
   int32_t count = 0;
@@ -512,23 +942,30 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     int32_t end = kBins - 1;
     if (q + 1 < count) {
       end = peaks[q].bin;
-      for (int32_t j = peaks[q].bin; j <= peaks[q + 1].bin; ++j)
-        if (mag[j] < mag[end]) end = j;
+      float least = mag[end];
+      for (int32_t j = peaks[q].bin; j <= peaks[q + 1].bin; ++j) {
+        const bool less = mag[j] < least;
+        end = less ? j : end;
+        least = less ? mag[j] : least;
+      }
       end -= 1;
     }
     peaks[q].regionEnd = end;
   }
 
+  // The synthesis spectrum, with room past the top bin for whole vectors of a kernel.
+  alignas(16) float synRe[kBins + kKernel] = {}, synIm[kBins + kKernel] = {};
   double dcSum = 0.0, nySum = 0.0;
   double nextW[kMaxPeaks], nextTurn[kMaxPeaks];
+  // First each tone's turn, and the turns it needs, for all the tones at once (no tone's depend
+  // on another's, so they are worked out side by side), then each one rebuilt.
+  cplx ep[kMaxPeaks], eu[kMaxPeaks];
   for (int32_t q = 0; q < count; ++q) {
     nextW[q] = -100.0;
     nextTurn[q] = 0.0;
     const int32_t p = peaks[q].bin;
     const double w = tones[q].w;
-    const cplx c = tones[q].c;
     if (w < 0.5) continue;  // nothing below the first bin to rebuild
-
     const double target = w * ratio_;
     const double move = target - w;
     // The turn it had last hop when it was there (the nearest tone within a few tenths of a
@@ -544,49 +981,77 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     const double rho = wrapPhase(from + kTwoPi * move / b);
     nextW[q] = w;
     nextTurn[q] = rho;
-    peaks[q].shift = static_cast<int32_t>(std::lround(move));
-    peaks[q].turn = std::polar(1.0, rho);
+    peaks[q].shift = static_cast<int32_t>(nearest(move));
     peaks[q].rho = rho;
-    const cplx ct = c * peaks[q].turn;
-
-    const int32_t t0 = static_cast<int32_t>(std::lround(target));
+  }
+  for (int32_t q = 0; q < count; q += 2) {
+    // Two tones at a time (a tone past the last, or below the first bin, turns by nothing).
+    const int32_t r = q + 1 < count ? q + 1 : q;
+    const double ta = tones[q].w * ratio_, tb = tones[r].w * ratio_;
+    cplx turnB, epB, euB;
+    quickTurns(peaks[q].rho, peaks[r].rho, &peaks[q].turn, &turnB);
+    quickTurns(M_PI * ta, M_PI * tb, &ep[q], &epB);
+    quickTurns(ta * M_PI / kN, tb * M_PI / kN, &eu[q], &euB);
+    if (r != q) {
+      peaks[r].turn = turnB;
+      ep[r] = epB;
+      eu[r] = euB;
+    }
+  }
+  for (int32_t q = 0; q < count; ++q) {
+    const double w = tones[q].w;
+    if (w < 0.5) continue;
+    const double target = w * ratio_;
+    const cplx ct = mul(tones[q].c, peaks[q].turn);
+    const auto t0 = static_cast<int32_t>(nearest(target));
     const int32_t s0 = std::max(1, t0 - kTailBins), s1 = std::min(kBins - 1, t0 + kTailBins);
-    const cplx ep = unitTurn(M_PI * target);
-    const double sp = ep.imag(), cpt = ep.real();
+    const double sp = ep[q].imag(), cpt = ep[q].real();
     const double cpr = -sp * cpt, cpi = -sp * sp;
     if (s0 <= s1) {
-      alignas(16) float ar[kKernel], ai[kKernel], br[kKernel], bi[kKernel];
-      toneKernel(target, cpr, cpi, s0, s1, ar, ai, br, bi);
-      addKernel(out.re, out.im, s0, s1, ar, ai, br, bi, 0, static_cast<float>(ct.real()),
-                static_cast<float>(ct.imag()));
+      ToneKernel tk;
+      makeKernel(target, cplx(cpr, cpi), s0, s1, tk);
+      addKernel<kKernel>(synRe + s0, synIm + s0, tk.d, tk.s, tk.n, mul(ct, tk.cp));
+      addSpecials(tk, synRe, synIm, s0, s1, ct);
     }
     // The tone's share of the window's mean and of the top bin, so no frame loses it: there
     // the unit tone is C (cot(th) + i) with th = -u and pi / 2 - u, u = pi x / N.
-    const cplx eu = unitTurn(target * M_PI / kN);
-    const double su = eu.imag(), cu = eu.real();
+    const double su = eu[q].imag(), cu = eu[q].real();
     const cplx cpc(cpr, cpi);
-    const cplx at0 = std::fabs(su) < 1e-12 ? cplx(kN, 0.0) : cpc * cplx(-cu / su, 1.0);
-    const cplx atN = std::fabs(cu) < 1e-12 ? cplx(kN, 0.0) : cpc * cplx(su / cu, 1.0);
-    dcSum += 2.0 * (ct * at0).real();
-    nySum += 2.0 * (ct * atN).real();
+    const cplx at0 = std::fabs(su) < 1e-12 ? cplx(kN, 0.0) : mul(cpc, cplx(-cu / su, 1.0));
+    const cplx atN = std::fabs(cu) < 1e-12 ? cplx(kN, 0.0) : mul(cpc, cplx(su / cu, 1.0));
+    dcSum += 2.0 * mul(ct, at0).real();
+    nySum += 2.0 * mul(ct, atN).real();
   }
 
   // The rest moves with its region's peak; below the first peak it stays where it is.
   int32_t j = 1;
-  for (int32_t q = 0; q <= count; ++q) {
-    const int32_t end = q < count ? peaks[q].regionEnd : kBins - 1;
+  for (int32_t q = 0; q <= count && j < kBins; ++q) {
+    const int32_t end = std::min(q < count ? peaks[q].regionEnd : kBins - 1, kBins - 1);
+    if (end < j) continue;
     const Peak* owner = q < count ? &peaks[q] : (count > 0 ? &peaks[count - 1] : nullptr);
-    for (; j <= end && j < kBins; ++j) {
-      const int32_t shift = owner ? owner->shift : 0;
-      const cplx rot = owner ? owner->turn : cplx(1.0, 0.0);
-      turn[j] = owner ? owner->rho : 0.0;
-      const int32_t t = j + shift;
-      if (t < 1 || t >= kBins) continue;
-      const cplx v = cplx(resRe[0][j], resIm[0][j]) * rot;
-      out.re[t] += static_cast<float>(v.real());
-      out.im[t] += static_cast<float>(v.imag());
+    const int32_t shift = owner ? owner->shift : 0;
+    const float rr = owner ? static_cast<float>(owner->turn.real()) : 1.0f;
+    const float ri = owner ? static_cast<float>(owner->turn.imag()) : 0.0f;
+    std::fill(turn + j, turn + end + 1, owner ? owner->rho : 0.0);
+    // The region's bins that land within the spectrum, four at a time.
+    const int32_t first = std::max(j, 1 - shift), last = std::min(end, kBins - 1 - shift);
+    const v4 vr = simd::splat(rr), vi = simd::splat(ri);
+    int32_t i = first;
+    for (; i + 3 <= last; i += 4) {
+      const v4 re = simd::load(resRe[0] + i), im = simd::load(resIm[0] + i);
+      float* tr = synRe + i + shift;
+      float* ti = synIm + i + shift;
+      simd::store(tr, simd::load(tr) + (re * vr - im * vi));
+      simd::store(ti, simd::load(ti) + (re * vi + im * vr));
     }
+    for (; i <= last; ++i) {
+      synRe[i + shift] += resRe[0][i] * rr - resIm[0][i] * ri;
+      synIm[i + shift] += resRe[0][i] * ri + resIm[0][i] * rr;
+    }
+    j = end + 1;
   }
+  std::copy(synRe + 1, synRe + kBins, out.re + 1);
+  std::copy(synIm + 1, synIm + kBins, out.im + 1);
   std::copy(nextW, nextW + count, prevW);
   std::copy(nextTurn, nextTurn + count, prevTurn);
   *prevCount = count;
