@@ -1,6 +1,8 @@
 // The song index on a generated collection of 100,000 song files on tmpfs: stage 1 and stage 2
-// of a full index run (files per second), an unchanged re-run, and the latency of typical
-// searches, ours (ranked) beside the bare full-text query, so that the cost of the ranking shows.
+// of a full index run (files per second; every iteration and repetition starts from an empty
+// index) beside the floor of reading every song's first 4 KiB, an unchanged re-run, and the
+// latency of typical searches, ours (ranked) beside the bare full-text query, so that the cost of
+// the ranking shows, and beside the full-text engine's own ranking (bm25).
 //
 // The songs are small but real: MP3s whose frame headers give a length of about three minutes,
 // stored zips of such an MP3 and its graphics, and short FLAC and MP4 files made by ffmpeg. The
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -121,9 +124,12 @@ class Words {
 struct Collection {
   std::string root, music, data;
   std::vector<std::string> queries;
-  double stage1Ms = 0, stage2Ms = 0, rerunMs = 0;
+  // Every full run's stages (each from an empty index), and the last unchanged re-run.
+  std::vector<double> stage1Ms, stage2Ms;
+  double rerunMs = 0;
   int files = 0;
   bool ready = false;
+  bool indexed = false;  // the index holds the whole collection
 };
 
 Collection& collection() {
@@ -367,24 +373,102 @@ void build() {
   c.ready = true;
 }
 
+// An empty index in place of the one there: its files are removed while it is closed.
+void emptyIndex() {
+  Collection& c = collection();
+  zel::Indexer::global().closeIndex();
+  for (const char* f : {"songlist.db", "songlist.db-wal", "songlist.db-shm"})
+    ::unlink((c.data + "/" + f).c_str());
+  if (sqlInitialize() != 0) std::abort();
+  zelLoadDB(&g_status);
+  c.indexed = false;
+}
+
+// A full run from an empty index, for the benchmarks that need the collection indexed.
+void ensureIndexed() {
+  Collection& c = collection();
+  if (c.indexed) return;
+  emptyIndex();
+  double s1 = 0, s2 = 0;
+  indexRun(&s1, &s2);
+  c.indexed = true;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Each iteration indexes the whole collection into an empty index, so that every repetition
+// (--benchmark_repetitions) is a full run.
 void BM_IndexFullRun(benchmark::State& state) {
   build();
   Collection& c = collection();
-  for (auto _ : state) indexRun(&c.stage1Ms, &c.stage2Ms);
+  double s1 = 0, s2 = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    emptyIndex();
+    state.ResumeTiming();
+    indexRun(&s1, &s2);
+    c.indexed = true;
+    c.stage1Ms.push_back(s1);
+    c.stage2Ms.push_back(s2);
+  }
   state.counters["rows"] = static_cast<double>(zel::SongIndex::global().countAllSongs());
   {
     auto lease = zel::SongIndex::global().lease();
     zel::SqlStatement st(lease.db(), "SELECT COUNT(*) FROM songs WHERE len > 0;");
     state.counters["with_length"] = st.stepRow() ? static_cast<double>(st.columnInt(0)) : 0;
   }
-  state.counters["stage1_files_per_s"] = c.files / (c.stage1Ms / 1000);
-  state.counters["stage2_files_per_s"] = c.files / (c.stage2Ms / 1000);
+  state.counters["stage1_files_per_s"] = c.files / (s1 / 1000);
+  state.counters["stage2_files_per_s"] = c.files / (s2 / 1000);
 }
 BENCHMARK(BM_IndexFullRun)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of stage 2: walking the tree and reading each song file's first 4 KiB, as hot as
+// stage 2 finds it.
+size_t walkAndRead(const std::string& dir, unsigned char* buf) {
+  size_t files = 0;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::string path = dir + "/" + e->d_name;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      files += walkAndRead(path, buf);
+    } else if (!endsWith(path, ".cdg")) {
+      int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      if (::read(fd, buf, 4096) > 0) ++files;
+      ::close(fd);
+    }
+  }
+  ::closedir(d);
+  return files;
+}
+double g_floorMs = 0;
+
+void BM_WalkAndReadFloor(benchmark::State& state) {
+  build();
+  Collection& c = collection();
+  unsigned char buf[4096];
+  size_t files = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    files = walkAndRead(c.music, buf);
+    g_floorMs = msSince(t0);
+  }
+  state.counters["files_per_s"] = static_cast<double>(files) / (g_floorMs / 1000);
+}
+BENCHMARK(BM_WalkAndReadFloor)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_IndexUnchangedRerun(benchmark::State& state) {
   build();
   Collection& c = collection();
+  ensureIndexed();
   for (auto _ : state) indexRun(&c.rerunMs, nullptr);
   state.counters["files_per_s"] = c.files / (c.rerunMs / 1000);
 }
@@ -403,6 +487,7 @@ double g_hits = 0;
 
 void BM_SearchRanked(benchmark::State& state) {
   build();
+  ensureIndexed();
   zelSetBestMatch(1);
   size_t i = 0;
   for (auto _ : state) {
@@ -422,6 +507,7 @@ BENCHMARK(BM_SearchRanked)->Iterations(kQueries)->Unit(benchmark::kMicrosecond);
 // The bare full-text query of the same match expression: no join, no ranking, no sorting.
 void rawSearch(benchmark::State& state, const char* sql, Latencies& lat) {
   build();
+  ensureIndexed();
   auto lease = zel::SongIndex::global().lease();
   bool partial = true;
   size_t i = 0;
@@ -461,18 +547,27 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   Collection& c = collection();
   if (c.ready) {
-    std::printf("\nstage 1: %.0f files/s (%.2f s)   stage 2: %.0f files/s (%.2f s)   "
-                "unchanged re-run: %.0f files/s\n",
-                c.files / (c.stage1Ms / 1000), c.stage1Ms / 1000, c.files / (c.stage2Ms / 1000),
-                c.stage2Ms / 1000, c.files / (c.rerunMs / 1000));
-    std::printf("search over %d queries     p50 ms   p99 ms\n", kQueries);
-    std::printf("  ours (ranked)          %7.3f  %7.3f\n", g_ours.p(0.5), g_ours.p(0.99));
-    std::printf("  raw FTS5, no ranking   %7.3f  %7.3f   ours / raw = %.1f (p50), %.1f (p99)\n",
-                g_raw.p(0.5), g_raw.p(0.99), g_ours.p(0.5) / g_raw.p(0.5),
-                g_ours.p(0.99) / g_raw.p(0.99));
-    std::printf("  raw FTS5, bm25 rank    %7.3f  %7.3f   ours / bm25 = %.1f (p50), %.1f (p99)\n",
-                g_rawRanked.p(0.5), g_rawRanked.p(0.99), g_ours.p(0.5) / g_rawRanked.p(0.5),
-                g_ours.p(0.99) / g_rawRanked.p(0.99));
+    if (!c.stage1Ms.empty()) {
+      const double s1 = median(c.stage1Ms), s2 = median(c.stage2Ms);
+      std::printf("\nfull runs from an empty index (median of %zu): stage 1: %.0f files/s (%.2f s)   "
+                  "stage 2: %.0f files/s (%.2f s)\n",
+                  c.stage1Ms.size(), c.files / (s1 / 1000), s1 / 1000, c.files / (s2 / 1000), s2 / 1000);
+      if (g_floorMs > 0)
+        std::printf("floor, walk and 4 KiB read of every song: %.0f files/s   stage 2 / floor = %.2f "
+                    "(goal: stage 2 >= 35000 files/s)\n",
+                    c.files / (g_floorMs / 1000), g_floorMs / s2);
+    }
+    if (c.rerunMs > 0) std::printf("unchanged re-run: %.0f files/s\n", c.files / (c.rerunMs / 1000));
+    if (!g_ours.ms.empty() && !g_raw.ms.empty() && !g_rawRanked.ms.empty()) {
+      std::printf("search over %d queries     p50 ms   p99 ms\n", kQueries);
+      std::printf("  ours (ranked)          %7.3f  %7.3f\n", g_ours.p(0.5), g_ours.p(0.99));
+      std::printf("  raw FTS5, no ranking   %7.3f  %7.3f   ours / raw = %.1f (p50), %.1f (p99)\n",
+                  g_raw.p(0.5), g_raw.p(0.99), g_ours.p(0.5) / g_raw.p(0.5),
+                  g_ours.p(0.99) / g_raw.p(0.99));
+      std::printf("  raw FTS5, bm25 rank    %7.3f  %7.3f   ours / bm25 = %.1f (p50), %.1f (p99)\n",
+                  g_rawRanked.p(0.5), g_rawRanked.p(0.99), g_ours.p(0.5) / g_rawRanked.p(0.5),
+                  g_ours.p(0.99) / g_rawRanked.p(0.99));
+    }
     zel::Indexer::global().closeIndex();
     if (!std::getenv("ZEL_BENCH_KEEP")) std::system(("rm -rf '" + c.root + "'").c_str());
   }
