@@ -1,6 +1,8 @@
-// Deflate64 inflate speed beside zlib's inflate of the same data compressed as deflate: a 4 MiB
-// MP3 member (what a karaoke zip mostly holds) and a 16 MiB CD+G-like member (long matches),
-// both compressed by 7-Zip. Prints each pair's speed ratio; the goal is 0.8 or more.
+// Deflate64 inflate speed beside zlib's inflate and libdeflate's whole-buffer decompression of the
+// same data compressed as deflate: a 4 MiB MP3 member (what a karaoke zip mostly holds) and a
+// 16 MiB CD+G-like member (long matches), both compressed by 7-Zip. Prints each pair's ratio:
+// against zlib our speed over its speed (goal 0.8 or more), against libdeflate our time over its
+// time (goal 1.25 or less). libdeflate is a benchmark-only peer; without it that column is left out.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +12,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#if ZEL_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include "engine/songfile/bytesource.h"
 #include "engine/songfile/zipreader.h"
@@ -102,14 +108,47 @@ void inflateBench(benchmark::State& state, const Member Fixtures::*which, bool d
   state.counters["compressed%"] = 100.0 * double(m.packed.size()) / m.size;
 }
 
+#if ZEL_HAVE_LIBDEFLATE
+// The deflate member through libdeflate's one-call decompressor, which wants the exact size.
+void libdeflateBench(benchmark::State& state, const Member Fixtures::*which) {
+  const Fixtures& f = fixtures();
+  const Member& m = f.*which;
+  if (!m.ok) {
+    state.SkipWithError(f.error.empty() ? "no member" : f.error.c_str());
+    return;
+  }
+  std::vector<uint8_t> out(m.size);
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  for (auto _ : state) {
+    if (libdeflate_deflate_decompress(d, m.packed.data(), m.packed.size(), out.data(), out.size(),
+                                      nullptr) != LIBDEFLATE_SUCCESS) {
+      state.SkipWithError("decoding failed");
+      break;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  libdeflate_free_decompressor(d);
+  state.SetBytesProcessed(int64_t(state.iterations()) * m.size);
+}
+#endif
+
+// The pairs alternate, so that a change of the machine's load falls on both of a pair.
 void BM_Deflate64_Mp3(benchmark::State& s) { inflateBench(s, &Fixtures::mp3Deflate64, true); }
 void BM_ZlibInflate_Mp3(benchmark::State& s) { inflateBench(s, &Fixtures::mp3Deflate, false); }
 void BM_Deflate64_Cdg(benchmark::State& s) { inflateBench(s, &Fixtures::cdgDeflate64, true); }
 void BM_ZlibInflate_Cdg(benchmark::State& s) { inflateBench(s, &Fixtures::cdgDeflate, false); }
 BENCHMARK(BM_Deflate64_Mp3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflate_Mp3)->Unit(benchmark::kMillisecond);
+#if ZEL_HAVE_LIBDEFLATE
+void BM_Libdeflate_Mp3(benchmark::State& s) { libdeflateBench(s, &Fixtures::mp3Deflate); }
+void BM_Libdeflate_Cdg(benchmark::State& s) { libdeflateBench(s, &Fixtures::cdgDeflate); }
+BENCHMARK(BM_Libdeflate_Mp3)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_Deflate64_Cdg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflate_Cdg)->Unit(benchmark::kMillisecond);
+#if ZEL_HAVE_LIBDEFLATE
+BENCHMARK(BM_Libdeflate_Cdg)->Unit(benchmark::kMillisecond);
+#endif
 
 // Console output plus the speed of each Deflate64 run against its zlib partner.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -128,9 +167,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const char* what : {"Mp3", "Cdg"}) {
       double ours = speed_["BM_Deflate64_" + std::string(what)];
       double zlib = speed_["BM_ZlibInflate_" + std::string(what)];
+      double lib = speed_["BM_Libdeflate_" + std::string(what)];
       if (ours > 0 && zlib > 0)
-        std::printf("%s: Deflate64 %.1f MB/s, zlib inflate %.1f MB/s, ratio %.2f (goal 0.80)\n", what,
+        std::printf("%s: Deflate64 %.1f MB/s, zlib inflate %.1f MB/s, speed ratio %.2f (goal 0.80)", what,
                     ours / 1e6, zlib / 1e6, ours / zlib);
+      if (ours > 0 && lib > 0)
+        std::printf("; libdeflate %.1f MB/s, time ratio %.2f (goal 1.25)", lib / 1e6, lib / ours);
+      if (ours > 0 && zlib > 0) std::printf("\n");
     }
   }
 
