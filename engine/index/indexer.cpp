@@ -131,7 +131,8 @@ class TagRowUpdater {
       update_.reset();
     }
     if (!ok) return false;
-    if (!p.xtraNull && p.kwXtra == xtra_) return true;  // the same words: the entry stays
+    // The same words (no words and a never-read row's NULL alike): the entry stays as it is.
+    if (p.kwXtra == xtra_) return true;
     remove_.bind(1, r.id);
     remove_.bindText(2, std::string_view(p.kwFile));
     remove_.bindText(3, std::string_view(p.kwPath));
@@ -708,6 +709,11 @@ int32_t Indexer::IndexStage2(const std::u16string* oneFile) {
   select.finalize();
   update.reset();
   if (failed) return -1;
+  // A pass that read rows to its end leaves the full-text table in one piece: each commit and
+  // each batch of the first stage added pieces of their own, which every search for a prefix
+  // would otherwise read and merge again.
+  if (!oneFile && done > 0 && !stopRequested())
+    execSql(db, "INSERT INTO songs_search(songs_search) VALUES('optimize');");
 
   if (oneFile || stopRequested() || idx.pendingCount() > 0) return 0;
   int32_t invalid = idx.countSongs(0);
