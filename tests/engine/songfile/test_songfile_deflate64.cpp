@@ -386,3 +386,117 @@ TEST(Deflate64, DecodesWhat7ZipWrites) {
   EXPECT_FALSE(zel::inflate64Buffer(packed.data(), packed.size(), big.data(), big.size()))
       << "a member shorter than its declared size is not whole";
 }
+
+namespace {
+
+// Decodes `in` with the whole-buffer decoder into a buffer of `room` bytes.
+Decoded inflateInto(const std::vector<uint8_t>& in, size_t room) {
+  std::vector<uint8_t> window(zel::kDeflate64Window);
+  z_stream zs{};
+  EXPECT_EQ(zel::deflate64Init(&zs, window.data(), ZLIB_VERSION, int(sizeof(z_stream))), 0);
+  zs.next_in = const_cast<Bytef*>(in.data());
+  zs.avail_in = uInt(in.size());
+  Decoded run{};
+  run.out.resize(room);
+  size_t written = 0;
+  run.result = zel::deflate64InflateInto(&zs, run.out.data(), room, &written);
+  run.out.resize(written);
+  run.msg = zs.msg ? zs.msg : "";
+  run.unused = zs.avail_in;
+  EXPECT_EQ(zel::deflate64End(&zs), 0);
+  return run;
+}
+
+}  // namespace
+
+// The whole-buffer decoder, which writes straight into its buffer, ends every stream as the
+// window decoder does, with the same bytes, and never writes past its buffer: a buffer one byte
+// short is an overrun however the last bytes come (literal, match, stored block).
+TEST(Deflate64, TheWholeBufferDecoderAgreesWithTheWindowOne) {
+  std::vector<std::vector<uint8_t>> streams;
+  {
+    BitWriter a;  // the longest match, ending the output
+    a.fixedBlock(true);
+    a.lit('A');
+    a.lit(285);
+    a.bits(0xFFFF, 16);
+    a.dist(0, 0, 0);
+    a.lit(256);
+    streams.push_back(a.done());
+  }
+  {
+    BitWriter b;  // the farthest distance, after stored blocks
+    b.storedBlock(false, pseudoRandom(65535, 1));
+    b.storedBlock(false, pseudoRandom(7, 2));
+    b.fixedBlock(true);
+    b.lit(258);
+    b.dist(31, 16383, 14);
+    b.lit(256);
+    streams.push_back(b.done());
+  }
+  {
+    BitWriter c;  // short matches of every small distance, then a stored block at the end
+    c.fixedBlock(false);
+    for (unsigned i = 0; i < 40; ++i) c.lit('a' + i % 26);
+    for (unsigned dist = 1; dist <= 24; ++dist)
+      for (unsigned sym : {257u, 264u, 269u}) {  // lengths 3, 10 and 19 (+2 extra bits 0)
+        c.lit(sym);
+        if (sym == 269) c.bits(0, 2);
+        unsigned dsym = dist <= 4 ? dist - 1 : dist <= 6 ? 4 : dist <= 8 ? 5 : dist <= 12 ? 6 : dist <= 16 ? 7 : 8;
+        static const unsigned base[] = {1, 2, 3, 4, 5, 7, 9, 13, 17};
+        static const int bits[] = {0, 0, 0, 0, 1, 1, 2, 2, 3};
+        c.dist(dsym, dist - base[dsym], bits[dsym]);
+      }
+    c.lit(256);
+    c.storedBlock(true, pseudoRandom(100, 3));
+    streams.push_back(c.done());
+  }
+  {
+    std::vector<uint8_t> data = pseudoRandom(300000, 5);  // dynamic blocks with skewed codes
+    for (size_t i = 0; i < data.size(); i += 3) data[i] = 'e';
+    z_stream zs{};
+    EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_HUFFMAN_ONLY), Z_OK);
+    std::vector<uint8_t> packed(deflateBound(&zs, uLong(data.size())));
+    zs.next_in = data.data();
+    zs.avail_in = uInt(data.size());
+    zs.next_out = packed.data();
+    zs.avail_out = uInt(packed.size());
+    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    packed.resize(zs.total_out);
+    deflateEnd(&zs);
+    streams.push_back(packed);
+  }
+  {
+    BitWriter w;  // distance 40,000 before 40,000 bytes were written
+    w.fixedBlock(true);
+    w.lit('x');
+    w.lit(257);
+    w.dist(30, 40000 - 32769, 14);
+    streams.push_back(w.done());
+  }
+  {
+    BitWriter w;  // a block cut off in the middle
+    w.fixedBlock(true);
+    w.lit('a');
+    w.lit('b');
+    streams.push_back(w.done());
+  }
+  const int ends[] = {1, 1, 1, 1, -3, -5};
+  ASSERT_EQ(streams.size(), std::size(ends));
+  for (size_t i = 0; i < streams.size(); ++i) {
+    Decoded want = inflate64(streams[i]);
+    EXPECT_EQ(want.result, ends[i]) << "stream " << i << " " << want.msg;
+    Decoded got = inflateInto(streams[i], want.out.size() + 100);
+    EXPECT_EQ(got.result, want.result) << "stream " << i;
+    EXPECT_EQ(got.msg, want.msg) << "stream " << i;
+    if (want.result == 1) {
+      EXPECT_TRUE(got.out == want.out) << "stream " << i;
+      EXPECT_EQ(got.unused, want.unused) << "stream " << i;
+      if (!want.out.empty()) {
+        Decoded shortOne = inflateInto(streams[i], want.out.size() - 1);
+        EXPECT_EQ(shortOne.result, -5) << "stream " << i;
+        EXPECT_TRUE(std::equal(shortOne.out.begin(), shortOne.out.end(), want.out.begin())) << "stream " << i;
+      }
+    }
+  }
+}
