@@ -2,11 +2,14 @@
 // same data compressed as deflate: a 4 MiB MP3 member (what a karaoke zip mostly holds) and a
 // 16 MiB CD+G-like member (long matches), both compressed by 7-Zip. Prints each pair's ratio:
 // against zlib our speed over its speed (goal 0.8 or more), against libdeflate our time over its
-// time (goal 1.25 or less). libdeflate is a benchmark-only peer; without it that column is left out.
+// time (goal 1.25 or less), both from the separate runs and from rounds in which the decoders take
+// turns. libdeflate is a benchmark-only peer; without it that column is left out.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <random>
@@ -132,6 +135,78 @@ void libdeflateBench(benchmark::State& state, const Member Fixtures::*which) {
 }
 #endif
 
+// The three decoders in turn on the same data, one decoding each per round (their order rotating
+// from round to round), so that a change of the shared machine's load falls on all of them; the
+// ratios printed at the end come from these rounds' medians (thread CPU time).
+struct Interleaved {
+  std::vector<double> ours, zlib, lib;
+  uint32_t size = 0;
+};
+std::map<std::string, Interleaved> g_rounds;
+
+double threadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void interleavedBench(benchmark::State& state, const char* what, const Member Fixtures::*d64,
+                      const Member Fixtures::*def) {
+  const Fixtures& f = fixtures();
+  const Member& a = f.*d64;
+  const Member& b = f.*def;
+  if (!a.ok || !b.ok || a.size != b.size) {
+    state.SkipWithError(f.error.empty() ? "no member" : f.error.c_str());
+    return;
+  }
+  std::vector<uint8_t> out(a.size);
+  Interleaved& r = g_rounds[what];
+  r.size = a.size;
+#if ZEL_HAVE_LIBDEFLATE
+  libdeflate_decompressor* ld = libdeflate_alloc_decompressor();
+#endif
+  int round = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 3; ++k) {
+      const int which = (round + k) % 3;
+      const double t0 = threadCpuMs();
+      bool ok = true;
+      if (which == 0) {
+        ok = zel::inflate64Buffer(a.packed.data(), a.packed.size(), out.data(), out.size());
+      } else if (which == 1) {
+        ok = zel::inflateRawBuffer(b.packed.data(), b.packed.size(), out.data(), out.size());
+      } else {
+#if ZEL_HAVE_LIBDEFLATE
+        ok = libdeflate_deflate_decompress(ld, b.packed.data(), b.packed.size(), out.data(), out.size(),
+                                           nullptr) == LIBDEFLATE_SUCCESS;
+#else
+        continue;
+#endif
+      }
+      const double ms = threadCpuMs() - t0;
+      if (!ok) {
+        state.SkipWithError("decoding failed");
+        break;
+      }
+      (which == 0 ? r.ours : which == 1 ? r.zlib : r.lib).push_back(ms);
+      benchmark::DoNotOptimize(out.data());
+    }
+    ++round;
+  }
+#if ZEL_HAVE_LIBDEFLATE
+  libdeflate_free_decompressor(ld);
+#endif
+  state.counters["ours_ms"] = median(r.ours);
+  state.counters["zlib_ms"] = median(r.zlib);
+  if (!r.lib.empty()) state.counters["libdeflate_ms"] = median(r.lib);
+}
+
 // The pairs alternate, so that a change of the machine's load falls on both of a pair.
 void BM_Deflate64_Mp3(benchmark::State& s) { inflateBench(s, &Fixtures::mp3Deflate64, true); }
 void BM_ZlibInflate_Mp3(benchmark::State& s) { inflateBench(s, &Fixtures::mp3Deflate, false); }
@@ -149,6 +224,14 @@ BENCHMARK(BM_ZlibInflate_Cdg)->Unit(benchmark::kMillisecond);
 #if ZEL_HAVE_LIBDEFLATE
 BENCHMARK(BM_Libdeflate_Cdg)->Unit(benchmark::kMillisecond);
 #endif
+void BM_Interleaved_Mp3(benchmark::State& s) {
+  interleavedBench(s, "Mp3", &Fixtures::mp3Deflate64, &Fixtures::mp3Deflate);
+}
+void BM_Interleaved_Cdg(benchmark::State& s) {
+  interleavedBench(s, "Cdg", &Fixtures::cdgDeflate64, &Fixtures::cdgDeflate);
+}
+BENCHMARK(BM_Interleaved_Mp3)->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Interleaved_Cdg)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // Console output plus the speed of each Deflate64 run against its zlib partner.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -164,6 +247,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
+    for (const auto& [what, r] : g_rounds) {
+      const double ours = median(r.ours), zlib = median(r.zlib), lib = median(r.lib);
+      if (ours <= 0 || zlib <= 0) continue;
+      std::printf("%s, decoders in turn (%zu rounds, median CPU ms): Deflate64 %.2f, zlib %.2f: speed ratio "
+                  "%.2f (goal 0.80)",
+                  what.c_str(), r.ours.size(), ours, zlib, zlib / ours);
+      if (lib > 0) std::printf("; libdeflate %.2f: time ratio %.2f (goal 1.25)", lib, ours / lib);
+      std::printf("\n");
+    }
     for (const char* what : {"Mp3", "Cdg"}) {
       double ours = speed_["BM_Deflate64_" + std::string(what)];
       double zlib = speed_["BM_ZlibInflate_" + std::string(what)];
