@@ -18,6 +18,8 @@
 
 #if ZEL_HAVE_LIBDEFLATE
 #include <libdeflate.h>
+#else
+#define ZEL_HAVE_LIBDEFLATE 0
 #endif
 
 #include "engine/songfile/bytesource.h"
@@ -90,57 +92,61 @@ const Fixtures& fixtures() {
   return f;
 }
 
-void inflateBench(benchmark::State& state, const Member Fixtures::*which, bool deflate64) {
-  const Fixtures& f = fixtures();
-  const Member& m = f.*which;
-  if (!m.ok) {
-    state.SkipWithError(f.error.empty() ? "no member" : f.error.c_str());
-    return;
+enum class Decoder { Ours, Zlib, Libdeflate };
+
+// One decoding of a member: ours of the Deflate64 one, the peers of the deflate one. libdeflate's
+// one-call decompressor wants the exact size, which the member gives.
+struct Decoders {
+  std::vector<uint8_t> out;
+#if ZEL_HAVE_LIBDEFLATE
+  libdeflate_decompressor* lib = libdeflate_alloc_decompressor();
+  ~Decoders() { libdeflate_free_decompressor(lib); }
+#endif
+  bool run(Decoder which, const Member& m) {
+    out.resize(m.size);
+    switch (which) {
+      case Decoder::Ours: return zel::inflate64Buffer(m.packed.data(), m.packed.size(), out.data(), out.size());
+      case Decoder::Zlib: return zel::inflateRawBuffer(m.packed.data(), m.packed.size(), out.data(), out.size());
+      case Decoder::Libdeflate:
+#if ZEL_HAVE_LIBDEFLATE
+        return libdeflate_deflate_decompress(lib, m.packed.data(), m.packed.size(), out.data(), out.size(),
+                                             nullptr) == LIBDEFLATE_SUCCESS;
+#else
+        return false;
+#endif
+    }
+    return false;
   }
-  std::vector<uint8_t> out(m.size);
+};
+
+// The member, or nothing when the fixtures could not be made (the state says why).
+const Member* memberFor(benchmark::State& state, const Member Fixtures::*which) {
+  const Fixtures& f = fixtures();
+  if ((f.*which).ok) return &(f.*which);
+  state.SkipWithError(f.error.empty() ? "no member" : f.error.c_str());
+  return nullptr;
+}
+
+void inflateBench(benchmark::State& state, const Member Fixtures::*which, Decoder decoder) {
+  const Member* m = memberFor(state, which);
+  if (!m) return;
+  Decoders d;
   for (auto _ : state) {
-    bool ok = deflate64 ? zel::inflate64Buffer(m.packed.data(), m.packed.size(), out.data(), out.size())
-                        : zel::inflateRawBuffer(m.packed.data(), m.packed.size(), out.data(), out.size());
-    if (!ok) {
+    if (!d.run(decoder, *m)) {
       state.SkipWithError("decoding failed");
       return;
     }
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(d.out.data());
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * m.size);
-  state.counters["compressed%"] = 100.0 * double(m.packed.size()) / m.size;
+  state.SetBytesProcessed(int64_t(state.iterations()) * m->size);
+  state.counters["compressed%"] = 100.0 * double(m->packed.size()) / m->size;
 }
-
-#if ZEL_HAVE_LIBDEFLATE
-// The deflate member through libdeflate's one-call decompressor, which wants the exact size.
-void libdeflateBench(benchmark::State& state, const Member Fixtures::*which) {
-  const Fixtures& f = fixtures();
-  const Member& m = f.*which;
-  if (!m.ok) {
-    state.SkipWithError(f.error.empty() ? "no member" : f.error.c_str());
-    return;
-  }
-  std::vector<uint8_t> out(m.size);
-  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-  for (auto _ : state) {
-    if (libdeflate_deflate_decompress(d, m.packed.data(), m.packed.size(), out.data(), out.size(),
-                                      nullptr) != LIBDEFLATE_SUCCESS) {
-      state.SkipWithError("decoding failed");
-      break;
-    }
-    benchmark::DoNotOptimize(out.data());
-  }
-  libdeflate_free_decompressor(d);
-  state.SetBytesProcessed(int64_t(state.iterations()) * m.size);
-}
-#endif
 
 // The three decoders in turn on the same data, one decoding each per round (their order rotating
 // from round to round), so that a change of the shared machine's load falls on all of them; the
 // ratios printed at the end come from these rounds' medians (thread CPU time).
 struct Interleaved {
   std::vector<double> ours, zlib, lib;
-  uint32_t size = 0;
 };
 std::map<std::string, Interleaved> g_rounds;
 
@@ -158,65 +164,43 @@ double median(std::vector<double> v) {
 
 void interleavedBench(benchmark::State& state, const char* what, const Member Fixtures::*d64,
                       const Member Fixtures::*def) {
-  const Fixtures& f = fixtures();
-  const Member& a = f.*d64;
-  const Member& b = f.*def;
-  if (!a.ok || !b.ok || a.size != b.size) {
-    state.SkipWithError(f.error.empty() ? "no member" : f.error.c_str());
-    return;
-  }
-  std::vector<uint8_t> out(a.size);
+  const Member* a = memberFor(state, d64);
+  const Member* b = a ? memberFor(state, def) : nullptr;
+  if (!b) return;
   Interleaved& r = g_rounds[what];
-  r.size = a.size;
-#if ZEL_HAVE_LIBDEFLATE
-  libdeflate_decompressor* ld = libdeflate_alloc_decompressor();
-#endif
+  const Decoder order[] = {Decoder::Ours, Decoder::Zlib, Decoder::Libdeflate};
+  const int decoders = ZEL_HAVE_LIBDEFLATE ? 3 : 2;
+  Decoders d;
   int round = 0;
   for (auto _ : state) {
-    for (int k = 0; k < 3; ++k) {
-      const int which = (round + k) % 3;
+    for (int k = 0; k < decoders; ++k) {
+      const Decoder which = order[(round + k) % decoders];
       const double t0 = threadCpuMs();
-      bool ok = true;
-      if (which == 0) {
-        ok = zel::inflate64Buffer(a.packed.data(), a.packed.size(), out.data(), out.size());
-      } else if (which == 1) {
-        ok = zel::inflateRawBuffer(b.packed.data(), b.packed.size(), out.data(), out.size());
-      } else {
-#if ZEL_HAVE_LIBDEFLATE
-        ok = libdeflate_deflate_decompress(ld, b.packed.data(), b.packed.size(), out.data(), out.size(),
-                                           nullptr) == LIBDEFLATE_SUCCESS;
-#else
-        continue;
-#endif
+      if (!d.run(which, which == Decoder::Ours ? *a : *b)) {
+        state.SkipWithError("decoding failed");
+        return;
       }
       const double ms = threadCpuMs() - t0;
-      if (!ok) {
-        state.SkipWithError("decoding failed");
-        break;
-      }
-      (which == 0 ? r.ours : which == 1 ? r.zlib : r.lib).push_back(ms);
-      benchmark::DoNotOptimize(out.data());
+      (which == Decoder::Ours ? r.ours : which == Decoder::Zlib ? r.zlib : r.lib).push_back(ms);
+      benchmark::DoNotOptimize(d.out.data());
     }
     ++round;
   }
-#if ZEL_HAVE_LIBDEFLATE
-  libdeflate_free_decompressor(ld);
-#endif
   state.counters["ours_ms"] = median(r.ours);
   state.counters["zlib_ms"] = median(r.zlib);
   if (!r.lib.empty()) state.counters["libdeflate_ms"] = median(r.lib);
 }
 
 // The pairs alternate, so that a change of the machine's load falls on both of a pair.
-void BM_Deflate64_Mp3(benchmark::State& s) { inflateBench(s, &Fixtures::mp3Deflate64, true); }
-void BM_ZlibInflate_Mp3(benchmark::State& s) { inflateBench(s, &Fixtures::mp3Deflate, false); }
-void BM_Deflate64_Cdg(benchmark::State& s) { inflateBench(s, &Fixtures::cdgDeflate64, true); }
-void BM_ZlibInflate_Cdg(benchmark::State& s) { inflateBench(s, &Fixtures::cdgDeflate, false); }
+void BM_Deflate64_Mp3(benchmark::State& s) { inflateBench(s, &Fixtures::mp3Deflate64, Decoder::Ours); }
+void BM_ZlibInflate_Mp3(benchmark::State& s) { inflateBench(s, &Fixtures::mp3Deflate, Decoder::Zlib); }
+void BM_Deflate64_Cdg(benchmark::State& s) { inflateBench(s, &Fixtures::cdgDeflate64, Decoder::Ours); }
+void BM_ZlibInflate_Cdg(benchmark::State& s) { inflateBench(s, &Fixtures::cdgDeflate, Decoder::Zlib); }
 BENCHMARK(BM_Deflate64_Mp3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflate_Mp3)->Unit(benchmark::kMillisecond);
 #if ZEL_HAVE_LIBDEFLATE
-void BM_Libdeflate_Mp3(benchmark::State& s) { libdeflateBench(s, &Fixtures::mp3Deflate); }
-void BM_Libdeflate_Cdg(benchmark::State& s) { libdeflateBench(s, &Fixtures::cdgDeflate); }
+void BM_Libdeflate_Mp3(benchmark::State& s) { inflateBench(s, &Fixtures::mp3Deflate, Decoder::Libdeflate); }
+void BM_Libdeflate_Cdg(benchmark::State& s) { inflateBench(s, &Fixtures::cdgDeflate, Decoder::Libdeflate); }
 BENCHMARK(BM_Libdeflate_Mp3)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_Deflate64_Cdg)->Unit(benchmark::kMillisecond);

@@ -228,6 +228,46 @@ constexpr unsigned kFastInput = 16;  // input bytes the fast loops need for one 
 
 enum class Fast { LowInput, BlockEnd, Error, Stopped };
 
+// The bit buffer of a fast loop, in locals of the loop. A refill tops it up to at least 56 bits
+// from 8 bytes read at once, however many of them it takes.
+struct FastBits {
+  uint64_t h;
+  unsigned b;
+
+  void refill(const uint8_t*& in) {
+    h |= load64(in) << b;
+    in += (63 - b) >> 3;
+    b |= 56;
+  }
+  void drop(unsigned n) {
+    h >>= n;
+    b -= n;
+  }
+  unsigned take(unsigned n) {
+    unsigned v = unsigned(h & ((uint64_t(1) << n) - 1));
+    drop(n);
+    return v;
+  }
+  // The entry of a code from its first-level entry `e`: the second-level one it links to, if
+  // any. The entry's own bits are left for the caller to drop.
+  Deflate64Code resolve(const Deflate64Code* table, Deflate64Code e) {
+    if (e.op & kOpLink) {
+      drop(e.bits);
+      e = table[e.val + (h & ((1u << (e.op & 0x1F)) - 1))];
+    }
+    return e;
+  }
+  // The distance of a match whose length was just taken (refilled first: a length can take 31
+  // bits, a distance 29); 0 for an invalid distance code.
+  unsigned distance(const uint8_t*& in, const Deflate64Code* dcode) {
+    refill(in);
+    Deflate64Code e = resolve(dcode, dcode[h & ((uint64_t(1) << kDistRoot) - 1)]);
+    drop(e.bits);
+    if ((e.op & kKindMask) != kOpBase) return 0;
+    return e.val + take(e.op & 0x1F);
+  }
+};
+
 // The decoder's input side and its block headers, shared by both ways of handing out the output.
 struct Decoder {
   State* st;
@@ -240,17 +280,20 @@ struct Decoder {
   uint64_t hold = 0;
   unsigned bits = 0;
 
+  // The next piece of input, once the one at hand is used up; false when there is none.
+  bool nextPiece() {
+    const uint8_t* p = nullptr;
+    avail = in(inCtx, &p);
+    if (avail == 0 || !p) {
+      avail = 0;
+      return false;
+    }
+    next = pieceStart = p;
+    return true;
+  }
   // One more input byte into the bit buffer; false when the input callback has nothing more.
   bool pull() {
-    if (avail == 0) {
-      const uint8_t* p = nullptr;
-      avail = in(inCtx, &p);
-      if (avail == 0 || !p) {
-        avail = 0;
-        return false;
-      }
-      next = pieceStart = p;
-    }
+    if (avail == 0 && !nextPiece()) return false;
     hold |= uint64_t(*next++) << bits;
     bits += 8;
     --avail;
@@ -432,15 +475,7 @@ struct Decoder {
     }
     if (bits == 0) hold = 0;  // drop look-ahead bits: the bytes are read directly below
     while (len > 0) {
-      if (avail == 0) {
-        const uint8_t* p = nullptr;
-        avail = in(inCtx, &p);
-        if (avail == 0 || !p) {
-          avail = 0;
-          return false;
-        }
-        next = pieceStart = p;
-      }
+      if (avail == 0 && !nextPiece()) return false;
       unsigned n = len < avail ? len : avail;
       if (!put(next, n)) return false;
       next += n;
@@ -459,9 +494,36 @@ struct Decoder {
   }
 };
 
-// The blocks of a stream, each stored block's bytes to out.put and each compressed block to
-// out.codes (0 at the block's end, else the result to return); out.finish() gives the result
-// after the final block.
+// The codes of a compressed block into `out`: its fast loop while out.fastReady(), symbol by
+// symbol near the end of the input or of the room (out.literal, out.match). 0 at the block's end,
+// else the result to return.
+template <class Out>
+int blockCodes(Decoder& d, Out& out, const Deflate64Code* lcode, const Deflate64Code* dcode) {
+  for (;;) {
+    if (out.fastReady()) {
+      Fast f = out.fastCodes(lcode, dcode);
+      if (f == Fast::BlockEnd) return 0;
+      if (f == Fast::Error) return kD64DataError;
+      if (f == Fast::Stopped) return kD64BufError;
+      continue;  // too little input or room left for the fast loop
+    }
+    unsigned value = 0, dist = 0;
+    int result = kD64BufError;
+    switch (d.slowSymbol(lcode, dcode, &value, &dist, &result)) {
+      case Decoder::Sym::End: return 0;
+      case Decoder::Sym::NoInput: return kD64BufError;
+      case Decoder::Sym::Error: return result;
+      case Decoder::Sym::Literal:
+        if (!out.literal(uint8_t(value))) return kD64BufError;
+        continue;
+      case Decoder::Sym::Match: break;
+    }
+    if (int r = out.match(dist, value); r != 0) return r;
+  }
+}
+
+// The blocks of a stream, each stored block's bytes to out.put and each compressed block's codes
+// to blockCodes; out.finish() gives the result after the final block.
 template <class Out>
 int decodeBlocks(Decoder& d, Out& out) {
   int result = kD64BufError;
@@ -479,7 +541,7 @@ int decodeBlocks(Decoder& d, Out& out) {
         continue;
       case Decoder::Block::Codes: break;
     }
-    if (int r = out.codes(lcode, dcode); r != 0) return r;
+    if (int r = blockCodes(d, out, lcode, dcode); r != 0) return r;
   } while (!last);
   return out.finish();
 }
@@ -551,51 +613,41 @@ struct WindowOut {
   // locals, which no store into the window can alias.
   Fast fastCodes(const Deflate64Code* lcode, const Deflate64Code* dcode) {
     constexpr uint64_t lmask = (uint64_t(1) << kLenRoot) - 1;
-    constexpr uint64_t dmask = (uint64_t(1) << kDistRoot) - 1;
     constexpr unsigned kWin = unsigned(kDeflate64Window);
     const uint8_t* in = d.next;
     const uint8_t* const end = d.next + d.avail;
     const uint8_t* const last = end - kFastInput;
-    uint64_t h = d.hold;
-    unsigned b = d.bits;
+    FastBits r{d.hold, d.bits};
     uint8_t* const win = window;
     unsigned wp = wpos;
     Fast result = Fast::LowInput;
     auto save = [&] {
       d.next = in;
       d.avail = unsigned(end - in);
-      d.hold = h;
-      d.bits = b;
+      d.hold = r.h;
+      d.bits = r.b;
       wpos = wp;
     };
     while (in <= last) {
-      h |= load64(in) << b;
-      in += (63 - b) >> 3;
-      b |= 56;
-      Deflate64Code e = lcode[h & lmask];
+      r.refill(in);
+      Deflate64Code e = lcode[r.h & lmask];
       if (e.op == kOpLiteral) {
         // Literals from the first level take at most kLenRoot bits: several fit in one refill.
         do {
-          h >>= e.bits;
-          b -= e.bits;
+          r.drop(e.bits);
           win[wp++] = uint8_t(e.val);
           if (wp == kWin) {
             save();
             if (!flush()) return Fast::Stopped;
             wp = 0;
           }
-          if (b < kLenRoot) break;
-          e = lcode[h & lmask];
+          if (r.b < kLenRoot) break;
+          e = lcode[r.h & lmask];
         } while (e.op == kOpLiteral);
         continue;
       }
-      if (e.op & kOpLink) {
-        h >>= e.bits;
-        b -= e.bits;
-        e = lcode[e.val + (h & ((1u << (e.op & 0x1F)) - 1))];
-      }
-      h >>= e.bits;
-      b -= e.bits;
+      e = r.resolve(lcode, e);
+      r.drop(e.bits);
       if (e.op == kOpLiteral) {
         win[wp++] = uint8_t(e.val);
         if (wp == kWin) {
@@ -614,30 +666,13 @@ struct WindowOut {
         }
         break;
       }
-      unsigned extra = e.op & 0x1F;
-      unsigned len = e.val + unsigned(h & ((uint64_t(1) << extra) - 1));
-      h >>= extra;
-      b -= extra;
-      h |= load64(in) << b;  // in + 8 stays inside: in <= last + 7 here
-      in += (63 - b) >> 3;
-      b |= 56;
-      e = dcode[h & dmask];
-      if (e.op & kOpLink) {
-        h >>= e.bits;
-        b -= e.bits;
-        e = dcode[e.val + (h & ((1u << (e.op & 0x1F)) - 1))];
-      }
-      h >>= e.bits;
-      b -= e.bits;
-      if ((e.op & kKindMask) != kOpBase) {
+      const unsigned len = e.val + r.take(e.op & 0x1F);
+      const unsigned dist = r.distance(in, dcode);  // in + 8 stays inside: in <= last + 7 here
+      if (dist == 0) {
         d.strm->msg = const_cast<char*>("invalid distance code");
         result = Fast::Error;
         break;
       }
-      extra = e.op & 0x1F;
-      unsigned dist = e.val + unsigned(h & ((uint64_t(1) << extra) - 1));
-      h >>= extra;
-      b -= extra;
       if (!filled && dist > wp) {
         d.strm->msg = const_cast<char*>("invalid distance too far back");
         result = Fast::Error;
@@ -668,30 +703,14 @@ struct WindowOut {
     save();
     return result;
   }
-  int codes(const Deflate64Code* lcode, const Deflate64Code* dcode) {
-    for (;;) {
-      if (d.avail >= kFastInput) {
-        Fast f = fastCodes(lcode, dcode);
-        if (f == Fast::BlockEnd) return 0;
-        if (f == Fast::Error) return kD64DataError;
-        if (f == Fast::Stopped) return kD64BufError;
-        continue;  // too little input left for the fast loop
-      }
-      unsigned value = 0, dist = 0;
-      int result = kD64BufError;
-      switch (d.slowSymbol(lcode, dcode, &value, &dist, &result)) {
-        case Decoder::Sym::End: return 0;
-        case Decoder::Sym::NoInput: return kD64BufError;
-        case Decoder::Sym::Error: return result;
-        case Decoder::Sym::Literal:
-          window[wpos++] = uint8_t(value);
-          if (wpos == kDeflate64Window && !flush()) return kD64BufError;
-          continue;
-        case Decoder::Sym::Match: break;
-      }
-      if (!filled && dist > wpos) return d.fail("invalid distance too far back");
-      if (!copyMatch(dist, value)) return kD64BufError;
-    }
+  bool fastReady() const { return d.avail >= kFastInput; }
+  bool literal(uint8_t v) {
+    window[wpos++] = v;
+    return wpos != kDeflate64Window || flush();
+  }
+  int match(unsigned dist, unsigned len) {
+    if (!filled && dist > wpos) return d.fail("invalid distance too far back");
+    return copyMatch(dist, len) ? 0 : kD64BufError;
   }
 };
 
@@ -723,7 +742,6 @@ struct BufferOut {
   // into that room; a longer one is copied exactly, and one longer than the room is an overrun.
   Fast fastCodes(const Deflate64Code* lcode, const Deflate64Code* dcode) {
     constexpr uint64_t lmask = (uint64_t(1) << kLenRoot) - 1;
-    constexpr uint64_t dmask = (uint64_t(1) << kDistRoot) - 1;
     const uint8_t* in = d.next;
     const uint8_t* const inEnd = d.next + d.avail;
     const uint8_t* const inLast = inEnd - kFastInput;
@@ -731,50 +749,37 @@ struct BufferOut {
     uint8_t* const outBase = base;
     uint8_t* const outEnd = end;
     uint8_t* const outLast = end - kFastRoom;
-    uint64_t h = d.hold;
-    unsigned b = d.bits;
+    FastBits r{d.hold, d.bits};
     Fast result = Fast::LowInput;
     // The next first-level entry is looked up as soon as its bits are known, ahead of the work
     // on the symbol before it; a refill adds bits above those and leaves it as it is.
-    h |= load64(in) << b;
-    in += (63 - b) >> 3;
-    b |= 56;
-    Deflate64Code e = lcode[h & lmask];
+    r.refill(in);
+    Deflate64Code e = lcode[r.h & lmask];
     while (in <= inLast && out <= outLast) {
-      h |= load64(in) << b;
-      in += (63 - b) >> 3;
-      b |= 56;
+      r.refill(in);
       if (e.op == kOpLiteral) {
         // Up to three first-level literals in one refill; after two, the bits left still hold
         // any length code with its extra bits, and after three the next entry's first level.
-        h >>= e.bits;
-        b -= e.bits;
+        r.drop(e.bits);
         *out++ = uint8_t(e.val);
-        e = lcode[h & lmask];
+        e = lcode[r.h & lmask];
         if (e.op == kOpLiteral) {
-          h >>= e.bits;
-          b -= e.bits;
+          r.drop(e.bits);
           *out++ = uint8_t(e.val);
-          e = lcode[h & lmask];
+          e = lcode[r.h & lmask];
           if (e.op == kOpLiteral) {
-            h >>= e.bits;
-            b -= e.bits;
+            r.drop(e.bits);
             *out++ = uint8_t(e.val);
-            e = lcode[h & lmask];
+            e = lcode[r.h & lmask];
             continue;
           }
         }
       }
-      if (e.op & kOpLink) {
-        h >>= e.bits;
-        b -= e.bits;
-        e = lcode[e.val + (h & ((1u << (e.op & 0x1F)) - 1))];
-      }
-      h >>= e.bits;
-      b -= e.bits;
+      e = r.resolve(lcode, e);
+      r.drop(e.bits);
       if (e.op == kOpLiteral) {
         *out++ = uint8_t(e.val);
-        e = lcode[h & lmask];
+        e = lcode[r.h & lmask];
         continue;
       }
       if ((e.op & kKindMask) != kOpBase) {
@@ -786,31 +791,14 @@ struct BufferOut {
         }
         break;
       }
-      unsigned extra = e.op & 0x1F;
-      const unsigned len = e.val + unsigned(h & ((uint64_t(1) << extra) - 1));
-      h >>= extra;
-      b -= extra;
-      h |= load64(in) << b;  // in + 8 stays inside: in <= inLast + 7 here
-      in += (63 - b) >> 3;
-      b |= 56;
-      e = dcode[h & dmask];
-      if (e.op & kOpLink) {
-        h >>= e.bits;
-        b -= e.bits;
-        e = dcode[e.val + (h & ((1u << (e.op & 0x1F)) - 1))];
-      }
-      h >>= e.bits;
-      b -= e.bits;
-      if ((e.op & kKindMask) != kOpBase) {
+      const unsigned len = e.val + r.take(e.op & 0x1F);
+      const unsigned dist = r.distance(in, dcode);  // in + 8 stays inside: in <= inLast + 7 here
+      e = lcode[r.h & lmask];  // at least 27 bits are left after a distance
+      if (dist == 0) {
         d.strm->msg = const_cast<char*>("invalid distance code");
         result = Fast::Error;
         break;
       }
-      extra = e.op & 0x1F;
-      const unsigned dist = e.val + unsigned(h & ((uint64_t(1) << extra) - 1));
-      h >>= extra;
-      b -= extra;
-      e = lcode[h & lmask];  // at least 27 bits are left after a distance
       if (dist > size_t(out - outBase)) {
         d.strm->msg = const_cast<char*>("invalid distance too far back");
         result = Fast::Error;
@@ -858,57 +846,48 @@ struct BufferOut {
     }
     d.next = in;
     d.avail = unsigned(inEnd - in);
-    d.hold = h;
-    d.bits = b;
+    d.hold = r.h;
+    d.bits = r.b;
     pos = out;
     return result;
   }
-  int codes(const Deflate64Code* lcode, const Deflate64Code* dcode) {
-    for (;;) {
-      if (d.avail >= kFastInput && size_t(end - pos) >= kFastRoom) {
-        Fast f = fastCodes(lcode, dcode);
-        if (f == Fast::BlockEnd) return 0;
-        if (f == Fast::Error) return kD64DataError;
-        if (f == Fast::Stopped) return kD64BufError;
-        continue;  // too little input or room left for the fast loop
-      }
-      unsigned value = 0, dist = 0;
-      int result = kD64BufError;
-      switch (d.slowSymbol(lcode, dcode, &value, &dist, &result)) {
-        case Decoder::Sym::End: return 0;
-        case Decoder::Sym::NoInput: return kD64BufError;
-        case Decoder::Sym::Error: return result;
-        case Decoder::Sym::Literal:
-          if (pos == end) return kD64BufError;
-          *pos++ = uint8_t(value);
-          continue;
-        case Decoder::Sym::Match: break;
-      }
-      if (dist > size_t(pos - base)) return d.fail("invalid distance too far back");
-      if (value > size_t(end - pos)) return kD64BufError;
-      const uint8_t* src = pos - dist;
-      for (unsigned k = 0; k < value; ++k) pos[k] = src[k];
-      pos += value;
-    }
+  bool fastReady() const { return d.avail >= kFastInput && size_t(end - pos) >= kFastRoom; }
+  bool literal(uint8_t v) {
+    if (pos == end) return false;
+    *pos++ = v;
+    return true;
+  }
+  int match(unsigned dist, unsigned len) {
+    if (dist > size_t(pos - base)) return d.fail("invalid distance too far back");
+    if (len > size_t(end - pos)) return kD64BufError;
+    const uint8_t* src = pos - dist;
+    for (unsigned k = 0; k < len; ++k) pos[k] = src[k];
+    pos += len;
+    return 0;
   }
 };
 
 // The whole input is at hand from the start.
 unsigned noMoreInput(void*, const uint8_t**) { return 0; }
 
+// A decoder on the stream's state, starting on the input the stream holds.
+Decoder startDecoder(z_stream* strm, Deflate64In in, void* inContext) {
+  strm->msg = nullptr;
+  Decoder d{reinterpret_cast<State*>(strm->state), strm, in, inContext};
+  if (strm->next_in && strm->avail_in) {
+    d.next = d.pieceStart = strm->next_in;
+    d.avail = strm->avail_in;
+  }
+  return d;
+}
+
 }  // namespace
 
 int deflate64Inflate(z_stream* strm, Deflate64In in, void* inContext, Deflate64Out out,
                      void* outContext) {
   if (!strm || !strm->state || !in || !out) return kD64StreamError;
-  State* st = reinterpret_cast<State*>(strm->state);
-  strm->msg = nullptr;
-  Decoder d{st, strm, in, inContext};
-  if (strm->next_in && strm->avail_in) {
-    d.next = d.pieceStart = strm->next_in;
-    d.avail = strm->avail_in;
-  }
-  WindowOut w{d, out, outContext, st->window};
+  Decoder d = startDecoder(strm, in, inContext);
+  WindowOut w{d, out, outContext, d.st->window};
   int result = decodeBlocks(d, w);
   d.giveBack();
   return result;
@@ -917,13 +896,7 @@ int deflate64Inflate(z_stream* strm, Deflate64In in, void* inContext, Deflate64O
 int deflate64InflateInto(z_stream* strm, uint8_t* out, size_t outSize, size_t* written) {
   if (written) *written = 0;
   if (!strm || !strm->state || (!out && outSize)) return kD64StreamError;
-  State* st = reinterpret_cast<State*>(strm->state);
-  strm->msg = nullptr;
-  Decoder d{st, strm, noMoreInput, nullptr};
-  if (strm->next_in && strm->avail_in) {
-    d.next = d.pieceStart = strm->next_in;
-    d.avail = strm->avail_in;
-  }
+  Decoder d = startDecoder(strm, noMoreInput, nullptr);
   BufferOut b{d, out, out, out + outSize};
   int result = decodeBlocks(d, b);
   d.giveBack();

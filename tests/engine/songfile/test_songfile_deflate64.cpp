@@ -122,6 +122,34 @@ std::vector<uint8_t> pseudoRandom(size_t n, unsigned seed) {
   return v;
 }
 
+// A literal and the longest match after it, 65,538 copies of it.
+std::vector<uint8_t> longestMatch() {
+  BitWriter a;
+  a.fixedBlock(true);
+  a.lit('A');
+  a.lit(285);
+  a.bits(0xFFFF, 16);
+  a.dist(0, 0, 0);
+  a.lit(256);
+  return a.done();
+}
+
+// `data` compressed by zlib with literals only (level 0: stored blocks), which Deflate64 reads
+// as deflate does; empty when zlib fails.
+std::vector<uint8_t> huffmanOnly(const std::vector<uint8_t>& data, int level) {
+  z_stream zs{};
+  if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_HUFFMAN_ONLY) != Z_OK) return {};
+  std::vector<uint8_t> packed(deflateBound(&zs, uLong(data.size())));
+  zs.next_in = const_cast<Bytef*>(data.data());
+  zs.avail_in = uInt(data.size());
+  zs.next_out = packed.data();
+  zs.avail_out = uInt(packed.size());
+  const bool done = deflate(&zs, Z_FINISH) == Z_STREAM_END;
+  packed.resize(done ? zs.total_out : 0);
+  deflateEnd(&zs);
+  return packed;
+}
+
 // A dynamic block header from given literal/length and distance code lengths, coded with
 // code-length symbols 0..15 only (each code length written with 4 bits).
 void dynamicHeader(BitWriter& w, bool last, const std::vector<int>& litLens,
@@ -138,14 +166,7 @@ void dynamicHeader(BitWriter& w, bool last, const std::vector<int>& litLens,
 
 TEST(Deflate64, LongestMatchAndFarthestDistance) {
   // Symbol 285 with all 16 extra bits set copies 65,538 bytes.
-  BitWriter a;
-  a.fixedBlock(true);
-  a.lit('A');
-  a.lit(285);
-  a.bits(0xFFFF, 16);
-  a.dist(0, 0, 0);
-  a.lit(256);
-  Decoded r = inflate64(a.done());
+  Decoded r = inflate64(longestMatch());
   ASSERT_EQ(r.result, 1) << r.msg;
   ASSERT_EQ(r.out.size(), 65539u);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), 'A'), 65539);
@@ -329,16 +350,8 @@ TEST(Deflate64, AgreesWithZlibWhereTheFormatsAgree) {
   std::vector<uint8_t> data = pseudoRandom(200000, 5);
   for (size_t i = 0; i < data.size(); i += 3) data[i] = 'e';  // skewed, so Huffman codes vary
   for (int level : {0, 6}) {
-    z_stream zs{};
-    ASSERT_EQ(deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_HUFFMAN_ONLY), Z_OK);
-    std::vector<uint8_t> packed(deflateBound(&zs, uLong(data.size())));
-    zs.next_in = data.data();
-    zs.avail_in = uInt(data.size());
-    zs.next_out = packed.data();
-    zs.avail_out = uInt(packed.size());
-    ASSERT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    packed.resize(zs.total_out);
-    deflateEnd(&zs);
+    std::vector<uint8_t> packed = huffmanOnly(data, level);
+    ASSERT_FALSE(packed.empty());
     for (unsigned piece : {1u, 7u, 4096u, 65535u}) {
       Decoded r = inflate64(packed, piece);
       ASSERT_EQ(r.result, 1) << "level " << level << " piece " << piece << " " << r.msg;
@@ -414,16 +427,7 @@ Decoded inflateInto(const std::vector<uint8_t>& in, size_t room) {
 // short is an overrun however the last bytes come (literal, match, stored block).
 TEST(Deflate64, TheWholeBufferDecoderAgreesWithTheWindowOne) {
   std::vector<std::vector<uint8_t>> streams;
-  {
-    BitWriter a;  // the longest match, ending the output
-    a.fixedBlock(true);
-    a.lit('A');
-    a.lit(285);
-    a.bits(0xFFFF, 16);
-    a.dist(0, 0, 0);
-    a.lit(256);
-    streams.push_back(a.done());
-  }
+  streams.push_back(longestMatch());  // the longest match, ending the output
   {
     BitWriter b;  // the farthest distance, after stored blocks
     b.storedBlock(false, pseudoRandom(65535, 1));
@@ -454,17 +458,7 @@ TEST(Deflate64, TheWholeBufferDecoderAgreesWithTheWindowOne) {
   {
     std::vector<uint8_t> data = pseudoRandom(300000, 5);  // dynamic blocks with skewed codes
     for (size_t i = 0; i < data.size(); i += 3) data[i] = 'e';
-    z_stream zs{};
-    EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_HUFFMAN_ONLY), Z_OK);
-    std::vector<uint8_t> packed(deflateBound(&zs, uLong(data.size())));
-    zs.next_in = data.data();
-    zs.avail_in = uInt(data.size());
-    zs.next_out = packed.data();
-    zs.avail_out = uInt(packed.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    packed.resize(zs.total_out);
-    deflateEnd(&zs);
-    streams.push_back(packed);
+    streams.push_back(huffmanOnly(data, 6));
   }
   {
     BitWriter w;  // distance 40,000 before 40,000 bytes were written
