@@ -560,7 +560,8 @@ int main(int argc, char** argv) {
     if (c.rerunMs > 0) std::printf("unchanged re-run: %.0f files/s\n", c.files / (c.rerunMs / 1000));
     if (!g_ours.ms.empty() && !g_raw.ms.empty() && !g_rawRanked.ms.empty()) {
       std::printf("search over %d queries     p50 ms   p99 ms\n", kQueries);
-      std::printf("  ours (ranked)          %7.3f  %7.3f\n", g_ours.p(0.5), g_ours.p(0.99));
+      std::printf("  ours (ranked)          %7.3f  %7.3f   (goal: p99 under 20 ms)\n", g_ours.p(0.5),
+                  g_ours.p(0.99));
       std::printf("  raw FTS5, no ranking   %7.3f  %7.3f   ours / raw = %.1f (p50), %.1f (p99)\n",
                   g_raw.p(0.5), g_raw.p(0.99), g_ours.p(0.5) / g_raw.p(0.5),
                   g_ours.p(0.99) / g_raw.p(0.99));
