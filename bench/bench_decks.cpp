@@ -66,6 +66,7 @@ struct QuietEngine : zel::app::MainEngine {
   int32_t cleanUpWebTemp() override { return 0; }
   int32_t killMF() override { return 0; }
   void dieNow(int32_t) override {}
+  void exitWithFailure() override {}
 };
 
 // A 16-bit stereo 44.1 kHz WAV of a 440 Hz tone.

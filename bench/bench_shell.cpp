@@ -48,6 +48,7 @@ struct QuietEngine : zel::app::MainEngine {
   int32_t cleanUpWebTemp() override { return 0; }
   int32_t killMF() override { return 0; }
   void dieNow(int32_t) override {}
+  void exitWithFailure() override {}
 };
 
 void BM_UpdateAndResize20Lines(benchmark::State& state) {

@@ -78,6 +78,8 @@ class ctlLine : public QWidget, public DeckLine {
   void Update();
   void SaveCurrentFile();
   bool isKaraoke();
+  // A karaoke song, or any song a singer came with: the title's top row names the singer.
+  bool creditsSinger();
   bool isVideo();
   LineRecord* vAddress() { return rec_.get(); }
   LineRecord& record() { return *rec_; }

@@ -120,7 +120,8 @@ int32_t ctlLine::OpenFile(const QString& fNameIn) {
   if (openedKind <= 0 || openedKind >= kPlaylistKinds) {
     step(openedKind <= 0 ? 9 : 10, [&] {
       if (rd(r.quietErrors) != 1)
-        m::ShowMessage(openedKind <= 0 ? QStringLiteral("Unable to Open File")
+        // The file named: a song moved or deleted since it was queued is found by its path.
+        m::ShowMessage(openedKind <= 0 ? QStringLiteral("Unable to Open File\r\n\r\n") + fName
                                        : QStringLiteral("You cannot open a Playlist file on a regular line. You must "
                                                         "use the Playlist player"),
                        2);
@@ -228,11 +229,12 @@ void ctlLine::Enable(int32_t) {
           wr(r.cdgChannel, c);
           break;
         }
-    } else if (!isKaraoke()) {
+    } else if (!isKaraoke() && singerName.isEmpty()) {
       keyFromSinger = 0;
     }
   });
-  // 3. A mode and key the start-up restored stay, as a singer's key does.
+  // 3. A singer that came with the song keeps the key and the credit whatever the song's type (an
+  // MP3 or a video sung to); a mode and key the start-up restored stay too.
   logged("Enable", 3, [&] {
     if (keyFromSinger == 0 && !pitchRestored) {
       if (isKaraoke()) {

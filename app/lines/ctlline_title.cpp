@@ -56,7 +56,7 @@ void ctlLine::UpdateLabel(const QString& fName) {
   // 5.
   int start = 0;
   step(5, [&] {
-    if (showSinger() && isKaraoke()) {
+    if (showSinger() && creditsSinger()) {
       displayLines[0] = singerName.isEmpty() ? kUnknownSinger : singerName;
       start = 1;
     }
@@ -77,7 +77,7 @@ void ctlLine::UpdateLabel(const QString& fName) {
 
 void ctlLine::presentTitle(int32_t greyOut) {
   const int32_t focus = rd(rec_->focused);
-  const int32_t singer = showSinger() && isKaraoke() ? 1 : 0;
+  const int32_t singer = showSinger() && creditsSinger() ? 1 : 0;
   QString key = QString::number(focus) + QString::number(singer) + QString::number(greyOut);
   for (const QString& row : displayLines) key += QChar(u'\0') + row;
   if (key == titleKey_) return;

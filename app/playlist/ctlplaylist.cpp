@@ -99,7 +99,7 @@ void ctlPlaylist::build() {
   lstPlaylist = new widgets::EngineListView(pDND);
   lstPlaylist->setObjectName(QStringLiteral("lstPlaylist"));
   lstPlaylist->setAccessibleName(QStringLiteral("Playlist"));
-  lstPlaylist->cells()->setColumns({QStringLiteral("Duration"), QStringLiteral("Song Title")});
+  lstPlaylist->cells()->setColumns({QStringLiteral("Dur"), QStringLiteral("Song Title")});
   // The title column's width is the layout's, not a stretch.
   lstPlaylist->header()->setStretchLastSection(false);
   // A drag of the column divider refits the title column.
@@ -253,15 +253,14 @@ void ctlPlaylist::Init(int32_t noLoad) {
   // 6.
   step([&] {
     fontSize = calls().zelGetRegInt("Playlist Font Size", 12);
-    QFont f = lstPlaylist->font();
-    f.setPointSize(fontSize);
-    lstPlaylist->setFont(f);
+    applyListFont();
     calls().zelSetPlaylistFontSize(fontSize);
   });
   // 7.
   step([&] {
     number = kFirstLine;
     curSlot = 0;
+    hostPitchMode_ = m::Options.PitchMode == 1 ? 1 : 0;
     for (int i = 0; i < 2; ++i) {
       LineRecord& r = slot(i);
       wr(r.quietErrors, 1);
@@ -373,13 +372,16 @@ void ctlPlaylist::Init(int32_t noLoad) {
 
 // --- the current item ---
 
+// Each entry plays at its own tone, whichever slot held what before: a karaoke song at the key
+// its entry carries, any other song at the knob the host set. The knob shows the current slot's.
 void ctlPlaylist::keyFromEntry(int s, int16_t key) {
   LineRecord& r = slot(s);
-  if (rd(r.cdgPackets) <= 0) return;
-  wr(r.processingMode, 2);
-  wr(r.keyShift, key);
-  pitchTop_ = kPitchNeutral - kKeyStep * key;
-  if (s == curSlot) SetPVal();
+  const bool karaoke = rd(r.cdgPackets) > 0;
+  wr(r.processingMode, karaoke ? 2 : hostPitchMode_);
+  wr(r.keyShift, karaoke ? key : 0);
+  if (s != curSlot) return;
+  pitchTop_ = karaoke ? kPitchNeutral - kKeyStep * key : hostPitchTop_;
+  SetPVal();
 }
 
 bool ctlPlaylist::loadEntry(int s, int32_t index, int32_t quietOpen) {
@@ -454,7 +456,8 @@ void ctlPlaylist::SwapSlots() {
   curSlot = 1 - curSlot;
   giveDisplays(cur());
   if (rd(cur().cdgPackets) > 0) wr(cur().processingMode, 2);
-  // The knobs show what the new slot plays with.
+  // The knobs show what the new slot plays with: its key, or the host's knob for a plain song.
+  pitchTop_ = rd(cur().processingMode) == 2 ? kPitchNeutral - kKeyStep * rd(cur().keyShift) : hostPitchTop_;
   SetPVal();
   sendPan();
   showSongTone();
@@ -708,8 +711,8 @@ void ctlPlaylist::OpenFile(const QString& fName) {
   openKind = m::GetFileKind(fName);
   for (int i = 0; i < 2; ++i) wr(slot(i).cdgChannel, 0);
   if (openKind <= 0) {
-    // Reported; the playlist keeps its entries.
-    m::ShowMessage(QStringLiteral("Unable to Open File"), 2);
+    // Reported with the file's name; the playlist keeps its entries.
+    m::ShowMessage(QStringLiteral("Unable to Open File\r\n\r\n") + fName, 2);
     setEnabled(true);
     return;
   }
@@ -913,6 +916,7 @@ void ctlPlaylist::ClearingAll() {
   cueOn = 0;
   faderTop_ = kFaderUnity;
   pitchTop_ = kPitchNeutral;
+  hostPitchTop_ = kPitchNeutral;
   xfState_ = 3;
   for (int i = 0; i < 2; ++i) wr(slot(i).noSingerCredit, 0);
   XFValue = 0;
@@ -931,7 +935,9 @@ void ctlPlaylist::CleanUp() {
     calls().zelSetRegInt("Playlist Shuffle", shuffleOn);
     calls().zelSetRegInt("Playlist Loop", loopOn);
     calls().zelSetRegInt("Playlist Fader", faderTop_);
-    calls().zelSetRegInt("Playlist Pitch", pitchTop_);
+    // The host's knob, not a karaoke entry's key that happens to be on it.
+    const bool hostsKnob = rd(cur().cdgPackets) <= 0 && rd(cur().processingMode) != 2;
+    calls().zelSetRegInt("Playlist Pitch", hostsKnob ? pitchTop_ : hostPitchTop_);
     calls().zelSetRegInt("Playlist CUE", rd(cur().cue));
     calls().zelSetRegInt("Playlist XFState", xfState_);
     calls().zelSetRegInt("Playlist AutoXFade", rd(cur().fadeTail));

@@ -63,6 +63,10 @@ int32_t ctlPlaylist::SetPVal() {
     c.zelSetPitch(&r, pitchValue);
     result = pitchValue;
   }
+  if (rd(r.cdgPackets) <= 0 && rd(r.processingMode) != 2) {
+    hostPitchTop_ = pitchTop_;
+    hostPitchMode_ = rd(r.processingMode);
+  }
   if (pSlider) pSlider->move(pSlider->x(), pitchTop_);
   if (lKey) {
     QPalette pal = lKey->palette();

@@ -117,12 +117,15 @@ class frmMain : public QWidget, public MainWindowHost {
   bool Form_QueryUnload();
   // Everything after the questions, in order, to the end of the process.
   void ShutDown();
-  // The session ends (logout, SIGTERM, SIGINT): the shut-down without its questions.
+  // The session ends (logout, SIGTERM, SIGINT): the shut-down without its questions; before the
+  // load has run to its end, the end of the process with nothing saved.
   void SessionEnd();
 
   // --- layout ---
   void Update(int32_t noLoad);
   void Form_Resize();
+  // PlaylistPlayerShown from the setting "Interface - Pos Playlist" (2: no player).
+  void followPlaylistSetting();
   void InitDND(int32_t unregister) override;
   int minX = 0, minY = 0, maxX = 0, maxY = 0;
   // While the lists below the lines are hidden the window is only as tall as the lines band:
@@ -291,6 +294,8 @@ class frmMain : public QWidget, public MainWindowHost {
   bool Sliding = false;
   std::vector<int> slide_;  // positions still to come
   bool ended_ = false;
+  bool loaded_ = false;  // the load ran to its end: every control holds what the shut-down saves
+  bool layingOutForShow_ = false;  // the first show is under way: the layout runs while hidden
   bool closing_ = false;
   bool shutDownStarted_ = false;
   int importResult_ = -1;

@@ -91,11 +91,21 @@ frmMain::Placement frmMain::placeBlocks(int posMain, int posPlaylist, int W, int
   return p;
 }
 
+void frmMain::followPlaylistSetting() {
+  const QString pos = m::GetSetting(QStringLiteral("Settings"), QStringLiteral("Interface - Pos Playlist"),
+                                    QStringLiteral("0"));
+  m::Options.PlaylistPlayerShown = m::TrimBlanks(pos).toInt() == 2 ? 0 : 1;
+}
+
 void frmMain::Update(int32_t noLoad) {
   const QString prefix = QStringLiteral("frmmain.update(): ");
   ProgramOptions& o = m::Options;
   int old = deckCount();
   bool added = false;
+
+  // The layout setting governs whether the player is shown, also when the options were just reset
+  // to their defaults: the limits and the player below must not go by the default.
+  step(prefix, [&] { followPlaylistSetting(); });
 
   // 1.
   step(prefix, [&] {
@@ -238,7 +248,9 @@ void frmMain::Update(int32_t noLoad) {
 }
 
 void frmMain::Form_Resize() {
-  if (!isVisible()) return;
+  // A hidden window is laid out only as it is about to be shown, so its first frame shows every
+  // block in its place.
+  if (!isVisible() && !layingOutForShow_) return;
   const QString prefix = QStringLiteral("frmMain.Resize(): ");
   ProgramOptions& o = m::Options;
   int xfTop = kLineHeight;
@@ -286,11 +298,7 @@ void frmMain::Form_Resize() {
     const int L = linesBlockWidth();
     int linesLeft = pLineContainer->x();
     // a.
-    step(prefix, [&] {
-      const QString pos = m::GetSetting(QStringLiteral("Settings"), QStringLiteral("Interface - Pos Playlist"),
-                                        QStringLiteral("0"));
-      o.PlaylistPlayerShown = m::TrimBlanks(pos).toInt() == 2 ? 0 : 1;
-    });
+    step(prefix, [&] { followPlaylistSetting(); });
     // b.
     step(prefix, [&] {
       pLineContainer->resize(L, pLineContainer->height());

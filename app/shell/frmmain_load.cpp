@@ -111,10 +111,12 @@ void frmMain::loadPanels() {
 bool frmMain::Form_Load() {
   const QString prefix = QStringLiteral("frmMain.Load() - ");
   auto s = [&](const std::function<void()>& fn) { step(prefix, fn); };
-  auto end = [this] {
-    // The program ends here, with no shut-down: nothing was started that needs one.
+  // The program ends here, with no shut-down: nothing was started that needs one. A machine it
+  // cannot run on is a failed start (exit code 1); the host's Cancel is not.
+  auto end = [this](bool failed = false) {
     ended_ = true;
-    engine_.dieNow(0);
+    if (failed) engine_.exitWithFailure();
+    else engine_.dieNow(0);
     return false;
   };
   bool stop = false;
@@ -142,7 +144,7 @@ bool frmMain::Form_Load() {
                "Zel Initialization Error", 1, "", "", 0, "", 0);
     stop = true;
   });
-  if (stop) return end();
+  if (stop) return end(true);
   // 5. No settings page can be opened from here: the box only says why the program ends.
   s([&] {
     const int32_t h = m::PrimaryMonitorHeight();
@@ -158,7 +160,7 @@ bool frmMain::Form_Load() {
                "Adjust Screen Scaling", "", 0, "Click \"OK\" to Exit the Program doing Nothing", 0);
     stop = true;
   });
-  if (stop) return end();
+  if (stop) return end(true);
   // 6. A run count that is no number counts as 0.
   s([&] {
     bool ok = false;
@@ -370,6 +372,7 @@ bool frmMain::Form_Load() {
   s([&] { engine_.findExtProg(4, ""); });
   // 36.
   m::DragSourceLine = -1;
+  loaded_ = true;
   return true;
 }
 
@@ -416,7 +419,12 @@ void frmMain::tmrSkinReload_Timer() {
     });
     step(prefix, [&] {
       hideSplash();
+      // Laid out before the first frame: the toolkit's first resize comes while the window is
+      // still hidden.
+      layingOutForShow_ = true;
+      Form_Resize();
       if (!isVisible()) show();
+      layingOutForShow_ = false;
       update();
       frmStartup* splash = frmStartup::load();
       if (!splash->isVisible()) splash->show();

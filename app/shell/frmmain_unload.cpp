@@ -63,7 +63,16 @@ bool frmMain::Form_QueryUnload() {
 }
 
 void frmMain::SessionEnd() {
-  if (shutDownStarted_) return;
+  if (shutDownStarted_ || ended_) return;
+  if (!loaded_) {
+    // A start-up dialog is open (the crash dialog, the wizard, the import, a notice): no control
+    // holds what it will save yet, so the shut-down would store empty decks, reset faders and a
+    // cleared "Running" over the user's own. Nothing is saved.
+    m::LogInfo(QStringLiteral("The session ends during the start: ending without saving"));
+    ended_ = true;
+    engine_.dieNow(0);
+    return;
+  }
   m::LogInfo(QStringLiteral("The session ends: shutting down without questions"));
   ShutDown();
 }

@@ -17,6 +17,7 @@
 #include "app/shell/formwindow.h"
 #include "app/common/visualstyles.h"
 #include "app/widgets/captions.h"
+#include "app/widgets/formfonts.h"
 
 namespace zel::app {
 
@@ -124,10 +125,7 @@ void frmWizard::step(const char* procedure, const std::function<void()>& fn) {
 void frmWizard::buildPages() {
   setFixedSize(kClientWidth, kClientHeight);
   lblHeader = label(QStringLiteral("Welcome"), this, QRect(10, 10, 465, 28), "lblHeader");
-  QFont hf = lblHeader->font();
-  hf.setPointSize(hf.pointSize() + 3);
-  hf.setBold(true);
-  lblHeader->setFont(hf);
+  lblHeader->setFont(widgets::formsFont(15, true));
 
   pages = new QStackedWidget(this);
   pages->setObjectName(QStringLiteral("pages"));
@@ -183,9 +181,6 @@ void frmWizard::buildPages() {
   lblSoundHelp = label({}, sound, QRect(8, 0, 461, 70), "lblSoundHelp");
   lblSoundHelp->setWordWrap(true);
   lblSoundHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QFont small = lblSoundHelp->font();
-  small.setPointSize(std::max(6, small.pointSize() - 1));
-  lblSoundHelp->setFont(small);
   label(QStringLiteral("Primary Device:"), sound, QRect(8, 74, 128, 24));
   cmbPri = new QComboBox(sound);
   cmbPri->setObjectName(QStringLiteral("cmbPri"));
@@ -201,7 +196,6 @@ void frmWizard::buildPages() {
                   QRect(28, 154, 236, 20), "chkpMax");
   lblCompression = label(QStringLiteral("(strong compression and gain)"), sound,
                          QRect(268, 154, 200, 20), "lblCompression");
-  lblCompression->setFont(small);
   chkMono = check(QStringLiteral("Mono (Mixdown) Audio for Preview Device"), sound,
                   QRect(28, 174, 440, 20), "chkMono");
   chkTurnOff = check(QStringLiteral("Turn Off Preview Device when Not in Use to Save Power"),
@@ -510,8 +504,11 @@ void frmWizard::SaveAndExit() {
   const int n = static_cast<int>(ids_.size());
   mdlAPI::SaveSetting(QStringLiteral("Settings"), QStringLiteral("Audio Device Pri"),
                       pri >= 0 && pri < n ? ids_[pri] : QString());
+  // Without a preview device the secondary is stored as none: never the primary a second time,
+  // which the mixer would open as both outputs.
+  const bool secondary = chkUseSecondary->isEnabledTo(this) && chkUseSecondary->isChecked();
   mdlAPI::SaveSetting(QStringLiteral("Settings"), QStringLiteral("Audio Device Sec"),
-                      sec >= 0 && sec < n ? ids_[sec] : QString());
+                      secondary && sec >= 0 && sec < n ? ids_[sec] : QStringLiteral("none"));
   zelSetRegInt("Interface - Pos Playlist", copy_.PlaylistPlayerShown == 1 ? 0 : 2);
   zelSetRegInt("Search Keep Disks Spinning", mdlAPI::KeepDisksSpinning);
   zelSetRegInt("Main Window", optWindowType[0]->isChecked() ? 2 : 0);

@@ -16,12 +16,17 @@
 #include "engine/zel.h"
 #include "platform/core/paths.h"
 #include "app/widgets/engineui.h"
+#include "app/widgets/formfonts.h"
+#include "app/widgets/listviewhooks.h"
 #include "app/widgets/qtuiqueue.h"
 #include "app/widgets/uimap.h"
 
 namespace {
 
 namespace m = zel::app::mdlAPI;
+
+// How long the start waits for a copy that is just ending to let go of the data folder.
+constexpr int32_t kDataFolderWaitMs = 3000;
 
 // A step of Main that fails is logged, and the start goes on.
 void step(const std::function<void()>& fn) {
@@ -83,7 +88,12 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quintaro Studio 9"));
   // 5. Every window in the dark look.
   zel::app::VisualStyles::installApplicationTheme();
+  // The forms' captions in the font their geometry is laid out for.
+  widgets::installFormsFont();
   zel::app::wireUiServices();
+  // The check aid: what is on the screen, for scripts that drive the program (from the first box
+  // on, also the boxes of a start that ends early).
+  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) widgets::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
 
   // 6. One running copy per user: a second start brings the first to the front and ends before it
   // touches the data folder or any setting.
@@ -114,6 +124,13 @@ int main(int argc, char** argv) {
     box(QStringLiteral("Zel Critical Error"), problem, true);
     return 1;
   }
+  // A copy started from another desktop login (another runtime folder, so step 6 did not find
+  // it) on the same data folder: one box, and this copy ends before it writes anything.
+  if (zelLockDataFolder(kDataFolderWaitMs) == -1) {
+    const zel::app::StartBox refusal = zel::app::dataFolderInUse(m::DataFolder);
+    box(refusal.title, refusal.text, true);
+    m::ExitWithFailure();
+  }
 
   // 13 to 15.
   step(zel::app::recordStart);
@@ -128,9 +145,6 @@ int main(int argc, char** argv) {
 
   // 17.
   step(zel::app::buildFilePatterns);
-
-  // The check aid: what is on the screen, for scripts that drive the program.
-  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) widgets::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
 
   // 18. The main window; its load does the rest of the start.
   zel::app::wireForms();

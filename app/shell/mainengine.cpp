@@ -51,6 +51,7 @@ class ExportsEngine final : public MainEngine {
   int32_t cleanUpWebTemp() override { return zelCleanUpWebTemp(); }
   int32_t killMF() override { return killMFOnce(); }
   void dieNow(int32_t markClean) override { zelDieNow(markClean); }
+  void exitWithFailure() override { mdlAPI::ExitWithFailure(); }
 };
 
 }  // namespace

@@ -54,6 +54,8 @@ class MainEngine {
   virtual int32_t killMF() = 0;
   // Ends the process (never returns in the program); markClean stores "Running" = "0" first.
   virtual void dieNow(int32_t markClean) = 0;
+  // Ends the process with exit code 1 (never returns in the program): the start failed.
+  virtual void exitWithFailure() = 0;
 };
 
 // The program's engine: the exports.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "app/shell/formwindow.h"
 #include "app/shell/frmstartup.h"
@@ -117,12 +118,14 @@ int32_t LoadSingerFromQueue(int32_t list, int32_t index, QString* pathOut) {
   c.requestUid = fromField(uid, kZelQueueUidUnits).left(CurrentSingerRecord::kRequestUidChars);
   c.key = (key < -6 || key > 6) ? int16_t{0} : key;
   const bool videoAsKaraoke = type == 5 && KScreenLayout.videoAsKaraoke != 0;
+  const bool graphics = !(type == 1 || type == 2 || (type == 5 && !videoAsKaraoke));
   bool replaced = false;
-  if (type == 1 || type == 2 || (type == 5 && !videoAsKaraoke)) {
-    c.name.clear();  // audio without graphics has no singer
-    replaced = true;
-  } else if (TrimBlanks(c.name).isEmpty() || c.name.startsWith(u'[')) {
-    c.name = QStringLiteral("Unknown Singer");
+  // A named singer goes with the song whatever its type (a host queues MP3s and videos to sing
+  // to); without a name, karaoke counts an unknown singer and other songs none.
+  const QString unknown = QStringLiteral("Unknown Singer");
+  const bool named = !TrimBlanks(c.name).isEmpty() && !c.name.startsWith(u'[');
+  if (!named || (!graphics && TrimBlanks(c.name) == unknown)) {
+    c.name = graphics ? unknown : QString();
     replaced = true;
   }
   if (replaced) {
@@ -179,6 +182,11 @@ int32_t SaveSetting(const QString& section, const QString& key, const QString& v
 }
 
 void LogInfo(const QString& text) { zelLogInfo(utf8(text).constData()); }
+
+void ExitWithFailure() {
+  std::fflush(nullptr);
+  ::_exit(1);  // engine threads may still run: no static teardown under them
+}
 
 void GuardedStep(const QString& logPrefix, const std::function<void()>& step) {
   try {

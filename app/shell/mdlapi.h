@@ -209,6 +209,9 @@ void LogInfo(const QString& text);
 // Runs one step under the error trap: what it throws is logged as the prefix and its
 // description, and the caller goes on.
 void GuardedStep(const QString& logPrefix, const std::function<void()>& step);
+// Ends the process at once with exit code 1: a start that could not go on (no sound device, a
+// screen too small, the data folder in use by another login's copy).
+[[noreturn]] void ExitWithFailure();
 
 // --- files, paths and texts ---
 

@@ -74,6 +74,14 @@ std::optional<StartBox> versionRefusal(int32_t version) {
                                  "contact support for assistance.")};
 }
 
+StartBox dataFolderInUse(const QString& dataFolder) {
+  return {QStringLiteral("Quintaro Studio is Already Running"),
+          QStringLiteral("Quintaro Studio is already running on this data folder, started from another "
+                         "desktop login:\r\n\r\n%1\r\n\r\nClose it there first, or start this copy with "
+                         "a data folder of its own (--data DIR).")
+              .arg(dataFolder)};
+}
+
 void setInitialState() {
   namespace m = mdlAPI;
   m::UploadFormOpen = 0;

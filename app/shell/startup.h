@@ -34,6 +34,9 @@ QString startEngine(const std::string& programFolder, const std::string& dataFol
 QString engineStartProblem(int32_t initLineResult, int32_t initCurlResult);
 // The box for an engine of another version than the one the program is built for.
 std::optional<StartBox> versionRefusal(int32_t version);
+// The box of a start refused because another copy (from another desktop login) holds the data
+// folder.
+StartBox dataFolderInUse(const QString& dataFolder);
 
 // The module state Main sets before the engine starts: pictures folder, padding, drag and
 // crossfader state, the upload flag.

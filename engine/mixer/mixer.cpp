@@ -60,6 +60,17 @@ bool ownDevice(std::string_view name) {
          name.starts_with("wavlive:");
 }
 
+// "" is the system's default device, which the list may also name.
+bool sameDevice(const std::string& a, const std::string& b, const std::vector<plat::audio::DeviceInfo>& list) {
+  auto resolved = [&](const std::string& name) {
+    if (!name.empty()) return name;
+    for (const plat::audio::DeviceInfo& d : list)
+      if (d.isDefault) return d.name;
+    return name;
+  };
+  return resolved(a) == resolved(b);
+}
+
 struct Outputs {
   DeviceChoice primary;
   std::optional<DeviceChoice> preview;
@@ -79,6 +90,9 @@ Outputs chooseOutputs(const std::string& pri, const std::string& sec) {
     if (!ownDevice(pri)) o.primary = DeviceChoice{list[0].name, 0, false};
     if (!ownDevice(sec)) o.preview.reset();
   }
+  // One device is never both outputs: the preview would take the main output's place (a WAV file
+  // would be overwritten, a card would play both mixes at once).
+  if (o.preview && sameDevice(o.primary.name, o.preview->name, list)) o.preview.reset();
   return o;
 }
 

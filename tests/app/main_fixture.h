@@ -92,6 +92,7 @@ struct RecordingEngine : zel::app::MainEngine {
   int32_t cleanUpWebTemp() override { return log("cleanUpWebTemp"); }
   int32_t killMF() override { return log("killMF"); }
   void dieNow(int32_t markClean) override { log("dieNow " + std::to_string(markClean)); }
+  void exitWithFailure() override { log("exitWithFailure"); }
 
  private:
   int32_t log(const std::string& name, int32_t result = 0) {

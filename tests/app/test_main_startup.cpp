@@ -206,7 +206,7 @@ TEST_F(MainStartTest, MachinesTheProgramCannotRunOn) {
     EXPECT_EQ(w->ended(), !c.runs);
     if (c.runs) continue;
     // The program ends before it touches the options, with no shut-down.
-    EXPECT_EQ(calls(), (std::vector<std::string>{"dieNow 0"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"exitWithFailure"})) << "a failed start: exit code 1";
     ASSERT_EQ(shelltest::boxes().size(), 1u);
     EXPECT_EQ(shelltest::boxes()[0].title, c.title);
     EXPECT_EQ(shelltest::boxes()[0].text.find("Windows"), std::string::npos);
@@ -289,6 +289,29 @@ TEST_F(MainStartTest, CrashDialogAfterAnUncleanEnd) {
   m::NoReopenFiles = 0;
   ASSERT_TRUE(w->Form_Load());
   EXPECT_EQ(countOf("crash"), 0);
+}
+
+// A logout, SIGTERM or SIGINT while a start-up dialog waits (the crash dialog here; the wizard,
+// the import and the notices alike) ends the program and saves nothing: the settings stay as the
+// last run left them, "Running" too, so the next start asks again.
+TEST_F(MainStartTest, ASessionEndDuringTheStartSavesNothing) {
+  m::SaveSetting(u("Settings"), u("Running"), u("1"));
+  zelSetRegInt("Main Window Width", 19200);
+  std::vector<std::string> atEnd;
+  QString running;
+  int32_t width = 0;
+  w->dialogs.crash = [&] {
+    calls().clear();
+    w->SessionEnd();
+    atEnd = calls();
+    running = m::GetSetting(u("Settings"), u("Running"), {});
+    width = zelGetRegInt("Main Window Width", 0);
+  };
+  w->Form_Load();
+  EXPECT_EQ(atEnd, std::vector<std::string>{"dieNow 0"});
+  EXPECT_TRUE(w->ended());
+  EXPECT_EQ(running, u("1"));
+  EXPECT_EQ(width, 19200);
 }
 
 TEST_F(MainStartTest, SeparateWindowsUseTheirOwnPanels) {
@@ -428,6 +451,67 @@ TEST_F(MainStartTest, StagedFinish) {
   finishStart();
   EXPECT_TRUE(w->isMaximized());
   zelSetRegInt("Main Window", 0);
+}
+
+namespace {
+
+// Where the blocks stand when the window is first shown (its first frame).
+struct FirstFrame : QObject {
+  explicit FirstFrame(frmMain& w) : w_(w) { w.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Show && !seen) {
+      seen = true;
+      width = w_.width();
+      mixer = w_.ctlMain1->x();
+      playlist = w_.ctlPlaylist1->isHidden() ? -1 : w_.ctlPlaylist1->x();
+      for (QWidget* d : w_.ctlLine) decks.push_back(d->x());
+    }
+    return false;
+  }
+  frmMain& w_;
+  bool seen = false;
+  int width = 0, mixer = 0, playlist = 0;
+  std::vector<int> decks;
+};
+
+}  // namespace
+
+// The first frame shows every block in its place: lines, then the playlist player, then the mixer
+// at the right edge; nothing piled at the window's corner until a later layout.
+TEST_F(MainStartTest, TheFirstFrameShowsEveryBlockInItsPlace) {
+  zelSetRegInt("Main Window Width", 27750);
+  zelSetRegInt("Main Window Height", 14400);
+  ASSERT_TRUE(w->Form_Load());
+  FirstFrame first(*w);
+  w->tmrSkinReload_Timer();  // 1: shown
+  ASSERT_TRUE(first.seen);
+  const int L = m::Options.VisibleLines * 163 + 33;
+  EXPECT_EQ(first.mixer, first.width - 180);
+  EXPECT_EQ(first.playlist, L);
+  for (size_t i = 0; i < first.decks.size(); ++i) EXPECT_EQ(first.decks[i], static_cast<int>(i) * 163) << i;
+}
+
+// Options of another version are reset to their defaults, which show the playlist player; the
+// layout setting "Interface - Pos Playlist" 2 (no player) still governs: no player over the
+// decks, and the window only as wide as the lines and the mixer.
+TEST_F(MainStartTest, OptionsResetToDefaultsKeepThePlaylistPlayerOffWhenTheLayoutSaysSo) {
+  m::SaveSetting(u("Settings"), u("Interface - Pos Playlist"), u("2"));
+  zelSetRegInt("Main Window Width", 15000);
+  zelSetRegInt("Main Window Height", 14400);
+  engine.loadResult = -2;
+  shelltest::RecordedBoxes boxes;
+  ASSERT_TRUE(w->Form_Load());
+  FirstFrame first(*w);
+  finishStart();
+  EXPECT_EQ(m::Options.PlaylistPlayerShown, 0);
+  EXPECT_EQ(first.playlist, -1) << "not shown at the first frame";
+  EXPECT_TRUE(w->ctlPlaylist1->isHidden());
+  const int L = m::Options.VisibleLines * 163 + 33;
+  EXPECT_EQ(w->minX, L + 179);
+  EXPECT_EQ(w->maxX, w->minX);
+  EXPECT_EQ(w->width(), w->minX);
+  EXPECT_EQ(w->ctlMain1->x(), L - 1);
+  EXPECT_EQ(countOf("playlist.Init 0") + countOf("playlist.Init 1"), 0);
 }
 
 TEST_F(MainStartTest, QuestionsBeforeTheClose) {

@@ -170,10 +170,11 @@ TEST_F(MainWindowTest, SizeLimits) {
     SCOPED_TRACE(std::to_string(c.visible) + "+" + std::to_string(c.extra));
     m::Options.VisibleLines = c.visible;
     m::Options.ExtraLines = c.extra;
-    m::Options.PlaylistPlayerShown = c.playlist;
+    setSetting("Interface - Pos Playlist", c.playlist ? "0" : "2");  // the layout setting governs
     m::Options.SearchPanelShown = c.searchPanel;
     m::SeparateWindows = c.separate;
     w->Update(1);  // hidden: the layout waits, the limits do not
+    EXPECT_EQ(m::Options.PlaylistPlayerShown, c.playlist);
     EXPECT_EQ(w->minX, c.minX);
     EXPECT_EQ(w->minY, c.minY);
     EXPECT_EQ(w->maxX, c.maxX);
@@ -182,6 +183,7 @@ TEST_F(MainWindowTest, SizeLimits) {
     EXPECT_EQ(w->maximumSize(), QSize(c.maxX, c.maxY));
   }
   m::SeparateWindows = 0;
+  setSetting("Interface - Pos Playlist", "0");
   // A window smaller than the new minimum grows to it at once; a maximised one is not held back
   // by the maximum.
   maintest::defaultOptions();

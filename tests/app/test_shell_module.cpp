@@ -59,12 +59,15 @@ TEST_F(ShellModule, SingerFromAQueueEntryByItsKind) {
     int keyAfter;
     const char* uidAfter;
   } cases[] = {
-      {mp3, u"Anna", 3, u"u1", 0, "", 0, ""},              // audio alone has no singer
+      {mp3, u"Anna", 3, u"u1", 0, "Anna", 3, "u1"},        // a singer goes with any song
+      {mp3, u"", 2, u"u6", 0, "", 0, ""},                  // audio without a name has none
+      {mp3, u"[Guest]", 2, u"u7", 0, "", 0, ""},
       {zip, u"[Guest]", 2, u"u2", 0, "Unknown Singer", 0, ""},
       {zip, u"Bob", 7, u"u3", 0, "Bob", 0, "u3"},           // a key out of range becomes 0
       {zip, u"Carl", -2, u"u4", 0, "Carl", -2, "u4"},
-      {video, u"Dana", 2, u"u5", 0, "", 0, ""},
-      {video, u"Dana", 2, u"u5", 1, "Dana", 2, "u5"},      // videos count as karaoke
+      {video, u"Dana", 2, u"u5", 0, "Dana", 2, "u5"},
+      {video, u"", 2, u"u8", 0, "", 0, ""},
+      {video, u"", 2, u"u9", 1, "Unknown Singer", 2, "u9"},  // videos count as karaoke
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + " " + c.name);

@@ -152,6 +152,24 @@ TEST_F(Wizard, SoundDeviceLists) {
   EXPECT_EQ(w.cmbPri->currentIndex(), 0);
 }
 
+TEST_F(Wizard, TheSecondaryDeviceIsStoredOnlyWhenItIsOn) {
+  struct Case {
+    bool on;
+    const char* sec;
+  } cases[] = {{true, "ALSA: B"}, {false, "none"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sec);
+    frmWizard w(nullptr, [] { return devices({"ALSA: A", "ALSA: B"}); });
+    ASSERT_TRUE(w.chkUseSecondary->isChecked());
+    if (!c.on) w.chkUseSecondary->click();
+    w.cmbSec->setCurrentIndex(c.on ? 1 : 0);  // off, the list may show the primary's device
+    next(w, 5);
+    ASSERT_TRUE(w.finished());
+    EXPECT_EQ(settingsIni(data)["Audio Device Pri"], "ALSA: A");
+    EXPECT_EQ(settingsIni(data)["Audio Device Sec"], c.sec);
+  }
+}
+
 TEST_F(Wizard, VisibleAndExtraLines) {
   frmWizard w(nullptr, [] { return devices({"ALSA: A"}); });
   w.chkPlaylist->click();  // cleared: 3 to 10, three more chosen
@@ -287,7 +305,7 @@ TEST_F(Wizard, FinishWritesTheOptionsAndItsSettingsOnly) {
 
     auto after = settingsIni(data);
     EXPECT_EQ(after["Audio Device Pri"], "null");
-    EXPECT_EQ(after["Audio Device Sec"], "null");
+    EXPECT_EQ(after["Audio Device Sec"], "none") << "one device: no preview";
     EXPECT_EQ(after["Separate Windows"], c.integrated ? "0" : "1");
     EXPECT_EQ(after["Main Window"], c.mainWindow);
     EXPECT_EQ(after["Interface - Pos Playlist"], c.posPlaylist);

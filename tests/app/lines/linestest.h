@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/lines/ctlline.h"
@@ -88,6 +90,61 @@ inline std::string writeMp3G(const std::string& folder, const std::string& name,
   zeltest::writeFile(folder + "/" + name + ".cdg",
                      std::string(reinterpret_cast<const char*>(s.data()), s.bytes().size()));
   return mp3;
+}
+
+// The left channel of a 16-bit stereo WAV as written by the "wav:" devices (empty without one)
+// and its frame rate.
+struct Recording {
+  std::vector<int16_t> left;
+  int rate = kRate;
+};
+inline Recording wavLeft(const std::string& path) {
+  const std::string w = zeltest::readFile(path);
+  Recording r;
+  std::vector<int16_t>& out = r.left;
+  if (w.size() >= 28) std::memcpy(&r.rate, w.data() + 24, 4);
+  for (size_t pos = 12; pos + 8 <= w.size();) {
+    uint32_t size = 0;
+    std::memcpy(&size, w.data() + pos + 4, 4);
+    if (w.compare(pos, 4, "data") == 0) {
+      const size_t start = pos + 8, frames = std::min<size_t>(size, w.size() - start) / 4;
+      out.resize(frames);
+      for (size_t i = 0; i < frames; ++i) std::memcpy(&out[i], w.data() + start + 4 * i, 2);
+      break;
+    }
+    pos += 8 + size + (size & 1);
+  }
+  return r;
+}
+
+// The first and last frame louder than `level` (-1, -1 when none is).
+inline std::pair<long, long> soundingSpan(const std::vector<int16_t>& s, int level = 2000) {
+  long first = -1, last = -1;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (std::abs(static_cast<int>(s[i])) > level) {
+      if (first < 0) first = static_cast<long>(i);
+      last = static_cast<long>(i);
+    }
+  return {first, last};
+}
+
+// The frequency of the tone in frames [from, to), from its interpolated upward zero crossings.
+inline double toneHz(const Recording& r, long from, long to) {
+  const std::vector<int16_t>& s = r.left;
+  from = std::max(from, 1L);
+  to = std::min(to, static_cast<long>(s.size()));
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (long i = from; i < to; ++i) {
+    if (s[static_cast<size_t>(i - 1)] < 0 && s[static_cast<size_t>(i)] >= 0) {
+      const double a = s[static_cast<size_t>(i - 1)], b = s[static_cast<size_t>(i)];
+      const double at = static_cast<double>(i - 1) + (-a) / (b - a);
+      if (first < 0) first = at;
+      last = at;
+      ++crossings;
+    }
+  }
+  return crossings > 2 ? (crossings - 1) / ((last - first) / r.rate) : 0.0;
 }
 
 // The display threads of the lines end and are joined, as at the program's shut-down (each call
@@ -251,6 +308,15 @@ class LinesTest : public ::testing::Test {
     zelKillAudio();
     zel::app::deckSeams() = {};
     boxes.reset();
+  }
+  // The mixer starts again on a "wavlive:" file, at the pace of a sound card (the media player
+  // feeds some songs at real time); the file is complete once the audio is killed.
+  void recordTo(const std::string& wav) {
+    zelKillAudio();
+    m::SaveSetting(QStringLiteral("Settings"), QStringLiteral("Audio Device Pri"),
+                   QString::fromStdString("wavlive:" + wav));
+    ASSERT_EQ(zelStartAudio(), 0);
+    zelSetMainVol(1.0f, 1.0f, 1.0f);
   }
   // Opens the song on the deck and waits for the engine's ready notice.
   bool load(ctlLine& d, const std::string& path) {

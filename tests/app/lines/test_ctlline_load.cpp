@@ -15,6 +15,7 @@
 #include "platform/window/window.h"
 #include "tests/app/common/commontest.h"
 #include "tests/app/lines/linestest.h"
+#include "tests/platform/media_fixtures.h"
 #include "tests/app/mixer/mixertest.h"
 
 using namespace linestest;
@@ -114,6 +115,10 @@ TEST_F(DeckLoad, AnMp3GPairIsSetUpWhenReady) {
 TEST_F(DeckLoad, RefusalsAndAFailedOpenLeaveTheDeckEmpty) {
   ctlLine& d = decks->add();
   const std::string text = dir.file("notes.txt"), list = dir.file("list.m3u"), broken = dir.file("broken.mp3");
+  // A queued song moved away since: the box names the file the host looks for.
+  const std::string moved = dir.file("Queen - Moved Away.mp3");
+  const std::string unableText = "Unable to Open File\r\n\r\n" + text;
+  const std::string unableMoved = "Unable to Open File\r\n\r\n" + moved;
   zeltest::writeFile(text, "hello");
   zeltest::writeFile(list, "#EXTM3U\n");
   zeltest::writeFile(broken, std::string(4096, '\x55'));
@@ -123,7 +128,8 @@ TEST_F(DeckLoad, RefusalsAndAFailedOpenLeaveTheDeckEmpty) {
     const char* box;  // the box's text, "" for none
     bool remembered;  // offered for re-opening
   } cases[] = {
-      {text, 0, "Unable to Open File", false},
+      {text, 0, unableText.c_str(), false},
+      {moved, 0, unableMoved.c_str(), false},
       {list, 0, "You cannot open a Playlist file on a regular line. You must use the Playlist player", false},
       {list, 1, "", false},
       {broken, 1, "", true},
@@ -177,16 +183,21 @@ TEST_F(DeckLoad, ASingersKeyAndTheEntryRemovedOnlyOnceTheEngineHasTheFile) {
   EXPECT_EQ(d.singerName.toStdString(), "Ann");
   EXPECT_EQ(removed, (std::vector<std::pair<int32_t, std::string>>{{0, karaoke}}));
 
-  // A request whose song turns out not to be karaoke: the default mode, no singer.
+  // A request for a song that is not karaoke: sung to, it keeps its singer and key.
   m::Options.PitchMode = 1;
   m::Options.RemoveOnUseOther = 1;
   m::SetCurrentSinger(QStringLiteral("Bob"), 3);
   m::RequestSourceCount = 1;
   ASSERT_TRUE(load(d, audio));
+  EXPECT_EQ(rd(d.record().processingMode), 2);
+  EXPECT_EQ(d.lKey->text().toStdString(), "Key: +3");
+  EXPECT_EQ(d.singerName.toStdString(), "Bob");
+  EXPECT_EQ(removed.back(), (std::pair<int32_t, std::string>{1, audio}));
+  // Without a singer it opens in the default mode.
+  ASSERT_TRUE(load(d, audio));
   EXPECT_EQ(rd(d.record().processingMode), 1);
   EXPECT_EQ(d.lKey->text().toStdString(), "Tmp: 100%");
   EXPECT_TRUE(d.singerName.isEmpty());
-  EXPECT_EQ(removed.back(), (std::pair<int32_t, std::string>{1, audio}));
 
   // A file the engine cannot open keeps the entry in its list; so does "Remove on Use" off.
   removed.clear();
@@ -196,6 +207,50 @@ TEST_F(DeckLoad, ASingersKeyAndTheEntryRemovedOnlyOnceTheEngineHasTheFile) {
   m::QueueSourceCount = 1;
   ASSERT_TRUE(load(d, karaoke));
   EXPECT_TRUE(removed.empty());
+}
+
+// "Start Now" on a karaoke queue entry with singer Ann and key +2, for songs that are not CD+G:
+// an MP3, an MP3 with an empty .cdg beside it, a video. Each keeps its singer and key: the title
+// names her, the key shows, the setting keeps her, the engine credits her, her history gets the
+// song at its key, and the song sounds two semitones up.
+TEST_F(DeckLoad, AQueuedSongKeepsItsSingerAndKeyWhateverItsType) {
+  const std::string mp3 = writeMp3(dir.file("Tone.mp3"), 2.5);
+  const std::string blank = writeMp3(dir.file("Blank.mp3"), 2.5);
+  zeltest::writeFile(dir.file("Blank.cdg"), "");
+  const std::string video = zeltest::media::makeVideo(dir.file("Clip.mp4"), 2.5);
+  ASSERT_GE(m::LoadSingers(), 0);
+  ctlLine& d = decks->add();
+  for (const std::string& song : {mp3, blank, video}) {
+    SCOPED_TRACE(song);
+    const std::string out = song + ".out.wav";
+    recordTo(out);
+    queDeleteAll(0);
+    const std::u16string path = QString::fromStdString(song).toStdU16String();
+    ASSERT_GE(queAddSong(0, path.c_str(), u"Ann", nullptr, 2, 0, -1, nullptr, nullptr), 0);
+    m::QueueSourceCount = 1;
+    ASSERT_EQ(m::LoadSingerFromQueue(0, 0), 0);
+    ASSERT_TRUE(load(d, song));
+    EXPECT_EQ(d.lKey->text().toStdString(), "Key: +2");
+    EXPECT_EQ(d.pFile->property("uiValue").toString().section(QStringLiteral(" | "), 0, 0).toStdString(), "Ann");
+    EXPECT_EQ(m::GetSetting(QStringLiteral("Settings"), QStringLiteral("Line 1 Singer"), {}).toStdString(), "Ann");
+    EXPECT_EQ(QString::fromUtf16(d.record().singer).toStdString(), "Ann") << "the singer the engine credits";
+    d.Pause();  // plays
+    ASSERT_TRUE(waitUntil([&] { return rd(d.record().stopRequest) == 1; }, 15000)) << "played out";
+    zelKillAudio();
+    const Recording rec = wavLeft(out);
+    const auto [first, last] = soundingSpan(rec.left);
+    ASSERT_GT(last - first, rec.rate) << "the song is in the recording";
+    EXPECT_NEAR(toneHz(rec, first + rec.rate / 4, last - rec.rate / 4), 440.0 * std::pow(2.0, 2.0 / 12.0), 3.0);
+    d.UpdateSingerSong();  // the engine's notice after 15 s of singing
+  }
+  const int32_t ann = sngGetSingerID(u"Ann");
+  ASSERT_GE(ann, 0);
+  for (int32_t i = 0; i < 3; ++i) {
+    char16_t path[kZelSongTextUnits] = {};
+    int16_t key = 0;
+    ASSERT_GE(sngGetSong(ann, i, path, nullptr, nullptr, &key), 0);
+    EXPECT_EQ(key, 2) << QString::fromUtf16(path).toStdString();
+  }
 }
 
 TEST_F(DeckLoad, DropsFollowTheDropRulesThroughTheMainWindowsHandling) {

@@ -37,6 +37,40 @@ TEST_F(PlaylistTest, ByLevelLoadsTwoSecondsBeforeTheTailAndStartsAtIt) {
   EXPECT_EQ(rd(p->slot(0).stopRequest), 0);
 }
 
+// A karaoke entry's key is its own: the plain songs around it play at the host's knob, whichever
+// slot they land in, and the knob the host set is the one kept.
+TEST_F(PlaylistTest, AKaraokeEntrysKeyStaysWithItsEntry) {
+  songs({"a.mp3", "k.mp3", "b.mp3", "c.mp3"});
+  e.list[1].key = -2;
+  e.cdg = {"k.mp3"};
+  e.reg["Playlist Pitch"] = 269;  // 102.7 %
+  playFirst();
+  ASSERT_EQ(e.pitchOf[21], 1027);
+  struct Row {
+    int slot, mode, key, pitch, top;
+    const char* label;
+  } rows[] = {{1, 2, -2, 1000, 287, "Key: -2"},     // k on line 22
+              {0, 0, 0, 1027, 269, "Spd: 102%"},    // b on line 21
+              {1, 0, 0, 1027, 269, "Spd: 102%"}};   // c on line 22, where k played
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    runDry(1 - p->curSlot);  // the song before has played out its tail
+    tick(9000, 300);
+    tick(500);
+    ready(22 - p->curSlot);
+    tick(320);
+    ASSERT_EQ(p->curSlot, r.slot);
+    ASSERT_EQ(rd(p->cur().state), 2);
+    EXPECT_EQ(rd(p->cur().processingMode), r.mode);
+    EXPECT_EQ(rd(p->cur().keyShift), r.key);
+    EXPECT_EQ(e.pitchOf[21 + r.slot], r.pitch);
+    EXPECT_EQ(p->pitchTop(), r.top);
+    EXPECT_EQ(p->lKey->text(), QString::fromLatin1(r.label));
+  }
+  p->CleanUp();
+  EXPECT_EQ(e.written["Playlist Pitch"], 269);
+}
+
 TEST_F(PlaylistTest, ByTimeTheTailDoesNotMatter) {
   m::Options.TriggerMethod = 0;
   songs({"a.mp3", "b.mp3"});

@@ -338,7 +338,7 @@ TEST_F(PlaylistDnDTest, ADragOutCarriesTheRowsFilesAndSinger) {
   EXPECT_EQ(calls.dragged, (S{dir.file("s2.wav")}));
   EXPECT_EQ(sourceDuring, 2);
   EXPECT_EQ(singerValid, 1) << "one row: its entry's singer travels";
-  EXPECT_EQ(singerDuring, QString()) << "plain audio carries no singer";
+  EXPECT_EQ(singerDuring, QStringLiteral("Cleo")) << "a named singer goes with any song";
   EXPECT_EQ(p->listMarker(), QStringLiteral("cont"));
   w->dispatch().handle(ZM_FILES_DROPPED, 0, 0, {});
   EXPECT_EQ(p->listMarker(), QString()) << "the marker goes with the drag";

@@ -2,6 +2,8 @@
 // the mixer's "null" device, the engine's reports routed through the main window's dispatch. The
 // advance hands one song to the next by itself and stops at the end of the list without loop.
 #include <QApplication>
+#include <QLabel>
+#include <cmath>
 
 #include "app/playlist/ctlplaylist.h"
 #include "app/playlist/playlistcalls.h"
@@ -54,9 +56,9 @@ class PlaylistEngineTest : public linestest::LinesTest {
     queDeleteAll(2);
     LinesTest::TearDown();
   }
-  void add(const std::string& path) {
+  void add(const std::string& path, int32_t key = 0) {
     const std::u16string w = QString::fromStdString(path).toStdU16String();
-    ASSERT_GE(queAddSong(2, w.c_str(), u"", nullptr, 0, 0, -1, nullptr, nullptr), 0);
+    ASSERT_GE(queAddSong(2, w.c_str(), u"", nullptr, key, 0, -1, nullptr, nullptr), 0);
   }
   void startPlayer() {
     ASSERT_EQ(queSave(2), 0);  // the player reads list 2 from its file
@@ -94,6 +96,36 @@ TEST_F(PlaylistEngineTest, OneSongRunsIntoTheNextAndTheListStopsAtItsEnd) {
   EXPECT_EQ(zelGetPlayingIndex(), 0);
   linestest::waitUntil([&] { return rd(p->slot(1).state) == 0; }, 5000);
   EXPECT_EQ(p->AreYouPlaying(), 0);
+}
+
+// Break music after a karaoke entry with key -2: the karaoke song sounds 2 semitones down, the
+// plain song after it at its own pitch, in either slot.
+TEST_F(PlaylistEngineTest, APlainSongAfterAKeyChangedKaraokeEntryPlaysAtItsOwnPitch) {
+  zelSetRegInt("Playlist Loop", 0);
+  m::Options.PitchMode = 0;  // the knob changes the speed: a wrong knob is heard as a wrong pitch
+  const std::string out = dir.file("OUT.wav");
+  recordTo(out);
+  add(linestest::writeMp3G(dir.path(), "karaoke", 2.5), -2);
+  add(linestest::writeWav(dir.file("plain.wav"), 2.5, 0.3, 550));
+  startPlayer();
+  ASSERT_TRUE(linestest::waitUntil([&] { return rd(p->cur().openStatus) == 1; }));
+  p->Pause();  // play
+  ASSERT_TRUE(linestest::waitUntil([&] { return p->curSlot == 1 && rd(p->slot(1).state) == 2; }, 15000));
+  EXPECT_EQ(p->lKey->text(), QStringLiteral("Spd: 100%"));
+  EXPECT_EQ(rd(p->cur().keyShift), 0);
+  // Near the plain song's end the list stops, the karaoke entry loaded again on line 21.
+  ASSERT_TRUE(linestest::waitUntil([&] { return p->curSlot == 0; }, 15000));
+  EXPECT_EQ(p->lKey->text(), QStringLiteral("Key: -2"));
+  ASSERT_TRUE(linestest::waitUntil([&] { return rd(p->slot(1).state) == 0; }, 5000)) << "the plain song plays out";
+  zelKillAudio();
+
+  const linestest::Recording rec = linestest::wavLeft(out);
+  const auto [first, last] = linestest::soundingSpan(rec.left);
+  ASSERT_GT(last - first, 3 * rec.rate) << "both songs are in the recording";
+  const double karaoke = linestest::toneHz(rec, first + rec.rate / 4, first + rec.rate);
+  const double plain = linestest::toneHz(rec, last - rec.rate, last - rec.rate / 10);
+  EXPECT_NEAR(karaoke, 440.0 * std::pow(2.0, -2.0 / 12.0), 4.0);
+  EXPECT_NEAR(plain, 550.0, 2.0);
 }
 
 TEST_F(PlaylistEngineTest, TheSavedRowIsTheOneThatPlays) {

@@ -167,3 +167,32 @@ TEST_F(MixerPreview, APreviewThatWillNotOpenLeavesTheMainOutputAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both outputs stored as one device (a first run with the preview switched off once stored it
+// so): the main output plays there, and no preview opens on it.
+TEST_F(MixerPreview, OneDeviceIsNeverBothOutputs) {
+  setOptions([](EngineOptions& o) { o.PreviewDeviceAutoOff = 0; });  // a preview would open at once
+  // A clock of the tests' own: opened once, for the main output.
+  setDevices("null:pri", "null:pri");
+  playLine(0, 0.25f, 0.25f);
+  start();
+  for (int i = 0; i < 30; ++i) step(1, 1);
+  EXPECT_EQ(pri->openCount(), 1);
+  EXPECT_FALSE(zel::Mixer::instance().counters().previewOpen);
+  zelKillAudio();
+  // A WAV file holds the main mix, whole; a preview (silent, nothing is cued) never replaces it.
+  const std::string main = data.file("main.wav");
+  setDevices("wav:" + main, "wav:" + main);
+  ASSERT_EQ(zelStartAudio(), 0);
+  ASSERT_TRUE(waitMixed(60));
+  EXPECT_FALSE(zel::Mixer::instance().counters().previewOpen);
+  EXPECT_EQ(zel::Mixer::instance().counters().previewBlocks, 0u);
+  zelKillAudio();
+  const std::vector<int16_t> p = mixtest::readWav16(main);
+  ASSERT_GE(p.size(), 2u * 1024 * 60);
+  EXPECT_EQ(p[p.size() - 2 * 512], 8191);
+}
+
+}  // namespace
