@@ -4,10 +4,11 @@
 // latency of typical searches, ours (ranked) beside the bare full-text query, so that the cost of
 // the ranking shows, and beside the full-text engine's own ranking (bm25).
 //
-// The songs are small but real: MP3s whose frame headers give a length of about three minutes,
-// stored zips of such an MP3 and its graphics, and short FLAC and MP4 files made by ffmpeg. The
-// engine's own song-file reader reads them; ZEL_BENCH_STANDIN=1 puts a stand-in in its place that
-// classifies by extension and reads each file's first 4 KiB without parsing anything.
+// The songs are small but real: MP3s whose Xing headers give a length of about three minutes
+// (each file as large as that, its audio a hole, so the length is believed), zips of such an MP3
+// and its graphics, and short FLAC and MP4 files made by ffmpeg. The engine's own song-file
+// reader reads them; ZEL_BENCH_STANDIN=1 puts a stand-in in its place that classifies by
+// extension and reads each file's first 4 KiB without parsing anything.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -141,18 +143,27 @@ IndexStatus g_status{};
 
 // An MP3 of about three minutes as its frame headers tell it: an ID3v2 header with an empty
 // body, an MPEG-1 layer III frame holding a Xing frame count, and the next frame's header.
-std::vector<unsigned char> mp3Bytes(uint32_t seed) {
-  constexpr size_t kTag = 30, kFrame = 417;  // 128 kbit/s at 44.1 kHz
-  std::vector<unsigned char> b(kTag + kFrame + 4, 0);
+constexpr size_t kMp3Tag = 30, kMp3Frame = 417;  // 128 kbit/s at 44.1 kHz
+
+// The frames a song's Xing header states: about two to three and a half minutes.
+uint32_t mp3Frames(uint32_t seed) { return 6000 + seed % 3000; }
+
+// The size of an MP3 whose Xing header states `frames`: its length is believed only when the
+// song is as large as its frames make it.
+size_t mp3Size(uint32_t frames) { return kMp3Tag + size_t{frames} * kMp3Frame; }
+
+// The first 4 KiB of an MP3 with an ID3 tag and a Xing header stating `frames` frames; the rest
+// of the song is left to a hole in the file (or zeros in an archive).
+std::vector<unsigned char> mp3Bytes(uint32_t frames) {
+  std::vector<unsigned char> b(kMp3Tag + kMp3Frame + 4, 0);
   const unsigned char id3[10] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
   std::memcpy(b.data(), id3, sizeof id3);
   const unsigned char header[4] = {0xFF, 0xFB, 0x90, 0x64};
-  std::memcpy(&b[kTag], header, 4);
-  std::memcpy(&b[kTag + 36], "Xing", 4);
-  b[kTag + 43] = 1;  // frame count present
-  const uint32_t frames = 6000 + seed % 3000;
-  for (int i = 0; i < 4; ++i) b[kTag + 44 + i] = static_cast<unsigned char>(frames >> (24 - 8 * i));
-  std::memcpy(&b[kTag + kFrame], header, 4);
+  std::memcpy(&b[kMp3Tag], header, 4);
+  std::memcpy(&b[kMp3Tag + 36], "Xing", 4);
+  b[kMp3Tag + 43] = 1;  // frame count present
+  for (int i = 0; i < 4; ++i) b[kMp3Tag + 44 + i] = static_cast<unsigned char>(frames >> (24 - 8 * i));
+  std::memcpy(&b[kMp3Tag + kMp3Frame], header, 4);
   b.resize(4096);  // the song-file loader wants room for a frame after the first header
   return b;
 }
@@ -171,26 +182,42 @@ std::vector<unsigned char> rawDeflate(const std::vector<unsigned char>& in) {
   return out;
 }
 
-// A deflated zip of a song pair, as the indexer meets them in karaoke collections.
+// A deflated zip of a song pair, as the indexer meets them in karaoke collections. The song
+// inside is as large as its header says, mostly zeros, so it packs small; there are a dozen
+// lengths, each packed once.
 std::vector<unsigned char> zipBytes(uint32_t seed) {
-  std::vector<unsigned char> mp3 = mp3Bytes(seed);
-  mp3.resize(8192);  // the in-archive reader looks at 4 KiB of audio after the tag
+  struct Packed {
+    uint32_t crc, size;
+    std::vector<unsigned char> data;
+  };
+  auto pack = [](const std::vector<unsigned char>& data, bool deflated) {
+    return Packed{static_cast<uint32_t>(::crc32(0, data.data(), static_cast<uInt>(data.size()))),
+                  static_cast<uint32_t>(data.size()), deflated ? rawDeflate(data) : data};
+  };
+  static std::map<uint32_t, Packed> songs;
+  const uint32_t frames = 6000 + (seed % 12) * 250;
+  auto song = songs.find(frames);
+  if (song == songs.end()) {
+    std::vector<unsigned char> mp3 = mp3Bytes(frames);
+    mp3.resize(mp3Size(frames));
+    song = songs.emplace(frames, pack(mp3, true)).first;
+  }
   // The graphics are stored as they are, which also takes the file past the indexer's minimum
   // size for a song.
+  static const Packed cdg = pack(std::vector<unsigned char>(4800, 0), false);
   struct Member {
     std::string name;
-    std::vector<unsigned char> data;
+    const Packed& data;
     bool deflated;
-  } members[] = {{"song.mp3", mp3, true}, {"song.cdg", std::vector<unsigned char>(4800, 0), false}};
+  } members[] = {{"song.mp3", song->second, true}, {"song.cdg", cdg, false}};
   std::vector<unsigned char> out, dir;
   auto put = [](std::vector<unsigned char>& v, uint32_t x, int bytes) {
     for (int i = 0; i < bytes; ++i) v.push_back(static_cast<unsigned char>(x >> (8 * i)));
   };
   int count = 0;
   for (const Member& m : members) {
-    const uint32_t crc = static_cast<uint32_t>(::crc32(0, m.data.data(), static_cast<uInt>(m.data.size())));
-    const uint32_t size = static_cast<uint32_t>(m.data.size());
-    const std::vector<unsigned char> packed = m.deflated ? rawDeflate(m.data) : m.data;
+    const uint32_t crc = m.data.crc, size = m.data.size;
+    const std::vector<unsigned char>& packed = m.data.data;
     const uint32_t method = m.deflated ? 8 : 0;
     const uint32_t packedSize = static_cast<uint32_t>(packed.size());
     const uint32_t offset = static_cast<uint32_t>(out.size());
@@ -326,9 +353,9 @@ void build() {
                          " - " + title;
       const uint32_t seed = static_cast<uint32_t>(rng());
       if (kind < 3) writeBytes(base + ".zip", zipBytes(seed), 0);
-      else if (kind < 8) writeBytes(base + ".mp3", mp3Bytes(seed), 4096);
-      else if (kind < 9) writeBytes(base + ".flac", flac.empty() ? mp3Bytes(seed) : flac, 4096);
-      else writeBytes(base + ".mp4", mp4.empty() ? mp3Bytes(seed) : mp4, 4096);
+      else if (kind < 8) writeBytes(base + ".mp3", mp3Bytes(mp3Frames(seed)), mp3Size(mp3Frames(seed)));
+      else if (kind < 9) writeBytes(base + ".flac", flac.empty() ? mp3Bytes(mp3Frames(seed)) : flac, 4096);
+      else writeBytes(base + ".mp4", mp4.empty() ? mp3Bytes(mp3Frames(seed)) : mp4, 4096);
       if (kind >= 3 && kind < 6) {
         int fd = ::open((base + ".cdg").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::close(fd);
