@@ -35,7 +35,7 @@ inked() {  # inked X Y W H FILL
 print(sum(d[i:i + 3] != f for i in range(0, len(d), 3)))' "$5"
 }
 pixel() {  # pixel X Y
-  ffmpeg -v error -f x11grab -draw_mouse 0 -video_size 1x1 -i "$DISPLAY+$1,$2" -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null | xxd -p
+  ffmpeg -v error -f x11grab -draw_mouse 0 -video_size 1x1 -i "$DISPLAY+$1,$2" -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null | od -An -v -tx1 | tr -d " \n"
 }
 # The list's bare fill, which it shows below its last row (the list is far taller than its hits).
 list_fill() {

@@ -174,7 +174,8 @@ if wait_keyboard "Request App"; then
   wait_for 10 value_is chkEnableFWRO 1 || fail "chkEnableFWRO is not ticked by its click: $(line_of chkEnableFWRO)"
   wait_for 10 enabled txtUsername || fail "txtUsername is not enabled: $(line_of txtUsername)"
   type_into txtUsername alice && wait_typed txtUsername alice || fail "txtUsername reads \"$(value_of txtUsername)\""
-  type_into txtPassword "$PW" && wait_typed txtPassword "$PW" || fail "txtPassword does not hold the password typed"
+  # The map shows a password box's text only as a mask.
+  type_into txtPassword "$PW" && wait_typed txtPassword "********" || fail "txtPassword shows no mask for the password typed: $(line_of txtPassword | cut -f1,7)"
   # The automatic login's box follows the credentials when the service is switched on.
   click chkEnableFWRO
   wait_for 10 value_is chkEnableFWRO 0 || fail "chkEnableFWRO is not unticked by its click: $(line_of chkEnableFWRO)"

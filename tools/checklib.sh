@@ -21,6 +21,10 @@ MAP=$WORK/map.txt
 # needs one starts its own.
 export XDG_RUNTIME_DIR=$WORK/run
 mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+# Settings kept outside the data folder (the gain control's) are the check's own too: checks run
+# side by side.
+export XDG_CONFIG_HOME=$WORK/config
+mkdir -m 0700 -p "$XDG_CONFIG_HOME"
 unset DISPLAY DBUS_SESSION_BUS_ADDRESS
 FAILED=0
 

@@ -287,7 +287,7 @@ void ctlSearch::DoInit() {
   s([&] { Form_Resize(0); });
   // 31.
   s([&] {
-    listFontSize = zelGetRegInt("Search List Font Size", 0);
+    listFontSize = m::SearchListFontSizeInRange(zelGetRegInt("Search List Font Size", 0));
     UpdateColors();
   });
   // 32.

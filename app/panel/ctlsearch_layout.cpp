@@ -437,7 +437,7 @@ void ctlSearch::UpdateColors() {
     zelSetSelColors(o.ColorSelectedItem, o.ColorSelectionBack, o.ColorNormalItem, listFontSize, o.ColorByFileType,
                     o.ColorKaraokeFile, o.ColorVideoFile);
   });
-  quietly([&] { zelSetPlaylistFontSize(zelGetRegInt("Playlist Font Size", 12)); });
+  quietly([&] { zelSetPlaylistFontSize(m::PlaylistFontSizeInRange(zelGetRegInt("Playlist Font Size", 12))); });
   quietly([&] { zelSetRegInt("Search List Font Size", listFontSize); });
   const int points = listFontSize != 0 ? listFontSize : 12;
   for (QWidget* w : std::initializer_list<QWidget*>{lstSearch, lstQueue, lstRequests, lstSingers, lstSongs, txtEditSinger})

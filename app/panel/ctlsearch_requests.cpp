@@ -41,10 +41,8 @@ void ctlSearch::addRequestRow(int32_t at) {
     lstRequests->cells()->addRow(cells, typeIcons_[static_cast<size_t>(RequestEntryIcon(rows))]);
     return;
   }
-  lstRequests->cells()->insertRow(at, cells);
-  // Rows below the new one now stand for other entries: every icon is set again.
-  for (int32_t r = 0; r < lstRequests->cells()->rowCount(); ++r)
-    lstRequests->cells()->setRowIcon(r, typeIcons_[static_cast<size_t>(RequestEntryIcon(r))]);
+  // The rows below move down with their icons, as their entries did in the list.
+  lstRequests->cells()->insertRow(at, cells, typeIcons_[static_cast<size_t>(RequestEntryIcon(at))]);
 }
 
 void ctlSearch::flashNewRequest() { ctlTabStrip1->FlashRed(1); }

@@ -89,6 +89,73 @@ RequestIntake::RequestIntake(const ProgramOptions& options, std::string dataFold
     : options_(options), dataFolder_(std::move(dataFolder)), hooks_(std::move(hooks)) {
   if (!hooks_.sendAction) hooks_.sendAction = [](const std::string& a) { return zelSendAction(a.c_str()); };
   if (!hooks_.knownSong) hooks_.knownSong = [](const std::u16string& p) { return knownSongFile(p); };
+  if (!hooks_.saveRequestList) hooks_.saveRequestList = [] { queSave(kRequestList); };
+}
+
+void RequestIntake::saveRequestList() {
+  if (inBatch_) {
+    unsaved_ = true;
+    return;
+  }
+  hooks_.saveRequestList();
+  unsaved_ = false;
+}
+
+void RequestIntake::saveTaken() {
+  if (unsaved_ && !inBatch_) saveRequestList();
+}
+
+void RequestIntake::queueWebRequest(std::string_view line) { queued_.emplace_back(line); }
+
+void RequestIntake::takeNextQueued() {
+  const std::string line = std::move(queued_.front());
+  queued_.pop_front();
+  inBatch_ = true;
+  try {
+    addWebRequest(line);
+  } catch (...) {
+    inBatch_ = false;
+    throw;
+  }
+  inBatch_ = false;
+}
+
+void RequestIntake::flash() {
+  if (inBatch_) flashPending_ = true;
+  else if (hooks_.flashNewRequest) hooks_.flashNewRequest();
+}
+
+void RequestIntake::endSlice() {
+  if (changed_ && hooks_.updateButtons) hooks_.updateButtons();
+  if (flashPending_ && hooks_.flashNewRequest) hooks_.flashNewRequest();
+  changed_ = flashPending_ = false;
+  if (queued_.empty() && unsaved_) saveRequestList();
+}
+
+bool RequestIntake::takeQueued(std::chrono::steady_clock::duration budget, size_t maxLines) {
+  const auto until = std::chrono::steady_clock::now() + budget;
+  for (size_t n = 0; !queued_.empty();) {
+    takeNextQueued();
+    if (++n >= maxLines || std::chrono::steady_clock::now() >= until) break;
+  }
+  endSlice();
+  return !queued_.empty();
+}
+
+void RequestIntake::takeAllQueued(bool showRows) {
+  Hooks kept;
+  if (!showRows) {
+    // The views are going: only the stores take the lines in.
+    kept = hooks_;
+    hooks_.requestRowAdded = nullptr;
+    hooks_.flashNewRequest = nullptr;
+    hooks_.updateButtons = nullptr;
+    hooks_.reviewPicture = nullptr;
+    hooks_.singersChanged = nullptr;
+  }
+  while (!queued_.empty()) takeNextQueued();
+  endSlice();
+  if (!showRows) hooks_ = std::move(kept);
 }
 
 void RequestIntake::log(const std::string& line) const {
@@ -137,7 +204,7 @@ void RequestIntake::addWebRequest(std::string_view line) {
     }
     addRequest(singer, note, file, key, terms, time, uid, -1);
     log("Search Terms: |" + plat::utf16ToUtf8(terms) + "|");
-    if (hooks_.flashNewRequest) hooks_.flashNewRequest();
+    flash();
     return;
   } else if (singer == u"Server Message") {
     const std::string domain = hooks_.serviceDomain ? hooks_.serviceDomain() : std::string();
@@ -148,14 +215,14 @@ void RequestIntake::addWebRequest(std::string_view line) {
     return;
   }
   addRequest(singer, note, std::u16string(kMessageEntry), 0, u"", time, uid, -1);
-  if (hooks_.flashNewRequest) hooks_.flashNewRequest();
+  flash();
 }
 
 void RequestIntake::takePicture(const std::u16string& singer, const std::u16string& fileName) {
   // "FROMDJ" is a field the guest types: only the host's "no verify" option skips the review.
   if (options_.RequestAppNoVerify != 1) {
     if (hooks_.reviewPicture) hooks_.reviewPicture(singer);
-    if (hooks_.flashNewRequest) hooks_.flashNewRequest();
+    flash();
     return;
   }
   if (hooks_.singersLoaded && !hooks_.singersLoaded()) {
@@ -205,7 +272,7 @@ int32_t RequestIntake::addRequest(const std::u16string& name, const std::u16stri
     if (existing >= 0) {
       // Asked again: only the key changes.
       queEditSong(kRequestList, existing, nullptr, nullptr, nullptr, keyInRange(key) ? key : 255, 0);
-      queSave(kRequestList);
+      saveRequestList();
       return 0;
     }
     at = queAddSong(kRequestList, file.c_str(), singer.c_str(), note.c_str(), key16, timeStamp, position,
@@ -222,8 +289,9 @@ int32_t RequestIntake::addRequest(const std::u16string& name, const std::u16stri
     if (at < 0) return 0;
   }
   if (hooks_.requestRowAdded) hooks_.requestRowAdded(at);
-  queSave(kRequestList);
-  if (hooks_.updateButtons) hooks_.updateButtons();
+  saveRequestList();
+  if (inBatch_) changed_ = true;
+  else if (hooks_.updateButtons) hooks_.updateButtons();
   return added;
 }
 

@@ -252,7 +252,7 @@ void ctlPlaylist::Init(int32_t noLoad) {
   });
   // 6.
   step([&] {
-    fontSize = calls().zelGetRegInt("Playlist Font Size", 12);
+    fontSize = m::PlaylistFontSizeInRange(calls().zelGetRegInt("Playlist Font Size", 12));
     applyListFont();
     calls().zelSetPlaylistFontSize(fontSize);
   });

@@ -7,8 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -19,6 +17,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/common/visualstyles.h"
 #include "platform/core/text.h"
+#include "app/widgets/darktaskdialog.h"
 #include "app/widgets/markedclick.h"
 #include "platform/window/window.h"
 
@@ -391,6 +390,11 @@ void frmMain::buildControls() {
   timer(tmrSidebarHover, "tmrSidebarHover", 20, [this] { tmrSidebarHover_Timer(); });
   timer(tmrSlide, "tmrSlide", 12, [this] { tmrSlide_Timer(); });
   timer(tmrImportProbe, "tmrImportProbe", kImportProbePollMs, [] {});
+  // A poll's lines are taken in a slice at a time, the window answering in between.
+  timer(tmrRequests, "tmrRequests", 0, [this] {
+    if (intake_ && intake_->takeQueued(kRequestSlice, kRequestSliceLines)) tmrRequests.start();
+  });
+  tmrRequests.setSingleShot(true);
   tmrSidebarHover.setProperty("Tag", QStringLiteral("0"));
   tmrSpinDisks.start();  // from the window's creation
 }
@@ -460,10 +464,19 @@ DeckLine* frmMain::deck(int32_t index) {
 ListPanel* frmMain::searchPanel() { return m::SearchPanel; }
 
 void frmMain::AddWebRequest(std::string_view line) {
-  if (intake_) intake_->addWebRequest(line);
+  if (!intake_) return;
+  intake_->queueWebRequest(line);
+  if (!shutDownStarted_ && !tmrRequests.isActive()) tmrRequests.start();
+}
+
+void frmMain::takeQueuedRequests(bool showRows) {
+  tmrRequests.stop();
+  if (intake_) intake_->takeAllQueued(showRows);
 }
 
 void frmMain::setRequestIntakeHooks(RequestIntake::Hooks hooks) {
+  // Lines the old intake holds are not lost with it.
+  takeQueuedRequests(true);
   if (!hooks.serviceDomain)
     hooks.serviceDomain = [] {
       char16_t host[1024] = {};
@@ -473,19 +486,12 @@ void frmMain::setRequestIntakeHooks(RequestIntake::Hooks hooks) {
   if (!hooks.log) hooks.log = [](const std::string& line) { m::LogInfo(QString::fromStdString(line)); };
   // The service's notices never wait for the host: one box that later notices join.
   if (!hooks.notice)
-    hooks.notice = [this](const std::string& text, const std::string& footer) {
-      static QPointer<QMessageBox> box;
-      const QString t = QString::fromStdString(text);
-      if (box) {
-        box->setText(box->text() + QStringLiteral("\n\n") + t);
-        return;
-      }
-      box = new QMessageBox(QMessageBox::Information, QStringLiteral("Server Message"), t, QMessageBox::Ok, this);
-      box->setObjectName(QStringLiteral("ServerMessage"));
-      box->setInformativeText(QString::fromStdString(footer));
-      box->setAttribute(Qt::WA_DeleteOnClose);
-      box->setModal(false);
-      box->show();
+    hooks.notice = [](const std::string& text, const std::string& footer) {
+      widgets::TaskDialogContent c;
+      c.title = QStringLiteral("Server Message");
+      c.text = QString::fromStdString(text);
+      c.footer = QString::fromStdString(footer);
+      widgets::showJoiningNotice(c);
     };
   // Nothing is filed into a request list or a singers store that this run has not loaded: their
   // files would be replaced by what little came in.

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +75,10 @@ class frmMain : public QWidget, public MainWindowHost {
   // Start-up's wait for the engine's look for the previous version.
   static constexpr int kImportProbeLimitMs = 10000;
   static constexpr int kImportProbePollMs = 50;
+  // How long (and how many) the window spends taking queued request lines in before it answers
+  // again: its views lay the new rows out and paint in between.
+  static constexpr std::chrono::milliseconds kRequestSlice{15};
+  static constexpr size_t kRequestSliceLines = 500;
 
   explicit frmMain(MainEngine& engine = exportsEngine(), QWidget* parent = nullptr);
   ~frmMain() override;
@@ -212,6 +217,8 @@ class frmMain : public QWidget, public MainWindowHost {
   // The request intake; the list panel hands it its views.
   void setRequestIntakeHooks(RequestIntake::Hooks hooks);
   RequestIntake* requestIntake() { return intake_.get(); }
+  // Takes every queued request line in now (with `showRows` false only into the list).
+  void takeQueuedRequests(bool showRows);
 
   // --- controls, as the window's design names them ---
   QWidget* pLineContainer = nullptr;
@@ -239,6 +246,7 @@ class frmMain : public QWidget, public MainWindowHost {
   QTimer tmrSkinReload, tmrSpinDisks, tmrCheckAudio, tmrMenuIgnore, tmrHScroll, tmrSidebarHover;
   QTimer tmrSlide;  // the strip's slide to its new place
   QTimer tmrImportProbe;
+  QTimer tmrRequests;  // takes the queued request lines in, a slice at each tick
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

@@ -159,8 +159,8 @@ void frmMain::Update(int32_t noLoad) {
   step(prefix, [&] {
     minX = o.VisibleLines * kLineWidth + (o.PlaylistPlayerShown == 1 ? kPlaylistExtra : kMixerPlace) +
            2 * kSidebarWidth + 1;
-    const int preview = (ctlKaraoke1->y() + ctlKaraoke1->height() + kPreviewMargin) *
-                        (1 - m::SeparateWindows) * o.SearchPanelShown;
+    const bool withPreview = m::SeparateWindows != 1 && o.SearchPanelShown == 1;
+    const int preview = withPreview ? ctlKaraoke1->y() + ctlKaraoke1->height() + kPreviewMargin : 0;
     minY = preview + kBandHeight;
     if (o.ExtraLines > 0) {
       minY += kScrollBarHeight;

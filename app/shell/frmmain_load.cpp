@@ -293,10 +293,10 @@ bool frmMain::Form_Load() {
   });
   // 23.
   s([&] {
-    m::SeparateWindows = m::TrimBlanks(m::GetSetting(QStringLiteral("Settings"),
-                                                     QStringLiteral("Separate Windows"),
-                                                     QStringLiteral("0")))
-                             .toInt();
+    // 1 means separate windows; anything else stored is the single window.
+    const QString stored = m::TrimBlanks(
+        m::GetSetting(QStringLiteral("Settings"), QStringLiteral("Separate Windows"), QStringLiteral("0")));
+    m::SeparateWindows = stored.toInt() == 1 ? 1 : 0;
   });
   // 24. The panels in use: the separate windows', or this window's.
   s([&] {
@@ -405,10 +405,13 @@ void frmMain::tmrSkinReload_Timer() {
       const int w = zelGetRegInt("Main Window Width", 1024) / kTwipsPerPixel;
       const int h = zelGetRegInt("Main Window Height", 0) / kTwipsPerPixel;
       const int state = zelGetRegInt("Main Window", 0);
-      move(left, top);
+      // Kept on the monitors: a stored size larger than they are, or a place off them (a damaged
+      // setting, a monitor since gone), is not taken.
+      const QRect placed = m::WithinMonitors(QRect(left, top, w, h), QSize(minX, minY));
+      move(placed.topLeft());
       // With the lists off the window is only the lines band: their height waits for their return.
-      if (listsHidden() && h > maxY) heightWithLists = h;
-      resize(std::max(w, minX), std::max(h, minY));
+      if (listsHidden() && placed.height() > maxY) heightWithLists = placed.height();
+      resize(placed.width(), placed.height());
       setWindowState(state == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
     });
     step(prefix, [&] {

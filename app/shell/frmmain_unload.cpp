@@ -141,6 +141,8 @@ void frmMain::ShutDown() {
     status(QStringLiteral("Shutting Down Server Thread"));
     engine_.stopServer(1);
   });
+  // The requests of the last poll that were not taken in yet go into the list before it is saved.
+  s(12, [&] { takeQueuedRequests(false); });
   // 13. Players save their state before their engine slots go.
   s(13, [&] {
     status(QStringLiteral("Saving Line Settings"));

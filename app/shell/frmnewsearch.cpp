@@ -106,8 +106,9 @@ void frmNewSearch::Form_Load() {
     // The first height is the least one: it never depends on where the main window sits.
     const int w = std::max(settingPixels(kWidth, kDefaultWidth), kMinWidth);
     const int h = std::max(settingPixels(kHeight, kMinHeight), kMinHeight);
-    move(left, top);
-    resize(w, h);
+    const QRect placed = m::WithinMonitors(QRect(left, top, w, h), QSize(kMinWidth, kMinHeight));
+    move(placed.topLeft());
+    resize(placed.size());
 
     // Only a maximised window is restored as such: one left minimised would come back with no
     // button and no taskbar entry to bring it up again.

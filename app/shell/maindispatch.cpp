@@ -96,7 +96,7 @@ intptr_t MainDispatch::route(uint32_t msg, intptr_t w, intptr_t l, std::string_v
       ErrorNotice n{};
       std::memcpy(&n, payload.data(), std::min(payload.size(), sizeof n));
       m::ErrorNoticeCopy = n;
-      m::ShowMessage(narrowText(std::string_view(n.text, sizeof n.text), sizeof n.text), n.kind);
+      m::ShowNotice(narrowText(std::string_view(n.text, sizeof n.text), sizeof n.text), n.kind);
       return 0;
     }
     case ZM_EXTAPP_NOT_FOUND:

@@ -16,10 +16,12 @@
 #include <unistd.h>
 
 #include "app/shell/formwindow.h"
+#include "app/shell/frmmain.h"
 #include "app/shell/frmstartup.h"
 #include "app/shell/mounts.h"
 #include "app/common/filedialogs.h"
 #include "app/common/helpsite.h"
+#include "app/widgets/darktaskdialog.h"
 #include "platform/core/paths.h"
 
 namespace zel::app::mdlAPI {
@@ -85,6 +87,11 @@ void TagEditStateRecord::copyBackTo(LineRecord& line) const {
 int32_t LoadList(int32_t list) {
   static const char* const kFiles[3] = {"/queue.dat", "/requests.dat", "/playlist.dat"};
   if (list < 0 || list > 2) return -1;
+  // Requests of a poll that is still coming in are saved once at its end: what they filed so far
+  // goes to the file first, or reading it would drop them.
+  if (list == 1)
+    if (frmMain* w = frmMain::instance())
+      if (RequestIntake* intake = w->requestIntake()) intake->saveTaken();
   const int32_t r = queLoad(list);
   // A file that could not be read (another program's, or unreadable) must not be replaced by
   // what the store holds now.
@@ -187,6 +194,10 @@ void ExitWithFailure() {
   std::fflush(nullptr);
   ::_exit(1);  // engine threads may still run: no static teardown under them
 }
+
+int32_t SearchListFontSizeInRange(int32_t stored) { return stored >= 8 && stored <= 18 ? stored : 0; }
+
+int32_t PlaylistFontSizeInRange(int32_t stored) { return stored >= 8 && stored <= 18 ? stored : 12; }
 
 void GuardedStep(const QString& logPrefix, const std::function<void()>& step) {
   try {
@@ -387,6 +398,17 @@ void ShowMessage(const QString& text, int32_t kind, int32_t) {
   } else {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   }
+}
+
+void ShowNotice(const QString& text, int32_t kind) {
+  const QString word = kind == 1 ? QStringLiteral("Zel Warning") : QStringLiteral("Zel Error");
+  LogInfo(word + QStringLiteral(": ") + text);
+  widgets::TaskDialogContent c;
+  c.title = QStringLiteral("Quintaro Studio: ") + word;
+  c.instruction = word;
+  c.text = text;
+  c.icon = widgets::TaskDialogContent::Icon::Warning;
+  widgets::showJoiningNotice(c);
 }
 
 void ShowAbout() {

@@ -203,6 +203,12 @@ void ClearCurrentSinger();
 
 // --- settings and log ---
 
+// The list font sizes, as read from the settings: the list panel's "Search List Font Size" is 0
+// (fixed columns) or 8 to 18 points, the playlist's "Playlist Font Size" 8 to 18; anything else
+// stored gives the default (0, 12).
+int32_t SearchListFontSizeInRange(int32_t stored);
+int32_t PlaylistFontSizeInRange(int32_t stored);
+
 QString GetSetting(const QString& section, const QString& key, const QString& defaultValue);
 int32_t SaveSetting(const QString& section, const QString& key, const QString& value);
 void LogInfo(const QString& text);
@@ -264,10 +270,18 @@ int32_t maxPossibleLinesForWidth(int monitorWidth);
 int32_t PrimaryMonitorWidth();
 // Tests replace the system's screens with their own list (entries 1..n; null restores).
 void SetMonitorSource(std::function<std::vector<MonitorEntry>()> source);
+// A window's stored place and size brought onto the monitors: no larger than the area they cover
+// together (but not below `least`), moved to lie within it, and onto the primary monitor when it
+// would meet none of them.
+QRect WithinMonitors(const QRect& stored, QSize least = {});
 
 // --- boxes and dialogs ---
 
 void ShowMessage(const QString& text, int32_t kind, int32_t ignored = 0);
+// The engine's notices (ZM_ERROR_TEXT) come from its threads whenever something goes wrong, many
+// at a time in a bad moment: logged, and shown as ShowMessage's box would show them, in one box
+// that does not wait and that later notices of the same kind join.
+void ShowNotice(const QString& text, int32_t kind);
 void ShowAbout();
 void LaunchHelp();
 QString OpenFileDialog(QWidget* owner, const QString& filter, const QString& title,

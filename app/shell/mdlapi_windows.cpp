@@ -58,6 +58,25 @@ void RefreshMonitorList() {
   if (found.size() == 1) MultiMonitor = 0;
 }
 
+QRect WithinMonitors(const QRect& stored, QSize least) {
+  RefreshMonitorList();
+  QRect area, primary;
+  auto rectOf = [](const MonitorEntry& m) { return QRect(m.left, m.top, m.right - m.left, m.bottom - m.top); };
+  for (size_t i = 1; i < Monitors.size(); ++i) {
+    const QRect r = rectOf(Monitors[i]);
+    area = area.united(r);
+    if (primary.isNull() || Monitors[i].primary == 1) primary = r;  // the first one, unless one is primary
+  }
+  if (area.isEmpty()) return stored;
+  const QSize size(std::max(std::min(stored.width(), area.width()), least.width()),
+                   std::max(std::min(stored.height(), area.height()), least.height()));
+  QRect placed(keepRectInArea(QRect(stored.topLeft(), size), area), size);
+  bool onOne = false;
+  for (size_t i = 1; i < Monitors.size() && !onOne; ++i) onOne = rectOf(Monitors[i]).intersects(placed);
+  if (!onOne) placed.moveTopLeft(primary.topLeft());
+  return placed;
+}
+
 int32_t PrimaryMonitorHeight() {
   const MonitorEntry* m = primaryMonitor();
   return m ? m->bottom - m->top : 0;

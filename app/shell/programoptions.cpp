@@ -1,6 +1,8 @@
 #include "app/shell/programoptions.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace zel::app {
 
@@ -108,6 +110,72 @@ constexpr Default kDefaults[] = {
 constexpr const char* kTagLines[4] = {"Line %X", "%G", "%A", "%T"};
 constexpr const char* kNoTagLines[4] = {"Line %X", "%D2", "%D1", "%F"};
 
+struct Range {
+  int32_t ProgramOptions::*field;
+  const char* name;
+  int32_t least, most;
+};
+
+constexpr int32_t kColour = 0xFFFFFF;
+#define ZEL_FLAG(name) {&ProgramOptions::name, #name, 0, 1}
+#define ZEL_RANGE(name, least, most) {&ProgramOptions::name, #name, least, most}
+
+// What the options' own controls offer. Left out: the reserved fields (nobody reads them),
+// MasterMono and MidiInputDevice (every value has a meaning: stereo, no such device), and the
+// fields the fixes of every start bring into range themselves (VisibleLines,
+// DefaultTriggerMode, SmallerPreview, EqBandMeters).
+constexpr Range kRanges[] = {
+    ZEL_RANGE(AutoFadeSpeed, 0, 4),        ZEL_FLAG(ExtAppAutoPause),
+    ZEL_FLAG(PreviewDeviceEnabled),        ZEL_FLAG(SkipLeadingSilence),
+    ZEL_RANGE(SilenceThreshold, 10, 90),   ZEL_RANGE(ReopenMode, 0, 2),
+    ZEL_FLAG(AutoPlayDropped),             ZEL_FLAG(RefuseDropWhilePlaying),
+    ZEL_FLAG(TriggerSkipsEmpty),           ZEL_FLAG(SearchPanelShown),
+    ZEL_RANGE(CueMode, 0, 2),              ZEL_FLAG(AutoClearLine),
+    ZEL_FLAG(PreviewMaximize),             ZEL_FLAG(PreviewDeviceAutoOff),
+    ZEL_RANGE(AgcMode, 0, 2),              ZEL_FLAG(EqDbRange),
+    ZEL_RANGE(ColorNormalItem, 0, kColour), ZEL_RANGE(ColorLed, 0, kColour),
+    ZEL_RANGE(ColorSelectedItem, 0, kColour), ZEL_RANGE(ColorSelectionBack, 0, kColour),
+    ZEL_FLAG(ColorByFileType),             ZEL_RANGE(ColorKaraokeFile, 0, kColour),
+    ZEL_RANGE(ColorVideoFile, 0, kColour), ZEL_FLAG(PreviewMono),
+    ZEL_FLAG(PitchMode),                   ZEL_RANGE(PitchRange, 0, 3),
+    ZEL_RANGE(FftOverlap, 0, 4),           ZEL_RANGE(ConfirmExit, 0, 2),
+    ZEL_RANGE(TriggerLevelDb, -24, -3),    ZEL_RANGE(TriggerSeconds, 1, 10),
+    ZEL_FLAG(TriggerMethod),               ZEL_FLAG(TriggerEnsureAudible),
+    ZEL_FLAG(TriggerFadeOut),              ZEL_FLAG(NoGapKillerKaraoke),
+    ZEL_FLAG(PlaylistPlayerShown),         ZEL_FLAG(ExtAppShowStatus),
+    ZEL_FLAG(NewRequestsOnTop),            ZEL_RANGE(ColorFocus, 0, kColour),
+    ZEL_FLAG(IndexZipId3),                 ZEL_FLAG(HideSingerNumbers),
+    ZEL_RANGE(ExtraLines, 0, kMostLines - 3), ZEL_FLAG(HideHScroll),
+    ZEL_FLAG(ShowCrossfader),              ZEL_FLAG(CountdownReflectsTrigger),
+    ZEL_RANGE(AnalyzerStyle, 0, 5),        ZEL_FLAG(ShowLockButton),
+    ZEL_FLAG(NoDoubleClickWhilePlaying),   ZEL_RANGE(PreviewMutesMain, 0, 2),
+    ZEL_RANGE(ExtAppBackupTrigger, 0, 2),  ZEL_FLAG(RemoveOnUseQueue),
+    ZEL_FLAG(RemoveOnUseOther),            ZEL_FLAG(ExtAppMediaKey),
+    ZEL_FLAG(AnalyzerPeakHold),            ZEL_FLAG(SuggestionsOnQueueAdd),
+    ZEL_FLAG(SuggestionThumbnails),        ZEL_FLAG(AutoSaveSingers),
+    ZEL_FLAG(MidiLights),                  ZEL_FLAG(MidiInput),
+    ZEL_FLAG(RequestAppKaraokeScreen),     ZEL_FLAG(RequestAppNoVerify),
+    ZEL_FLAG(RequestAppUpcoming),          ZEL_FLAG(IndexId3),
+    ZEL_FLAG(Upscale48k),
+};
+#undef ZEL_FLAG
+#undef ZEL_RANGE
+
+int32_t defaultOf(int32_t ProgramOptions::*field) {
+  for (const Default& d : kDefaults)
+    if (d.field == field) return d.value;
+  return 0;
+}
+
+// A template holds text: a control character is damage.
+bool damagedText(const char* field, size_t width) {
+  for (size_t i = 0; i < width; ++i) {
+    const auto c = static_cast<unsigned char>(field[i]);
+    if ((c > 0 && c < 0x20) || c == 0x7F) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 EngineOptions engineShare(const ProgramOptions& o) {
@@ -152,6 +220,28 @@ void resetToDefaults(ProgramOptions& o, int maxVisibleLines) {
   setPaddedText(o.NoTagTitleLine, 20, "%D1 - %F");
 }
 
+std::vector<std::string> bringIntoRange(ProgramOptions& o) {
+  std::vector<std::string> fixed;
+  for (const Range& r : kRanges) {
+    const int32_t v = o.*r.field;
+    if (v >= r.least && v <= r.most) continue;
+    o.*r.field = defaultOf(r.field);
+    fixed.push_back(std::string(r.name) + " " + std::to_string(v) + " -> " + std::to_string(o.*r.field));
+  }
+  auto text = [&](char* field, const char* name, const char* value) {
+    if (!damagedText(field, 20)) return;
+    setPaddedText(field, 20, value);
+    fixed.push_back(std::string(name) + " -> \"" + value + "\"");
+  };
+  for (int i = 0; i < 4; ++i) {
+    text(o.TagDisplayLines[i], "TagDisplayLines", kTagLines[i]);
+    text(o.NoTagDisplayLines[i], "NoTagDisplayLines", kNoTagLines[i]);
+  }
+  text(o.TagTitleLine, "TagTitleLine", "%A - %T");
+  text(o.NoTagTitleLine, "NoTagTitleLine", "%D1 - %F");
+  return fixed;
+}
+
 void applyStartFixes(ProgramOptions& o, const StartFixInputs& in, const LogLine& log) {
   o.SmallerPreview = o.SmallerPreview % 2;  // C++ keeps the sign of the value, as wanted
   if (o.DefaultTriggerMode < 0 || o.DefaultTriggerMode > 4 || o.DefaultTriggerMode == 3)
@@ -164,6 +254,8 @@ void applyStartFixes(ProgramOptions& o, const StartFixInputs& in, const LogLine&
   if (in.waveOutDevices == 1) o.PreviewDeviceEnabled = 0;
   if (o.VisibleLines > in.maxVisibleLines) o.VisibleLines = in.maxVisibleLines;
   if (o.VisibleLines < 3) o.VisibleLines = 3;
+  // The lines in all are at most kMostLines, as the layout dialog and the wizard keep them.
+  if (o.ExtraLines > kMostLines - o.VisibleLines) o.ExtraLines = kMostLines - o.VisibleLines;
 }
 
 int32_t loadProgramOptions(ProgramOptions& o, ZelWindow window) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/zel.h"
 
@@ -46,13 +47,25 @@ int maxVisibleLinesForWidth(int monitorWidth, bool playlistPlayerShown);
 // Every field with a default gets it; fields without one keep their value. Does not save.
 void resetToDefaults(ProgramOptions& o, int maxVisibleLines);
 
+// Deck lines in all (visible and extra), at most.
+constexpr int32_t kMostLines = 20;
+
+// A stored record read back: every field outside the range its controls offer (a flag other
+// than 0 and 1, an index past its list, a colour of more than 24 bits, a template with control
+// characters) takes its default. Returns one line per field so mended ("Name value -> default").
+std::vector<std::string> bringIntoRange(ProgramOptions& o);
+// More fields than this out of range: the record is not the user's choice but damage, and is
+// reset as a whole.
+constexpr size_t kMostMendedFields = 4;
+
 struct StartFixInputs {
   bool crashDialogNoReindex = false;  // the last run ended badly and the user chose not to re-index
   int waveOutDevices = 2;
   int maxVisibleLines = 12;
 };
 using LogLine = std::function<void(const std::string&)>;
-// The fixes applied after every load; the caller saves afterwards.
+// The fixes applied after every load; the caller saves afterwards. The extra lines are kept to
+// kMostLines in all.
 void applyStartFixes(ProgramOptions& o, const StartFixInputs& in, const LogLine& log);
 
 // Hands the record to the engine with the message window: the engine's result (0 loaded, -1

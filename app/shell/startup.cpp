@@ -129,8 +129,23 @@ void recordStart() {
 
 int32_t loadOptionsAtStart(ProgramOptions& o, ZelWindow window, MainEngine& engine, int defaultVisibleLines,
                            const OptionsLoadHooks& hooks) {
-  const int32_t r = engine.loadOptions(o, window);
-  if (r == 0) return r;
+  int32_t r = engine.loadOptions(o, window);
+  if (r == 0) {
+    // A value out of its range (a damaged file, another program's record of the right size) is
+    // mended; a record with many of them is damage as a whole, and gets the notice.
+    const std::vector<std::string> mended = bringIntoRange(o);
+    if (mended.empty()) return r;
+    for (const std::string& m : mended)
+      mdlAPI::LogInfo(QStringLiteral("Option out of range: ") + QString::fromStdString(m));
+    if (mended.size() <= kMostMendedFields) {
+      engine.saveOptions(o);
+      return r;
+    }
+    mdlAPI::LogInfo(QStringLiteral("The stored options are damaged (%1 fields out of range): reset to defaults")
+                        .arg(mended.size()));
+    o = ProgramOptions{};  // nothing of the damage is kept, not even in the fields a reset leaves
+    r = -2;
+  }
   resetToDefaults(o, defaultVisibleLines);
   engine.saveOptions(o);
   if (hooks.beforeBox) hooks.beforeBox();

@@ -49,7 +49,7 @@ void buildFilePatterns();
 
 // What the options load shows once it has reset the options: first `beforeBox` (the start hides
 // its splash), then the first-run wizard when none were stored (-1), or the reset notice when the
-// stored record had another size (-2).
+// stored record had another size or was damaged (-2).
 struct OptionsLoadHooks {
   std::function<void()> beforeBox;
   std::function<void()> showWizard;
@@ -57,9 +57,11 @@ struct OptionsLoadHooks {
 };
 // The main window's load of the options: through `engine`, with the window that receives every
 // engine message. When none (or another size) were stored they get their defaults, with
-// `defaultVisibleLines` lines, are saved at once, and the wizard or the notice shows. Returns the
-// load result. The fixes of every start come later in the load (applyStartFixes), once the crash
-// dialog has answered.
+// `defaultVisibleLines` lines, are saved at once, and the wizard or the notice shows. A stored
+// record has its fields brought into range (bringIntoRange) and saved; one with more than
+// kMostMendedFields out of range is reset as one of another size. Returns the load result (-2
+// for a reset damaged record). The fixes of every start come later in the load
+// (applyStartFixes), once the crash dialog has answered.
 int32_t loadOptionsAtStart(ProgramOptions& o, ZelWindow window, MainEngine& engine, int defaultVisibleLines,
                            const OptionsLoadHooks& hooks = {});
 // The "Options Reset to Defaults" notice, owned by the window.

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QPointer>
 #include <QWindow>
+#include <map>
 
 #include "app/widgets/darkpalette.h"
 
@@ -159,6 +161,39 @@ QPushButton* DarkTaskDialog::button(int id) const {
 void DarkTaskDialog::reject() {
   answer_ = content_.escapeButton;
   QDialog::reject();
+}
+
+void showJoiningNotice(const TaskDialogContent& notice) {
+  static std::map<QString, QPointer<DarkTaskDialog>> open;
+  QPointer<DarkTaskDialog>& box = open[notice.title];
+  if (box) {
+    const int joined = box->property("joined").toInt() + 1;
+    box->setProperty("joined", joined);
+    if (joined < kJoinedNotices) {
+      QString text = box->property("texts").toString() + QStringLiteral("\n\n") + notice.text;
+      box->setProperty("texts", text);
+      box->textLabel()->setText(text);
+    } else {
+      box->textLabel()->setText(box->property("texts").toString() +
+                                QStringLiteral("\n\n(and %1 more)").arg(joined - kJoinedNotices + 1));
+    }
+    box->adjustSize();
+    return;
+  }
+  TaskDialogContent c = notice;
+  c.stayOnTop = true;
+  c.systemModal = false;
+  if (c.buttons.empty()) {
+    c.buttons = {{1, QStringLiteral("OK")}};
+    c.defaultButton = c.escapeButton = 1;
+  }
+  box = new DarkTaskDialog(c, nullptr);
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setAttribute(Qt::WA_ShowWithoutActivating);  // the keys stay where the host is typing
+  box->setProperty("joined", 0);
+  box->setProperty("texts", notice.text);
+  box->show();
 }
 
 }  // namespace widgets

@@ -59,4 +59,11 @@ class DarkTaskDialog : public QDialog {
   std::vector<std::pair<int, QPushButton*>> buttons_;
 };
 
+// A notice that asks for no answer and does not wait: one box per title, above the other windows
+// and owned by none (so that a disabled window cannot take its button); a notice of the same
+// title while it shows joins its text, the first kJoinedNotices in full and the rest as a count,
+// so that a stream of them stays one box of a readable size.
+constexpr int kJoinedNotices = 10;
+void showJoiningNotice(const TaskDialogContent& notice);
+
 }  // namespace widgets

@@ -12,10 +12,14 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
-#include <QSaveFile>
+#include <QFile>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "app/widgets/textfit.h"
 
@@ -52,6 +56,13 @@ QString flagsOf(const QWidget* w) {
   return f.isEmpty() ? QStringLiteral("-") : f;
 }
 
+// A box that hides what is typed (a password) hides it from the map too: a fixed mask when it
+// holds text, so a script still sees whether it was filled in.
+QString lineEditValue(const QLineEdit* e) {
+  if (e->echoMode() == QLineEdit::Normal) return e->text();
+  return e->text().isEmpty() ? QString() : QStringLiteral("********");
+}
+
 QString valueOf(const QWidget* w) {
   if (w->isWindow()) return w->windowTitle();
   if (auto* c = qobject_cast<const QCheckBox*>(w))
@@ -59,7 +70,7 @@ QString valueOf(const QWidget* w) {
   if (auto* r = qobject_cast<const QRadioButton*>(w)) return QString::number(r->isChecked() ? 1 : 0);
   if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
   if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
-  if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return lineEditValue(e);
   if (auto* s = qobject_cast<const QAbstractSlider*>(w)) return QString::number(s->value());
   if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
   if (auto* v = qobject_cast<const QAbstractItemView*>(w))
@@ -169,13 +180,24 @@ MapWriter& writer() {
   return w;
 }
 
+// The map is the user's alone (it shows what they type): a temporary file made 0600 beside it is
+// renamed over it, so neither a new map nor a rewritten one is ever readable by others.
 void writeMap() {
   MapWriter& w = writer();
   if (w.path.isEmpty()) return;
-  QSaveFile f(w.path);
-  if (!f.open(QIODevice::WriteOnly)) return;
-  f.write(uiMapText().toUtf8());
-  f.commit();
+  const QByteArray target = QFile::encodeName(w.path);
+  QByteArray temp = target + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // 0600
+  if (fd < 0) return;
+  const QByteArray text = uiMapText().toUtf8();
+  bool ok = true;
+  for (qsizetype done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.constData() + done, static_cast<size_t>(text.size() - done));
+    if (n > 0) done += n;
+    else ok = n < 0 && errno == EINTR;
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temp.constData(), target.constData()) != 0) ::unlink(temp.constData());
 }
 
 }  // namespace

@@ -29,8 +29,11 @@ class SeparateSearchTest : public ::testing::Test, private AppFirst {
     m::ShuttingDown = 0;
     maintest::defaultOptions();
     owner.move(200, 100);
+    // A desktop the stored places fit on (the offscreen screen is smaller than the windows).
+    m::SetMonitorSource([] { return std::vector<m::MonitorEntry>{{nullptr, 0, 0, 2560, 1440, 1}}; });
   }
   void TearDown() override {
+    m::SetMonitorSource(nullptr);
     m::ShuttingDown = 0;
     clearGeometry();
     zel::app::formFactories() = {};
@@ -108,7 +111,10 @@ TEST_F(SeparateSearchTest, StoredPlaceIsKeptAndSmallSizesGrow) {
   } cases[] = {
       {"1500", "7500", "14250", "4980", QRect(100, 500, 950, 332)},
       {"1500", "7500", "3000", "1500", QRect(100, 500, 750, 332)},   // 200 x 100 grows
-      {"-300", "0", "18000", "6000", QRect(-20, 0, 1200, 400)},
+      {"-300", "0", "18000", "6000", QRect(0, 0, 1200, 400)},  // onto the monitor
+      // Larger than the monitors, or far off them: kept within them.
+      {"1500", "7500", "2147483647", "2147483647", QRect(0, 0, 2560, 1440)},
+      {"-2147483648", "2147483647", "14250", "4980", QRect(0, 1108, 950, 332)},
       {"junk", "", "x", "", QRect(0, 512, 750, 332)},  // not numbers are 0; empty ones are not stored
   };
   for (const Case& c : cases) {

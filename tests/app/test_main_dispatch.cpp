@@ -5,7 +5,11 @@
 #include <cstring>
 #include <memory>
 
+#include <QApplication>
+#include <QLabel>
+
 #include "app/shell/maindispatch.h"
+#include "app/widgets/darktaskdialog.h"
 #include "tests/app/main_fixture.h"
 
 namespace m = zel::app::mdlAPI;
@@ -366,19 +370,43 @@ TEST_F(MainDispatchTest, MenuLoopKeepsClicksBlockedFor300msAfterAMenuCloses) {
 }
 
 TEST_F(MainDispatchTest, TextMessages) {
+  // The engine's notices wait for no answer: one box of each kind, which later notices join, and
+  // nothing that holds the program up (no box that waits).
   shelltest::RecordedBoxes boxes;
-  for (int32_t kind : {1, 2}) {
+  auto notices = [](const char* title) {
+    QList<widgets::DarkTaskDialog*> found;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<widgets::DarkTaskDialog*>(t);
+          d && d->isVisible() && d->windowTitle() == QString::fromLatin1(title))
+        found << d;
+    return found;
+  };
+  auto notice = [&](const std::string& text, int32_t kind) {
     ErrorNotice n{};
-    std::strcpy(n.text, "Can't open the file");
-    n.text[30] = 'X';  // after the NUL: not shown
+    std::strncpy(n.text, text.c_str(), sizeof n.text - 1);
+    n.text[sizeof n.text - 2] = 'X';  // after the NUL: not shown
     n.kind = kind;
     send(ZM_ERROR_TEXT, 0, 0, std::string_view(reinterpret_cast<const char*>(&n), sizeof n));
     EXPECT_EQ(m::ErrorNoticeCopy.kind, kind);
-  }
-  ASSERT_EQ(shelltest::boxes().size(), 2u);
-  EXPECT_EQ(shelltest::boxes()[0].title, "Quintaro Studio: Zel Warning");
-  EXPECT_EQ(shelltest::boxes()[0].text, "Can't open the file");
-  EXPECT_EQ(shelltest::boxes()[1].title, "Quintaro Studio: Zel Error");
+  };
+  notice("Can't open the file", 1);
+  notice("Can't open the file", 2);
+  const QList<widgets::DarkTaskDialog*> warning = notices("Quintaro Studio: Zel Warning");
+  ASSERT_EQ(warning.size(), 1);
+  EXPECT_EQ(warning[0]->textLabel()->text(), QStringLiteral("Can't open the file"));
+  EXPECT_EQ(warning[0]->instructionLabel()->text(), QStringLiteral("Zel Warning"));
+  EXPECT_FALSE(warning[0]->isModal());
+  // A stream of skipped requests during a show: still one box, the first ten in full.
+  for (int i = 1; i <= 40; ++i) notice("A request was skipped (request " + std::to_string(i) + ")", 2);
+  const QList<widgets::DarkTaskDialog*> error = notices("Quintaro Studio: Zel Error");
+  ASSERT_EQ(error.size(), 1);
+  const QString text = error[0]->textLabel()->text();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Can't open the file\n\nA request was skipped (request 1)"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("(request 9)")));
+  EXPECT_FALSE(text.contains(QStringLiteral("(request 10)")));
+  EXPECT_TRUE(text.endsWith(QStringLiteral("(and 31 more)"))) << text.toStdString();
+  EXPECT_TRUE(shelltest::boxes().empty()) << "no box that waits";
+  for (auto* d : warning + error) d->close();
 
   // Renamed: both names cut to 30 characters and blank-filled, every deck told.
   calls().clear();

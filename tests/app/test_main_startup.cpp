@@ -453,6 +453,23 @@ TEST_F(MainStartTest, StagedFinish) {
   zelSetRegInt("Main Window", 0);
 }
 
+// A stored place larger than the monitors or off them (a damaged settings file, a monitor since
+// gone) is not taken: the window comes up on the monitor, at most its size.
+TEST_F(MainStartTest, AStoredPlaceOffTheMonitorsIsNotTaken) {
+  m::SetMonitorSource([] { return std::vector<m::MonitorEntry>{{nullptr, 0, 0, 1920, 1200, 1}}; });
+  zelSetRegInt("Main Window Left", -2147483647);
+  zelSetRegInt("Main Window Top", 2147483647);
+  zelSetRegInt("Main Window Width", 2147483647);
+  zelSetRegInt("Main Window Height", 14400);
+  zelSetRegInt("Main Window", 0);
+  ASSERT_TRUE(w->Form_Load());
+  w->tmrSkinReload_Timer();  // 1: shown where it was left
+  EXPECT_EQ(w->pos(), QPoint(0, 240));
+  EXPECT_EQ(w->size(), QSize(1920, 960));
+  finishStart();
+  EXPECT_EQ(w->width(), 1920);
+}
+
 namespace {
 
 // Where the blocks stand when the window is first shown (its first frame).

@@ -4,11 +4,14 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
+#include <QPushButton>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWheelEvent>
+#include <array>
 
 #include "app/shell/windowprocs.h"
+#include "app/widgets/darktaskdialog.h"
 #include "platform/core/fileio.h"
 #include "app/widgets/markedclick.h"
 #include "tests/app/main_fixture.h"
@@ -43,6 +46,11 @@ class MainTimersTest : public ::testing::Test, protected AppFirst {
     w.reset();
     m::SaveSetting(u("Settings"), u("Search Keep Disks Spinning"), u("1"));
     m::SaveSetting(u("Settings"), u("External App Enabled"), u("0"));
+  }
+  // A request line as the link hands it over, and the window's intake of it.
+  void request(const std::string& line) {
+    w->AddWebRequest(line);
+    ASSERT_TRUE(shelltest::processUntil([&] { return w->requestIntake()->queuedCount() == 0; }));
   }
   void setFolders(const QString& text) {
     const std::u16string t = text.toStdU16String();
@@ -337,8 +345,8 @@ TEST_F(MainTimersTest, APictureTheHostSentReloadsTheSavedSingers) {
   m::Options.RequestAppNoVerify = 1;
   plat::makeDirectories(zel::engine().dataFolder() + "/Profiles/WebTemp");
   calls().clear();
-  w->AddWebRequest(zeltest::requestLine("101", "1700000000", "u7", "", "https://pics.svc.test/eve.jpg", "Eve", "0",
-                                        "FROMDJ"));
+  request(zeltest::requestLine("101", "1700000000", "u7", "", "https://pics.svc.test/eve.jpg", "Eve", "0",
+                               "FROMDJ"));
   m::Options.RequestAppNoVerify = verify;
   EXPECT_GE(sngGetSingerID(u"Eve"), 0);
   EXPECT_EQ(maintest::countOf("panel.LoadSingers"), 1) << "the new singer shows at once";
@@ -348,22 +356,29 @@ TEST_F(MainTimersTest, APictureTheHostSentReloadsTheSavedSingers) {
 }
 
 TEST_F(MainTimersTest, TheServicesNoticesShareOneBoxThatDoesNotWait) {
+  auto notices = [] {
+    QList<widgets::DarkTaskDialog*> found;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<widgets::DarkTaskDialog*>(t); d && d->isVisible() && d->windowTitle() == u("Server Message"))
+        found << d;
+    return found;
+  };
   // Typed by a guest as much as sent by the service: the intake goes on while the box shows.
-  w->AddWebRequest(zeltest::requestLine("1", "0", "", "", "", "Server Message", "0", "Maintenance at 2"));
-  w->AddWebRequest(zeltest::requestLine("2", "0", "", "", "", "Server Message", "0", "Back at 3"));
-  const QList<QMessageBox*> boxes = w->findChildren<QMessageBox*>();
+  request(zeltest::requestLine("1", "0", "", "", "", "Server Message", "0", "Maintenance at 2"));
+  request(zeltest::requestLine("2", "0", "", "", "", "Server Message", "0", "Back at 3"));
+  const QList<widgets::DarkTaskDialog*> boxes = notices();
   ASSERT_EQ(boxes.size(), 1);
-  EXPECT_EQ(boxes[0]->windowTitle(), u("Server Message"));
   EXPECT_FALSE(boxes[0]->isModal());
-  EXPECT_EQ(boxes[0]->text(), u("Maintenance at 2\n\nBack at 3"));
-  EXPECT_TRUE(boxes[0]->informativeText().startsWith(u("Message from "))) << boxes[0]->informativeText().toStdString();
-  boxes[0]->close();
-  EXPECT_TRUE(shelltest::processUntil([&] { return w->findChildren<QMessageBox*>().isEmpty(); }));
+  EXPECT_EQ(boxes[0]->textLabel()->text(), u("Maintenance at 2\n\nBack at 3"));
+  ASSERT_NE(boxes[0]->footerLabel(), nullptr);
+  EXPECT_TRUE(boxes[0]->footerLabel()->text().startsWith(u("Message from "))) << boxes[0]->footerLabel()->text().toStdString();
+  boxes[0]->button(1)->click();
+  EXPECT_TRUE(shelltest::processUntil([&] { return notices().isEmpty(); }));
   // A notice after the box was closed opens a box of its own.
-  w->AddWebRequest(zeltest::requestLine("3", "0", "", "", "", "Server Message", "0", "Closing now"));
-  const QList<QMessageBox*> again = w->findChildren<QMessageBox*>();
+  request(zeltest::requestLine("3", "0", "", "", "", "Server Message", "0", "Closing now"));
+  const QList<widgets::DarkTaskDialog*> again = notices();
   ASSERT_EQ(again.size(), 1);
-  EXPECT_EQ(again[0]->text(), u("Closing now"));
+  EXPECT_EQ(again[0]->textLabel()->text(), u("Closing now"));
   again[0]->close();
 }
 
@@ -381,8 +396,53 @@ TEST_F(MainTimersTest, ListsCountAsLoadedOnlyWhenTheirFileWasRead) {
 
   // The request intake files nothing into a request list this run has not loaded.
   const int before = queGetCount(1);
-  w->AddWebRequest("1\t1700000000\tuid1\t\t\t\t\t2F6D2F612E6D7033\t426F62\t0\t");
+  request("1\t1700000000\tuid1\t\t\t\t\t2F6D2F612E6D7033\t426F62\t0\t");
   EXPECT_EQ(queGetCount(1), before);
   EXPECT_FALSE(plat::fileExists(requests));
   m::ListLoaded = {};
+}
+
+// One poll of many requests: its lines arrive as one message each, and the window goes on
+// answering while it takes them in; every request lands once, in order, and the list file
+// holds them all afterwards.
+TEST_F(MainTimersTest, ALongPollIsTakenInWhileTheWindowAnswers) {
+  const std::array<int32_t, 3> loaded = m::ListLoaded;
+  m::ListLoaded[1] = 1;
+  queDeleteAll(1);
+  constexpr int kLines = 5000;
+  auto singer = [](int i) { return "Guest " + std::to_string(i); };
+  for (int i = 0; i < kLines; ++i)
+    QMetaObject::invokeMethod(
+        qApp, [this, line = zeltest::requestLine(std::to_string(i + 1), "1700000000", "u" + std::to_string(i), "", "",
+                                                  singer(i), "0", "Song " + std::to_string(i) + " please")] {
+          w->AddWebRequest(line);
+        },
+        Qt::QueuedConnection);
+  // A timer of the window's own, as a click or the map's refresh would be served.
+  int answeredDuring = 0;
+  QTimer probe;
+  probe.setInterval(0);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const int32_t n = queGetCount(1);
+    if (n > 0 && n < kLines) ++answeredDuring;
+    // The list read again from its file in the middle, as a login's end reads it.
+    if (answeredDuring == 2) m::LoadList(1);
+  });
+  probe.start();
+  ASSERT_TRUE(shelltest::processUntil(
+      [&] { return queGetCount(1) == kLines && w->requestIntake()->queuedCount() == 0; }, 120000));
+  probe.stop();
+  EXPECT_GE(answeredDuring, 3) << "the window did not answer while the requests came in";
+  auto singerAt = [](int i) {
+    char16_t name[kZelQueueSingerUnits] = {};
+    queGetSong(1, i, nullptr, nullptr, name, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return plat::utf16ToUtf8(plat::u16view(name, kZelQueueSingerUnits));
+  };
+  for (int i : {0, 1, kLines / 2, kLines - 1}) EXPECT_EQ(singerAt(i), singer(i));
+  ASSERT_EQ(queLoad(1), 0);
+  EXPECT_EQ(queGetCount(1), kLines) << "the list file holds every request";
+  EXPECT_EQ(singerAt(kLines - 1), singer(kLines - 1));
+  queDeleteAll(1);
+  queSave(1);
+  m::ListLoaded = loaded;
 }

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "app/shell/programoptions.h"
 #include "app/shell/startup.h"
@@ -113,4 +116,111 @@ TEST(ProgramOptions, FirstStartThenRestartThroughTheEngine) {
   EXPECT_EQ(zel::app::loadOptionsAtStart(third, 0, zel::app::exportsEngine(), 7), -2);
   EXPECT_EQ(third.CueMode, 0);
   EXPECT_EQ(third.AutoFadeSpeed, 1);
+}
+
+namespace {
+
+ProgramOptions defaults() {
+  ProgramOptions o{};
+  zel::app::resetToDefaults(o, 7);
+  return o;
+}
+
+}  // namespace
+
+TEST(ProgramOptions, AFieldOutOfTheRangeItsControlsOfferTakesItsDefault) {
+  using F = int32_t ProgramOptions::*;
+  struct Case {
+    F field;
+    int32_t stored, after;
+  } cases[] = {
+      {&ProgramOptions::SearchPanelShown, 1630434966, 1},  // a 0/1 field
+      {&ProgramOptions::SearchPanelShown, -1, 1},
+      {&ProgramOptions::SearchPanelShown, 0, 0},
+      {&ProgramOptions::CueMode, 2, 2},
+      {&ProgramOptions::CueMode, 3, 0},
+      {&ProgramOptions::AnalyzerStyle, 5, 5},
+      {&ProgramOptions::AnalyzerStyle, 6, 1},
+      {&ProgramOptions::AutoFadeSpeed, 5, 1},
+      {&ProgramOptions::PitchRange, 3, 3},
+      {&ProgramOptions::ColorLed, 0xFFFFFF, 0xFFFFFF},
+      {&ProgramOptions::ColorLed, 0x1000000, 0xFFA804},
+      {&ProgramOptions::ColorFocus, -5, 0xFFC0C0},
+      {&ProgramOptions::TriggerLevelDb, -24, -24},
+      {&ProgramOptions::TriggerLevelDb, -2, -18},
+      {&ProgramOptions::TriggerSeconds, 0, 3},
+      {&ProgramOptions::SilenceThreshold, 90, 90},
+      {&ProgramOptions::SilenceThreshold, 95, 20},
+      {&ProgramOptions::ExtraLines, 17, 17},
+      {&ProgramOptions::ExtraLines, 18, 2},
+      {&ProgramOptions::PreviewMutesMain, 3, 2},
+      // No range of their own: every value means something, or the start's fixes see to it.
+      {&ProgramOptions::MasterMono, 1234, 1234},
+      {&ProgramOptions::MidiInputDevice, -7, -7},
+      {&ProgramOptions::Reserved184, 77, 77},
+      {&ProgramOptions::DefaultTriggerMode, 7, 7},
+      {&ProgramOptions::VisibleLines, 99, 99},
+  };
+  for (const Case& c : cases) {
+    ProgramOptions o = defaults();
+    o.*c.field = c.stored;
+    const std::vector<std::string> mended = zel::app::bringIntoRange(o);
+    EXPECT_EQ(o.*c.field, c.after) << c.stored;
+    EXPECT_EQ(mended.size(), c.stored == c.after ? 0u : 1u) << c.stored;
+    ProgramOptions expected = defaults();
+    expected.*c.field = c.after;
+    EXPECT_EQ(std::memcmp(&o, &expected, sizeof o), 0) << "only the field changes: " << c.stored;
+  }
+  // A template with a control character is damage; letters of the code page are text.
+  ProgramOptions o = defaults();
+  o.TagDisplayLines[2][3] = '\x07';
+  zel::app::setPaddedText(o.NoTagTitleLine, 20, "\xC9t\xE9 - %F");
+  EXPECT_EQ(zel::app::bringIntoRange(o).size(), 1u);
+  EXPECT_EQ(zel::app::paddedText(o.TagDisplayLines[2], 20), "%A");
+  EXPECT_EQ(zel::app::paddedText(o.NoTagTitleLine, 20), "\xC9t\xE9 - %F");
+  // The start keeps the lines to twenty in all.
+  o = defaults();
+  o.VisibleLines = 7;
+  o.ExtraLines = 17;
+  zel::app::applyStartFixes(o, zel::app::StartFixInputs{}, nullptr);
+  EXPECT_EQ(o.ExtraLines, 13);
+}
+
+TEST(ProgramOptions, AStoredRecordIsMendedAtItsLoadOrResetWhenItIsDamage) {
+  const std::string data = shelltest::ensureEngine();
+  ASSERT_EQ(zel::app::startEngine("/opt/zel", data), "");
+  const std::string file = data + "/Settings/Data/zelpopt.dat";
+  int notices = 0;
+  zel::app::OptionsLoadHooks hooks;
+  hooks.showResetNotice = [&] { ++notices; };
+
+  // One field out of range (as `zelcli options defaults --save --set SearchPanelShown=...`
+  // leaves it): mended and stored, the user's other choices kept, no notice.
+  ProgramOptions chosen = defaults();
+  chosen.CueMode = 2;
+  chosen.SearchPanelShown = 1630434966;
+  ASSERT_EQ(zel::app::saveProgramOptions(chosen), 0);
+  ProgramOptions o{};
+  EXPECT_EQ(zel::app::loadOptionsAtStart(o, 0, zel::app::exportsEngine(), 7, hooks), 0);
+  EXPECT_EQ(o.SearchPanelShown, 1);
+  EXPECT_EQ(o.CueMode, 2);
+  EXPECT_EQ(notices, 0);
+  EXPECT_EQ(zeltest::readFile(file).substr(52, 4), std::string("\1\0\0\0", 4)) << "the mended value is stored";
+
+  // A record of the right size with random bytes: reset as a whole, with the notice, and the
+  // same record as one of another size gives.
+  std::mt19937 random(57);
+  std::string noise(884, '\0');
+  for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+  zeltest::writeFile(file, noise);
+  ProgramOptions damaged{};
+  EXPECT_EQ(zel::app::loadOptionsAtStart(damaged, 0, zel::app::exportsEngine(), 7, hooks), -2);
+  EXPECT_EQ(notices, 1);
+  zeltest::writeFile(file, std::string(700, '\1'));
+  ProgramOptions other{};
+  EXPECT_EQ(zel::app::loadOptionsAtStart(other, 0, zel::app::exportsEngine(), 7, hooks), -2);
+  EXPECT_EQ(std::memcmp(&damaged, &other, sizeof damaged), 0);
+  EXPECT_EQ(damaged.SearchPanelShown, 1);
+  EXPECT_EQ(damaged.MasterMono, 0);
+  EXPECT_TRUE(zel::app::bringIntoRange(damaged).empty());
 }

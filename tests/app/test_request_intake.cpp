@@ -42,6 +42,11 @@ class RequestIntakeTest : public ::testing::Test {
     h.flashNewRequest = [this] { ++flashes; };
     h.reviewPicture = [this](const std::u16string& s) { reviews.push_back(plat::utf16ToUtf8(s)); };
     h.requestRowAdded = [this](int32_t) { ++rows; };
+    h.updateButtons = [this] { ++buttons; };
+    h.saveRequestList = [this] {
+      ++saves;
+      queSave(1);
+    };
     h.sendAction = [this](const std::string& a) {
       actions.push_back(a);
       return 0;
@@ -64,7 +69,7 @@ class RequestIntakeTest : public ::testing::Test {
   zel::app::ProgramOptions options{};
   std::unique_ptr<RequestIntake> intake;
   std::vector<std::string> logged, reviews, actions;
-  int flashes = 0, rows = 0;
+  int flashes = 0, rows = 0, buttons = 0, saves = 0;
 };
 
 TEST_F(RequestIntakeTest, ASongRequestIsAddedOnceAndAskingAgainIsAnswered) {
@@ -244,6 +249,47 @@ TEST_F(RequestIntakeTest, TheReplyEscapesTheSongsNameAndKeysStayInRange) {
   ASSERT_EQ(actions.size(), 1u);
   // "A <b>&"Song"" as HTML, then URL-encoded.
   EXPECT_NE(actions[0].find("A+%26lt%3Bb%26gt%3B%26amp%3B%26quot%3BSong%26quot%3B"), std::string::npos) << actions[0];
+}
+
+// A poll's lines, queued as they come: taken in slices, in order, each once, the list saved once
+// when the last is in; a request the host adds between two slices is saved at once.
+TEST_F(RequestIntakeTest, AQueuedPollIsTakenInSlicesWithOneSave) {
+  const std::string song = music() + "/Artist - Song.mp3";
+  constexpr int kLines = 1200;
+  intake->queueWebRequest(line(song, "Ann"));
+  intake->queueWebRequest(line(song, "Bob"));  // the same song: answered, not filed
+  for (int i = 2; i < kLines; ++i) intake->queueWebRequest(line("", "Guest " + std::to_string(i), "hi"));
+  EXPECT_EQ(queGetCount(1), 0) << "nothing is taken in while the lines arrive";
+  EXPECT_TRUE(intake->takeQueued(std::chrono::hours(1), 500));
+  EXPECT_EQ(intake->queuedCount(), static_cast<size_t>(kLines - 500));
+  EXPECT_EQ(saves, 0);
+  EXPECT_EQ(buttons, 1) << "the buttons follow each slice once";
+  EXPECT_EQ(flashes, 1);
+  intake->addRequest(u"[Added by DJ]", u"", u"[Message]", 0, u"", 0, u"", 1);
+  EXPECT_EQ(saves, 1) << "the host's own request is saved at once";
+  while (intake->takeQueued(std::chrono::hours(1), 500)) {
+  }
+  EXPECT_EQ(saves, 2) << "one save for the rest of the poll";
+  EXPECT_EQ(actions.size(), 1u) << "the repeat was answered";
+  ASSERT_EQ(queGetCount(1), kLines);  // every line but the repeat, and the host's
+  EXPECT_EQ(entryPath(0), song);
+  char16_t singer[kZelQueueSingerUnits] = {};
+  queGetSong(1, 499, nullptr, nullptr, singer, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(plat::u16view(singer, kZelQueueSingerUnits), u"[Added by DJ]");
+  queGetSong(1, kLines - 1, nullptr, nullptr, singer, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(plat::u16view(singer, kZelQueueSingerUnits), plat::utf8ToUtf16("Guest " + std::to_string(kLines - 1)));
+  ASSERT_EQ(queLoad(1), 0);
+  EXPECT_EQ(queGetCount(1), kLines) << "the file holds them all";
+
+  // At the close the rest goes into the list alone, with one save, the views untold.
+  const int rowsBefore = rows, buttonsBefore = buttons;
+  for (int i = 0; i < 50; ++i) intake->queueWebRequest(line("", "Late " + std::to_string(i), "hi"));
+  intake->takeAllQueued(false);
+  EXPECT_EQ(queGetCount(1), kLines + 50);
+  EXPECT_EQ(saves, 3);
+  EXPECT_EQ(rows, rowsBefore);
+  EXPECT_EQ(buttons, buttonsBefore);
+  EXPECT_EQ(intake->queuedCount(), 0u);
 }
 
 }  // namespace

@@ -281,6 +281,50 @@ TEST_F(ShellModule, LineLimitsOfThePrimaryMonitor) {
   EXPECT_EQ(m::PrimaryMonitorHeight(), 0);
 }
 
+// A stored window place and size (settings a damaged file or another machine left) is kept on
+// the monitors there are: no larger than they are together, and on one of them.
+TEST_F(ShellModule, StoredPlacesAreKeptOnTheMonitors) {
+  const int kMax = 2147483647 / 15;  // "Main Window Width=2147483647", in twips
+  const std::vector<m::MonitorEntry> one = {{nullptr, 0, 0, 1920, 1200, 1}};
+  // Two side by side, the primary on the right.
+  const std::vector<m::MonitorEntry> two = {{nullptr, -1280, 0, 0, 1024, 0}, {nullptr, 0, 0, 1920, 1200, 1}};
+  struct Case {
+    const std::vector<m::MonitorEntry>* monitors;
+    QRect stored;
+    QSize least;
+    QRect placed;
+  } cases[] = {
+      {&one, {100, 50, 1400, 900}, {}, {100, 50, 1400, 900}},  // as stored
+      {&one, {0, 0, kMax, 900}, {1000, 400}, {0, 0, 1920, 900}},
+      {&one, {0, 0, kMax, kMax}, {}, {0, 0, 1920, 1200}},
+      {&one, {1500, 1000, 1400, 900}, {}, {520, 300, 1400, 900}},  // pulled back in
+      {&one, {-kMax, -kMax, 1400, 900}, {}, {0, 0, 1400, 900}},
+      {&one, {0, 0, 10, 10}, {1783, 1000}, {0, 0, 1783, 1000}},  // the least size wins
+      {&one, {0, 0, 800, 600}, {2400, 1000}, {0, 0, 2400, 1000}},  // even when larger
+      {&two, {-1000, 100, 2500, 800}, {}, {-1000, 100, 2500, 800}},  // across both
+      {&two, {0, 0, kMax, 900}, {}, {-1280, 0, 3200, 900}},
+      // In the area the two span but on neither of them: onto the primary.
+      {&two, {-1280, 1100, 300, 100}, {}, {0, 0, 300, 100}},
+  };
+  for (const Case& c : cases) {
+    m::SetMonitorSource([&c] { return *c.monitors; });
+    EXPECT_EQ(m::WithinMonitors(c.stored, c.least), c.placed) << c.stored.x() << "," << c.stored.y();
+  }
+  m::SetMonitorSource([] { return std::vector<m::MonitorEntry>{}; });
+  EXPECT_EQ(m::WithinMonitors(QRect(5, 5, kMax, 10)), QRect(5, 5, kMax, 10)) << "no monitor to go by";
+}
+
+// The list font sizes read from the settings are the ones the panels offer.
+TEST_F(ShellModule, StoredListFontSizesStayInTheirRange) {
+  struct Case {
+    int32_t stored, search, playlist;
+  } cases[] = {{0, 0, 12}, {8, 8, 8}, {12, 12, 12}, {18, 18, 18}, {7, 0, 12}, {19, 0, 12}, {100000, 0, 12}, {-4, 0, 12}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(m::SearchListFontSizeInRange(c.stored), c.search) << c.stored;
+    EXPECT_EQ(m::PlaylistFontSizeInRange(c.stored), c.playlist) << c.stored;
+  }
+}
+
 TEST_F(ShellModule, FormsAreKeptOnTheirScreen) {
   const QRect area(0, 0, 1920, 1040);
   struct Case {

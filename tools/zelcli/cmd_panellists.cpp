@@ -89,8 +89,10 @@ int cmdRequestLine(Context& ctx, const Args& args) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    intake.addWebRequest(line);
+    intake.queueWebRequest(line);
   }
+  // As one poll: the list is saved once, not after every line.
+  intake.takeAllQueued();
   if (listLoaded && queSave(1) < 0) return failStore("the request list was not saved");
   return 0;
 }

@@ -56,6 +56,15 @@ TEST_F(TabsTest, EachTabShowsItsPageAndButtons) {
   EXPECT_EQ(zelGetRegInt("Search Col 3 Width", -1), p.lstSearch->columnWidth(2));
 }
 
+// A stored list font size the panel does not offer is not kept: fixed columns at 12 points.
+TEST_F(PanelTest, AStoredListFontSizeOutOfRangeGivesFixedColumns) {
+  zelSetRegInt("Search List Font Size", 100000);
+  start();
+  EXPECT_EQ(panel->listFontSize, 0);
+  EXPECT_EQ(zelGetRegInt("Search List Font Size", -1), 0) << "stored back in range";
+  EXPECT_EQ(panel->lstSearch->font().pointSize(), 12);
+}
+
 TEST_F(TabsTest, TheButtonPanelsHoldTheirButtons) {
   auto& p = *panel;
   // The search tab's 69 pixels hold the first three main buttons whole.

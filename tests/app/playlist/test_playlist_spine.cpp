@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include "tests/app/playlist/playlisttest.h"
+#include "app/widgets/formfonts.h"
 
 using namespace playlisttest;
 
@@ -532,6 +533,20 @@ TEST_F(PlaylistTest, TheListIsTheEnginesAndItsTitlesFollowTheSetting) {
     EXPECT_EQ(p->lstPlaylist->cells()->cellText(0, 1), QStringLiteral("PT"));
     p->Uninit();
     EXPECT_EQ(e.listProc, 0);
+    p.reset();
+  }
+}
+
+TEST_F(PlaylistTest, AStoredFontSizeOutOfRangeGivesTheDefault) {
+  for (int32_t stored : {100000, 7, -3}) {
+    SCOPED_TRACE(stored);
+    e = FakeEngine{};
+    e.reg["Playlist Font Size"] = stored;
+    songs({"a.mp3"});
+    start();
+    EXPECT_EQ(e.fontSize, 12);
+    EXPECT_EQ(p->lstPlaylist->font(), widgets::formFont(QStringLiteral("Arial"), 12));
+    p->Uninit();
     p.reset();
   }
 }
