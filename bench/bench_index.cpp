@@ -1,11 +1,14 @@
 // The song index on a generated collection of 100,000 song files on tmpfs: stage 1 and stage 2
-// of a full index run (files per second), an unchanged re-run, and the latency of typical
-// searches, ours (ranked) beside the bare full-text query, so that the cost of the ranking shows.
+// of a full index run (files per second; every iteration and repetition starts from an empty
+// index) beside the floor of reading every song's first 4 KiB, an unchanged re-run, and the
+// latency of typical searches, ours (ranked) beside the bare full-text query, so that the cost of
+// the ranking shows, and beside the full-text engine's own ranking (bm25).
 //
-// The songs are small but real: MP3s whose frame headers give a length of about three minutes,
-// stored zips of such an MP3 and its graphics, and short FLAC and MP4 files made by ffmpeg. The
-// engine's own song-file reader reads them; ZEL_BENCH_STANDIN=1 puts a stand-in in its place that
-// classifies by extension and reads each file's first 4 KiB without parsing anything.
+// The songs are small but real: MP3s whose Xing headers give a length of about three minutes
+// (each file as large as that, its audio a hole, so the length is believed), zips of such an MP3
+// and its graphics, and short FLAC and MP4 files made by ffmpeg. The engine's own song-file
+// reader reads them; ZEL_BENCH_STANDIN=1 puts a stand-in in its place that classifies by
+// extension and reads each file's first 4 KiB without parsing anything.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -121,9 +126,12 @@ class Words {
 struct Collection {
   std::string root, music, data;
   std::vector<std::string> queries;
-  double stage1Ms = 0, stage2Ms = 0, rerunMs = 0;
+  // Every full run's stages (each from an empty index), and the last unchanged re-run.
+  std::vector<double> stage1Ms, stage2Ms;
+  double rerunMs = 0;
   int files = 0;
   bool ready = false;
+  bool indexed = false;  // the index holds the whole collection
 };
 
 Collection& collection() {
@@ -135,18 +143,27 @@ IndexStatus g_status{};
 
 // An MP3 of about three minutes as its frame headers tell it: an ID3v2 header with an empty
 // body, an MPEG-1 layer III frame holding a Xing frame count, and the next frame's header.
-std::vector<unsigned char> mp3Bytes(uint32_t seed) {
-  constexpr size_t kTag = 30, kFrame = 417;  // 128 kbit/s at 44.1 kHz
-  std::vector<unsigned char> b(kTag + kFrame + 4, 0);
+constexpr size_t kMp3Tag = 30, kMp3Frame = 417;  // 128 kbit/s at 44.1 kHz
+
+// The frames a song's Xing header states: about two to three and a half minutes.
+uint32_t mp3Frames(uint32_t seed) { return 6000 + seed % 3000; }
+
+// The size of an MP3 whose Xing header states `frames`: its length is believed only when the
+// song is as large as its frames make it.
+size_t mp3Size(uint32_t frames) { return kMp3Tag + size_t{frames} * kMp3Frame; }
+
+// The first 4 KiB of an MP3 with an ID3 tag and a Xing header stating `frames` frames; the rest
+// of the song is left to a hole in the file (or zeros in an archive).
+std::vector<unsigned char> mp3Bytes(uint32_t frames) {
+  std::vector<unsigned char> b(kMp3Tag + kMp3Frame + 4, 0);
   const unsigned char id3[10] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
   std::memcpy(b.data(), id3, sizeof id3);
   const unsigned char header[4] = {0xFF, 0xFB, 0x90, 0x64};
-  std::memcpy(&b[kTag], header, 4);
-  std::memcpy(&b[kTag + 36], "Xing", 4);
-  b[kTag + 43] = 1;  // frame count present
-  const uint32_t frames = 6000 + seed % 3000;
-  for (int i = 0; i < 4; ++i) b[kTag + 44 + i] = static_cast<unsigned char>(frames >> (24 - 8 * i));
-  std::memcpy(&b[kTag + kFrame], header, 4);
+  std::memcpy(&b[kMp3Tag], header, 4);
+  std::memcpy(&b[kMp3Tag + 36], "Xing", 4);
+  b[kMp3Tag + 43] = 1;  // frame count present
+  for (int i = 0; i < 4; ++i) b[kMp3Tag + 44 + i] = static_cast<unsigned char>(frames >> (24 - 8 * i));
+  std::memcpy(&b[kMp3Tag + kMp3Frame], header, 4);
   b.resize(4096);  // the song-file loader wants room for a frame after the first header
   return b;
 }
@@ -165,26 +182,42 @@ std::vector<unsigned char> rawDeflate(const std::vector<unsigned char>& in) {
   return out;
 }
 
-// A deflated zip of a song pair, as the indexer meets them in karaoke collections.
+// A deflated zip of a song pair, as the indexer meets them in karaoke collections. The song
+// inside is as large as its header says, mostly zeros, so it packs small; there are a dozen
+// lengths, each packed once.
 std::vector<unsigned char> zipBytes(uint32_t seed) {
-  std::vector<unsigned char> mp3 = mp3Bytes(seed);
-  mp3.resize(8192);  // the in-archive reader looks at 4 KiB of audio after the tag
+  struct Packed {
+    uint32_t crc, size;
+    std::vector<unsigned char> data;
+  };
+  auto pack = [](const std::vector<unsigned char>& data, bool deflated) {
+    return Packed{static_cast<uint32_t>(::crc32(0, data.data(), static_cast<uInt>(data.size()))),
+                  static_cast<uint32_t>(data.size()), deflated ? rawDeflate(data) : data};
+  };
+  static std::map<uint32_t, Packed> songs;
+  const uint32_t frames = 6000 + (seed % 12) * 250;
+  auto song = songs.find(frames);
+  if (song == songs.end()) {
+    std::vector<unsigned char> mp3 = mp3Bytes(frames);
+    mp3.resize(mp3Size(frames));
+    song = songs.emplace(frames, pack(mp3, true)).first;
+  }
   // The graphics are stored as they are, which also takes the file past the indexer's minimum
   // size for a song.
+  static const Packed cdg = pack(std::vector<unsigned char>(4800, 0), false);
   struct Member {
     std::string name;
-    std::vector<unsigned char> data;
+    const Packed& data;
     bool deflated;
-  } members[] = {{"song.mp3", mp3, true}, {"song.cdg", std::vector<unsigned char>(4800, 0), false}};
+  } members[] = {{"song.mp3", song->second, true}, {"song.cdg", cdg, false}};
   std::vector<unsigned char> out, dir;
   auto put = [](std::vector<unsigned char>& v, uint32_t x, int bytes) {
     for (int i = 0; i < bytes; ++i) v.push_back(static_cast<unsigned char>(x >> (8 * i)));
   };
   int count = 0;
   for (const Member& m : members) {
-    const uint32_t crc = static_cast<uint32_t>(::crc32(0, m.data.data(), static_cast<uInt>(m.data.size())));
-    const uint32_t size = static_cast<uint32_t>(m.data.size());
-    const std::vector<unsigned char> packed = m.deflated ? rawDeflate(m.data) : m.data;
+    const uint32_t crc = m.data.crc, size = m.data.size;
+    const std::vector<unsigned char>& packed = m.data.data;
     const uint32_t method = m.deflated ? 8 : 0;
     const uint32_t packedSize = static_cast<uint32_t>(packed.size());
     const uint32_t offset = static_cast<uint32_t>(out.size());
@@ -320,9 +353,9 @@ void build() {
                          " - " + title;
       const uint32_t seed = static_cast<uint32_t>(rng());
       if (kind < 3) writeBytes(base + ".zip", zipBytes(seed), 0);
-      else if (kind < 8) writeBytes(base + ".mp3", mp3Bytes(seed), 4096);
-      else if (kind < 9) writeBytes(base + ".flac", flac.empty() ? mp3Bytes(seed) : flac, 4096);
-      else writeBytes(base + ".mp4", mp4.empty() ? mp3Bytes(seed) : mp4, 4096);
+      else if (kind < 8) writeBytes(base + ".mp3", mp3Bytes(mp3Frames(seed)), mp3Size(mp3Frames(seed)));
+      else if (kind < 9) writeBytes(base + ".flac", flac.empty() ? mp3Bytes(mp3Frames(seed)) : flac, 4096);
+      else writeBytes(base + ".mp4", mp4.empty() ? mp3Bytes(mp3Frames(seed)) : mp4, 4096);
       if (kind >= 3 && kind < 6) {
         int fd = ::open((base + ".cdg").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::close(fd);
@@ -367,24 +400,102 @@ void build() {
   c.ready = true;
 }
 
+// An empty index in place of the one there: its files are removed while it is closed.
+void emptyIndex() {
+  Collection& c = collection();
+  zel::Indexer::global().closeIndex();
+  for (const char* f : {"songlist.db", "songlist.db-wal", "songlist.db-shm"})
+    ::unlink((c.data + "/" + f).c_str());
+  if (sqlInitialize() != 0) std::abort();
+  zelLoadDB(&g_status);
+  c.indexed = false;
+}
+
+// A full run from an empty index, for the benchmarks that need the collection indexed.
+void ensureIndexed() {
+  Collection& c = collection();
+  if (c.indexed) return;
+  emptyIndex();
+  double s1 = 0, s2 = 0;
+  indexRun(&s1, &s2);
+  c.indexed = true;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Each iteration indexes the whole collection into an empty index, so that every repetition
+// (--benchmark_repetitions) is a full run.
 void BM_IndexFullRun(benchmark::State& state) {
   build();
   Collection& c = collection();
-  for (auto _ : state) indexRun(&c.stage1Ms, &c.stage2Ms);
+  double s1 = 0, s2 = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    emptyIndex();
+    state.ResumeTiming();
+    indexRun(&s1, &s2);
+    c.indexed = true;
+    c.stage1Ms.push_back(s1);
+    c.stage2Ms.push_back(s2);
+  }
   state.counters["rows"] = static_cast<double>(zel::SongIndex::global().countAllSongs());
   {
     auto lease = zel::SongIndex::global().lease();
     zel::SqlStatement st(lease.db(), "SELECT COUNT(*) FROM songs WHERE len > 0;");
     state.counters["with_length"] = st.stepRow() ? static_cast<double>(st.columnInt(0)) : 0;
   }
-  state.counters["stage1_files_per_s"] = c.files / (c.stage1Ms / 1000);
-  state.counters["stage2_files_per_s"] = c.files / (c.stage2Ms / 1000);
+  state.counters["stage1_files_per_s"] = c.files / (s1 / 1000);
+  state.counters["stage2_files_per_s"] = c.files / (s2 / 1000);
 }
 BENCHMARK(BM_IndexFullRun)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of stage 2: walking the tree and reading each song file's first 4 KiB, as hot as
+// stage 2 finds it.
+size_t walkAndRead(const std::string& dir, unsigned char* buf) {
+  size_t files = 0;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::string path = dir + "/" + e->d_name;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      files += walkAndRead(path, buf);
+    } else if (!endsWith(path, ".cdg")) {
+      int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      if (::read(fd, buf, 4096) > 0) ++files;
+      ::close(fd);
+    }
+  }
+  ::closedir(d);
+  return files;
+}
+double g_floorMs = 0;
+
+void BM_WalkAndReadFloor(benchmark::State& state) {
+  build();
+  Collection& c = collection();
+  unsigned char buf[4096];
+  size_t files = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    files = walkAndRead(c.music, buf);
+    g_floorMs = msSince(t0);
+  }
+  state.counters["files_per_s"] = static_cast<double>(files) / (g_floorMs / 1000);
+}
+BENCHMARK(BM_WalkAndReadFloor)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_IndexUnchangedRerun(benchmark::State& state) {
   build();
   Collection& c = collection();
+  ensureIndexed();
   for (auto _ : state) indexRun(&c.rerunMs, nullptr);
   state.counters["files_per_s"] = c.files / (c.rerunMs / 1000);
 }
@@ -403,6 +514,7 @@ double g_hits = 0;
 
 void BM_SearchRanked(benchmark::State& state) {
   build();
+  ensureIndexed();
   zelSetBestMatch(1);
   size_t i = 0;
   for (auto _ : state) {
@@ -422,6 +534,7 @@ BENCHMARK(BM_SearchRanked)->Iterations(kQueries)->Unit(benchmark::kMicrosecond);
 // The bare full-text query of the same match expression: no join, no ranking, no sorting.
 void rawSearch(benchmark::State& state, const char* sql, Latencies& lat) {
   build();
+  ensureIndexed();
   auto lease = zel::SongIndex::global().lease();
   bool partial = true;
   size_t i = 0;
@@ -461,18 +574,28 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   Collection& c = collection();
   if (c.ready) {
-    std::printf("\nstage 1: %.0f files/s (%.2f s)   stage 2: %.0f files/s (%.2f s)   "
-                "unchanged re-run: %.0f files/s\n",
-                c.files / (c.stage1Ms / 1000), c.stage1Ms / 1000, c.files / (c.stage2Ms / 1000),
-                c.stage2Ms / 1000, c.files / (c.rerunMs / 1000));
-    std::printf("search over %d queries     p50 ms   p99 ms\n", kQueries);
-    std::printf("  ours (ranked)          %7.3f  %7.3f\n", g_ours.p(0.5), g_ours.p(0.99));
-    std::printf("  raw FTS5, no ranking   %7.3f  %7.3f   ours / raw = %.1f (p50), %.1f (p99)\n",
-                g_raw.p(0.5), g_raw.p(0.99), g_ours.p(0.5) / g_raw.p(0.5),
-                g_ours.p(0.99) / g_raw.p(0.99));
-    std::printf("  raw FTS5, bm25 rank    %7.3f  %7.3f   ours / bm25 = %.1f (p50), %.1f (p99)\n",
-                g_rawRanked.p(0.5), g_rawRanked.p(0.99), g_ours.p(0.5) / g_rawRanked.p(0.5),
-                g_ours.p(0.99) / g_rawRanked.p(0.99));
+    if (!c.stage1Ms.empty()) {
+      const double s1 = median(c.stage1Ms), s2 = median(c.stage2Ms);
+      std::printf("\nfull runs from an empty index (median of %zu): stage 1: %.0f files/s (%.2f s)   "
+                  "stage 2: %.0f files/s (%.2f s)\n",
+                  c.stage1Ms.size(), c.files / (s1 / 1000), s1 / 1000, c.files / (s2 / 1000), s2 / 1000);
+      if (g_floorMs > 0)
+        std::printf("floor, walk and 4 KiB read of every song: %.0f files/s   stage 2 / floor = %.2f "
+                    "(goal: stage 2 >= 35000 files/s)\n",
+                    c.files / (g_floorMs / 1000), g_floorMs / s2);
+    }
+    if (c.rerunMs > 0) std::printf("unchanged re-run: %.0f files/s\n", c.files / (c.rerunMs / 1000));
+    if (!g_ours.ms.empty() && !g_raw.ms.empty() && !g_rawRanked.ms.empty()) {
+      std::printf("search over %d queries     p50 ms   p99 ms\n", kQueries);
+      std::printf("  ours (ranked)          %7.3f  %7.3f   (goal: p99 under 20 ms)\n", g_ours.p(0.5),
+                  g_ours.p(0.99));
+      std::printf("  raw FTS5, no ranking   %7.3f  %7.3f   ours / raw = %.1f (p50), %.1f (p99)\n",
+                  g_raw.p(0.5), g_raw.p(0.99), g_ours.p(0.5) / g_raw.p(0.5),
+                  g_ours.p(0.99) / g_raw.p(0.99));
+      std::printf("  raw FTS5, bm25 rank    %7.3f  %7.3f   ours / bm25 = %.1f (p50), %.1f (p99)\n",
+                  g_rawRanked.p(0.5), g_rawRanked.p(0.99), g_ours.p(0.5) / g_rawRanked.p(0.5),
+                  g_ours.p(0.99) / g_rawRanked.p(0.99));
+    }
     zel::Indexer::global().closeIndex();
     if (!std::getenv("ZEL_BENCH_KEEP")) std::system(("rm -rf '" + c.root + "'").c_str());
   }

@@ -1,7 +1,8 @@
 // Search as you type in the list panel on an index of 100,000 songs: each keystroke of a typed
 // query, from the change of the search box to the painted page of lstSearch, at the instant
-// search limits 250 and 1000 (goals: p50 under 16 ms, p99 under 50 ms); and the panel's own share
-// beside zelFindSong alone on the same queries when they give 1,000 hits (goal: under 5 ms).
+// search limits 250 and 1000 (goals: p50 under 16 ms, p99 under 33 ms, two frames); and the
+// panel's own share beside zelFindSong alone on the same queries when they give 1,000 hits
+// (goal: under 5 ms).
 //
 // The tree has bench_index's names and layout (genre folders of 100 songs, disc ids, artists and
 // titles drawn from natural-text word frequencies); the files are stubs classified by extension,
@@ -237,7 +238,7 @@ void BM_TypeIntoSearch(benchmark::State& state) {
   state.counters["cpu_p99_ms"] = cpu.p(0.99);
   state.counters["rows_avg"] = rows / static_cast<double>(std::max<size_t>(1, lat.ms.size()));
   state.counters["keystrokes"] = static_cast<double>(lat.ms.size());
-  std::printf("limit %4lld: keystroke to painted page p50 %.2f ms, p99 %.2f ms (goals 16 and 50); "
+  std::printf("limit %4lld: keystroke to painted page p50 %.2f ms, p99 %.2f ms (goals 16 and 33); "
               "UI thread CPU p50 %.2f ms, p99 %.2f ms\n",
               static_cast<long long>(state.range(0)), lat.p(0.5), lat.p(0.99), cpu.p(0.5), cpu.p(0.99));
 }

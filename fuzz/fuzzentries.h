@@ -124,7 +124,7 @@ inline int collectPieces(void* ctx, const uint8_t* p, unsigned n) {
 }
 
 inline int inflate64All(const uint8_t* data, size_t size, unsigned piece, std::vector<uint8_t>* out,
-                        size_t cap) {
+                        size_t cap, std::string* msg = nullptr) {
   std::vector<uint8_t> window(zel::kDeflate64Window);
   z_stream zs{};
   check(zel::deflate64Init(&zs, window.data(), ZLIB_VERSION, int(sizeof(z_stream))) == 0);
@@ -134,6 +134,7 @@ inline int inflate64All(const uint8_t* data, size_t size, unsigned piece, std::v
   check(r == 1 || r == -3 || r == -5);
   check(r != -3 || zs.msg != nullptr);
   check(zs.avail_in <= size);
+  if (msg) *msg = zs.msg ? zs.msg : "";
   zel::deflate64End(&zs);
   return r;
 }
@@ -148,7 +149,35 @@ inline int fuzzDeflate64(const uint8_t* data, size_t size) {
   size_t n = size - 1;
   std::vector<uint8_t> out;
   if ((data[0] & 1) == 0) {
-    inflate64All(body, n, piece, &out, 32u << 20);
+    const size_t cap = 32u << 20;
+    std::string msg;
+    int r = inflate64All(body, n, piece, &out, cap, &msg);
+    // The whole-buffer decoder on the same stream ends the same way with the same bytes, in a
+    // buffer with room to spare and in one a byte too short, and writes nothing past either.
+    // The window decoder ended with up to a window of bytes it had not handed over yet.
+    const size_t spare = out.size() + (r == 1 ? 16 : zel::kDeflate64Window + 16);
+    for (size_t room : {spare, out.size() - 1}) {
+      if (room > spare) continue;  // no output to be short of
+      std::vector<uint8_t> direct(room);
+      std::vector<uint8_t> window(zel::kDeflate64Window);
+      z_stream zs{};
+      check(zel::deflate64Init(&zs, window.data(), ZLIB_VERSION, int(sizeof(z_stream))) == 0);
+      zs.next_in = const_cast<Bytef*>(body);
+      zs.avail_in = uInt(n);
+      size_t written = 0;
+      int d = zel::deflate64InflateInto(&zs, direct.data(), direct.size(), &written);
+      check(written <= room && zs.avail_in <= n);
+      const size_t same = std::min(written, out.size());
+      check(same == 0 || std::memcmp(direct.data(), out.data(), same) == 0);
+      if (room > out.size()) {
+        if (r == 1) check(d == 1 && written == out.size());
+        if (r == -3) check(d == -3 && zs.msg && std::string(zs.msg) == msg);
+        if (r == -5 && out.size() < cap) check(d == -5);
+      } else {
+        check(d != 1);
+      }
+      zel::deflate64End(&zs);
+    }
     return 0;
   }
   z_stream zs{};

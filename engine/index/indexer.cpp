@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +60,103 @@ bool folderContains(const std::u16string& outer, const std::u16string& inner) {
   if (inner.compare(0, outer.size(), outer) != 0) return false;
   return outer.back() == u'/' || inner[outer.size()] == u'/';
 }
+
+// A row stage 2 reads, with the full-text values it holds now (UTF-8, as stored).
+struct PendingRow {
+  IndexRow row;
+  std::u16string artist, title;  // as stored
+  bool artistNull = false, titleNull = false;
+  std::string kwFile, kwPath, kwXtra;
+  bool xtraNull = false;
+};
+
+// Stage 2's writes: a row's length and tags, and its full-text entry replaced when its tag words
+// change (what the update trigger would do). The connection's triggers are off meanwhile: a
+// statement that fires a trigger into the full-text table makes that table flush its pending
+// terms into a segment of its own, one per row here. These plain statements leave the terms to
+// gather until the transaction commits.
+class TagRowUpdater {
+ public:
+  explicit TagRowUpdater(sqlite3* db) : db_(db) {
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &triggers_);  // as it is now
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    update_ = SqlStatement(db_,
+                           "UPDATE songs SET len = ?, kw_xtra = ?, ftype = ?, artist = ?, "
+                           "title = ? , track = ? WHERE id = ?;");
+    // Names that stay as they were are left alone, and with them the artist index.
+    sameNames_ = SqlStatement(db_,
+                              "UPDATE songs SET len = ?, kw_xtra = ?, ftype = ?, track = ? WHERE "
+                              "id = ?;");
+    remove_ = SqlStatement(db_,
+                           "INSERT INTO songs_search(songs_search, rowid, kw_file, kw_path, "
+                           "kw_xtra) VALUES('delete', ?, ?, ?, ?);");
+    add_ = SqlStatement(db_,
+                        "INSERT INTO songs_search(rowid, kw_file, kw_path, kw_xtra) VALUES (?, ?, "
+                        "?, ?);");
+  }
+  ~TagRowUpdater() {
+    update_.finalize();
+    sameNames_.finalize();
+    remove_.finalize();
+    add_.finalize();
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, triggers_, nullptr);
+  }
+  TagRowUpdater(const TagRowUpdater&) = delete;
+  TagRowUpdater& operator=(const TagRowUpdater&) = delete;
+
+  bool ok() const { return update_.ok() && sameNames_.ok() && remove_.ok() && add_.ok(); }
+
+  // Writes the row as readRowTags left it. False when a write failed: the row and its full-text
+  // entry may then disagree, and the transaction must be rolled back.
+  bool write(const PendingRow& p) {
+    const IndexRow& r = p.row;
+    xtra_ = plat::utf16ToUtf8(r.kwXtra);
+    bool ok;
+    if (r.artist == p.artist && r.title == p.title && !p.artistNull && !p.titleNull) {
+      sameNames_.bind(1, r.length);
+      sameNames_.bindText(2, std::string_view(xtra_));
+      sameNames_.bind(3, r.fileType);
+      sameNames_.bind(4, r.track);
+      sameNames_.bind(5, r.id);
+      ok = sameNames_.step() == SQLITE_DONE;
+      sameNames_.reset();
+    } else {
+      update_.bind(1, r.length);
+      update_.bindText(2, std::string_view(xtra_));
+      update_.bind(3, r.fileType);
+      update_.bindText(4, std::u16string_view(r.artist));
+      update_.bindText(5, std::u16string_view(r.title));
+      update_.bind(6, r.track);
+      update_.bind(7, r.id);
+      ok = update_.step() == SQLITE_DONE;
+      update_.reset();
+    }
+    if (!ok) return false;
+    // The same words (no words and a never-read row's NULL alike): the entry stays as it is.
+    if (p.kwXtra == xtra_) return true;
+    remove_.bind(1, r.id);
+    remove_.bindText(2, std::string_view(p.kwFile));
+    remove_.bindText(3, std::string_view(p.kwPath));
+    if (p.xtraNull) remove_.bindNull(4);
+    else remove_.bindText(4, std::string_view(p.kwXtra));
+    ok = remove_.step() == SQLITE_DONE;
+    remove_.reset();
+    if (!ok) return false;
+    add_.bind(1, r.id);
+    add_.bindText(2, std::string_view(p.kwFile));
+    add_.bindText(3, std::string_view(p.kwPath));
+    add_.bindText(4, std::string_view(xtra_));
+    ok = add_.step() == SQLITE_DONE;
+    add_.reset();
+    return ok;
+  }
+
+ private:
+  sqlite3* db_;
+  int triggers_ = 1;
+  SqlStatement update_, sameNames_, remove_, add_;
+  std::string xtra_;
+};
 
 }  // namespace
 
@@ -527,7 +625,8 @@ int32_t Indexer::IndexStage2(const std::u16string* oneFile) {
   ast(s->fileCount, songs);
 
   constexpr const char* kColumns =
-      "SELECT id, raw_path, raw_file, artist, title, track, ftype, kw_file, kw_path FROM songs ";
+      "SELECT id, raw_path, raw_file, artist, title, track, ftype, kw_file, kw_path, kw_xtra "
+      "FROM songs ";
   SqlStatement select;
   std::optional<std::pair<std::u16string_view, std::u16string_view>> one;
   int64_t total;
@@ -551,17 +650,15 @@ int32_t Indexer::IndexStage2(const std::u16string* oneFile) {
   }
   ast(s->filesRemaining, total > 0 ? total : 0);
   if (total <= 0 || !select.ok()) return -1;
-  SqlStatement update(db,
-                      "UPDATE songs SET len = ?, kw_xtra = ?, ftype = ?, artist = ?, title = ? , "
-                      "track = ? WHERE id = ?;");
-  if (!update.ok()) return -1;
+  std::optional<TagRowUpdater> update(std::in_place, db);
+  if (!update->ok()) return -1;
 
   const auto startTick = std::chrono::steady_clock::now();
   execSql(db, "BEGIN TRANSACTION;");
   int64_t done = 0, lastShare = -1, lastId = 0, sinceCommit = 0;
-  bool more = true;
-  while (more && !stopRequested()) {
-    std::vector<IndexRow> batch;
+  bool more = true, failed = false;
+  std::vector<PendingRow> batch;
+  while (more && !failed && !stopRequested()) {
     if (oneFile) {
       select.bindText(1, one->first);
       select.bindText(2, one->second);
@@ -569,33 +666,39 @@ int32_t Indexer::IndexStage2(const std::u16string* oneFile) {
     } else {
       select.bind(1, lastId);
     }
+    batch.clear();
     while (select.stepRow()) {
-      IndexRow r;
+      PendingRow& p = batch.emplace_back();
+      IndexRow& r = p.row;
       r.id = select.columnInt(0);
-      std::u16string folder = select.columnText16(1);
-      r.path = folder + u"/" + select.columnText16(2);
-      r.artist = select.columnText16(3);
-      r.title = select.columnText16(4);
+      r.path = select.columnText16(1);
+      r.path += u'/';
+      r.path += select.columnText16(2);
+      p.artist = select.columnText16(3);
+      p.title = select.columnText16(4);
+      p.artistNull = select.columnIsNull(3);
+      p.titleNull = select.columnIsNull(4);
+      r.artist = p.artist;
+      r.title = p.title;
       r.track = static_cast<int32_t>(select.columnInt(5));
       r.fileType = static_cast<int32_t>(select.columnInt(6));
-      r.kwFile = select.columnText16(7);
-      r.kwPath = select.columnText16(8);
-      batch.push_back(std::move(r));
+      p.kwFile = select.columnText(7);
+      p.kwPath = select.columnText(8);
+      p.xtraNull = select.columnIsNull(9);
+      p.kwXtra = select.columnText(9);
+      r.kwFile = plat::utf8ToUtf16(p.kwFile);
+      r.kwPath = plat::utf8ToUtf16(p.kwPath);
     }
     select.reset();
     if (batch.empty()) break;
-    for (IndexRow& r : batch) {
+    for (PendingRow& p : batch) {
+      IndexRow& r = p.row;
       if (stopRequested()) break;
       readRowTags(r, *probe);
-      update.bind(1, r.length);
-      update.bindText(2, std::u16string_view(r.kwXtra));
-      update.bind(3, r.fileType);
-      update.bindText(4, std::u16string_view(r.artist));
-      update.bindText(5, std::u16string_view(r.title));
-      update.bind(6, r.track);
-      update.bind(7, r.id);
-      update.step();
-      update.reset();
+      if (!update->write(p)) {
+        failed = true;
+        break;
+      }
       lastId = r.id;
       ++done;
       int32_t pending = afetchAdd(s->filesRemaining, -1) - 1;
@@ -615,9 +718,16 @@ int32_t Indexer::IndexStage2(const std::u16string* oneFile) {
                                  : 0);
     }
   }
-  execSql(db, "COMMIT;");
+  // A failed write drops the rows since the last commit: they stay pending for the next run.
+  execSql(db, failed ? "ROLLBACK;" : "COMMIT;");
   select.finalize();
-  update.finalize();
+  update.reset();
+  if (failed) return -1;
+  // A pass that read rows to its end leaves the full-text table in one piece: each commit and
+  // each batch of the first stage added pieces of their own, which every search for a prefix
+  // would otherwise read and merge again.
+  if (!oneFile && done > 0 && !stopRequested())
+    execSql(db, "INSERT INTO songs_search(songs_search) VALUES('optimize');");
 
   if (oneFile || stopRequested() || idx.pendingCount() > 0) return 0;
   int32_t invalid = idx.countSongs(0);

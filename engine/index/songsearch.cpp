@@ -7,6 +7,7 @@
 
 #include "engine/core/atomics.h"
 #include "engine/core/settingsstore.h"
+#include "engine/index/earlymatchbonus.h"
 #include "engine/index/indexer.h"
 #include "engine/index/songindex.h"
 #include "engine/index/songnames.h"
@@ -71,6 +72,24 @@ std::u16string_view fitWords(std::u16string_view q, size_t extra) {
   return q;
 }
 
+// The words of a query of prefix words that fit its expression (each followed by "* ").
+std::vector<std::u16string_view> prefixWords(std::u16string_view q) {
+  std::vector<std::u16string_view> out;
+  size_t size = 0;
+  for (const Word& w : wordsOf(q, 0)) {
+    if (size + w.text.size() + 2 > SongSearch::kMaxExpressionChars) break;
+    size += w.text.size() + 2;
+    out.push_back(w.text);
+  }
+  return out;
+}
+
+bool asciiWord(std::u16string_view w) {
+  for (char16_t c : w)
+    if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) return false;
+  return true;
+}
+
 }  // namespace
 
 SongSearch& SongSearch::global() {
@@ -113,9 +132,8 @@ std::u16string SongSearch::matchExpression(std::u16string_view q, bool partialWo
     return e;
   }
   if (partialWords) {
-    for (const Word& w : wordsOf(q, 0)) {
-      if (e.size() + w.text.size() + 2 > kMaxExpressionChars) break;
-      e += w.text;
+    for (std::u16string_view w : prefixWords(q)) {
+      e += w;
       e += u"* ";
     }
     return e;
@@ -125,6 +143,26 @@ std::u16string SongSearch::matchExpression(std::u16string_view q, bool partialWo
   e = fitWords(q, complete ? 0 : 1);
   if (!complete && !e.empty()) e += u"*";
   return e;
+}
+
+std::optional<SongSearch::SplitQuery> SongSearch::splitShortWords(std::u16string_view q,
+                                                                  bool partialWords) {
+  if (!partialWords || q.empty() || q[0] == u':' || q[0] == u'"' || q[0] == u'/')
+    return std::nullopt;
+  std::vector<std::u16string_view> words = prefixWords(q);
+  size_t longest = 0;
+  for (std::u16string_view w : words) longest = std::max(longest, w.size());
+  SplitQuery split;
+  for (std::u16string_view w : words) {
+    if (w.size() <= 2 && w.size() < longest && asciiWord(w)) {
+      split.scanned.push_back(plat::utf16ToUtf8(w));
+    } else {
+      split.expression += w;
+      split.expression += u"* ";
+    }
+  }
+  if (split.scanned.empty()) return std::nullopt;
+  return split;
 }
 
 std::string SongSearch::statementText(bool ranked, int32_t typeFilter, int32_t order,
@@ -231,23 +269,56 @@ bool hitBefore(const Hit& a, const Hit& b, int32_t order, bool descending) {
   return (order == 0 || order == 1) && descending ? c > 0 : c < 0;
 }
 
+// Rows are read from the songs table this many at a time, by one statement that takes their ids.
+constexpr int kRowsPerRead = 100;
+
+std::string rowsStatementText() {
+  std::string sql = "SELECT id, raw_path, raw_file, ftype, len FROM songs WHERE id IN (?";
+  for (int i = 1; i < kRowsPerRead; ++i) sql += ",?";
+  return sql + ");";
+}
+
 // The ranked search, with the result of the one statement that orders every match by score and
-// then by `order` (statementText with ranking), but faster for a broad query: the score of every
-// match comes from the full-text table alone, and only the rows that can reach the list, by score
-// and then within the run of equal scores at the cut, are read from the songs table.
+// then by `order` (statementText with ranking), but faster for a broad query: every match is
+// scored by the full-text table alone in one step of a statement, and only the rows that can
+// reach the list, by score and then within the run of equal scores at the cut, are read from
+// the songs table.
+// Short words are looked for in the rows the rest of the query finds only while those are this
+// few: each of them is read and split into its tokens.
+constexpr int kMaxScannedRows = 2000;
+
+// The rows a ranked search scores: the whole expression, or a split query's rest with its short
+// words looked for in the rows when the rest finds few enough of them.
+std::u16string_view scoredExpression(sqlite3* db, std::u16string_view expression,
+                                     const std::optional<SongSearch::SplitQuery>& split,
+                                     MatchScores& scores) {
+  if (!split) return expression;
+  SqlStatement few(db, "SELECT rowid FROM songs_search WHERE songs_search MATCH ? LIMIT " +
+                           std::to_string(kMaxScannedRows + 1) + ";");
+  few.bindText(1, std::u16string_view(split->expression));
+  int found = 0;
+  while (found <= kMaxScannedRows && few.stepRow()) ++found;
+  if (found > kMaxScannedRows) return expression;
+  scores.scanned = split->scanned;
+  return split->expression;
+}
+
 std::optional<std::vector<Hit>> rankedHits(sqlite3* db, std::u16string_view expression,
+                                           const std::optional<SongSearch::SplitQuery>& split,
                                            int32_t typeFilter, int32_t order, bool descending,
                                            int32_t max) {
   SqlStatement match(db,
-                     "SELECT rowid, early_match_bonus(songs_search) FROM songs_search WHERE "
-                     "songs_search MATCH ?;");
-  SqlStatement row(db, "SELECT raw_path, raw_file, ftype, len FROM songs WHERE id = ?;");
-  if (!match.ok() || !row.ok()) return std::nullopt;
-  match.bindText(1, expression);
-  std::vector<std::pair<double, int64_t>> scored;
-  int rc;
-  while ((rc = match.step()) == SQLITE_ROW) scored.emplace_back(match.columnDouble(1), match.columnInt(0));
-  if (rc != SQLITE_DONE) return std::nullopt;  // an expression the full-text engine refuses
+                     "SELECT rowid FROM songs_search WHERE songs_search MATCH ?1 AND "
+                     "early_match_collect(songs_search, ?2);");
+  SqlStatement rows(db, rowsStatementText());
+  if (!match.ok() || !rows.ok()) return std::nullopt;
+  MatchScores scores;
+  match.bindText(1, scoredExpression(db, expression, split, scores));
+  sqlite3_bind_pointer(match.get(), 2, &scores, kMatchScoresPointer, nullptr);
+  // An expression the full-text engine refuses ends in an error, like a failed scoring.
+  if (match.step() != SQLITE_DONE) return std::nullopt;
+  match.finalize();
+  std::vector<std::pair<double, int64_t>>& scored = scores.scored;
   auto higher = [](const auto& a, const auto& b) { return a.first > b.first; };
   // Only the best scores are put in order at first: every match scoring at least as well as the
   // one at place 2 x max (ties included, so no run of equal scores is split). The rest is sorted
@@ -277,22 +348,24 @@ std::optional<std::vector<Hit>> rankedHits(sqlite3* db, std::u16string_view expr
               scored.begin() + static_cast<std::ptrdiff_t>(j),
               [](const auto& a, const auto& b) { return a.second < b.second; });
     run.clear();
-    for (size_t k = i; k < j; ++k) {
-      row.bind(1, scored[k].second);
-      if (row.stepRow()) {
-        Hit h;
-        h.id = scored[k].second;
-        h.fileType = static_cast<int32_t>(row.columnInt(2));
-        h.length = static_cast<int32_t>(row.columnInt(3));
-        h.score = scored[k].first;
-        if (h.length != 0 && passesFilter(typeFilter, h.fileType)) {
-          h.folder = row.columnText(0);
-          h.file = row.columnText(1);
-          h.key = orderKey(h, order);
-          run.push_back(std::move(h));
-        }
+    for (size_t k = i; k < j; k += kRowsPerRead) {
+      for (int p = 0; p < kRowsPerRead; ++p) {
+        if (k + static_cast<size_t>(p) < j) rows.bind(p + 1, scored[k + static_cast<size_t>(p)].second);
+        else rows.bindNull(p + 1);
       }
-      row.reset();
+      while (rows.stepRow()) {
+        Hit h;
+        h.fileType = static_cast<int32_t>(rows.columnInt(3));
+        h.length = static_cast<int32_t>(rows.columnInt(4));
+        if (h.length == 0 || !passesFilter(typeFilter, h.fileType)) continue;
+        h.id = rows.columnInt(0);
+        h.score = scored[i].first;
+        h.folder = rows.columnText(1);
+        h.file = rows.columnText(2);
+        h.key = orderKey(h, order);
+        run.push_back(std::move(h));
+      }
+      rows.reset();
     }
     // Only as many of the run as the list still takes need their place.
     size_t need = std::min(run.size(), static_cast<size_t>(max) - hits.size());
@@ -352,12 +425,13 @@ int32_t SongSearch::findSong(std::u16string_view query, int32_t maximum, int32_t
   // not list the whole index.
   if (q.find_first_not_of(u' ') != std::u16string::npos && max > 0) {
     std::u16string expression = matchExpression(q, partial);
+    const bool ranked = bestMatch_.load();
     // One read transaction: both steps of a ranked search see the same rows, and the many row
     // reads do not each take the database's read lock anew.
     bool own = sqlite3_get_autocommit(lease.db()) && execSql(lease.db(), "BEGIN;");
-    auto found = bestMatch_.load()
-                     ? rankedHits(lease.db(), expression, typeFilter, order, descending != 0, max)
-                     : sortedHits(lease.db(), expression, typeFilter, order, descending != 0, max);
+    auto found = ranked ? rankedHits(lease.db(), expression, splitShortWords(q, partial),
+                                     typeFilter, order, descending != 0, max)
+                        : sortedHits(lease.db(), expression, typeFilter, order, descending != 0, max);
     if (own) execSql(lease.db(), "COMMIT;");
     if (found) hits = std::move(*found);
   }

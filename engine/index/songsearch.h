@@ -50,6 +50,15 @@ class SongSearch {
 
   // The full-text match expression of a folded query (FoldKeywords in query mode).
   static std::u16string matchExpression(std::u16string_view folded, bool partialWords);
+  // A query of prefix words split for the ranked search: the words of one or two letters that
+  // are shorter than another word of the query (the prefixes with the longest lists of terms to
+  // merge) left out of the expression, to be looked for in the rows the rest finds. Nothing when
+  // no word is left out.
+  struct SplitQuery {
+    std::u16string expression;
+    std::vector<std::string> scanned;  // UTF-8
+  };
+  static std::optional<SplitQuery> splitShortWords(std::u16string_view folded, bool partialWords);
   // The statement of a search: fixed pieces and the numeric limit; the match is a parameter.
   // A ranked search returns what this statement with `ranked` returns, found in two steps.
   static std::string statementText(bool ranked, int32_t typeFilter, int32_t order,

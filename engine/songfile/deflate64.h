@@ -39,6 +39,13 @@ int deflate64Init(z_stream* stream, uint8_t* window, const char* version, int st
 int deflate64Inflate(z_stream* stream, Deflate64In in, void* inContext, Deflate64Out out,
                      void* outContext);
 
+// Decodes the whole stream at stream->next_in (avail_in bytes) straight into `out`, which must
+// take all of it: the output is its own history, with no window between. 1 when the final block
+// was decoded, -3 for invalid data (stream->msg says why), -5 when the input ends first or the
+// stream holds more than `outSize` bytes, -2 for a stream without state. *written (when given)
+// is what was decoded; stream->next_in/avail_in hold the input that was not used.
+int deflate64InflateInto(z_stream* stream, uint8_t* out, size_t outSize, size_t* written);
+
 // Frees the state: 0, or -2 when there is none.
 int deflate64End(z_stream* stream);
 

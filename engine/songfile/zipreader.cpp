@@ -365,46 +365,19 @@ bool inflateRawBuffer(const uint8_t* data, size_t size, uint8_t* out, size_t out
   return ok;
 }
 
-namespace {
-
-struct BufferFeed {
-  const uint8_t* data;
-  size_t left;
-};
-unsigned feedPiece(void* ctx, const uint8_t** p) {
-  auto* f = static_cast<BufferFeed*>(ctx);
-  unsigned n = f->left < kInflatePiece ? unsigned(f->left) : kInflatePiece;
-  *p = f->data;
-  f->data += n;
-  f->left -= n;
-  return n;
-}
-
-struct BufferSink {
-  uint8_t* out;
-  size_t size;
-  size_t written;
-};
-int sinkPiece(void* ctx, const uint8_t* p, unsigned n) {
-  auto* s = static_cast<BufferSink*>(ctx);
-  if (n > s->size - s->written) return 1;  // would overrun the member's declared size
-  std::memcpy(s->out + s->written, p, n);
-  s->written += n;
-  return 0;
-}
-
-}  // namespace
-
 bool inflate64Buffer(const uint8_t* data, size_t size, uint8_t* out, size_t outSize) {
+  if (size > UINT32_MAX) return false;
+  // The decoder writes straight into `out`; the window only satisfies its set-up.
   std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[kDeflate64Window]);
   if (!window) return false;
   z_stream zs{};
   if (deflate64Init(&zs, window.get(), ZLIB_VERSION, int(sizeof(z_stream))) != kD64Ok) return false;
-  BufferFeed feed{data, size};
-  BufferSink sink{out, outSize, 0};
-  int r = deflate64Inflate(&zs, feedPiece, &feed, sinkPiece, &sink);
+  zs.next_in = const_cast<Bytef*>(data);
+  zs.avail_in = uInt(size);
+  size_t written = 0;
+  int r = deflate64InflateInto(&zs, out, outSize, &written);
   deflate64End(&zs);
-  return r == kD64StreamEnd && sink.written == outSize;
+  return r == kD64StreamEnd && written == outSize;
 }
 
 namespace {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -569,4 +570,108 @@ TEST_F(IndexTest, BatchesOfRowsKeepEveryRowAndItsIdAcrossRuns) {
   EXPECT_EQ(column(dir("Big/Artist 0 - Song.mp3"), "id"), first);
   EXPECT_EQ(column(dir("Big/Artist " + std::to_string(kSongs - 1) + " - Song.mp3"), "id"), last);
   EXPECT_EQ(get_pending_count(), 0);
+}
+
+namespace {
+
+// The full-text table agrees with the rows it indexes (every term of every row there, no other).
+bool fullTextInStep() {
+  auto l = zel::SongIndex::global().lease();
+  return zel::execSql(l.db(),
+                      "INSERT INTO songs_search(songs_search, rank) VALUES('integrity-check', 1);");
+}
+
+// The ids the full-text table finds for a match expression, in id order.
+std::vector<int64_t> matchIds(const char* expression) {
+  auto l = zel::SongIndex::global().lease();
+  zel::SqlStatement s(l.db(),
+                      "SELECT rowid FROM songs_search WHERE songs_search MATCH ? ORDER BY rowid;");
+  s.bindText(1, std::string_view(expression));
+  std::vector<int64_t> ids;
+  while (s.stepRow()) ids.push_back(s.columnInt(0));
+  return ids;
+}
+
+}  // namespace
+
+// Stage 2 writes its rows' tag words into the full-text table itself, across its commits; the
+// table must hold exactly what the rows hold after every kind of run.
+TEST_F(IndexTest, TheFullTextTableFollowsTheRowsThroughEveryKindOfRun) {
+  const int kSongs = zel::Indexer::kCommitEvery + 40;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kSongs; ++i) {
+    std::string name = "Artist " + std::to_string(i) + " - Song.mp3";
+    paths.push_back(song("Many/" + name));
+    // Tag words for some rows, none for others, names replaced by the tags for a few, and files
+    // that cannot be read.
+    if (i % 3 == 0) fake().tags[name] = tagsOf("", "", "Wordy", "Gospel", 1990 + i % 20);
+    if (i % 7 == 0) fake().tags[name] = tagsOf("Tagartist", "Tagtitle", "", "Ska");
+    if (i % 11 == 0) fake().lengths[name] = 0;
+  }
+  setSearchFolders({music.path()});
+  indexAll();
+  ASSERT_EQ(rows(), kSongs);
+  EXPECT_EQ(get_pending_count(), 0);
+  EXPECT_TRUE(fullTextInStep());
+  EXPECT_EQ(column(paths[3], "kw_xtra"), "gospel 1993 wordy");
+  EXPECT_EQ(column(paths[7], "kw_xtra"), "ska tagtitle tagartist");
+  EXPECT_EQ(column(paths[7], "artist"), "Tagartist");
+  EXPECT_EQ(column(paths[11], "kw_xtra"), "");
+  std::vector<int64_t> ska;
+  for (int i = 0; i < kSongs; ++i)
+    if (i % 7 == 0 && i % 11 != 0) ska.push_back(std::stoll(column(paths[i], "id")));
+  std::sort(ska.begin(), ska.end());
+  EXPECT_EQ(matchIds("ska"), ska);
+
+  // A changed file in a full run, and another in its own re-index: the old words leave the
+  // table with their rows' old entries, the new ones come in.
+  {
+    std::lock_guard<std::mutex> lk(fake().m);
+    fake().tags["Artist 7 - Song.mp3"] = tagsOf("", "", "", "Polka");
+    fake().tags["Artist 14 - Song.mp3"] = tagsOf("", "", "", "Polka");
+  }
+  setMtime(paths[7], 1900000000);
+  indexAll();
+  EXPECT_TRUE(fullTextInStep());
+  EXPECT_EQ(column(paths[7], "kw_xtra"), "polka");
+  EXPECT_EQ(column(paths[7], "artist"), "Artist 7");
+  EXPECT_EQ(matchIds("polka"), std::vector<int64_t>{std::stoll(column(paths[7], "id"))});
+  EXPECT_EQ(matchIds("ska").size(), ska.size() - 1);
+
+  setMtime(paths[14], 1900000000);
+  ASSERT_EQ(zel::Indexer::global().reindexSongFile(plat::utf8ToUtf16(paths[14])), 0);
+  ASSERT_TRUE(zel::Indexer::global().waitForQueuedFiles(std::chrono::seconds(10)));
+  EXPECT_TRUE(fullTextInStep());
+  EXPECT_EQ(matchIds("polka").size(), 2u);
+  EXPECT_EQ(matchIds("ska").size(), ska.size() - 2);
+
+  // Unreadable files are tried again and keep their entries in step whatever they become.
+  {
+    std::lock_guard<std::mutex> lk(fake().m);
+    fake().lengths.clear();
+  }
+  indexAll();
+  EXPECT_TRUE(fullTextInStep());
+  EXPECT_EQ(column(paths[11], "len"), "200");
+  EXPECT_EQ(get_pending_count(), 0);
+
+  // Runs on one thread share its connection: after one with rows to read, the next one's first
+  // stage still replaces the entry of a changed file and adds the one of a new file.
+  const std::u16string folders = plat::utf8ToUtf16(music.path()) + u"\n";
+  setMtime(paths[1], 1900000000);
+  zel::ast(status.mode, 0);
+  ASSERT_EQ(zelCreateDB(folders.c_str()), 0);
+  const size_t skaRows = matchIds("ska").size();
+  {
+    std::lock_guard<std::mutex> lk(fake().m);
+    fake().tags["Artist 21 - Song.mp3"] = tagsOf("", "", "", "Tango");
+  }
+  setMtime(paths[21], 1900000000);
+  std::string added = song("Many/Added - Later.mp3");
+  zel::ast(status.mode, 0);
+  ASSERT_EQ(zelCreateDB(folders.c_str()), 0);
+  EXPECT_TRUE(fullTextInStep());
+  EXPECT_EQ(matchIds("tango"), std::vector<int64_t>{std::stoll(column(paths[21], "id"))});
+  EXPECT_EQ(matchIds("ska").size(), skaRows - 1);
+  EXPECT_EQ(matchIds("added"), std::vector<int64_t>{std::stoll(column(added, "id"))});
 }

@@ -314,3 +314,79 @@ TEST_F(SearchTest, RankedSearchGivesWhatTheOneRankedStatementGives) {
     }
   }
 }
+
+namespace {
+
+// The hits of a ranked search beside those of the one ranked statement, for every filter, order
+// and direction, with a short and a long list.
+void expectRankedAsTheOneStatement(const char* typed) {
+  auto lease = zel::SongIndex::global().lease();
+  std::u16string q;
+  zel::FoldKeywords(plat::utf8ToUtf16(typed), q, zel::FoldMode::Query);
+  const std::u16string expr = SongSearch::matchExpression(q, true);
+  for (int filter = 0; filter <= 4; ++filter)
+    for (int order = 0; order <= 2; ++order)
+      for (int desc = 0; desc <= 1; ++desc)
+        for (int max : {7, 150, 1000}) {
+          zel::SqlStatement ref(lease.db(), SongSearch::statementText(true, filter, order, desc, max));
+          ref.bindText(1, std::u16string_view(expr));
+          std::vector<std::pair<int64_t, double>> want, got;
+          while (ref.stepRow()) want.emplace_back(ref.columnInt(0), ref.columnDouble(5));
+          int32_t hits = zelFindSong(plat::utf8ToUtf16(typed).c_str(), max, filter, nullptr, order, desc);
+          for (int32_t i = 0; i < hits; ++i) {
+            double score = 0;
+            zelGetResultScore(i, &score);
+            got.emplace_back(zelGetResultByIndex(i, nullptr, nullptr, nullptr), score);
+          }
+          ASSERT_EQ(got, want) << typed << " filter " << filter << " order " << order << " desc "
+                               << desc << " max " << max;
+        }
+}
+
+}  // namespace
+
+TEST(IndexSearch, ShortWordsOfAPrefixQueryAreSplitOff) {
+  auto split = [](const char* typed, bool partial = true) {
+    std::u16string q;
+    zel::FoldKeywords(plat::utf8ToUtf16(typed), q, zel::FoldMode::Query);
+    auto s = SongSearch::splitShortWords(q, partial);
+    if (!s) return std::string("-");
+    std::string out = plat::utf16ToUtf8(s->expression) + "|";
+    for (const std::string& w : s->scanned) out += w + ",";
+    return out;
+  };
+  EXPECT_EQ(split("love s"), "love* |s,");
+  EXPECT_EQ(split("do s"), "do* |s,");
+  EXPECT_EQ(split("s love 1 my"), "love* |s,1,my,");
+  EXPECT_EQ(split("love"), "-");
+  EXPECT_EQ(split("do re"), "-");  // no word is longer
+  EXPECT_EQ(split("love s", false), "-");
+  EXPECT_EQ(split("\"love s"), "-");
+  EXPECT_EQ(split("/love s"), "-");
+  EXPECT_EQ(split("related:/m/Love - S.mp3"), "-");
+}
+
+// Words of one or two letters are looked for in the rows the rest of the query finds; the hits,
+// their scores and their order stay those of the whole expression, across more equal scores than
+// one read of rows takes.
+TEST_F(SearchTest, RankedSearchWithShortWordsGivesWhatTheOneRankedStatementGives) {
+  const char* exts[] = {".mp3", ".zip", ".mp4", ".flac"};
+  for (int i = 0; i < 130; ++i) {
+    std::string name = "Love Story " + std::to_string(i) + " - Singer" + exts[i % 4];
+    song(std::string(i % 2 ? "Soul" : "soul2") + "/" + name);
+    if (i % 9 == 0) fake().lengths[name] = 0;
+  }
+  song("Lost/Sub/Sam Smith - Stay Love Song.mp3");
+  song("Lost/Last Sunset - Lana Love.zip");
+  song("Lost/Love Sss - S S S.mp3");
+  song("Other/Lullaby - Sleep Love.mp3");
+  fake().tags["Lullaby - Sleep Love.mp3"] = tagsOf("Sade", "Smooth Operator", "Summer Love", "Soul");
+  song("Other/Lovely - Day.mp3");
+  fake().tags["Lovely - Day.mp3"] = tagsOf("", "", "Silent Night", "", 1999);
+  setSearchFolders({music.path()});
+  indexAll();
+  zelSetBestMatch(1);
+  for (const char* typed : {"love s", "lo s", "love s s", "l love", "sam l", "love 1",
+                            "lovely s", "love sa", "love so s", "love x", "zz s", "story 1 s"})
+    expectRankedAsTheOneStatement(typed);
+}

@@ -122,6 +122,34 @@ std::vector<uint8_t> pseudoRandom(size_t n, unsigned seed) {
   return v;
 }
 
+// A literal and the longest match after it, 65,538 copies of it.
+std::vector<uint8_t> longestMatch() {
+  BitWriter a;
+  a.fixedBlock(true);
+  a.lit('A');
+  a.lit(285);
+  a.bits(0xFFFF, 16);
+  a.dist(0, 0, 0);
+  a.lit(256);
+  return a.done();
+}
+
+// `data` compressed by zlib with literals only (level 0: stored blocks), which Deflate64 reads
+// as deflate does; empty when zlib fails.
+std::vector<uint8_t> huffmanOnly(const std::vector<uint8_t>& data, int level) {
+  z_stream zs{};
+  if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_HUFFMAN_ONLY) != Z_OK) return {};
+  std::vector<uint8_t> packed(deflateBound(&zs, uLong(data.size())));
+  zs.next_in = const_cast<Bytef*>(data.data());
+  zs.avail_in = uInt(data.size());
+  zs.next_out = packed.data();
+  zs.avail_out = uInt(packed.size());
+  const bool done = deflate(&zs, Z_FINISH) == Z_STREAM_END;
+  packed.resize(done ? zs.total_out : 0);
+  deflateEnd(&zs);
+  return packed;
+}
+
 // A dynamic block header from given literal/length and distance code lengths, coded with
 // code-length symbols 0..15 only (each code length written with 4 bits).
 void dynamicHeader(BitWriter& w, bool last, const std::vector<int>& litLens,
@@ -138,14 +166,7 @@ void dynamicHeader(BitWriter& w, bool last, const std::vector<int>& litLens,
 
 TEST(Deflate64, LongestMatchAndFarthestDistance) {
   // Symbol 285 with all 16 extra bits set copies 65,538 bytes.
-  BitWriter a;
-  a.fixedBlock(true);
-  a.lit('A');
-  a.lit(285);
-  a.bits(0xFFFF, 16);
-  a.dist(0, 0, 0);
-  a.lit(256);
-  Decoded r = inflate64(a.done());
+  Decoded r = inflate64(longestMatch());
   ASSERT_EQ(r.result, 1) << r.msg;
   ASSERT_EQ(r.out.size(), 65539u);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), 'A'), 65539);
@@ -329,16 +350,8 @@ TEST(Deflate64, AgreesWithZlibWhereTheFormatsAgree) {
   std::vector<uint8_t> data = pseudoRandom(200000, 5);
   for (size_t i = 0; i < data.size(); i += 3) data[i] = 'e';  // skewed, so Huffman codes vary
   for (int level : {0, 6}) {
-    z_stream zs{};
-    ASSERT_EQ(deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_HUFFMAN_ONLY), Z_OK);
-    std::vector<uint8_t> packed(deflateBound(&zs, uLong(data.size())));
-    zs.next_in = data.data();
-    zs.avail_in = uInt(data.size());
-    zs.next_out = packed.data();
-    zs.avail_out = uInt(packed.size());
-    ASSERT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    packed.resize(zs.total_out);
-    deflateEnd(&zs);
+    std::vector<uint8_t> packed = huffmanOnly(data, level);
+    ASSERT_FALSE(packed.empty());
     for (unsigned piece : {1u, 7u, 4096u, 65535u}) {
       Decoded r = inflate64(packed, piece);
       ASSERT_EQ(r.result, 1) << "level " << level << " piece " << piece << " " << r.msg;
@@ -385,4 +398,99 @@ TEST(Deflate64, DecodesWhat7ZipWrites) {
   EXPECT_FALSE(zel::inflate64Buffer(packed.data(), packed.size(), small.data(), small.size()));
   EXPECT_FALSE(zel::inflate64Buffer(packed.data(), packed.size(), big.data(), big.size()))
       << "a member shorter than its declared size is not whole";
+}
+
+namespace {
+
+// Decodes `in` with the whole-buffer decoder into a buffer of `room` bytes.
+Decoded inflateInto(const std::vector<uint8_t>& in, size_t room) {
+  std::vector<uint8_t> window(zel::kDeflate64Window);
+  z_stream zs{};
+  EXPECT_EQ(zel::deflate64Init(&zs, window.data(), ZLIB_VERSION, int(sizeof(z_stream))), 0);
+  zs.next_in = const_cast<Bytef*>(in.data());
+  zs.avail_in = uInt(in.size());
+  Decoded run{};
+  run.out.resize(room);
+  size_t written = 0;
+  run.result = zel::deflate64InflateInto(&zs, run.out.data(), room, &written);
+  run.out.resize(written);
+  run.msg = zs.msg ? zs.msg : "";
+  run.unused = zs.avail_in;
+  EXPECT_EQ(zel::deflate64End(&zs), 0);
+  return run;
+}
+
+}  // namespace
+
+// The whole-buffer decoder, which writes straight into its buffer, ends every stream as the
+// window decoder does, with the same bytes, and never writes past its buffer: a buffer one byte
+// short is an overrun however the last bytes come (literal, match, stored block).
+TEST(Deflate64, TheWholeBufferDecoderAgreesWithTheWindowOne) {
+  std::vector<std::vector<uint8_t>> streams;
+  streams.push_back(longestMatch());  // the longest match, ending the output
+  {
+    BitWriter b;  // the farthest distance, after stored blocks
+    b.storedBlock(false, pseudoRandom(65535, 1));
+    b.storedBlock(false, pseudoRandom(7, 2));
+    b.fixedBlock(true);
+    b.lit(258);
+    b.dist(31, 16383, 14);
+    b.lit(256);
+    streams.push_back(b.done());
+  }
+  {
+    BitWriter c;  // short matches of every small distance, then a stored block at the end
+    c.fixedBlock(false);
+    for (unsigned i = 0; i < 40; ++i) c.lit('a' + i % 26);
+    for (unsigned dist = 1; dist <= 24; ++dist)
+      for (unsigned sym : {257u, 264u, 269u}) {  // lengths 3, 10 and 19 (+2 extra bits 0)
+        c.lit(sym);
+        if (sym == 269) c.bits(0, 2);
+        unsigned dsym = dist <= 4 ? dist - 1 : dist <= 6 ? 4 : dist <= 8 ? 5 : dist <= 12 ? 6 : dist <= 16 ? 7 : 8;
+        static const unsigned base[] = {1, 2, 3, 4, 5, 7, 9, 13, 17};
+        static const int bits[] = {0, 0, 0, 0, 1, 1, 2, 2, 3};
+        c.dist(dsym, dist - base[dsym], bits[dsym]);
+      }
+    c.lit(256);
+    c.storedBlock(true, pseudoRandom(100, 3));
+    streams.push_back(c.done());
+  }
+  {
+    std::vector<uint8_t> data = pseudoRandom(300000, 5);  // dynamic blocks with skewed codes
+    for (size_t i = 0; i < data.size(); i += 3) data[i] = 'e';
+    streams.push_back(huffmanOnly(data, 6));
+  }
+  {
+    BitWriter w;  // distance 40,000 before 40,000 bytes were written
+    w.fixedBlock(true);
+    w.lit('x');
+    w.lit(257);
+    w.dist(30, 40000 - 32769, 14);
+    streams.push_back(w.done());
+  }
+  {
+    BitWriter w;  // a block cut off in the middle
+    w.fixedBlock(true);
+    w.lit('a');
+    w.lit('b');
+    streams.push_back(w.done());
+  }
+  const int ends[] = {1, 1, 1, 1, -3, -5};
+  ASSERT_EQ(streams.size(), std::size(ends));
+  for (size_t i = 0; i < streams.size(); ++i) {
+    Decoded want = inflate64(streams[i]);
+    EXPECT_EQ(want.result, ends[i]) << "stream " << i << " " << want.msg;
+    Decoded got = inflateInto(streams[i], want.out.size() + 100);
+    EXPECT_EQ(got.result, want.result) << "stream " << i;
+    EXPECT_EQ(got.msg, want.msg) << "stream " << i;
+    if (want.result == 1) {
+      EXPECT_TRUE(got.out == want.out) << "stream " << i;
+      EXPECT_EQ(got.unused, want.unused) << "stream " << i;
+      if (!want.out.empty()) {
+        Decoded shortOne = inflateInto(streams[i], want.out.size() - 1);
+        EXPECT_EQ(shortOne.result, -5) << "stream " << i;
+        EXPECT_TRUE(std::equal(shortOne.out.begin(), shortOne.out.end(), want.out.begin())) << "stream " << i;
+      }
+    }
+  }
 }
