@@ -154,8 +154,26 @@ std::vector<PixelRect> CdgPicture::changedBands() const {
   return bands;
 }
 
+namespace {
+
+void grow(PixelRect* box, const PixelRect& r) {
+  if (!box || r.empty()) return;
+  if (box->empty()) {
+    *box = r;
+    return;
+  }
+  const int right = std::max(box->left + box->width, r.left + r.width);
+  const int bottom = std::max(box->top + box->height, r.top + r.height);
+  box->left = std::min(box->left, r.left);
+  box->top = std::min(box->top, r.top);
+  box->width = right - box->left;
+  box->height = bottom - box->top;
+}
+
+}  // namespace
+
 bool CdgPicture::drawKaraoke(const CdgDecoder& decoder, const CdgPictureOptions& options,
-                             const PixelView& layer) {
+                             const PixelView& layer, PixelRect* dirty) {
   nextPicture(decoder, options);
   const int s = layer.width / kGridWidth;
   if (options.testPattern || s < 1 || layer.height < kGridHeight * s) {
@@ -181,10 +199,19 @@ bool CdgPicture::drawKaraoke(const CdgDecoder& decoder, const CdgPictureOptions&
   }
   const bool partial = now == drawn_;
   drawn_ = now;
-  if (!partial) return scaler_.scale(picture_, now.from, layer, now.to, now.smooth, now.opaque);
+  if (!partial) {
+    const bool changed = scaler_.scale(picture_, now.from, layer, now.to, now.smooth, now.opaque);
+    if (changed) grow(dirty, now.to);
+    return changed;
+  }
   bool changed = false;
-  for (const PixelRect& band : changedBands())
-    changed |= scaler_.scale(picture_, now.from, layer, now.to, now.smooth, now.opaque, &band);
+  for (const PixelRect& band : changedBands()) {
+    PixelRect drawn{0, 0, 0, 0};
+    if (scaler_.scale(picture_, now.from, layer, now.to, now.smooth, now.opaque, &band, &drawn)) {
+      changed = true;
+      grow(dirty, drawn);
+    }
+  }
   return changed;
 }
 

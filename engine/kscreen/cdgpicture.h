@@ -47,8 +47,9 @@ class CdgPicture {
   // Between two draws into the same layer with the same options only the part of the layer that
   // shows changed picture pixels is drawn again, so the caller must call invalidate() whenever
   // anything else clears or draws over the CD+G area of the layer.
+  // `dirty` (when given) grows by the layer rectangles drawn.
   bool drawKaraoke(const CdgDecoder& decoder, const CdgPictureOptions& options,
-                   const PixelView& layer);
+                   const PixelView& layer, PixelRect* dirty = nullptr);
   // The layer no longer shows the last picture: the next draw draws the whole CD+G area.
   void invalidate() { drawn_.valid = false; }
   // The preview monitor's picture: border colour, visible area, copied into (53, 3)-(337, 214) of
