@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/options.h"
 #include "engine/displays/linedisplay.h"
@@ -97,15 +98,26 @@ void MasterMeterThread(ZelDC target) {
   plat::Surface s(kMasterMeterWidth, kMasterMeterHeight);
   if (s.isNull()) return;
   MasterMeterDrawing drawing;
+  // The frame drawn last, and whether the target was handed it: one that shows nothing new is
+  // neither drawn nor handed over again.
+  std::optional<MasterMeterView> drawn;
+  bool given = false;
   while (!meter.stopping()) {
     const int32_t style = option(&EngineOptions::AnalyzerStyle);
     // A new style starts from empty histories, so no bar of the old one lingers.
-    if (drawing.styleChanged(s, style)) MasterEqualiser::global().resetMeters();
+    if (drawing.styleChanged(s, style)) {
+      MasterEqualiser::global().resetMeters();
+      drawn.reset();
+    }
     MasterMeterView v = readMasterMeterView();
     v.analyzerStyle = style;
-    drawing.draw(s, v);
+    if (v != drawn) {
+      drawing.draw(s, v);
+      drawn = v;
+      given = false;
+    }
     if (target != 0) {
-      plat::presentSurface(target, s);
+      if (!given) given = plat::presentSurface(target, s);
       meter.pause(style != 0 ? kDisplayBusyMs : kDisplayIdleMs);
     } else {
       meter.pause(kDisplayIdleMs);

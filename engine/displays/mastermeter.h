@@ -26,6 +26,7 @@ struct MasterMeterView {
   float bandPeak[kMasterBands] = {};
   int32_t analyzerStyle = 0;
   bool peakHold = false;
+  bool operator==(const MasterMeterView&) const = default;
 };
 MasterMeterView readMasterMeterView();
 

@@ -188,6 +188,40 @@ TEST_F(DisplayThreads, FramesComeFasterWhileALinePlaysOrSounds) {
   EXPECT_EQ(frame.draw(*r), zel::kDisplayBusyMs);
 }
 
+TEST_F(DisplayThreads, ALineThatDoesNotChangeHandsOverNothingNew) {
+  Target t[3];
+  LineRecord* r = bind(7, nullptr);  // no targets: no thread of its own draws it
+  for (int i = 0; i < 3; ++i) r->lcdContexts[i] = t[i].handle;
+  zel::LineDisplayFrame frame;
+  frame.draw(*r);
+  ASSERT_TRUE(t[0].take() && t[1].take() && t[2].take());
+  frame.draw(*r);
+  frame.draw(*r);
+  EXPECT_FALSE(t[0].take() || t[1].take() || t[2].take()) << "nothing changed";
+  // Sound on the line: only the meter changed.
+  for (auto& l : r->slot->levelLeft) l.store(1.0f);
+  frame.draw(*r);
+  EXPECT_TRUE(t[2].take());
+  EXPECT_FALSE(t[0].take() || t[1].take());
+  // A song, then its time moving: the panel.
+  setText(r->path, u"/k/Song.mp3");
+  setText(r->openedPath, u"/k/Song.mp3");
+  r->slot->totalFrames.store(20 * 44100);
+  frame.draw(*r);
+  t[1].take();
+  ASSERT_TRUE(t[0].take());
+  r->slot->played.store(3 * 44100);
+  frame.draw(*r);
+  EXPECT_TRUE(t[0].take());
+  EXPECT_FALSE(t[1].take() || t[2].take());
+  // A new target is handed the picture at once.
+  Target other;
+  r->lcdContexts[1] = other.handle;
+  frame.draw(*r);
+  EXPECT_TRUE(other.take());
+  EXPECT_EQ(other.frame.size(), QSize(28, 21));
+}
+
 TEST(MasterMeterDrawing, BarsSpectrumAndPeaks) {
   plat::Surface s(zel::kMasterMeterWidth, zel::kMasterMeterHeight);
   zel::MasterMeterDrawing d;
@@ -274,6 +308,9 @@ TEST_F(DisplayThreads, TheMasterMeterStartsOnceClearsTheBandsAndJoins) {
   EXPECT_TRUE(zel::MasterMeter::global().running());
   EXPECT_FALSE(bandsMoved()) << "the first style seen starts from empty band meters";
   EXPECT_EQ(meter.surface().rgbAt(150, 30), zel::meterUnlit(30));
+  EXPECT_FALSE(meter.next(200)) << "silence: nothing new to hand over";
+  setOptions(2, 1);
+  EXPECT_TRUE(meter.next()) << "a new style is drawn";
 
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(zelStopDisplays(), 0);
