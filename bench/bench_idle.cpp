@@ -3,7 +3,8 @@
 // takes (utime + stime of /proc/PID/stat) over 20 s: first with nothing playing, then with deck 1
 // playing its song (Ctrl+1 through the check aid's pipe, ZEL_UI_INPUT). Beside them the floor:
 // ffmpeg decoding the same song at real time, measured the same way. The machine's load is
-// printed with the figures, at the start and at the end.
+// printed with the figures, at the start and at the end. The idle figure is taken once the
+// decks have buffered their songs.
 //   bench_idle [--seconds S] [--keep]      (needs ffmpeg with libmp3lame; the program and zelcli
 //                                           beside this bench; --keep leaves the data folder)
 #include <fcntl.h>
@@ -35,7 +36,10 @@ constexpr int kDecks = 4;
 constexpr int kSongSeconds = 150;
 constexpr int kCdgPacketsPerSecond = 300;
 constexpr auto kStartLimit = std::chrono::seconds(90);
-constexpr auto kSettle = std::chrono::seconds(5);
+// A loaded deck's player decodes ahead of the song's start, at the song's pace once it is 18 s
+// ahead, until the deck's buffers are full: about half a minute after the load. The program
+// rests from then on.
+constexpr auto kSettle = std::chrono::seconds(40);
 constexpr auto kFloorLead = std::chrono::seconds(2);  // ffmpeg's own start is not the floor's
 
 std::string quoted(const std::string& s) {

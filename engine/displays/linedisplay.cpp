@@ -23,7 +23,8 @@ LineDisplayFrame::LineDisplayFrame()
 int32_t LineDisplayFrame::draw(LineRecord& record) {
   LineSlot* slot = ald(record.slot);
   const LineView v = readLineView(record, slot);
-  if (v != drawn_) {
+  const bool redrawn = v != drawn_;
+  if (redrawn) {
     drawPanel(panel_, v);
     drawBadge(badge_, v);
     meterState_.draw(meter_, v);
@@ -32,7 +33,8 @@ int32_t LineDisplayFrame::draw(LineRecord& record) {
   const plat::Surface* surfaces[3] = {&panel_, &badge_, &meter_};
   for (int i = 0; i < 3; ++i) {
     const ZelDC target = ald(record.lcdContexts[i]);
-    if (target == 0 || (target == givenTo_[i] && surfaces[i]->image() == given_[i])) continue;
+    if (target == 0 || (target == givenTo_[i] && (!redrawn || surfaces[i]->image() == given_[i])))
+      continue;
     if (plat::presentSurface(target, *surfaces[i])) {
       given_[i] = surfaces[i]->image().copy();
       givenTo_[i] = target;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -40,15 +41,21 @@ struct Alive {
 bool usable(int32_t state) { return state != 0 && state != kZelLineTornDown; }
 bool playerReady(int32_t s) { return s == kPlayerPlaying || s == kPlayerPaused || s == kPlayerStopped; }
 
-// A sleep that ends early once the line is told to stop or has run dry after the end of the
-// song, so neither a stop nor the report of the song's end waits out a long nap.
+// A sleep that ends early once the line is told to stop or has run dry after the end of the song
+// (the transport's stop and the mixer's last read wake it), so neither a stop nor the report of
+// the song's end waits out a long nap. While the last of a song plays out the ring is also
+// looked at every slice.
 void nap(const LineRecord* rec, LineSlot& s, int32_t ms) {
-  while (ms > 0) {
-    const int32_t n = std::min(ms, kNapSliceMs);
-    plat::sleepMs(n);
-    ms -= n;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const uint32_t seen = s.feedWake.value();
     if (ald(rec->stopRequest) != 0 || !usable(ald(rec->state))) return;
-    if (s.endOfStream.load(std::memory_order_acquire) != 0 && LineBufferFill(&s) == 0) return;
+    const bool ended = s.endOfStream.load(std::memory_order_acquire) != 0;
+    if (ended && LineBufferFill(&s) == 0) return;
+    const auto left = end - std::chrono::steady_clock::now();
+    if (left <= std::chrono::nanoseconds::zero()) return;
+    s.feedWake.waitPast(seen, ended ? std::min<std::chrono::nanoseconds>(left, std::chrono::milliseconds(kNapSliceMs))
+                                    : std::chrono::nanoseconds(left));
   }
 }
 
