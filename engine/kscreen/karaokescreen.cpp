@@ -605,13 +605,13 @@ int32_t KaraokeScreen::composeOverlays(bool full) {
       int32_t r = captions_.draw(f, 1);
       r += e.drawUpcomingSingers(f, 1);
       r += album_.draw(f, 1, listText);
-      r += countdown_.draw(f, 1);
+      const int32_t counted = countdown_.draw(f, 1);
       r += e.drawQrCode(f, 1);
-      if (r != 0) {
-        layerChanged_ = true;
-        layerChangedAll();
-      }
-      return r;
+      // The countdown's ticks change only its own corner.
+      if (r != 0) layerChangedAll();
+      else if (counted != 0) layerChangedIn(countdown_.drawnArea());
+      if (r != 0 || counted != 0) layerChanged_ = true;
+      return r + counted;
     }
   }
   syncIconShown_ = due;
