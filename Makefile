@@ -1,15 +1,17 @@
 # make run   installs what is missing, builds and starts the program
 # make test  installs what is missing, builds and runs every test
+# make check-x  also what the Xvfb checks need, and runs them on the build (CHECKS="decks panel": those only)
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 RUN_ARGS   ?=
+CHECKS     ?=
 
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ROOT_SWITCH = $(if $(filter 0,$(shell id -u)),--allow-root,)
 
-.PHONY: run test build deps test-asan test-tsan bench clean
+.PHONY: run test build deps check-x test-asan test-tsan bench clean
 
 deps:
 	@tools/install-deps.sh
@@ -24,6 +26,10 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+check-x: build
+	@tools/install-deps.sh --checks
+	tools/run-checks.sh $(BUILD) $(CHECKS)
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DZEL_SANITIZE=asan >/dev/null

@@ -32,7 +32,10 @@ SettingsDialog::SettingsDialog(Compressor& stage, std::function<void()> save, QW
   f.setPointSize(8);
   setFont(f);
   QFontMetrics fm(f);
-  Units u{fm.averageCharWidth() / 4.0, fm.height() / 8.0};
+  // The dialog base unit across is the average width of the Latin letters (rounded as the dialog
+  // manager rounds it), down the font's height.
+  const int letters = fm.horizontalAdvance(QString::fromLatin1("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  Units u{((letters / 26 + 1) / 2) / 4.0, fm.height() / 8.0};
   QSize size = u.rect(0, 0, 243, 87).size();
 
   auto* ok = new QPushButton(QString::fromLatin1("OK"), this);
@@ -43,6 +46,7 @@ SettingsDialog::SettingsDialog(Compressor& stage, std::function<void()> save, QW
 
   static const char* captions[5] = {"Threshold:", "Attack:", "Release:", "Gain:", "Enhance:"};
   static const int valueWidths[5] = {27, 24, 32, 43, 43};
+  constexpr int kValueRoom = 33;  // to 2 units before the check boxes at 171
   const auto settings = stage_.settings();
   for (int i = 0; i < 5; ++i) {
     int top = 10 + 15 * i;
@@ -65,7 +69,9 @@ SettingsDialog::SettingsDialog(Compressor& stage, std::function<void()> save, QW
     v->setObjectName(QString::number(1008 + i));
     v->setTextFormat(Qt::PlainText);
     v->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    v->setGeometry(u.rect(136, top, valueWidths[i], 10));
+    // A value may run a pixel past its layout width in another font than the layout's: the label
+    // reaches on to the check boxes' column, which its text never gets near.
+    v->setGeometry(u.rect(136, top, std::max(valueWidths[i], kValueRoom), 10));
     values_[i] = v;
   }
 

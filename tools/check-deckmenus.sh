@@ -30,11 +30,6 @@ near_colour() {
   done
   [ $sum -lt 24 ]
 }
-menu_click() {  # menu_click MENU/ACTION: waits for the open menu's item and clicks it
-  wait_for 5 shown "$1" || { fail "no \"$1\" in the open menu"; return 1; }
-  sleep 0.3
-  click "$1"
-}
 
 # --- the data folder and the songs ---
 mkdir -p "$DATA" "$WORK/songs"
@@ -59,45 +54,43 @@ start_display
 start_program 1
 wait_for 30 shown "frmMain/ctlLine_0/btn_0" || fail "deck 1 has not re-opened a.mp3"
 wait_for 30 shown "frmMain/ctlLine_1/btn_0" || fail "deck 2 has not re-opened b.mp3"
-sleep 1
+settle
 
 # --- the templates dialog from the settings menu ---
 click "frmMain/ctlLine_0/btn_24"
 if menu_click "mnuRC/mnuDisplay"; then
-  wait_for 10 bash -c "grep -qP '\tFile Display Options$' '$MAP'" || fail "no \"File Display Options\" dialog"
-  sleep 0.5
+  wait_window "File Display Options" || fail "no \"File Display Options\" dialog"
   click "frmFileDisplay/txtID3Format_3"
-  sleep 0.3
+  wait_for 10 focused "frmFileDisplay/txtID3Format_3" || fail "txtID3Format_3 takes no focus"
   xdotool key ctrl+a
   xdotool type --delay 30 "%T !"
-  wait_for 5 value_is "frmFileDisplay/txtID3Format_3" "%T !" || fail "txtID3Format_3 reads \"$(value_of frmFileDisplay/txtID3Format_3)\""
+  wait_typed "frmFileDisplay/txtID3Format_3" "%T !" || fail "txtID3Format_3 reads \"$(value_of frmFileDisplay/txtID3Format_3)\""
   click "frmFileDisplay/cmdOK"
-  wait_for 5 bash -c "! grep -q '^frmFileDisplay' '$MAP'" || fail "the dialog stays after OK"
+  wait_for 10 bash -c "! grep -q '^frmFileDisplay' '$MAP'" || fail "the dialog stays after OK"
 fi
-sleep 1
+settle
 
 # --- the outside app's settings from the trigger menu ---
 click "frmMain/ctlLine_0/btn_22"
 if menu_click "mnuTrigger/mnuTrigMode_7"; then
-  wait_for 10 bash -c "grep -qP '\tExternal App Trigger Settings$' '$MAP'" || fail "no \"External App Trigger Settings\" dialog"
-  sleep 0.5
+  wait_window "External App Trigger Settings" || fail "no \"External App Trigger Settings\" dialog"
   [ "$(value_of frmTriggerSettings/chkExternal)" = "0" ] || fail "chkExternal is ticked at the start"
   click "frmTriggerSettings/chkExternal"
   wait_for 10 value_is "frmTriggerSettings/lblWindowCaption" "[App Window Not Found]" ||
     fail "lblWindowCaption reads \"$(value_of frmTriggerSettings/lblWindowCaption)\""
-  wait_for 5 shown "frmTriggerSettings/cmdLaunch" || fail "cmdLaunch is not offered"
+  wait_for 10 shown "frmTriggerSettings/cmdLaunch" || fail "cmdLaunch is not offered"
   click "frmTriggerSettings/Command1"
-  wait_for 5 bash -c "! grep -q '^frmTriggerSettings' '$MAP'" || fail "the settings stay after Close"
+  wait_for 10 bash -c "! grep -q '^frmTriggerSettings' '$MAP'" || fail "the settings stay after Close"
 fi
-sleep 1
+settle
 
 # --- deck 1 plays; its quiet tail starts deck 2 ---
 xdotool key 1
-sleep 0.3
+settle 1
 xdotool key ctrl+1
 wait_for 10 shown "frmMain/ctlLine_0/pTracker" || fail "deck 1 does not play"
-wait_for 20 shown "frmMain/ctlLine_0/lblFinished" || fail "ctlLine_0/lblFinished does not show"
-sleep 1
+wait_for 30 shown "frmMain/ctlLine_1/pTracker" || fail "deck 2 does not start"
+wait_for 30 shown "frmMain/ctlLine_0/lblFinished" || fail "ctlLine_0/lblFinished does not show"
 close_program
 
 # --- what was stored and what was played ---
@@ -145,22 +138,27 @@ PY
 # --- a cover added in deck 2's ID3 editor, shown when the editor opens again and after a restart ---
 COVER=$WORK/cover.png
 ffmpeg -v error -f lavfi -i "color=c=0x3366cc:s=60x40" -frames:v 1 "$COVER" || { say "ffmpeg cannot make the cover"; exit 1; }
+# The menu's mnuID3 is enabled once the deck has its song's tags: until then the menu is closed
+# and opened again, a second apart (5 fresh maps).
 open_id3() {  # deck 2's "View/Edit ID3 Tag..." from its menu, once the deck has its song ready
   local try
-  for try in 1 2 3; do
+  for try in 1 2 3 4 5 6 7 8 9 10; do
     click "frmMain/ctlLine_1/btn_24"
-    wait_for 5 shown "mnuRC/mnuID3" || { fail "no mnuID3 in deck 2's menu"; return 1; }
+    wait_for 10 shown "mnuRC/mnuID3" || { fail "no mnuID3 in deck 2's menu"; return 1; }
+    settle 1
     enabled "mnuRC/mnuID3" && break
     xdotool key Escape
-    sleep 2
+    wait_for 10 hidden "mnuRC/mnuID3"
+    settle 5
   done
   menu_click "mnuRC/mnuID3" || return 1
-  wait_for 10 shown "frmID3/cmdAddArt" || { fail "no ID3 editor after mnuID3 ($(line_of mnuRC/mnuID3))"; return 1; }
-  sleep 0.5
+  wait_for 20 shown "frmID3/cmdAddArt" || { fail "no ID3 editor after mnuID3 ($(line_of mnuRC/mnuID3))"; return 1; }
+  settle
 }
 close_id3() {
   click "frmID3/cmdClose"
-  wait_for 5 bash -c "! grep -q '^frmID3' '$MAP'" || fail "the ID3 editor stays after Close"
+  wait_for 20 bash -c "! grep -q '^frmID3' '$MAP'" || fail "the ID3 editor stays after Close"
+  settle 1
 }
 shows_cover() {  # shows_cover WHEN: Remove Art enabled, no "No Album Art", the cover's blue
   local c
@@ -172,27 +170,18 @@ shows_cover() {  # shows_cover WHEN: Remove Art enabled, no "No Album Art", the 
 
 start_program 2
 wait_for 30 shown "frmMain/ctlLine_1/btn_0" || fail "deck 2 has not re-opened b.mp3"
-sleep 1
+settle
 if open_id3; then
   if shown "frmID3/lNoArt" && disabled "frmID3/cmdDeleteArt"; then ok "b.mp3 starts without a cover"
   else fail "before the cover: lNoArt $(line_of frmID3/lNoArt), cmdDeleteArt $(line_of frmID3/cmdDeleteArt)"; fi
   click "frmID3/cmdAddArt"
-  if wait_for 10 window_titled "Quintaro Studio: Album Artwork Note"; then
-    sleep 0.3
-    xdotool key Return
-  fi
-  if wait_for 10 bash -c "grep -qP '\tChoose Cover Art$' '$MAP'"; then
-    sleep 1
-    xdotool type --delay 20 "$COVER"
-    xdotool key Return
-  else
-    fail "no \"Choose Cover Art\" dialog"
-  fi
-  wait_for 10 enabled "frmID3/cmdSave" || fail "cmdSave is not enabled after the cover"
+  answer "Quintaro Studio: Album Artwork Note"
+  file_dialog "Choose Cover Art" "$COVER"
+  wait_for 20 enabled "frmID3/cmdSave" || fail "cmdSave is not enabled after the cover"
   click "frmID3/cmdSave"
-  wait_for 10 bash -c "! grep -q '^frmID3' '$MAP'" || fail "the ID3 editor stays after Save Tag"
-  grep -q APIC "$B" && ok "b.mp3 holds a picture frame" || fail "b.mp3 holds no APIC frame"
-  sleep 0.5
+  wait_for 20 bash -c "! grep -q '^frmID3' '$MAP'" || fail "the ID3 editor stays after Save Tag"
+  wait_for 10 grep -q APIC "$B" && ok "b.mp3 holds a picture frame" || fail "b.mp3 holds no APIC frame"
+  settle
   if open_id3; then
     shows_cover "opened again"
     close_id3
@@ -202,7 +191,7 @@ close_program
 
 start_program 3
 wait_for 30 shown "frmMain/ctlLine_1/btn_0" || fail "after the restart deck 2 has not re-opened b.mp3"
-sleep 1
+settle
 if open_id3; then
   shows_cover "after the restart"
   close_id3

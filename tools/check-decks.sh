@@ -27,43 +27,44 @@ start_display
 start_program 1
 shown "frmMain/ctlLine_0/btn_2" || { fail "ctlLine_0/btn_2 is not shown"; cat "$WORK/zel1.log"; exit 1; }
 click "frmMain/ctlLine_0/btn_2"
-wait_for 10 bash -c "grep -qP '\tOpen File$' '$MAP'" || fail "no \"Open File\" dialog"
-sleep 1
-xdotool type --delay 20 "$SONG"
-xdotool key Return
-wait_for 20 value_is "frmMain/ctlLine_0/lKey" "Key: 0" || fail "lKey reads \"$(value_of frmMain/ctlLine_0/lKey)\", not \"Key: 0\""
+file_dialog "Open File" "$SONG"
+wait_for 30 value_is "frmMain/ctlLine_0/lKey" "Key: 0" || fail "lKey reads \"$(value_of frmMain/ctlLine_0/lKey)\", not \"Key: 0\""
 wait_for 10 shown "frmMain/ctlLine_0/btn_0" || fail "btn_0 is not shown"
 value_of frmMain/ctlLine_0/pFile | grep -q "Check Song" || fail "the title reads \"$(value_of frmMain/ctlLine_0/pFile)\""
-sleep 1
+settle
 
+# Each step sounds (or stays silent) a while in the recording, for its checks.
 xdotool key 1
-sleep 0.3
+settle 1
 xdotool key ctrl+1
 wait_for 10 shown "frmMain/ctlLine_0/pTracker" || fail "deck 1 does not play"
-sleep 1.2
-A=$(grab "frmMain/ctlLine_0/pTimer"); sleep 1.2; B=$(grab "frmMain/ctlLine_0/pTimer")
-[ "$A" != "$B" ] || fail "the time display stands still while playing"
+wait_recorded 1.2
+timer_moved() { [ "$(grab "frmMain/ctlLine_0/pTimer")" != "$1" ]; }
+A=$(grab "frmMain/ctlLine_0/pTimer")
+wait_for 5 timer_moved "$A" || fail "the time display stands still while playing"
 xdotool key alt+1
-sleep 0.5
+settle 1
+PAUSED=$(recorded_bytes)
+# Paused: the time display stands still for 1.5 s (its last step may come just after the key).
+sleep 0.3
 A=$(grab "frmMain/ctlLine_0/pTimer"); sleep 1.5; B=$(grab "frmMain/ctlLine_0/pTimer")
 [ "$A" = "$B" ] || fail "the time display moves while paused"
-sleep 1
+wait_recorded 2.8 "$PAUSED"
 xdotool key alt+1
-sleep 2
-# 80 pixels to the right on the position marker.
+wait_recorded 2
+# 80 pixels to the right on the position marker (a hand's drag: the pauses pace it).
 read -r MX MY <<<"$(centre frmMain/ctlLine_0/pTracker)"
 xdotool mousemove "$MX" "$MY" mousedown 1
 for i in $(seq 1 8); do xdotool mousemove_relative 10 0; sleep 0.05; done
 xdotool mouseup 1
-sleep 2
+wait_recorded 2
 for i in $(seq 1 10); do xdotool key Down; done
-sleep 1.5
+wait_recorded 1.5
 xdotool key KP_Add
-wait_for 5 value_is "frmMain/ctlLine_0/lKey" "Key: +1" || fail "lKey reads \"$(value_of frmMain/ctlLine_0/lKey)\", not \"Key: +1\""
-sleep 2
+wait_for 10 value_is "frmMain/ctlLine_0/lKey" "Key: +1" || fail "lKey reads \"$(value_of frmMain/ctlLine_0/lKey)\", not \"Key: +1\""
+wait_recorded 2
 xdotool key ctrl+1
-sleep 1
-shown "frmMain/ctlLine_0/pTracker" && fail "Ctrl+1 did not stop deck 1"
+wait_for 10 hidden "frmMain/ctlLine_0/pTracker" || fail "Ctrl+1 did not stop deck 1"
 
 close_program
 
@@ -149,31 +150,48 @@ value_of frmMain/ctlLine_0/pFile | grep -q "Check Song" || fail "after the resta
 
 # The sidebars' pictures with one and with two decks hidden on the left, scrolled by the right
 # sidebar (the pointer away from them, so they show their normal look).
-sidebars_at() {  # sidebars_at VALUE: both sidebars' pictures once the strip rests there
-  wait_for 5 value_is frmMain/HScroll "$1" || fail "HScroll reads $(value_of frmMain/HScroll), not $1"
-  xdotool mousemove $(centre frmMain/HScroll)
-  sleep 0.8
-  echo "$(grab frmMain/pSidebar_0) $(grab frmMain/pSidebar_1)"
+sidebar_pics() { echo "$(grab frmMain/pSidebar_0) $(grab frmMain/pSidebar_1)"; }
+# PICS: the sidebars' pictures once they have stopped changing (the same over two fresh maps).
+steady_pics() {
+  local a i
+  PICS=$(sidebar_pics)
+  for ((i = 0; i < 30; ++i)); do
+    a=$PICS
+    settle 2
+    PICS=$(sidebar_pics)
+    [ "$a" = "$PICS" ] && return 0
+  done
+  say "note: the sidebars' pictures did not come to rest"
 }
+sidebars_at() {  # sidebars_at VALUE: PICS, both sidebars' pictures once the strip rests there
+  wait_for 20 value_is frmMain/HScroll "$1" || fail "HScroll reads $(value_of frmMain/HScroll), not $1"
+  xdotool mousemove $(centre frmMain/HScroll)
+  steady_pics
+}
+hscroll_moved_from() { ! value_is frmMain/HScroll "$1"; }
 click "frmMain/pSidebar_1"
-ONE=$(sidebars_at 147)
+sidebars_at 147
+ONE=$PICS
 click "frmMain/pSidebar_1"
-TWO=$(sidebars_at 310)
+sidebars_at 310
+TWO=$PICS
 click "frmMain/pSidebar_0"
-sleep 0.3
+wait_for 20 hscroll_moved_from 310 || fail "the left sidebar does not scroll back: HScroll reads $(value_of frmMain/HScroll)"
+settle
 click "frmMain/pSidebar_0"
-sidebars_at -16 >/dev/null
+sidebars_at -16
 # The focus moved by the keyboard to the decks out of view brings each in as the last in view.
 click "frmMain/ctlLine_3/pTimer"
-sleep 0.3
+wait_for 10 focused frmMain/ctlLine_3 || say "note: deck 4 has no keyboard focus after the click"
+settle
 for step in "5 147 -147 $ONE" "6 310 -310 $TWO"; do
   read -r deck value left pics0 pics1 <<<"$step"
   xdotool key Right
-  if wait_for 5 value_is frmMain/HScroll "$value"; then ok "Right to deck $deck scrolls to $value"
+  if wait_for 20 value_is frmMain/HScroll "$value"; then ok "Right to deck $deck scrolls to $value"
   else fail "Right to deck $deck: HScroll reads $(value_of frmMain/HScroll), not $value"; fi
-  wait_for 5 bash -c "grep -qP '^frmMain/pLines\t$left\t' '$MAP'" || fail "pLines: $(line_of frmMain/pLines)"
-  sleep 0.8
-  if [ "$(grab frmMain/pSidebar_0) $(grab frmMain/pSidebar_1)" = "$pics0 $pics1" ]; then
+  wait_for 20 bash -c "grep -qP '^frmMain/pLines\t$left\t' '$MAP'" || fail "pLines: $(line_of frmMain/pLines)"
+  steady_pics
+  if [ "$PICS" = "$pics0 $pics1" ]; then
     ok "deck $deck in view: the sidebars count the hidden decks as the sidebar's scroll does"
   else fail "deck $deck in view: the sidebars differ from the scroll's to $value"; fi
 done

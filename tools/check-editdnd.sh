@@ -8,7 +8,6 @@
 #   tools/check-editdnd.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=editdnd
-FIRST_DISPLAY=450
 MATCH_TAILS=1
 . "$(dirname "$0")/checklib.sh" "$@"
 for tool in Xvfb xdotool lame ffmpeg python3; do
@@ -18,58 +17,27 @@ BIN=$(cd "$BIN" && pwd) || exit 1
 LIB=$WORK/lib
 OUT=$WORK/OUT.wav
 
-hidden() { [ -z "$(line_of "$1")" ]; }
-# The panel's clicks come a moment after the pointer's move.
-click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy; sleep 0.1; xdotool click 1; }
-list_path() { grep -oP "^[^\t#]*/$1(?=\t)" "$MAP" 2>/dev/null | head -1; }
-rows_of() { value_of "$(list_path "$1")" | sed -n 's/^rows=//p'; }
-rows_are() { [ "$(rows_of "$1")" = "$2" ]; }
-# The map gives a list's rows by number and text; a row's place is the list's top, its header's
-# height when it has one, and the row height of the panel's fixed layout.
-ROW_H=${ROW_H:-17}
-HEADER_H=${HEADER_H:-22}
-row_top() {  # row_top LIST ROW: the row's top on the screen
-  local path top
-  path=$(list_path "$1")
-  top=$(line_of "$path" | cut -f3)
-  [ -n "$(grep -P "^\Q$path\E/header#0\t" "$MAP")" ] && top=$((top + HEADER_H))
-  echo $((top + $2 * ROW_H))
-}
-row_centre() { echo "$(($(line_of "$(list_path "$1")" | cut -f2) + 40)) $(($(row_top "$1" "$2") + ROW_H / 2))"; }
-# Clicks down the queue from its first row, a few pixels at a time, until lStatusQ shows FILE,
-# and prints the place: the map gives no row's place, and the row height follows the list's font.
-queue_row_at() {  # queue_row_at FILE
-  local x top
-  x=$(($(line_of "$(list_path lstQueue)" | cut -f2) + 40))
-  top=$(row_top lstQueue 0)
-  for ((y = top + 4; y < top + 200; y += 5)); do
-    xdotool mousemove $x $y
-    sleep 0.1
-    xdotool click 1
-    if wait_for 1 bash -c "grep -qP '/lStatusQ\t.*\Q$1\E$' '$MAP'"; then echo "$x $y"; return 0; fi
-  done
-  return 1
-}
-click_row() {  # click_row LIST ROW
-  xdotool mousemove $(row_centre "$1" "$2")
-  sleep 0.1
-  xdotool click 1
-}
-# The singers of a list's rows as the map shows them, comma-separated.
+# The singers of a list's rows as the store holds them, comma-separated.
 queue_singers() { "$BIN/zelcli" --data "$DATA" queue list "$1" | cut -f2 | tr '\n' , | sed 's/,$//'; }
-# A drag with the button held, in steps, so that the drag starts and the targets see it move.
-drag() {  # drag X0 Y0 X1 Y1 [REST_SECONDS]
-  xdotool mousemove "$1" "$2"
+queue_is() { [ "$(queue_singers "$1")" = "$2" ]; }
+# A drag with the button held, in steps as a hand moves (the pauses pace the hand), so that the
+# drag starts and the targets see it move; it holds still at the end until the command succeeds
+# (or at once without one).
+drag() {  # drag X0 Y0 X1 Y1 [COMMAND...]
+  local x0=$1 y0=$2 x1=$3 y1=$4 i
+  shift 4
+  xdotool mousemove "$x0" "$y0"
   sleep 0.2
   xdotool mousedown 1
   sleep 0.2
   for i in 1 2 3 4 5 6 7 8 9 10; do
-    xdotool mousemove $(($1 + ($3 - $1) * i / 10)) $(($2 + ($4 - $2) * i / 10))
+    xdotool mousemove $((x0 + (x1 - x0) * i / 10)) $((y0 + (y1 - y0) * i / 10))
     sleep 0.1
   done
-  sleep "${5:-0.3}"
+  settle 1
+  [ $# -eq 0 ] || wait_for 10 "$@"
 }
-drop() { xdotool mouseup 1; sleep 0.5; }
+drop() { xdotool mouseup 1; settle; }
 # A request line: ID TIME UID TERMS FILE SINGER KEY NOTE, the free texts in hex.
 rline() {
   python3 -c '
@@ -111,91 +79,94 @@ start_program 1
 
 # --- a row dragged to the top, another moved up ---
 if wait_for 10 rows_are lstQueue 3; then ok "lstQueue has 3 rows"; else fail "lstQueue has $(rows_of lstQueue) rows, not 3"; fi
-read -r X0 Y0 <<<"$(queue_row_at "Queen - Africa.mp3")"
-read -r X1 Y1 <<<"$(queue_row_at "Abba - Hello.mp3")"
+# The rows are painted by the engine (their cells hold its tags): the status line tells which
+# song a row holds once it is clicked.
+R0=$(row_showing lstQueue lStatusQ "Queen - Africa.mp3")
+R1=$(row_showing lstQueue lStatusQ "Abba - Hello.mp3")
 # The drag carries the selection: the row is selected first.
-read -r X2 Y2 <<<"$(queue_row_at "Blur - Parklife.mp3")"
-sleep 0.5
+R2=$(row_showing lstQueue lStatusQ "Blur - Parklife.mp3")
+if [ "$R0 $R1 $R2" = "0 1 2" ]; then ok "lstQueue's rows 0, 1, 2 hold Africa, Hello, Parklife"
+else fail "lstQueue's rows of Africa, Hello, Parklife: \"$R0\" \"$R1\" \"$R2\""; fi
+wait_for 10 row_selected lstQueue 2 || fail "lstQueue#2 is not selected: $(row_line lstQueue 2)"
+read -r X2 Y2 <<<"$(row_centre lstQueue 2 40)"
+read -r X0 Y0 <<<"$(row_centre lstQueue 0 40)"
 drag "$X2" "$Y2" "$X0" "$Y0"
 drop
-# The rows are painted by the engine, so the store tells their order.
-if wait_for 5 bash -c "[ \"\$('$BIN/zelcli' --data '$DATA' queue list 0 | cut -f2 | tr '\n' ,)\" = 'Cat,Ann,Bob,' ]"; then
-  ok "lstQueue#2 dragged onto lstQueue#0: Cat, Ann, Bob"
+# The store tells the rows' order.
+if wait_for 10 queue_is 0 Cat,Ann,Bob; then ok "lstQueue#2 dragged onto lstQueue#0: Cat, Ann, Bob"
 else fail "after the drag the queue reads $(queue_singers 0)"; fi
-xdotool mousemove $X2 $Y2 click 1
-sleep 0.3
+click_row lstQueue 2
+wait_for 10 row_selected lstQueue 2 || fail "lstQueue#2 is not selected after its click"
 click cmdMove_1
-sleep 0.5
-if wait_for 5 bash -c "[ \"\$('$BIN/zelcli' --data '$DATA' queue list 0 | cut -f2 | tr '\n' ,)\" = 'Cat,Bob,Ann,' ]"; then
-  ok "row 2 and cmdMove_1: the queue reads Cat, Bob, Ann"
+if wait_for 10 queue_is 0 Cat,Bob,Ann; then ok "row 2 and cmdMove_1: the queue reads Cat, Bob, Ann"
 else fail "the queue reads $(queue_singers 0)"; fi
 
 # --- Ann's entry renamed, with its suggestions ---
-xdotool mousemove $X2 $Y2 click 1
-sleep 0.3
+click_row lstQueue 2
+wait_for 10 row_selected lstQueue 2 || fail "lstQueue#2 (Ann) is not selected after its click"
+settle
 xdotool key F2
-if wait_for 5 shown txtEditSinger; then ok "F2 opens txtEditSinger"; else fail "F2 opens no txtEditSinger"; fi
+if wait_for 10 focused txtEditSinger; then ok "F2 opens txtEditSinger"; else fail "F2 opens no txtEditSinger"; fi
 xdotool key ctrl+a
 xdotool type --delay 50 "An"
-if wait_for 5 bash -c "grep -qP '/lstEditSinger\t([^\t]*\t){5}rows=2' '$MAP'"; then ok "\"An\" leaves lstEditSinger with 2 rows"
+wait_typed txtEditSinger An || fail "txtEditSinger reads \"$(value_of txtEditSinger)\""
+if wait_for 10 bash -c "grep -qP '/lstEditSinger\t([^\t]*\t){5}rows=2' '$MAP'"; then ok "\"An\" leaves lstEditSinger with 2 rows"
 else fail "lstEditSinger: $(line_of lstEditSinger)"; fi
 xdotool key ctrl+a
 xdotool type --delay 50 "Annabel"
+wait_typed txtEditSinger Annabel || fail "txtEditSinger reads \"$(value_of txtEditSinger)\""
 xdotool key Return
-if wait_for 10 window_titled "Quintaro Studio: Renaming Existing Singer"; then
-  ok "Return asks \"Renaming Existing Singer\""
-  sleep 0.3
-  xdotool key Return
-  wait_for 5 bash -c "! grep -qP '\tQuintaro Studio: Renaming Existing Singer$' '$MAP'" || fail "the question stays open"
-else fail "Return brings no \"Renaming Existing Singer\""; fi
-sleep 0.5
+if answer "Quintaro Studio: Renaming Existing Singer"; then ok "Return asks \"Renaming Existing Singer\"; Return answers it"; fi
+wait_for 10 hidden txtEditSinger || fail "txtEditSinger stays after the rename"
 
 # --- a refused character's tip ---
-xdotool mousemove $X1 $Y1 click 1
-sleep 0.3
+click_row lstQueue 1
+wait_for 10 row_selected lstQueue 1 || fail "lstQueue#1 (Bob) is not selected after its click"
+settle
 xdotool key F2
-wait_for 5 shown txtEditSinger || fail "F2 on Bob's row opens no txtEditSinger"
+wait_for 10 focused txtEditSinger || fail "F2 on Bob's row opens no txtEditSinger"
 xdotool type --delay 50 '$'
-if wait_for 5 shown pAllowed; then ok "\"\$\" shows pAllowed"; else fail "\"\$\" shows no pAllowed"; fi
+if wait_for 10 shown pAllowed; then ok "\"\$\" shows pAllowed"; else fail "\"\$\" shows no pAllowed"; fi
 xdotool key Escape
-if wait_for 5 hidden txtEditSinger; then ok "Escape closes the editor"; else fail "txtEditSinger stays: $(line_of txtEditSinger)"; fi
-sleep 0.5
+if wait_for 10 hidden txtEditSinger; then ok "Escape closes the editor"; else fail "txtEditSinger stays: $(line_of txtEditSinger)"; fi
+settle
 
 # --- a search hit dropped on the queue names itself ---
 click "ctlTabStrip1/iClicker_0"
 wait_for 10 shown txtSearch || fail "iClicker_0 shows no txtSearch"
-click txtSearch
-xdotool type --delay 50 "Wonderwall"
+type_into txtSearch "Wonderwall"
 xdotool key Return
 if wait_for 10 rows_are lstSearch 1; then ok "\"Wonderwall\" finds 1 song"; else fail "lstSearch has $(rows_of lstSearch) rows"; fi
-read -r SX SY <<<"$(row_centre lstSearch 0)"
+wait_for 10 row_shown lstSearch 0 || fail "lstSearch#0 is not in view: $(grep -P '/lstSearch[#\t]' "$MAP" | head -3)"
+read -r SX SY <<<"$(row_centre lstSearch 0 40)"
 read -r TX TY <<<"$(centre lTab_1)"
-drag "$SX" "$SY" "$TX" "$TY" 1.5
-if wait_for 5 shown pTabs_1; then ok "a drag resting on lTab_1 shows the queue"; else fail "the drag on lTab_1 shows no pTabs_1"; fi
+# Held over the queue's tab, the drag shows it.
+if drag "$SX" "$SY" "$TX" "$TY" shown pTabs_1; then ok "a drag resting on lTab_1 shows the queue"; else fail "the drag on lTab_1 shows no pTabs_1"; fi
 read -r QX QY <<<"$(line_of "$(list_path lstQueue)" | awk -F'\t' '{ printf "%d %d", $2 + 60, $3 + $5 - 20 }')"
 for i in 1 2 3 4 5; do xdotool mousemove $((TX + (QX - TX) * i / 5)) $((TY + (QY - TY) * i / 5)); sleep 0.1; done
-sleep 0.3
+settle 1
 drop
-if wait_for 5 shown txtEditSinger; then ok "the drop opens txtEditSinger by itself"; else fail "the drop opens no txtEditSinger"; fi
+if wait_for 10 focused txtEditSinger; then ok "the drop opens txtEditSinger by itself"; else fail "the drop opens no txtEditSinger"; fi
 xdotool type --delay 50 "Zed"
+wait_typed txtEditSinger Zed || fail "txtEditSinger reads \"$(value_of txtEditSinger)\""
 xdotool key Return
-if wait_for 5 hidden txtEditSinger; then ok "\"Zed\" and Return close the editor"; else fail "txtEditSinger stays open"; fi
-sleep 0.5
+if wait_for 10 hidden txtEditSinger; then ok "\"Zed\" and Return close the editor"; else fail "txtEditSinger stays open"; fi
+settle
 
 # --- a request moved to the queue, its message left behind ---
 click "ctlTabStrip1/iClicker_3"
 if wait_for 10 shown pTabs_3; then ok "iClicker_3 shows the request list"; else fail "no pTabs_3 after iClicker_3"; fi
 wait_for 10 rows_are lstRequests 2 || fail "lstRequests has $(rows_of lstRequests) rows, not 2"
+wait_for 10 row_shown lstRequests 0
 click_row lstRequests 0
-sleep 0.3
+wait_for 10 row_selected lstRequests 0 || fail "lstRequests#0 is not selected after its click"
 click cmdAddQueue
-if wait_for 5 shown nmAddToQueue_1; then
-  click nmAddToQueue_1
-  sleep 0.5
-else fail "cmdAddQueue shows no nmAddToQueue_1"; fi
+if menu_click nmAddToQueue_1; then
+  wait_for 10 queue_is 1 Eve || fail "after nmAddToQueue_1 queue list 1 names $(queue_singers 1)"
+fi
 # The move switches to the queue's tab.
 click "ctlTabStrip1/iClicker_3"
-if wait_for 5 rows_are lstRequests 1 && [ "$(queue_singers 1)" = Eve ]; then
+if wait_for 10 rows_are lstRequests 1 && [ "$(queue_singers 1)" = Eve ]; then
   ok "lstRequests keeps Eve's message alone"
 else fail "lstRequests has $(rows_of lstRequests) rows; the store: $(queue_singers 1)"; fi
 close_program

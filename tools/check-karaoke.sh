@@ -8,7 +8,6 @@
 #   tools/check-karaoke.sh [BUILD_DIR]        (needs Xvfb, xrandr, xdotool, xprop, python3)
 set -u
 CHECK=karaoke
-FIRST_DISPLAY=300
 MATCH_TAILS=1
 . "$(dirname "$0")/checklib.sh" "$@"
 FB=$WORK/fb/Xvfb_screen0
@@ -18,7 +17,6 @@ for tool in Xvfb xrandr xdotool xprop python3; do
 done
 
 rect_of() { line_of "$1" | cut -f2-5 | tr '\t' ' '; }
-hidden() { ! shown "$1"; }
 checked() { [[ "$(flags_of "$1")" == *c* ]]; }
 unchecked() { shown "$1" && ! checked "$1"; }
 rect_is() { [ "$(rect_of "$1")" = "$2" ]; }
@@ -67,7 +65,7 @@ filled() {  # filled WIDGET: at least 30 % of its pixels in the fill colour
   [ "${share:-0}" -ge 30 ]
 }
 expect_filled() {
-  if wait_for 5 filled "$1"; then ok "$1 shows the fill colour ($(fill_share $(rect_of "$1")) %)"
+  if wait_for 10 filled "$1"; then ok "$1 shows the fill colour ($(fill_share $(rect_of "$1")) %)"
   else fail "$1 shows $(fill_share $(rect_of "$1")) % of the fill colour, not 30"; fi
 }
 
@@ -76,7 +74,7 @@ INI=$DATA/Settings/settings.ini
 shown_flag() { od -An -t d4 -j 16 -N 4 "$VST" 2>/dev/null | tr -d ' '; }
 shown_flag_is() { [ "$(shown_flag)" = "$1" ]; }
 expect_stored() {  # expect_stored FLAG
-  if wait_for 3 shown_flag_is "$1"; then
+  if wait_for 10 shown_flag_is "$1"; then
     local size; size=$(stat -c %s "$VST")
     [ "$size" = 28 ] && ok "zelvst.dat is 28 bytes with $1 at offset 16" || fail "zelvst.dat is $size bytes"
   else
@@ -85,23 +83,19 @@ expect_stored() {  # expect_stored FLAG
 }
 ini_has() { grep -qP "^\Q$1\E\s*$" "$INI" 2>/dev/null; }
 expect_ini() {
-  wait_for 3 ini_has "$1" && ok "settings.ini: $1" || fail "settings.ini lacks \"$1\" ($(grep "^${1%%=*}=" "$INI"))"
+  wait_for 10 ini_has "$1" && ok "settings.ini: $1" || fail "settings.ini lacks \"$1\" ($(grep "^${1%%=*}=" "$INI"))"
 }
 K=ctlKaraoke1
 
 # --- the data folder ---
 mkdir -p "$DATA"
-"$BIN/zelcli" --data "$DATA" options defaults --save --monitor-width 1920 --set ConfirmExit=0 >/dev/null ||
+"$BIN/zelcli" --data "$DATA" options defaults --save --monitor-width 1920 --set ConfirmExit=2 >/dev/null ||
   { say "zelcli options failed"; exit 1; }
 z settings set Settings "Audio Device Pri" null
 z settings set Settings "Karaoke Sync Reset" 2
 
 # --- one 3200 x 1080 screen, two monitors; -noreset keeps them when xrandr disconnects ---
-Xvfb "$DISPLAY" -noreset -screen 0 3200x1080x24 -fbdir "$WORK/fb" -nolisten tcp -nocursor \
-  >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-wait_for 10 test -e "$FB" || { say "Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
-sleep 0.5
+start_display -screen 0 3200x1080x24 -fbdir "$WORK/fb" -nocursor
 xrandr --setmonitor MonA 1920/508x1080/286+0+0 screen &&
   xrandr --setmonitor MonB 1280/339x720/190+1920+0 none || { say "xrandr --setmonitor failed"; exit 1; }
 xrandr --listmonitors | sed 's/^/  /'
@@ -109,7 +103,7 @@ xrandr --listmonitors | sed 's/^/  /'
 # --- the first start: no output window, the standby screen in the preview ---
 start_program 1
 hidden frmCDG && ok "no frmCDG at the start" || fail "frmCDG is shown at the start: $(line_of frmCDG)"
-wait_for 10 shown "$K/kPreview" || fail "$K/kPreview is not shown"
+wait_for 20 shown "$K/kPreview" || fail "$K/kPreview is not shown"
 expect_filled "$K/kPreview"
 # The sync slider stands out from the control: a light cap on a dark track.
 read -r TX TY TW TH <<<"$(rect_of "$K/pSliderBG")"
@@ -123,18 +117,19 @@ fi
 
 # --- "CDG Window": the output on the second monitor ---
 click "$K/chkShowCDG"
-wait_for 3 checked "$K/chkShowCDG" && ok "$K/chkShowCDG is checked" || fail "$K/chkShowCDG: $(line_of $K/chkShowCDG)"
-if wait_for 5 rect_is frmCDG "1920 0 1280 720"; then ok "frmCDG covers MonB (1920, 0, 1280 x 720)"
+wait_for 10 checked "$K/chkShowCDG" && ok "$K/chkShowCDG is checked" || fail "$K/chkShowCDG: $(line_of $K/chkShowCDG)"
+if wait_for 10 rect_is frmCDG "1920 0 1280 720"; then ok "frmCDG covers MonB (1920, 0, 1280 x 720)"
 else fail "frmCDG is at \"$(rect_of frmCDG)\", not 1920 0 1280 720"; fi
 expect_filled frmCDG
-# No request app address, no QR code: the standby footer asks nobody to scan one.
-sleep 1
+# No request app address, no QR code: the standby footer asks nobody to scan one. A footer would
+# be drawn with the window's first frames: the program has come round five times since.
+settle 5
 footer_blank frmCDG && footer_blank "$K/kPreview" && ok "without a QR code the standby footer is blank" ||
   fail "without a QR code the footer shows $(footer_white $(rect_of frmCDG)) white pixels on frmCDG"
 expect_stored 1
 # A real double click does not hide it with two monitors.
 xdotool mousemove 2500 300 click --repeat 2 --delay 80 1
-sleep 1
+settle 3
 rect_is frmCDG "1920 0 1280 720" && ok "a double click leaves it shown" || fail "after a double click frmCDG is \"$(rect_of frmCDG)\""
 
 # --- the monitors change: it follows within 2 s, the choice unwritten ---
@@ -147,11 +142,11 @@ grep -q "^Video FS Monitor X=" "$INI" && fail "\"Video FS Monitor X\" was writte
 # --- the right-click menu hides it ---
 read -r CX CY <<<"$(centre frmCDG)"
 xdotool mousemove "$CX" "$CY" click 3
-if wait_for 5 shown "mnuRC/mnuHideCDG"; then
-  click "mnuRC/mnuHideCDG"
-  wait_for 3 hidden frmCDG && ok "mnuRC/mnuHideCDG hides frmCDG" || fail "frmCDG stays: $(line_of frmCDG)"
+if wait_for 10 shown "mnuRC/mnuHideCDG"; then
+  menu_click "mnuRC/mnuHideCDG"
+  wait_for 10 hidden frmCDG && ok "mnuRC/mnuHideCDG hides frmCDG" || fail "frmCDG stays: $(line_of frmCDG)"
   expect_stored 0
-  wait_for 3 unchecked "$K/chkShowCDG" && ok "$K/chkShowCDG follows" || fail "$K/chkShowCDG stays checked"
+  wait_for 10 unchecked "$K/chkShowCDG" && ok "$K/chkShowCDG follows" || fail "$K/chkShowCDG stays checked"
 else
   fail "a right click on frmCDG shows no mnuRC/mnuHideCDG"
 fi
@@ -159,8 +154,8 @@ fi
 # --- three wheel notches up over the slider: +0.30 s, kept over a restart ---
 read -r SX SY <<<"$(centre "$K/pSliderBG")"
 xdotool mousemove "$SX" "$SY"
-sleep 0.3
-for _ in 1 2 3; do xdotool click 4; sleep 0.3; done
+settle 1
+for _ in 1 2 3; do xdotool click 4; settle 1; done
 expect_ini "Karaoke Frame Delay=6"
 close_program
 # The request app's own address is known from the account: the code comes, and with it the footer.
@@ -168,9 +163,9 @@ z settings set Settings "WebApp Main Host" svc.test
 z settings set Settings "WebApp Username" alice
 start_program 2
 expect_ini "HTTP URL=https://alice.svc.test/"
-wait_for 10 footer_written "$K/kPreview" && ok "with the account's QR code the standby footer is written" ||
+wait_for 20 footer_written "$K/kPreview" && ok "with the account's QR code the standby footer is written" ||
   fail "with the account's QR code the footer shows $(footer_white $(rect_of "$K/kPreview")) white pixels"
-wait_for 5 bash -c "grep -qP '/\Q$K\E/Label1\t.*\+0[.,]30s$' '$MAP'" && ok "$K/Label1 shows +0.30s after the restart" ||
+wait_for 20 bash -c "grep -qP '/\Q$K\E/Label1\t.*\+0[.,]30s$' '$MAP'" && ok "$K/Label1 shows +0.30s after the restart" ||
   fail "$K/Label1 shows \"$(line_of $K/Label1 | cut -f7)\" after the restart"
 expect_ini "Karaoke Frame Delay=6"
 close_program
@@ -183,7 +178,7 @@ z settings set Settings "Main Window Left" 0
 z settings set Settings "Main Window Top" 0
 start_program 3
 V=frmNewKaraoke
-if wait_for 10 window_titled "Video Preview"; then
+if wait_for 20 window_titled "Video Preview"; then
   read -r MX MY _ <<<"$(rect_of frmMain)"
   read -r _ _ SW _ <<<"$(rect_of frmNewSearch)"
   WANT="$((MX + SW)) $((MY + 412)) 402 289"
@@ -194,9 +189,9 @@ if wait_for 10 window_titled "Video Preview"; then
   [ -n "$TRANSIENT" ] && [ $((TRANSIENT)) = "$MWIN" ] && ok "it is transient for the main window" ||
     fail "WM_TRANSIENT_FOR is \"$TRANSIENT\", the main window $(printf 0x%x "${MWIN:-0}")"
   xdotool windowmove "$VWIN" 300 600
-  wait_for 3 bash -c "grep -qP '^$V\t300\t600\t' '$MAP'" || fail "\"Video Preview\" did not move: $(rect_of $V)"
+  wait_for 10 bash -c "grep -qP '^$V\t300\t600\t' '$MAP'" || fail "\"Video Preview\" did not move: $(rect_of $V)"
   close_window "$VWIN"
-  wait_for 3 hidden $V && ok "its close box hides it" || fail "its close box leaves it: $(line_of $V)"
+  wait_for 10 hidden $V && ok "its close box hides it" || fail "its close box leaves it: $(line_of $V)"
   close_program
   for kv in "Show Karaoke=0" "Karaoke Window Left=4500" "Karaoke Window Top=9000"; do expect_ini "$kv"; done
 else

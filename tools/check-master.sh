@@ -9,7 +9,6 @@
 #   tools/check-master.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=master
-FIRST_DISPLAY=200
 MATCH_TAILS=1
 . "$(dirname "$0")/checklib.sh" "$@"
 OUT=$WORK/OUT.wav
@@ -30,15 +29,11 @@ agc_mode() { od -An -t d4 -j 72 -N 4 "$DATA/Settings/Data/zelpopt.dat" 2>/dev/nu
 agc_is() { [ "$(agc_mode)" = "$1" ]; }
 # Notes how far the recording has come, for the sound checks: NAME and the bytes written so far
 # (the device writes beside OUT.wav until it closes).
-mark() {
-  local f
-  f=$(ls "$OUT".* 2>/dev/null | head -1)
-  echo "$1 $(stat -c %s "${f:-$OUT}" 2>/dev/null || echo 0)" >>"$MARKS"
-}
+mark() { echo "$1 $(recorded_bytes)" >>"$MARKS"; }
 
 # --- the data folder and the song ---
 mkdir -p "$DATA"
-"$BIN/zelcli" --data "$DATA" options defaults --save --set AgcMode=0 --set ReopenMode=2 --set ConfirmExit=0 >/dev/null ||
+"$BIN/zelcli" --data "$DATA" options defaults --save --set AgcMode=0 --set ReopenMode=2 --set ConfirmExit=2 >/dev/null ||
   { say "zelcli options failed"; exit 1; }
 SONG="$WORK/songs/Singer - Steady Tone.mp3"
 mkdir -p "$WORK/songs"
@@ -56,111 +51,105 @@ stub_xdg_open
 start_display
 
 launch_program
-wait_for 60 shown "frmMain/ctlLine_0/btn_0" || { fail "deck 1 did not reopen the song"; tail -20 "$WORK/zel.log"; exit 1; }
+wait_for 90 shown "frmMain/ctlLine_0/btn_0" || { fail "deck 1 did not reopen the song"; tail -20 "$WORK/zel.log"; exit 1; }
 wait_started
-sleep 1
 shown "ctlMain1/iPlugins" || { fail "the mixer panel is not shown"; exit 1; }
 shown "XFader/capFader" || { fail "the crossfader is not shown"; exit 1; }
 
 # --- the gain control dialog ---
 click "ctlMain1/iPlugins"
-if wait_for 10 window_titled "Automatic Gain Control - Advanced"; then
+if wait_window "Automatic Gain Control - Advanced"; then
   ok "\"Automatic Gain Control - Advanced\" opens"
-  wait_for 3 shown "frmAGC/Frame1/Command1"
+  wait_for 10 shown "frmAGC/Frame1/Command1"
   disabled "frmAGC/Frame1/Command1" && ok "Command1 disabled at AGC mode 0" || fail "Command1 is not disabled at AGC mode 0 ($(line_of frmAGC/Frame1/Command1))"
   click "frmAGC/lAGC_1"
-  wait_for 2 agc_is 1 && ok "lAGC_1 stores AgcMode 1" || fail "lAGC_1 stored AgcMode $(agc_mode)"
-  wait_for 2 enabled "frmAGC/Frame1/Command1" && ok "Command1 enabled" || fail "Command1 is not enabled after lAGC_1"
+  wait_for 10 agc_is 1 && ok "lAGC_1 stores AgcMode 1" || fail "lAGC_1 stored AgcMode $(agc_mode)"
+  wait_for 10 enabled "frmAGC/Frame1/Command1" && ok "Command1 enabled" || fail "Command1 is not enabled after lAGC_1"
   click "frmAGC/lAGC_0"
-  wait_for 2 agc_is 0 && ok "lAGC_0 stores AgcMode 0" || fail "lAGC_0 stored AgcMode $(agc_mode)"
+  wait_for 10 agc_is 0 && ok "lAGC_0 stores AgcMode 0" || fail "lAGC_0 stored AgcMode $(agc_mode)"
   xdotool key Escape
-  wait_for 5 bash -c "! grep -q '^frmAGC' '$MAP'" && ok "Esc closes it" || fail "Esc did not close the gain control dialog"
+  wait_for 10 bash -c "! grep -q '^frmAGC' '$MAP'" && ok "Esc closes it" || fail "Esc did not close the gain control dialog"
 else
   fail "no \"Automatic Gain Control - Advanced\" dialog"
 fi
-sleep 0.5
+settle
 
 # --- Help: the mixer's HELP, the gain control's Help button and F1, each after its question ---
 click "ctlMain1/iHelp"
 help_opens "the mixer's HELP" 1 support
 click "ctlMain1/iPlugins"
-if wait_for 10 window_titled "Automatic Gain Control - Advanced"; then
-  sleep 0.5
+if wait_keyboard "Automatic Gain Control - Advanced"; then
   click "frmAGC/Frame1/cmdHelp"
   help_opens "the gain control's Help" 2 support
-  sleep 0.5
+  wait_keyboard "Automatic Gain Control - Advanced" || say "note: the gain control has no keyboard back"
   xdotool key F1
   help_opens "F1 in the gain control" 3 support
-  sleep 0.3
+  wait_keyboard "Automatic Gain Control - Advanced" || say "note: the gain control has no keyboard back"
   xdotool key Escape
-  wait_for 5 bash -c "! grep -q '^frmAGC' '$MAP'" || fail "Esc did not close the gain control dialog again"
+  wait_for 20 bash -c "! grep -q '^frmAGC' '$MAP'" || fail "Esc did not close the gain control dialog again"
 else
   fail "no \"Automatic Gain Control - Advanced\" dialog for its help"
 fi
 # A page the desktop cannot open is named in a box.
 stub_xdg_open 4
 click "ctlMain1/iHelp"
-if wait_for 10 window_titled "Quintaro Studio: Zel Help"; then
-  sleep 0.3
-  xdotool key Return
-  if wait_for 10 window_titled "Quintaro Studio: Cannot Open Page"; then
+if answer "Quintaro Studio: Zel Help"; then
+  if wait_keyboard "Quintaro Studio: Cannot Open Page"; then
     grep -qF "xdg-open could not open it (exit 4)" "$MAP" && ok "a failing xdg-open: \"Cannot Open Page\" names the reason" ||
       fail "\"Cannot Open Page\" does not say \"xdg-open could not open it (exit 4)\""
     grep -qF "/assets/help.html#support" "$MAP" || fail "\"Cannot Open Page\" does not name the page"
-    sleep 0.3
-    xdotool key Return
-    wait_for 5 bash -c "! grep -q 'Cannot Open Page' '$MAP'" || fail "the box stays"
+    answer "Quintaro Studio: Cannot Open Page"
   else
     fail "a failing xdg-open leaves no box"
   fi
 fi
 stub_xdg_open
-sleep 0.5
+settle
 
 # --- the sound: deck 1 playing ---
+# Each step sounds a while in the recording; the marks place the steps in it.
 : >"$MARKS"
 xdotool key 1
-sleep 0.3
+settle 1
 xdotool key ctrl+1
 wait_for 10 shown "frmMain/ctlLine_0/pTracker" || fail "deck 1 does not play"
-sleep 2
+wait_recorded 2
 mark full
 drag_down "ctlMain1/Slider_0" 40
 mark dragged
-sleep 2
+wait_recorded 2
 # The panel takes the keyboard from a middle click on its background (beside the CUE button).
 read -r PX PY <<<"$(corner ctlMain1)"
 xdotool mousemove $((PX + 150)) $((PY + 368)) click 2
-sleep 0.3
+settle 1
 xdotool key space
 mark muted
-sleep 2
+wait_recorded 2
 xdotool key space
 mark unmuted
-sleep 2
+wait_recorded 2
 click "XFader/btn_1"
 mark fading
-sleep 4
+wait_recorded 4
 mark faded
 read -r CX CY <<<"$(centre XFader/capFader)"
 xdotool mousemove "$CX" "$CY" click --repeat 2 --delay 80 1
 mark centred
-sleep 2
+wait_recorded 2
 mark end
 
 # --- an equaliser preset ---
 drag_down "ctlMain1/capEQ_4" -18
-sleep 0.3
+settle
 read -r EX EY <<<"$(corner ctlMain1/iEQBG)"
 xdotool mousemove $((EX + 160)) $((EY + 75)) click 3
-if wait_for 5 shown "mnuEQ/mnuSavePreset"; then
-  click "mnuEQ/mnuSavePreset"
-  if wait_for 5 window_titled "Save EQ Settings"; then
-    sleep 0.3
+if wait_for 10 shown "mnuEQ/mnuSavePreset"; then
+  menu_click "mnuEQ/mnuSavePreset"
+  if wait_keyboard "Save EQ Settings"; then
     xdotool key ctrl+a
     xdotool type --delay 30 "Party"
     xdotool key Return
-    sleep 1
+    wait_for 10 no_window_titled "Save EQ Settings" || fail "\"Save EQ Settings\" stays after Return"
   else
     fail "no \"Save EQ Settings\" prompt"
   fi
@@ -184,10 +173,10 @@ for raw in open(path, encoding="utf-8", errors="replace"):
             break
 PY
 }
-[ "$(section_key "$EQ" Party 4 2>/dev/null)" = 18 ] && ok "eq.ini [Party] 4=18" ||
+party_saved() { [ "$(section_key "$EQ" Party 4 2>/dev/null)" = 18 ]; }
+wait_for 10 party_saved && ok "eq.ini [Party] 4=18" ||
   fail "eq.ini's section Party has key 4 = \"$(section_key "$EQ" Party 4 2>/dev/null)\", not 18"
 
-sleep 0.5
 close_program
 
 # --- what was stored ---
@@ -245,22 +234,21 @@ PY
 z settings set Settings "Main Window Height" 15000
 z settings set Settings "Main Window" 0
 launch_program 2
-wait_for 60 shown "frmMain/ctlLine_0/btn_0" || fail "deck 1 did not reopen the song"
+wait_for 90 shown "frmMain/ctlLine_0/btn_0" || fail "deck 1 did not reopen the song"
 wait_started
-sleep 1
 height_is() { [ "$(line_of frmMain | cut -f5)" = "$1" ]; }
-if wait_for 5 height_is 1000; then ok "the window starts 1000 px high"; else fail "frmMain: $(line_of frmMain)"; fi
+if wait_for 20 height_is 1000; then ok "the window starts 1000 px high"; else fail "frmMain: $(line_of frmMain)"; fi
 click "ctlMain1/Image2"
-if wait_for 5 height_is 395 && ! shown "frmMain/ctlSearch1"; then ok "the lists hidden: the window is the lines band, 395 px"
+if wait_for 20 height_is 395 && wait_for 10 hidden "frmMain/ctlSearch1"; then ok "the lists hidden: the window is the lines band, 395 px"
 else fail "after hiding the lists: $(line_of frmMain)"; fi
-sleep 0.5
+settle
 click "ctlMain1/Image2"
-if wait_for 5 height_is 1000 && wait_for 5 shown "frmMain/ctlSearch1"; then ok "the lists shown again: 1000 px again"
+if wait_for 20 height_is 1000 && wait_for 10 shown "frmMain/ctlSearch1"; then ok "the lists shown again: 1000 px again"
 else fail "after showing the lists again: $(line_of frmMain)"; fi
-sleep 0.5
+settle
 click "ctlMain1/Image2"
-wait_for 5 height_is 395 || fail "hidden once more: $(line_of frmMain)"
-sleep 0.5
+wait_for 20 height_is 395 || fail "hidden once more: $(line_of frmMain)"
+settle
 close_program
 H=$("$BIN/zelcli" --data "$DATA" settings get Settings "Main Window Height" 2>/dev/null)
 [ "$H" = 15000 ] && ok "closed with the lists hidden, \"Main Window Height\" is 15000" ||

@@ -30,38 +30,34 @@ song c 880 4 7
 
 start_display
 
-rows_of() { value_of "$P/lstPlaylist" | sed -n 's/^rows=//p'; }
-click_first_row() {  # below the list's header, in the middle of the first row
-  local l x y
-  l=$(line_of "$P/lstPlaylist")
-  x=$(echo "$l" | cut -f2); y=$(echo "$l" | cut -f3)
-  xdotool mousemove $((x + 60)) $((y + 34))
-  sleep 0.1
-  xdotool click 1
-}
+L=$P/lstPlaylist
+# The player plays (its position marker shows) the list's row N (the selection follows it).
+playing_row() { shown "$P/pTracker" && row_selected "$L" "$1"; }
 start_player() {  # start_player N: the program with the player's play button
   launch_program "$1"
-  wait_for 60 shown "$P/btn_0" || { fail "$P/btn_0 is not shown (run $1)"; cat "$WORK/zel$1.log"; return 1; }
+  wait_for 90 shown "$P/btn_0" || { fail "$P/btn_0 is not shown (run $1)"; cat "$WORK/zel$1.log"; return 1; }
   wait_started
-  sleep 1
 }
 
 # --- first run: set the speed, play the list, turn the fader down ---
 start_player 1 || finish
-[ "$(rows_of)" = 3 ] || fail "lstPlaylist shows \"$(value_of "$P/lstPlaylist")\", not 3 rows"
-click_first_row
-sleep 0.5
+wait_for 10 rows_are "$L" 3 || fail "lstPlaylist shows \"$(value_of "$L")\", not 3 rows"
+click_row "$L" 0
+wait_for 10 row_selected "$L" 0 || fail "lstPlaylist#0 is not selected after its click"
 xdotool key KP_Add
-wait_for 5 value_is "$P/lKey" "Spd: 102%" || fail "lKey reads \"$(value_of "$P/lKey")\", not \"Spd: 102%\""
-sleep 0.5
+wait_for 10 value_is "$P/lKey" "Spd: 102%" || fail "lKey reads \"$(value_of "$P/lKey")\", not \"Spd: 102%\""
+settle
 click "$P/btn_0"
 wait_for 10 shown "$P/pTracker" || fail "the player does not play"
-sleep 2
+# a sounds at its full level a while, then the fader's notches (a hand's, paced).
+wait_recorded 2
 read -r SX SY <<<"$(centre "$P/Slider")"
 xdotool mousemove "$SX" "$SY"
 for i in $(seq 1 10); do xdotool click 5; sleep 0.05; done
-# The three songs and the silence after them.
-sleep 27
+# The three songs, one after the other, and the silence after the last.
+wait_for 60 playing_row 2 || fail "the player does not come to c (row 2)"
+wait_for 30 hidden "$P/pTracker" || fail "the player does not stop after c"
+wait_recorded 3
 close_program
 
 INI=$DATA/Settings/settings.ini
@@ -132,27 +128,23 @@ PY
 start_player 2 || finish
 click "$P/btn_0"
 wait_for 10 shown "$P/pTracker" || fail "the player does not play at the second start"
-# a lasts 9 s at x1.027: b plays from about 6 s on.
-sleep 9
+# b plays a while (a's tone ends at 6 s, and b starts at its quiet tail).
+wait_for 30 playing_row 1 || fail "the player does not come to b (row 1)"
+wait_recorded 3
 kill -9 "$ZEL_PID"
 wait "$ZEL_PID" 2>/dev/null
 ZEL_PID=
-rm -f "$OUT"
+rm -f "$OUT" "$OUT".*
 
 # --- third run: the crash protection's Continue, then b on the player ---
 launch_program 3
-if wait_for 60 window_titled "Quintaro Studio - Crash Protection" 2>/dev/null; then
-  sleep 0.5
-  xdotool key alt+c
-else
-  fail "no \"Quintaro Studio - Crash Protection\" after the kill"
-fi
-wait_for 60 shown "$P/btn_0" || fail "$P/btn_0 is not shown after the crash"
+wait_for 90 window_titled "Quintaro Studio - Crash Protection"
+answer "Quintaro Studio - Crash Protection" alt+c || fail "no \"Quintaro Studio - Crash Protection\" after the kill"
+wait_for 90 shown "$P/btn_0" || fail "$P/btn_0 is not shown after the crash"
 wait_started
-sleep 1
 click "$P/btn_0"
 wait_for 10 shown "$P/pTracker" || fail "the player does not play after the crash"
-sleep 3
+wait_recorded 3
 close_program
 python3 - "$OUT" <<'PY' || FAILED=1
 import struct, sys, wave
@@ -182,75 +174,68 @@ z settings set Settings "Audio Device Sec" "wavlive:$WORK/PREV.wav"
 z settings set Settings "Search Tab" 3
 mkdir -p "$DATA/Profiles/WebTemp"
 ffmpeg -v error -f lavfi -i "color=c=red:s=32x32" -frames:v 1 "$DATA/Profiles/WebTemp/Cat.jpg" || fail "no picture"
-RH=22
-click_row() {  # click_row N [BUTTON]: row N of the list (1 the first), as check-playlistlist.sh finds it
-  local l x y
-  l=$(line_of "$P/lstPlaylist")
-  x=$(echo "$l" | cut -f2); y=$(echo "$l" | cut -f3)
-  xdotool mousemove $((x + 60)) $((y + 34 + ($1 - 1) * RH))
-  sleep 0.1
-  xdotool click "${2:-1}"
-}
-editor_opens() {  # editor_opens ROW CAPTION TITLE: the item menu's tag entry on row ROW opens TITLE
-  click_row "$1"
-  sleep 0.3
-  click_row "$1" 3
-  if wait_for 5 value_is "mnuQue/mnuPLDoID3" "$2"; then
-    sleep 0.3
-    click "mnuQue/mnuPLDoID3"
-    if wait_for 10 window_titled "$3"; then
+editor_opens() {  # editor_opens N CAPTION TITLE: the item menu's tag entry on list row N opens TITLE
+  click_row "$L" "$1"
+  wait_for 10 row_selected "$L" "$1" || fail "lstPlaylist#$1 is not selected after its click"
+  click_row "$L" "$1" 3
+  if wait_for 10 value_is "mnuQue/mnuPLDoID3" "$2"; then
+    menu_click "mnuQue/mnuPLDoID3"
+    if wait_keyboard "$3"; then
       ok "\"$2\" opens \"$3\""
-      sleep 0.5
       xdotool key Escape
-      wait_for 5 bash -c "! grep -qP '\t\Q$3\E$' '$MAP'" || fail "Esc leaves \"$3\" open"
+      wait_for 20 bash -c "! grep -qP '\t\Q$3\E$' '$MAP'" || fail "Esc leaves \"$3\" open"
     else
-      fail "\"$2\" opens no \"$3\""
+      fail "\"$2\" opens no \"$3\" with the keyboard"
     fi
   else
     fail "row $1's item menu has no \"$2\": $(line_of mnuQue/mnuPLDoID3)"
     xdotool key Escape
   fi
-  sleep 0.5
+  wait_for 10 hidden "mnuQue/mnuPLDoID3" || fail "the item menu stays open"
+  settle
 }
 previewing() { [[ "$(value_of "$P/btn_9")" == *_on ]]; }
 not_previewing() { ! previewing; }
 preview_row() {  # the first row on the preview line, until the preview button shows it playing
-  click_row 1
-  sleep 0.3
+  click_row "$L" 0
+  wait_for 10 row_selected "$L" 0 || fail "lstPlaylist#0 is not selected after its click"
   click "$P/btn_9"
-  wait_for 10 previewing || { fail "the item preview does not start: $(line_of "$P/btn_9")"; return 1; }
+  wait_for 20 previewing || { fail "the item preview does not start: $(line_of "$P/btn_9")"; return 1; }
 }
 preview_ends_with() {  # preview_ends_with WHAT TITLE: WHAT opens TITLE and the preview has ended
-  if wait_for 10 window_titled "$2"; then
-    wait_for 5 not_previewing && ok "$1 opens \"$2\" and ends the item preview" ||
+  if wait_for 20 window_titled "$2"; then
+    wait_for 10 not_previewing && ok "$1 opens \"$2\" and ends the item preview" ||
       fail "$1 leaves the item preview playing: $(line_of "$P/btn_9")"
   else
     fail "$1 opens no \"$2\""
   fi
 }
 start_player 4 || finish
-editor_opens 1 "View/Edit ID3 Tag..." "ID3 Tag Information"
-editor_opens 4 "View/Edit MP4 Display Title..." "MP4 Display Title"
+wait_for 20 rows_are "$L" 4 || fail "lstPlaylist shows \"$(value_of "$L")\", not 4 rows"
+editor_opens 0 "View/Edit ID3 Tag..." "ID3 Tag Information"
+editor_opens 3 "View/Edit MP4 Display Title..." "MP4 Display Title"
 if preview_row; then
   click "ctlKaraoke1/cmdSettings"
   preview_ends_with "\"&Config\"" "Configure Video Screen"
   close_window "$(xdotool search --all --onlyvisible --pid "$ZEL_PID" --name '^Configure Video Screen$' | head -1)"
-  wait_for 5 bash -c "! grep -qP '\tConfigure Video Screen$' '$MAP'" || fail "the layout editor stays open"
+  wait_for 20 bash -c "! grep -qP '\tConfigure Video Screen$' '$MAP'" || fail "the layout editor stays open"
+  settle
 fi
 if preview_row; then
   click "ctlSearch1/cmdServer"
   preview_ends_with "\"Account\"" "Request App"
-  sleep 0.3
+  wait_keyboard "Request App" || say "note: \"Request App\" has no keyboard"
   xdotool key Escape
-  wait_for 5 bash -c "! grep -qP '^frmServer\t' '$MAP'" || fail "Esc leaves \"Request App\" open"
+  wait_for 20 bash -c "! grep -qP '^frmServer\t' '$MAP'" || fail "Esc leaves \"Request App\" open"
+  settle
 fi
 if preview_row; then
-  wait_for 5 enabled "ctlSearch1/cmdNewPics" || fail "cmdNewPics is not enabled with a picture waiting"
+  wait_for 10 enabled "ctlSearch1/cmdNewPics" || fail "cmdNewPics is not enabled with a picture waiting"
   click "ctlSearch1/cmdNewPics"
   preview_ends_with "\"New Singer Pics\"" "New Web-Submitted Pictures"
-  sleep 0.3
+  wait_keyboard "New Web-Submitted Pictures" || say "note: the picture review has no keyboard"
   xdotool key Escape
-  wait_for 5 bash -c "! grep -q '^frmNewPic' '$MAP'" || fail "Esc leaves the picture review open"
+  wait_for 20 bash -c "! grep -q '^frmNewPic' '$MAP'" || fail "Esc leaves the picture review open"
 fi
 close_program
 
@@ -267,11 +252,12 @@ z settings set Settings "Playlist Selected" 1  # the list starts at the karaoke 
 rm -f "$OUT"
 start_player 5 || finish
 click "$P/btn_0"
-wait_for 10 value_is "$P/lKey" "Key: -2" && ok "the karaoke entry plays with \"Key: -2\"" ||
+wait_for 20 value_is "$P/lKey" "Key: -2" && ok "the karaoke entry plays with \"Key: -2\"" ||
   fail "lKey reads \"$(value_of "$P/lKey")\" on the karaoke entry"
-wait_for 15 value_is "$P/lKey" "Spd: 102%" && ok "the plain song after it shows \"Spd: 102%\"" ||
+wait_for 30 value_is "$P/lKey" "Spd: 102%" && ok "the plain song after it shows \"Spd: 102%\"" ||
   fail "lKey reads \"$(value_of "$P/lKey")\" on the plain song"
-sleep 7
+# The plain song plays to its end in the recorded sound.
+wait_recorded 7
 close_program
 python3 - "$OUT" "$(dirname "$0")" <<'PY' || FAILED=1
 # The karaoke tone at 440 x 2^(-2/12), the plain one at 550 x 1.027, each over the middle of its stretch.

@@ -2,14 +2,14 @@
 # Drives the "Karaoke Queue" and "Request List" tabs of the real program under Xvfb with real X
 # input (xdotool) on a queue and request lines made with zelcli, and checks what reaches the
 # stores: guests' requests taken in (a repeat answered), the queue's rows, status strip and "Save
-# Singer/Song", the title keys and key steps, a guest's entries selected from the UID label, the
-# request service's line, "New Singer Pics" following the waiting pictures and opening their
-# review, and the request service panel without the service's address (each way in says how to
-# set it, Help opens the shipped page, an unticked automatic login is kept).
+# Singer/Song", the title keys and key steps, F5 reading both lists' files again, a guest's
+# entries selected from the UID label, the request service's line, "New Singer Pics" following
+# the waiting pictures and opening their review, and the request service panel without the
+# service's address (each way in says how to set it, Help opens the shipped page, an unticked
+# automatic login is kept).
 #   tools/check-queuetab.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=queuetab
-FIRST_DISPLAY=400
 MATCH_TAILS=1
 . "$(dirname "$0")/checklib.sh" "$@"
 for tool in Xvfb xdotool lame ffmpeg python3; do
@@ -20,39 +20,6 @@ LIB=$WORK/lib
 OUT=$WORK/OUT.wav
 P=frmMain/ctlSearch1
 
-hidden() { [ -z "$(line_of "$1")" ]; }
-# The panel's clicks come a moment after the pointer's move.
-click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy; sleep 0.1; xdotool click 1; }
-ROW_H=${ROW_H:-17}
-HEADER_H=${HEADER_H:-22}
-list_path() { grep -oP "^[^\t#]*/$1(?=\t)" "$MAP" 2>/dev/null | head -1; }
-rows_of() { value_of "$(list_path "$1")" | sed -n 's/^rows=//p'; }
-rows_are() { [ "$(rows_of "$1")" = "$2" ]; }
-click_row() {  # click_row LIST ROW
-  local path top
-  path=$(list_path "$1")
-  top=$(line_of "$path" | cut -f3)
-  [ -n "$(grep -P "^\Q$path\E/header#0\t" "$MAP")" ] && top=$((top + HEADER_H))
-  xdotool mousemove $(line_of "$path" | awk -F'\t' -v y=$((top + $2 * ROW_H + ROW_H / 2)) '{ printf "%d %d", $2 + 40, y }')
-  sleep 0.1
-  xdotool click 1
-}
-# Clicks down LIST from its first row, a few pixels at a time, until STRIP ends in TEXT: the
-# map gives no row's place, and the row height follows the list's font.
-click_until() {  # click_until LIST STRIP TEXT
-  local path top x
-  path=$(list_path "$1")
-  top=$(line_of "$path" | cut -f3)
-  x=$(line_of "$path" | cut -f2)
-  [ -n "$(grep -P "^\Q$path\E/header#0\t" "$MAP")" ] && top=$((top + HEADER_H))
-  for ((y = top + 4; y < top + 200; y += 5)); do
-    xdotool mousemove $((x + 40)) $y
-    sleep 0.1
-    xdotool click 1
-    wait_for 1 bash -c "grep -qP '/\Q$2\E\t.*\Q$3\E$' '$MAP'" && return 0
-  done
-  return 1
-}
 # A request line: ID TIME UID TERMS FILE SINGER KEY NOTE, the free texts in hex.
 rline() {
   python3 -c '
@@ -103,56 +70,84 @@ start_program 1
 
 # --- the queue ---
 if wait_for 10 rows_are lstQueue 3; then ok "lstQueue has 3 rows"; else fail "lstQueue has $(rows_of lstQueue) rows, not 3"; fi
+wait_for 10 row_shown lstQueue 2
 click_row lstQueue 0
-if wait_for 5 bash -c "grep -qP '/lStatusQ\t.*\t\Q$LIB/Queen - Africa.mp3\E$' '$MAP'"; then ok "row 0 puts the song's path on lStatusQ"
+if wait_for 10 bash -c "grep -qP '/lStatusQ\t.*\t\Q$LIB/Queen - Africa.mp3\E$' '$MAP'"; then ok "row 0 puts the song's path on lStatusQ"
 else fail "lStatusQ: $(line_of lStatusQ)"; fi
-if wait_for 3 enabled cmdSaveSinger; then ok "cmdSaveSinger is enabled"; else fail "cmdSaveSinger: $(line_of cmdSaveSinger)"; fi
-sleep 0.3
+if wait_for 10 enabled cmdSaveSinger; then ok "cmdSaveSinger is enabled"; else fail "cmdSaveSinger: $(line_of cmdSaveSinger)"; fi
+settle 1
 xdotool key F8
-sleep 0.3
+settle 1
 xdotool key F7
-sleep 0.3
-for _ in 1 2 3 4 5 6; do xdotool key equal; sleep 0.1; done
-sleep 0.3
+settle 1
+for _ in 1 2 3 4 5 6; do xdotool key equal; settle 1; done
 click cmdSaveSinger
-sleep 0.5
+settle
 
 TITLE="Live at the Lantern | second set, slow version 49"
 [ ${#TITLE} = 49 ] || fail "the check's title has ${#TITLE} characters"
-click_until lstQueue lStatusQ "Blur - Parklife.mp3" || fail "no row of lstQueue shows Blur - Parklife.mp3"
-sleep 0.3
+BLUR=$(row_showing lstQueue lStatusQ "Blur - Parklife.mp3") || fail "no row of lstQueue shows Blur - Parklife.mp3"
+[ "$BLUR" = 2 ] || fail "Blur - Parklife.mp3 is on lstQueue#$BLUR, not #2"
+settle
 xdotool key F3
-if wait_for 10 window_titled "Manual Type Song Title"; then
-  sleep 0.3
+if wait_keyboard "Manual Type Song Title"; then
   xdotool key ctrl+a
   xdotool type --delay 20 "$TITLE"
   xdotool key Return
-  wait_for 5 bash -c "! grep -qP '\tManual Type Song Title$' '$MAP'" || fail "the title prompt stays open"
+  wait_for 10 no_window_titled "Manual Type Song Title" || fail "the title prompt stays open"
   ok "F3 opens \"Manual Type Song Title\""
 else fail "F3 opens no \"Manual Type Song Title\""; fi
-sleep 0.5
+settle
+
+# F5 reads a list's file again: an entry another program writes into it, and then takes out
+# (zelcli on a copy of the file: the running program keeps the data folder to itself).
+f5_reads() {  # f5_reads VIEW ROWS: after a click on the first row and F5 the view has ROWS rows
+  click_row "$1" 0
+  wait_for 10 row_selected "$1" 0 || say "note: $1#0 is not selected after its click"
+  settle 1
+  xdotool key F5
+  wait_for 20 rows_are "$1" "$2"
+}
+put_file() {  # put_file FILE FROM: FILE of the data folder replaced whole by FROM
+  cp "$2" "$DATA/$1.new" && mv "$DATA/$1.new" "$DATA/$1"
+}
+with_entry() {  # with_entry LIST FILE SONG SINGER: a copy of FILE with one more entry, its path
+  local o=$WORK/other
+  rm -rf "$o" && mkdir -p "$o" && cp "$DATA/$2" "$o/" &&
+    "$BIN/zelcli" --data "$o" queue add "$1" "$3" --singer "$4" >/dev/null && echo "$o/$2"
+}
+cp "$DATA/queue.dat" "$WORK/queue.before"
+if put_file queue.dat "$(with_entry 0 queue.dat "$LIB/Abba - Hello.mp3" Zed)" && f5_reads lstQueue 4; then
+  ok "F5 shows the entry written into queue.dat"; else fail "after F5 lstQueue has $(rows_of lstQueue) rows, not 4"; fi
+put_file queue.dat "$WORK/queue.before"
+if f5_reads lstQueue 3; then ok "F5 shows it gone again"; else fail "after the second F5 lstQueue has $(rows_of lstQueue) rows"; fi
 
 # --- the request list ---
 click "ctlTabStrip1/iClicker_3"
 if wait_for 10 shown pTabs_3; then ok "iClicker_3 shows the request list"; else fail "no pTabs_3 after iClicker_3"; fi
 if wait_for 10 rows_are lstRequests 3; then ok "lstRequests has 3 rows"; else fail "lstRequests has $(rows_of lstRequests) rows, not 3"; fi
+wait_for 10 row_shown lstRequests 0
 click_row lstRequests 0
-if wait_for 5 value_is lblUID1 "UID: u9"; then ok "lblUID1 reads \"UID: u9\""; else fail "lblUID1: $(line_of lblUID1)"; fi
+if wait_for 10 value_is lblUID1 "UID: u9"; then ok "lblUID1 reads \"UID: u9\""; else fail "lblUID1: $(line_of lblUID1)"; fi
 click lblUID1
-if wait_for 5 value_is lStatusR "2 Entries Submitted by UID u9"; then ok "lStatusR reads \"2 Entries Submitted by UID u9\""
+if wait_for 10 value_is lStatusR "2 Entries Submitted by UID u9"; then ok "lStatusR reads \"2 Entries Submitted by UID u9\""
 else fail "lStatusR: $(line_of lStatusR)"; fi
-if wait_for 3 value_is lStatus3 "Not Enabled"; then ok "lStatus3 reads \"Not Enabled\""; else fail "lStatus3: $(line_of lStatus3)"; fi
+if wait_for 10 value_is lStatus3 "Not Enabled"; then ok "lStatus3 reads \"Not Enabled\""; else fail "lStatus3: $(line_of lStatus3)"; fi
+cp "$DATA/requests.dat" "$WORK/requests.before"
+if put_file requests.dat "$(with_entry 1 requests.dat "$LIB/Blur - Parklife.mp3" Fay)" && f5_reads lstRequests 4; then
+  ok "F5 shows the request written into requests.dat"; else fail "after F5 lstRequests has $(rows_of lstRequests) rows, not 4"; fi
+put_file requests.dat "$WORK/requests.before"
+if f5_reads lstRequests 3; then ok "F5 shows it gone again"; else fail "after the second F5 lstRequests has $(rows_of lstRequests) rows"; fi
 
 disabled cmdNewPics || fail "cmdNewPics is not disabled before a picture: $(line_of cmdNewPics)"
 mkdir -p "$DATA/Profiles/WebTemp"
 ffmpeg -v error -f lavfi -i "color=c=red:s=32x32" -frames:v 1 "$WORK/Cat.jpg" && mv "$WORK/Cat.jpg" "$DATA/Profiles/WebTemp/Cat.jpg"
 if wait_for 2 enabled cmdNewPics; then ok "a waiting JPEG enables cmdNewPics within 2 s"; else fail "cmdNewPics: $(line_of cmdNewPics)"; fi
 click cmdNewPics
-if wait_for 10 window_titled "New Web-Submitted Pictures"; then
+if wait_keyboard "New Web-Submitted Pictures"; then
   ok "cmdNewPics opens \"New Web-Submitted Pictures\""
-  sleep 0.5
   xdotool key Escape
-  wait_for 5 bash -c "! grep -q '^frmNewPic' '$MAP'" || fail "Esc leaves the picture review open"
+  wait_for 20 bash -c "! grep -q '^frmNewPic' '$MAP'" || fail "Esc leaves the picture review open"
 else
   fail "cmdNewPics opens no picture review"
 fi
@@ -163,38 +158,36 @@ if wait_for 2 disabled cmdNewPics; then ok "its removal disables cmdNewPics"; el
 PW=Qt-Check-Pw-53
 box_text_has() { grep -P '/lblText\t' "$MAP" | grep -qF -- "$1"; }
 no_address_box() {  # no_address_box WHAT: the box names the setting and the command, then OK
-  if wait_for 10 window_titled "Quintaro Studio: No Request Service Address"; then
+  if wait_for 20 window_titled "Quintaro Studio: No Request Service Address"; then
     box_text_has "No request service address is set" && box_text_has 'settings set Settings "WebApp Main Host" HOST[:PORT]' &&
       ! box_text_has "Password" && ok "$1 says how to set the service's address" ||
       fail "$1: the box says \"$(grep -P '/lblText\t' "$MAP" | cut -f7)\""
-    sleep 0.3
-    xdotool key Return
-    wait_for 5 bash -c "! grep -q 'No Request Service Address' '$MAP'" || fail "the box stays"
+    answer "Quintaro Studio: No Request Service Address"
   else
     fail "$1 shows no \"No Request Service Address\" box"
   fi
-  sleep 0.3
+  wait_keyboard "Request App" || say "note: the panel has no keyboard back"
 }
 click cmdServer
-if wait_for 10 window_titled "Request App"; then
-  sleep 0.5
+if wait_keyboard "Request App"; then
   click chkEnableFWRO
-  click txtUsername
-  xdotool type --delay 30 alice
-  click txtPassword
-  xdotool type --delay 30 "$PW"
+  wait_for 10 value_is chkEnableFWRO 1 || fail "chkEnableFWRO is not ticked by its click: $(line_of chkEnableFWRO)"
+  wait_for 10 enabled txtUsername || fail "txtUsername is not enabled: $(line_of txtUsername)"
+  type_into txtUsername alice && wait_typed txtUsername alice || fail "txtUsername reads \"$(value_of txtUsername)\""
+  type_into txtPassword "$PW" && wait_typed txtPassword "$PW" || fail "txtPassword does not hold the password typed"
   # The automatic login's box follows the credentials when the service is switched on.
   click chkEnableFWRO
-  sleep 0.5
+  wait_for 10 value_is chkEnableFWRO 0 || fail "chkEnableFWRO is not unticked by its click: $(line_of chkEnableFWRO)"
   click chkEnableFWRO
+  wait_for 10 value_is chkEnableFWRO 1 || fail "chkEnableFWRO is not ticked again: $(line_of chkEnableFWRO)"
   unticked() { [[ "$(flags_of chkAutoLogin)" != *c* ]]; }
-  if wait_for 3 enabled chkAutoLogin && ! unticked; then
+  if wait_for 10 enabled chkAutoLogin && ! unticked; then
     click chkAutoLogin
-    wait_for 3 unticked && ok "chkAutoLogin unticked" || fail "chkAutoLogin: $(line_of chkAutoLogin)"
+    wait_for 10 unticked && ok "chkAutoLogin unticked" || fail "chkAutoLogin: $(line_of chkAutoLogin)"
   else
     fail "chkAutoLogin is not ticked and enabled: $(line_of chkAutoLogin)"
   fi
-  wait_for 3 enabled cmdStart || fail "cmdStart is not enabled: $(line_of cmdStart)"
+  wait_for 10 enabled cmdStart || fail "cmdStart is not enabled: $(line_of cmdStart)"
   click cmdStart
   no_address_box "\"Log In and Start\""
   click cmdCreateAccount
@@ -204,10 +197,10 @@ if wait_for 10 window_titled "Request App"; then
   click Command2
   help_opens "the panel's \"Help\"" 1 serverconfig "Launch Help"
   [ "$(opened_count)" = 1 ] || fail "xdg-open was given $(opened_count) addresses: $(cat "$OPENED")"
-  sleep 0.3
+  wait_keyboard "Request App" || say "note: the panel has no keyboard back"
   xdotool key Escape
-  wait_for 5 bash -c "! grep -qP '^frmServer\t' '$MAP'" || fail "Esc leaves the panel open"
-  wait_for 3 value_is lStatus3 "Offline" && ok "lStatus3 reads \"Offline\"" || fail "lStatus3: $(line_of lStatus3)"
+  wait_for 20 bash -c "! grep -qP '^frmServer\t' '$MAP'" || fail "Esc leaves the panel open"
+  wait_for 10 value_is lStatus3 "Offline" && ok "lStatus3 reads \"Offline\"" || fail "lStatus3: $(line_of lStatus3)"
 else
   fail "cmdServer opens no \"Request App\""
 fi
@@ -249,21 +242,25 @@ queued=3
 for entry in "Cat:17" "Dan:4" "Eve:3"; do
   singer=${entry%%:*}
   # "Remove on Use": each start takes its entry off the queue.
-  wait_for 10 rows_are lstQueue $queued || fail "lstQueue has $(rows_of lstQueue) rows before $singer's, not $queued"
+  wait_for 20 rows_are lstQueue $queued || fail "lstQueue has $(rows_of lstQueue) rows before $singer's, not $queued"
   queued=$((queued - 1))
+  wait_for 10 row_shown lstQueue 0
   click_row lstQueue 0
-  sleep 0.3
-  if wait_for 3 value_is cmdAddQueue "Start Now on #1"; then click cmdAddQueue; else fail "cmdAddQueue: $(line_of cmdAddQueue)"; fi
+  wait_for 10 row_selected lstQueue 0 || fail "lstQueue#0 is not selected after its click"
+  FROM=$(recorded_bytes)
+  if wait_for 10 value_is cmdAddQueue "Start Now on #1"; then click cmdAddQueue; else fail "cmdAddQueue: $(line_of cmdAddQueue)"; fi
   TITLE_PATH=frmMain/ctlLine_0/pFile
   if wait_for 10 bash -c "grep -qP '^\Q$TITLE_PATH\E\t([^\t]*\t){5}\Q$singer\E \| ' '$MAP'"; then
     ok "$singer's song: the deck's title names $singer"
   else fail "$singer's song: the title reads \"$(line_of $TITLE_PATH | cut -f7)\""; fi
-  if wait_for 5 value_is frmMain/ctlLine_0/lKey "Key: +2"; then ok "$singer's song: lKey reads \"Key: +2\""
+  if wait_for 10 value_is frmMain/ctlLine_0/lKey "Key: +2"; then ok "$singer's song: lKey reads \"Key: +2\""
   else fail "$singer's song: lKey reads \"$(value_of frmMain/ctlLine_0/lKey)\""; fi
   SINGER_SET=$(grep -P '^Line 1 Singer=' "$DATA/Settings/settings.ini" | cut -d= -f2-)
   [ "$SINGER_SET" = "$singer" ] && ok "$singer's song: \"Line 1 Singer\" is $singer" ||
     fail "$singer's song: \"Line 1 Singer\" is \"$SINGER_SET\""
-  sleep $((${entry#*:} + 1))
+  # The song plays to its end (and a second after it) in the recorded sound, however slow the
+  # machine is: the next one starts on a free deck, and the singer has sung it whole.
+  wait_recorded $((${entry#*:} + 1)) "$FROM"
 done
 close_program
 python3 - "$OUT" "$(dirname "$0")" <<'PY' || FAILED=1

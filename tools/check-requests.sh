@@ -46,15 +46,17 @@ click_in() {  # click_in TITLE X Y
   [ -n "$win" ] || { fail "no window \"$1\" to click in"; return 1; }
   pos=$(xdotool getwindowgeometry --shell "$win" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}')
   set -- "$1" "$2" "$3" $pos
-  xdotool mousemove $(($4 + $2)) $(($5 + $3)) click 1
-  sleep 0.3
+  xdotool mousemove $(($4 + $2)) $(($5 + $3))
+  sleep 0.1
+  xdotool click 1
+  settle 1
 }
 # Waits for a message box by its title and answers it with its default button.
 answer() {
   wait_for 20 logged "shown: $1" || { fail "no message \"$1\""; return 1; }
-  sleep 0.5
+  wait_keyboard "$1" || { fail "\"$1\" has no keyboard"; return 1; }
   xdotool key Return
-  sleep 0.3
+  wait_for 20 no_window_titled "$1" || { fail "\"$1\" stays after Return"; return 1; }
 }
 pictures_of() { "$BIN/zelcli" --data "$DATA" singers list | awk -F'\t' '$4 == "picture" {print $2}' | sort | tr '\n' ' '; }
 
@@ -92,56 +94,61 @@ stub_xdg_open
 start_display
 
 # shellcheck disable=SC2086
-"$BIN/requestdemo" --data "$DATA" $DEMO_ARGS server message:0:0 pictures >"$LOG" 2>"$WORK/requestdemo.err" &
+ZEL_UI_MAP=$MAP "$BIN/requestdemo" --data "$DATA" $DEMO_ARGS server message:0:0 pictures >"$LOG" 2>"$WORK/requestdemo.err" &
 DEMO_PID=$!
+MAP_PID=$DEMO_PID
 
 # --- the request service panel ---
-wait_for 30 logged "shown: Request App" || { fail "the panel did not show"; cat "$LOG" "$WORK/requestdemo.err"; exit 1; }
-sleep 1
+wait_for 60 logged "shown: Request App" || { fail "the panel did not show"; cat "$LOG" "$WORK/requestdemo.err"; exit 1; }
+wait_window "Request App" || fail "no \"Request App\" in the map"
+settle 2
 click_in "Request App" 142 113  # txtUsername
 xdotool type --delay 30 alice
 click_in "Request App" 142 137  # txtPassword
 xdotool type --delay 30 "$PASSWORD"
 click_in "Request App" 142 164  # cmdStart
 answer "Quintaro Studio: Fenwiro Login"
-logged "updateStatus 1 " || fail "no \"updateStatus 1\" after the login"
-wait_for 5 logged "setAddr https://alice.svc.test:$PORT/" || fail "no \"setAddr https://alice.svc.test:$PORT/\""
+wait_for 10 logged "updateStatus 1 " || fail "no \"updateStatus 1\" after the login"
+wait_for 10 logged "setAddr https://alice.svc.test:$PORT/" || fail "no \"setAddr https://alice.svc.test:$PORT/\""
 click_in "Request App" 96 322  # cmdLaunchBrowser
-wait_for 5 test -s "$OPENED" || fail "xdg-open was not run"
+wait_for 10 test -s "$OPENED" || fail "xdg-open was not run"
 grep -qxF "https://svc.test:$PORT/zelloginredir?username=alice" "$OPENED" ||
   fail "xdg-open opened \"$(cat "$OPENED" 2>/dev/null)\""
 click_in "Request App" 96 250  # cmdUpload
 answer "Quintaro Studio: Confirm Database Upload"
 answer "Quintaro Studio: Upload Succeeded"
-wait_for 5 svc_logged "zel9upload.php .* upload$" || fail "the double logged no upload"
+wait_for 10 svc_logged "zel9upload.php .* upload$" || fail "the double logged no upload"
 # The panel hides after the success, and the message window follows.
 
 # --- the guest message window ---
 wait_for 20 logged "lHeading Message From \"Zoe\"" || fail "the message window's heading: $(grep '^lHeading' "$LOG")"
-sleep 1
+wait_window "Reply to Message" || fail "no \"Reply to Message\" in the map"
+settle 2
 [ -z "$(window_of "Request App")" ] || fail "the panel is still shown after the upload"
 click_in "Reply to Message" 196 278  # txtReply
 xdotool type --delay 30 "Thanks, Zoe"
-sleep 0.6  # the send button follows the reply within 300 ms
+# The send button follows the reply within 300 ms.
+wait_for 10 enabled "$(path_of cmdSend)" || fail "cmdSend is not enabled after the reply: $(line_of "$(path_of cmdSend)")"
 click_in "Reply to Message" 446 260  # cmdSend
 wait_for 10 svc_logged "/zelrequest .* reply$" || fail "the double logged no reply"
 
 # --- the guests' pictures: amy, Bob2 and Zed wait ---
 wait_for 20 logged "shown: New Web-Submitted Pictures" || fail "the picture review did not show"
-sleep 1
+wait_window "New Web-Submitted Pictures" || fail "no \"New Web-Submitted Pictures\" in the map"
+settle 2
 click_in "New Web-Submitted Pictures" 446 206  # cmdOK on amy: the new picture is used
 click_in "New Web-Submitted Pictures" 266 206  # cmdSaveSinger on Bob2
 AMY_PIC=$(md5sum "$DATA/Profiles/Amy.bmp" 2>/dev/null | cut -c1-32)
 [ -n "$AMY_PIC" ] || fail "Amy has no picture after OK"
 click_in "New Web-Submitted Pictures" 356 206  # cmdChangeName on Zed
 wait_for 10 logged "shown: Choose Singer" || fail "the singer picker did not show"
-sleep 0.5
+wait_window "Choose Singer"
 click_in "Choose Singer" 220 52  # cmdOK: Amy, the first entry
-sleep 0.5
+wait_for 10 no_window_titled "Choose Singer" || fail "the singer picker stays after its OK"
 click_in "New Web-Submitted Pictures" 370 160  # lblWhich_0: "Keep Current Picture"
 click_in "New Web-Submitted Pictures" 446 206  # cmdOK
 click_in "New Web-Submitted Pictures" 460 260  # cmdCancel, "Close"
-wait_for 20 bash -c "! kill -0 $DEMO_PID 2>/dev/null" || fail "requestdemo did not end"
+wait_for 30 bash -c "! kill -0 $DEMO_PID 2>/dev/null" || fail "requestdemo did not end"
 wait "$DEMO_PID"
 RC=$?
 DEMO_PID=
@@ -155,10 +162,4 @@ logged "pictures left: 0 (No New Pictures Submitted)" || fail "the review did no
 grep -qxF "WebApp Username=alice" "$DATA/Settings/settings.ini" || fail "settings.ini holds no \"WebApp Username=alice\""
 if grep -rlaF "$PASSWORD" "$DATA" >/dev/null; then fail "the password is in $(grep -rlaF "$PASSWORD" "$DATA")"; fi
 
-if [ "$FAILED" = 0 ]; then
-  say "all checks passed"
-  rm -rf "$WORK"
-  exit 0
-fi
-say "the run's files are in $WORK"
-exit 1
+finish

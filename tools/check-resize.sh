@@ -6,7 +6,6 @@
 #   tools/check-resize.sh [BUILD_DIR]        (needs Xvfb, xdotool, ffmpeg, lame, python3)
 set -u
 CHECK=resize
-FIRST_DISPLAY=${FIRST_DISPLAY:-540}
 MATCH_TAILS=1
 . "$(dirname "$0")/checklib.sh" "$@"
 for tool in Xvfb xdotool ffmpeg lame python3; do
@@ -19,7 +18,7 @@ size_is() { [ "$(line_of frmMain | cut -f4-5 | tr '\t' 'x')" = "$1" ]; }
 
 # --- a queue of three songs, shown on the Karaoke Queue tab ---
 mkdir -p "$DATA" "$SONGS"
-"$BIN/zelcli" --data "$DATA" options defaults --save --monitor-width 1920 --set ConfirmExit=0 >/dev/null ||
+"$BIN/zelcli" --data "$DATA" options defaults --save --monitor-width 1920 --set ConfirmExit=2 >/dev/null ||
   { say "zelcli options failed"; exit 1; }
 z settings set Settings "Audio Device Pri" null
 z settings set Settings "Search Tab" 1
@@ -29,23 +28,21 @@ for s in "Abba - Hello:Ann" "Queen - Africa:Bob" "Blur - Parklife:Cat"; do
   z queue add 0 "$SONGS/${s%%:*}.mp3" --singer "${s#*:}"
 done
 
-Xvfb "$DISPLAY" -noreset -screen 0 1920x1200x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-wait_for 10 xdotool getdisplaygeometry >/dev/null 2>&1 || { say "Xvfb did not start"; exit 1; }
+start_display
 start_program_showing 1 "$P/pTabs_1"
-wait_for 10 bash -c "grep -qP '/lstQueue\t([^\t]*\t){5}rows=3$' '$MAP'" || fail "lstQueue: $(line_of lstQueue)"
+wait_for 20 rows_are lstQueue 3 || fail "lstQueue: $(line_of lstQueue)"
 WIN=$(xdotool search --all --onlyvisible --pid "$ZEL_PID" --name "^$(value_of frmMain)\$" | head -1)
 [ -n "$WIN" ] || { fail "no main window"; finish; }
 
 for size in 1366x768 1800x950 1500x700; do
   xdotool windowsize "$WIN" "${size%x*}" "${size#*x}"
-  wait_for 10 size_is "$size" || { fail "the main window is $(line_of frmMain | cut -f4-5 | tr '\t' 'x'), not $size"; continue; }
+  wait_for 20 size_is "$size" || { fail "the main window is $(line_of frmMain | cut -f4-5 | tr '\t' 'x'), not $size"; continue; }
   read -r PX PY PW PH <<<"$(rect_of "$P")"
   read -r KX _ _ _ <<<"$(rect_of frmMain/ctlKaraoke1)"
   read -r CX CY CW CH <<<"$(rect_of frmMain/pContainer)"
   # The panel's own layout at its new size: it follows the window with its map.
   want_panel() { read -r PX PY PW PH <<<"$(rect_of "$P")"; [ $((PX + PW)) -eq $((KX - 4)) ] && [ $((PY + PH)) -eq $((CY + CH - 4)) ]; }
-  wait_for 5 want_panel && ok "$size: the panel ends 4 pixels before the preview and above the window's bottom" ||
+  wait_for 20 want_panel && ok "$size: the panel ends 4 pixels before the preview and above the window's bottom" ||
     fail "$size: the panel is at $PX,$PY ${PW}x$PH (preview at $KX, lower band ending at $((CY + CH)))"
   read -r BX _ BW _ <<<"$(rect_of "$P/pMainButtons")"
   [ $((BX + BW)) -eq $((PX + PW - 4)) ] && ok "$size: the button column ends 4 pixels inside the panel" ||
@@ -53,11 +50,13 @@ for size in 1366x768 1800x950 1500x700; do
   read -r LX LY LW LH <<<"$(rect_of lstQueue)"
   [ $((LX + LW)) -lt "$BX" ] && [ "$LH" -gt 100 ] && ok "$size: lstQueue ${LW}x$LH left of the buttons" ||
     fail "$size: lstQueue at $LX,$LY ${LW}x$LH, the buttons at $BX"
-  # Below the three rows (under a header of about 22 pixels and rows of about 20), the list is its
-  # own black: nothing of the old buttons or of the old list's edge.
-  TOP=$((LY + 22 + 3 * 22 + 4))
+  # Below the three rows, where the map puts the last, the list is its own black: nothing of the
+  # old buttons or of the old list's edge.
+  wait_for 20 row_shown lstQueue 2 || fail "$size: lstQueue#2 is not in view"
+  read -r _ RY _ RH <<<"$(row_of lstQueue 2)"
+  TOP=$((${RY:-$LY} + ${RH:-0} + 4))
   black() { [ "$(colour_share $((LX + 2)) "$TOP" $((LW - 22)) $((LY + LH - TOP - 2)) 000000 4)" -ge 98 ]; }
-  if wait_for 5 black; then ok "$size: lstQueue's empty rows are black"
+  if wait_for 20 black; then ok "$size: lstQueue's empty rows are black"
   else fail "$size: lstQueue's empty rows are $(colour_share $((LX + 2)) "$TOP" $((LW - 22)) $((LY + LH - TOP - 2)) 000000 4) % black"; fi
 done
 close_program

@@ -8,31 +8,13 @@
 #   tools/check-singerdlgs.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=singerdlgs
-FIRST_DISPLAY=${FIRST_DISPLAY:-250}
 . "$(dirname "$0")/checklib.sh" "$@"
 BIN=$(cd "$BIN" && pwd) || exit 1
 SONGS=$WORK/songs
 OUT=$WORK/OUT.wav
 
 pass() { say "ok: $*"; }
-click() { local xy; xy=$(centre "$1"); xdotool mousemove $xy; sleep 0.1; xdotool click 1; }
 P=frmMain/ctlSearch1
-ROW_H=${ROW_H:-17}
-HEADER_H=${HEADER_H:-22}
-path_of() { grep -oP "^[^\t#]*/$1(?=\t)" "$MAP" 2>/dev/null | head -1; }
-rows_of() { value_of "$(path_of "$1")" | sed -n 's/^rows=//p'; }
-rows_are() { [ "$(rows_of "$1")" = "$2" ]; }
-# The row (from 0) of LIST whose cells hold TEXT.
-row_with() { grep -P "^\Q$(path_of "$1")\E#\d+\t.*\Q$2\E" "$MAP" | head -1 | sed -n 's/^[^#]*#\([0-9]*\)\t.*/\1/p'; }
-click_row() {  # click_row LIST ROW
-  local path top
-  path=$(path_of "$1")
-  top=$(line_of "$path" | cut -f3)
-  [ -n "$(grep -P "^\Q$path\E/header#0\t" "$MAP")" ] && top=$((top + HEADER_H))
-  xdotool mousemove $(line_of "$path" | awk -F'\t' -v y=$((top + $2 * ROW_H + ROW_H / 2)) '{ printf "%d %d", $2 + 40, y }')
-  sleep 0.1
-  xdotool click 1
-}
 window_shown() { grep -qP "^\Q$1\E\t" "$MAP"; }
 window_gone() { ! window_shown "$1"; }
 # Clicks a dialog's closing button until the dialog has gone: under Xvfb without a window
@@ -40,9 +22,9 @@ window_gone() { ! window_shown "$1"; }
 click_closing() {  # click_closing BUTTON WINDOW
   local i
   for i in 1 2 3; do
-    sleep 0.5
+    settle 1
     click "$1"
-    wait_for 3 window_gone "$2" && { [ $i -gt 1 ] && say "note: $2 closed on click $i"; return 0; }
+    wait_for 10 window_gone "$2" && { [ $i -gt 1 ] && say "note: $2 closed on click $i"; return 0; }
   done
   return 1
 }
@@ -79,20 +61,19 @@ if wait_for 10 rows_are lstSingers 3; then pass "lstSingers has 3 rows"; else fa
 # --- Singer Properties ---
 ANN=$(row_with lstSingers Ann)
 click_row lstSingers "${ANN:-0}"
-sleep 0.5
+wait_for 10 row_selected lstSingers "${ANN:-0}" || fail "Ann's row is not selected after its click"
 click "$(path_of cmdSingerProp)"
 if wait_for 10 value_is frmSingerProp/Frame1/lSingerName Ann; then pass "Singer Properties shows lSingerName Ann"; else
   fail "no Singer Properties for Ann"; cat "$WORK/zel1.log"; fi
 # --- "Web App Pic" follows the guest's picture whatever its letter case, and opens its review ---
-if wait_for 5 enabled frmSingerProp/Frame1/cmdNewPic; then
+if wait_for 10 enabled frmSingerProp/Frame1/cmdNewPic; then
   pass "ann.jpg enables \"Web App Pic\" for Ann"
   click frmSingerProp/Frame1/cmdNewPic
-  if wait_for 10 window_titled "New Web-Submitted Pictures"; then
-    wait_for 3 bash -c "grep -qP '^frmNewPic/.*Label2\t.*\tann.s Submitted Picture$' '$MAP'" && pass "the review shows ann's picture" ||
+  if wait_keyboard "New Web-Submitted Pictures"; then
+    wait_for 10 bash -c "grep -qP '^frmNewPic/.*Label2\t.*\tann.s Submitted Picture$' '$MAP'" && pass "the review shows ann's picture" ||
       fail "the review shows \"$(grep -P '^frmNewPic/.*Label2\t' "$MAP" | cut -f7)\""
-    sleep 0.3
     xdotool key Escape
-    wait_for 5 window_gone frmNewPic || fail "Esc leaves the review open"
+    wait_for 20 window_gone frmNewPic || fail "Esc leaves the review open"
   else
     fail "\"Web App Pic\" opens no review"
   fi
@@ -100,26 +81,20 @@ else
   fail "\"Web App Pic\" stays disabled with ann.jpg waiting: $(line_of frmSingerProp/Frame1/cmdNewPic)"
 fi
 rm -f "$DATA/Profiles/WebTemp/ann.jpg"
-click frmSingerProp/Frame1/txtNotes
-sleep 0.3
-xdotool type --delay 60 "Likes ballads"
+settle
+type_into frmSingerProp/Frame1/txtNotes "Likes ballads"
 click frmSingerProp/Frame1/Command1
-if wait_for 10 window_titled "Open Profile Picture"; then
-  sleep 1
-  xdotool type --delay 20 "$WORK/face.jpg"
-  xdotool key Return
+if file_dialog "Open Profile Picture" "$WORK/face.jpg"; then
   if wait_for 10 bash -c "[ -e '$DATA/Profiles/Ann.bmp' ]"; then pass "the chosen JPEG is Ann's picture"; else fail "no Profiles/Ann.bmp"; fi
 else
   fail "no \"Open Profile Picture\" dialog"
 fi
-sleep 0.5
+settle
 click frmSingerProp/Frame1/cmdCapture
-if wait_for 15 window_titled "Quintaro Studio: Error Connecting to Camera"; then
+if wait_for 30 window_titled "Quintaro Studio: Error Connecting to Camera" && answer "Quintaro Studio: Error Connecting to Camera"; then
   pass "without a camera: \"Quintaro Studio: Error Connecting to Camera\""
-  sleep 0.3
-  xdotool key Return
-  if wait_for 5 bash -c "! grep -qP '^Quintaro Studio: Error|^frmNewCapture\t' '$MAP'" &&
-     wait_for 5 window_shown frmSingerProp && ! window_shown frmNewCapture; then
+  if wait_for 10 bash -c "! grep -qP '^Quintaro Studio: Error|^frmNewCapture\t' '$MAP'" &&
+     wait_for 10 window_shown frmSingerProp && ! window_shown frmNewCapture; then
     pass "after OK only the properties stay"; else fail "after OK: $(cut -f1,7 "$MAP" | grep -v /)"; fi
 else
   fail "no camera error box"
@@ -128,38 +103,31 @@ if click_closing frmSingerProp/Frame1/cmdDone frmSingerProp; then pass "cmdDone 
   fail "the properties stay open"; fi
 
 # --- Manage Singers ---
-sleep 0.5
+settle
 click "$(path_of lblSavedSingers)"
 if wait_for 10 value_is frmListSingers/lstSingers "rows=3"; then pass "Manage Singers opens with 3 rows"; else
   fail "Manage Singers: $(grep -P '^frmListSingers' "$MAP" | head -3)"; fi
 M=frmListSingers/lstSingers
-mrow() { grep -P "^\Q$M\E#\d+\t.*\Q$1\E" "$MAP" | head -1 | sed -n 's/^[^#]*#\([0-9]*\)\t.*/\1/p'; }
-BOB=$(mrow Bob)
-top=$(line_of "$M" | cut -f3)
-[ -n "$(grep -P "^\Q$M\E/header#0\t" "$MAP")" ] && top=$((top + HEADER_H))
-xdotool mousemove $(line_of "$M" | awk -F'\t' -v y=$((top + ${BOB:-1} * ROW_H + ROW_H / 2)) '{ printf "%d %d", $2 + 80, y }')
-sleep 0.1
-xdotool click 1
-sleep 0.3
+wait_for 10 row_shown "$M" 2
+BOB=$(row_with "$M" Bob)
+# On the name, past the row's check box.
+click_row "$M" "${BOB:-1}" 1 80
+wait_for 10 row_selected "$M" "${BOB:-1}" || fail "Bob's row is not selected after its click: $(row_line "$M" "${BOB:-1}")"
 xdotool key space
-if wait_for 5 enabled frmListSingers/cmdDelete; then pass "Space checks Bob's row"; else fail "cmdDelete stays disabled"; fi
+if wait_for 10 enabled frmListSingers/cmdDelete; then pass "Space checks Bob's row"; else fail "cmdDelete stays disabled"; fi
+[[ "$(row_line "$M" "${BOB:-1}" | cut -f6)" == *c* ]] || fail "Bob's row is not checked: $(row_line "$M" "${BOB:-1}")"
 click frmListSingers/cmdDelete
-if wait_for 10 window_titled "Quintaro Studio: Confirm Singer Delete"; then
-  sleep 0.3
-  xdotool key Return
-else
-  fail "no delete question"
-fi
+answer "Quintaro Studio: Confirm Singer Delete" || fail "no delete question"
 if wait_for 10 value_is frmListSingers/lstSingers "rows=2"; then pass "2 rows are left"; else
   fail "after the delete: $(line_of "$M")"; fi
 click_closing frmListSingers/cmdClose frmListSingers || fail "Manage Singers stays open"
 
 # --- the song path repair ---
-sleep 0.5
+settle
 ANN=$(row_with lstSingers Ann)
 click_row lstSingers "${ANN:-0}"
-sleep 0.5
-if wait_for 10 rows_are lstSongs 1; then click_row lstSongs 0; else fail "Ann's songs are not shown"; fi
+wait_for 10 row_selected lstSingers "${ANN:-0}" || fail "Ann's row is not selected after its click"
+if wait_for 10 rows_are lstSongs 1 && wait_for 10 row_shown lstSongs 0; then click_row lstSongs 0; else fail "Ann's songs are not shown"; fi
 # The path is looked up once the button shows: it is in the map only while it is visible.
 if wait_for 10 bash -c "grep -qP '^[^\t#]*/cmdFixPaths\t' '$MAP'"; then
   click "$(path_of cmdFixPaths)"
@@ -168,13 +136,13 @@ else
 fi
 if wait_for 10 window_shown frmFixPaths; then
   click frmFixPaths/Frame2/cmdApplyFix_0
-  if wait_for 20 window_titled "Quintaro Studio: Task Complete"; then pass "cmdApplyFix_0 ends in \"Quintaro Studio: Task Complete\"";
-    sleep 0.3; xdotool key Return; else fail "no \"Task Complete\""; fi
+  if wait_for 30 window_titled "Quintaro Studio: Task Complete" && answer "Quintaro Studio: Task Complete"; then
+    pass "cmdApplyFix_0 ends in \"Quintaro Studio: Task Complete\""; else fail "no \"Task Complete\""; fi
   click_closing frmFixPaths/cmdClose frmFixPaths || fail "the path repair stays open"
 else
   fail "no path repair dialog"
 fi
-sleep 0.5
+settle
 close_program
 
 NOTES=$("$BIN/zelcli" --data "$DATA" singers notes Ann)

@@ -9,7 +9,6 @@
 #   tools/check-startup.sh [BUILD_DIR]        (needs Xvfb, xdotool, ffmpeg, python3)
 set -u
 CHECK=startup
-FIRST_DISPLAY=450
 . "$(dirname "$0")/checklib.sh" "$@"
 for tool in Xvfb xdotool ffmpeg python3; do
   command -v $tool >/dev/null || { say "$tool is not installed"; exit 1; }
@@ -52,24 +51,37 @@ wait_end() {  # wait_end NAME SECONDS
 }
 titled() { window_titled "$1" 2>/dev/null; }
 box_count() { grep -cP "^[^\t/]+\t([^\t]*\t){5}\Q$1\E$" "$MAP" 2>/dev/null; }
-# Return to the box the map shows with this title (its default button).
+# Return to the box the map shows with this title (its default button), once it has the keyboard.
 answer_box() {  # answer_box TITLE
-  local win
-  win=$(xdotool search --all --onlyvisible --pid "$(zel_pid)" --name "^$1\$" | head -1)
+  local win MAP_PID
+  MAP_PID=$(zel_pid)
+  win=$(xdotool search --all --onlyvisible --pid "$MAP_PID" --name "^$1\$" | head -1)
   [ -n "$win" ] && xdotool windowactivate --sync "$win" 2>/dev/null
-  sleep 0.3
+  wait_for 10 keyboard_in "$1" || say "note: \"$1\" has no keyboard"
+  settle 1
   xdotool key Return
 }
+# settle for the run's program (the map's writer).
+settle_run() {  # settle_run [N]
+  local MAP_PID
+  MAP_PID=$(zel_pid)
+  settle "$@"
+}
 ini() { grep -P "^\Q$2\E=" "$WORK/$1/data/Settings/settings.ini" 2>/dev/null | head -1 | cut -d= -f2-; }
-# The wizard's five pages, answered with Next and Finish as they come.
+# The wizard's five pages, answered with Next and Finish as they come: each click waits for the
+# wizard to show something else (its next page, or nothing once it has closed).
+wizard_lines() { grep '^frmWizard' "$MAP" 2>/dev/null | cut -f1,6,7; }
+wizard_changed() { [ "$(wizard_lines)" != "$1" ]; }
 answer_wizard() {
-  local i
+  local i before
   for i in 1 2 3 4 5; do
-    wait_for 10 shown frmWizard/cmdNext || return 1
+    wait_for 20 shown frmWizard/cmdNext || return 1
+    settle_run 1
+    before=$(wizard_lines)
     click frmWizard/cmdNext
-    sleep 0.5
+    wait_for 20 wizard_changed "$before" || { say "note: the wizard shows the same after Next $i"; return 1; }
   done
-  wait_for 10 bash -c "! grep -q '^frmWizard' '$MAP'"
+  wait_for 20 bash -c "! grep -q '^frmWizard' '$MAP'"
 }
 # Every settings file of a data folder with its checksum; settings.ini without its "Run Count",
 # which each start counts before it asks anything.
@@ -82,7 +94,7 @@ close_run() {  # close_run NAME: the main window's close button, the exit questi
   ZEL_PID=$(zel_pid)
   close_program
   ZEL_PID=$pid_save
-  wait_for 10 ended "$1"
+  wait_for 20 ended "$1"
 }
 
 start_display
@@ -92,16 +104,16 @@ if [ -n "$("$BIN/zelcli" --data "$WORK/probe" devices 2>/dev/null | grep -v -e '
   say "skipped: this machine lists a sound device, so the no-sound-card box cannot show"
 else
   run nocard
-  if wait_for 30 titled "Quintaro Studio: Zel Initialization Error"; then
+  if wait_for 60 titled "Quintaro Studio: Zel Initialization Error"; then
     ok "no sound card: \"Zel Initialization Error\" is shown"
     grep -qP '/lblText\t.*Zel Requires a Sound Card' "$MAP" && ok "the box says \"Zel Requires a Sound Card\"" ||
       fail "the box does not say \"Zel Requires a Sound Card\": $(grep /lblText "$MAP")"
     answer_box "Quintaro Studio: Zel Initialization Error"
-    if wait_end nocard 10; then
+    if wait_end nocard 30; then
       [ "$(status_of nocard)" != 0 ] && ok "it exits with status $(status_of nocard)" || fail "it exits with status 0"
-    else fail "the program still runs 10 s after the box"; fi
+    else fail "the program still runs 30 s after the box"; fi
   else
-    fail "no \"Zel Initialization Error\" box within 30 s"; tail -5 "$WORK/nocard/zel.log"
+    fail "no \"Zel Initialization Error\" box within 60 s"; tail -5 "$WORK/nocard/zel.log"
     kill -9 "$(zel_pid)" 2>/dev/null
   fi
 fi
@@ -132,7 +144,9 @@ if wait_for 60 shown frmWizard/cmdNext; then
   [ "$(ini wavrun "Audio Device Sec")" = none ] && ok "one WAV device: \"Audio Device Sec=none\"" ||
     fail "one WAV device: \"Audio Device Sec\" is \"$(ini wavrun "Audio Device Sec")\""
   wait_started || fail "the main window did not start on the WAV device"
-  sleep 3
+  # Three seconds of the main output in the recording, however slow the machine is.
+  OUT=$WORK/wavrun/OUT.wav
+  wait_recorded 3 0
   close_run wavrun || fail "the WAV run did not end after its close"
   SECS=$(python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); print(int(w.getnframes() / w.getframerate()))' \
     "$WORK/wavrun/OUT.wav" 2>/dev/null)
@@ -145,7 +159,7 @@ fi
 D=$WORK/crash/data
 mkdir -p "$D"
 OUT=$WORK/crash/OUT.wav
-"$BIN/zelcli" --data "$D" options defaults --save --set AgcMode=0 --set ConfirmExit=0 >/dev/null || fail "zelcli options"
+"$BIN/zelcli" --data "$D" options defaults --save --set AgcMode=0 --set ConfirmExit=2 >/dev/null || fail "zelcli options"
 for kv in "Audio Device Pri=wavlive:$OUT" "Audio Device Sec=none" "Running=1" "Main Window Width=19200" \
           "Main Window Height=13500"; do
   "$BIN/zelcli" --data "$D" settings set Settings "${kv%%=*}" "${kv#*=}" >/dev/null || fail "zelcli settings $kv"
@@ -156,9 +170,10 @@ ffmpeg -v error -f lavfi -i "sine=f=440:d=2" -ac 2 "$WORK/crash/song.wav"
 BEFORE=$(settings_sums "$D")
 run crash
 if wait_for 60 titled "Quintaro Studio - Crash Protection"; then
-  sleep 0.5
+  # The dialog waits: the program has come round with it shown.
+  settle_run 2
   kill -TERM "$(zel_pid)"
-  if wait_end crash 10; then ok "SIGTERM during the crash dialog ends the program"; else fail "the program ignores SIGTERM during the crash dialog"; fi
+  if wait_end crash 30; then ok "SIGTERM during the crash dialog ends the program"; else fail "the program ignores SIGTERM during the crash dialog"; fi
   AFTER=$(settings_sums "$D")
   if [ "$BEFORE" = "$AFTER" ]; then ok "the settings files are as they were (\"Running\" still $(ini crash Running))"
   else fail "the settings changed: $(diff <(echo "$BEFORE") <(echo "$AFTER") | grep '^[<>]' | tr '\n' ' ')"; fi
@@ -171,8 +186,9 @@ mkdir -p "$WORK/wizint/data/Settings"
 printf '[Settings]\nAudio Device Pri=null\n' >"$WORK/wizint/data/Settings/settings.ini"
 run wizint
 if wait_for 60 shown frmWizard/cmdNext; then
+  settle_run 2
   kill -INT "$(zel_pid)"
-  if wait_end wizint 10; then ok "SIGINT during the wizard ends the program"; else fail "the program ignores SIGINT during the wizard"; fi
+  if wait_end wizint 30; then ok "SIGINT during the wizard ends the program"; else fail "the program ignores SIGINT during the wizard"; fi
   [ "$(ini wizint Running)" != 1 ] && ok "\"Running\" was not set by a start that never loaded" ||
     fail "\"Running\" is 1 after a start that never loaded"
 else
@@ -182,14 +198,16 @@ fi
 # --- the first frame of the main window ---
 D=$WORK/frame/data
 mkdir -p "$D"
-"$BIN/zelcli" --data "$D" options defaults --save --set AgcMode=0 --set ConfirmExit=0 \
+"$BIN/zelcli" --data "$D" options defaults --save --set AgcMode=0 --set ConfirmExit=2 \
   --set PlaylistPlayerShown=1 >/dev/null || fail "zelcli options"
 for kv in "Audio Device Pri=null" "Audio Device Sec=none" "Main Window Width=27000" "Main Window Height=14400"; do
   "$BIN/zelcli" --data "$D" settings set Settings "${kv%%=*}" "${kv#*=}" >/dev/null
 done
 run frame
 FIRST=$WORK/frame/first-map.txt
-for ((i = 0; i < 600; ++i)); do
+# The first map that holds the main window, caught as it comes (a poll, for up to 90 s).
+until_t=$((${EPOCHREALTIME/./} + 90000000))
+while ((${EPOCHREALTIME/./} < until_t)); do
   if grep -qP '^frmMain\t' "$MAP" 2>/dev/null; then
     cp "$MAP" "$FIRST"
     read -r X Y W H <<<"$(grep -P '^frmMain\t' "$FIRST" | awk -F'\t' '{ print $2, $3, $4, $5 }')"
@@ -226,7 +244,6 @@ if wait_for 60 titled "Quintaro Studio: Options Reset to Defaults"; then
   ok "the options of another size bring \"Options Reset to Defaults\""
   answer_box "Quintaro Studio: Options Reset to Defaults"
   if wait_started; then
-    sleep 1
     read -r X W <<<"$(line_of frmMain | awk -F'\t' '{ print $2, $4 }')"
     L=$(line_of frmMain/pLineContainer | cut -f4)
     shown frmMain/ctlPlaylist1 && fail "the playlist player shows ($(line_of frmMain/ctlPlaylist1 | cut -f2-5))" ||
@@ -246,7 +263,7 @@ fi
 # --- a second copy from another desktop login: one box, exit status 1; SIGTERM ends it too ---
 D=$WORK/first/data
 mkdir -p "$D"
-"$BIN/zelcli" --data "$D" options defaults --save --set AgcMode=0 --set ConfirmExit=0 >/dev/null
+"$BIN/zelcli" --data "$D" options defaults --save --set AgcMode=0 --set ConfirmExit=2 >/dev/null
 for kv in "Audio Device Pri=null" "Audio Device Sec=none"; do
   "$BIN/zelcli" --data "$D" settings set Settings "${kv%%=*}" "${kv#*=}" >/dev/null
 done
@@ -264,18 +281,19 @@ if wait_started; then
     RUNS+=("$PID")
     MAP=$WORK/$copy/map.txt
     TITLE="Quintaro Studio: Quintaro Studio is Already Running"
-    if wait_for 30 titled "$TITLE"; then
+    if wait_for 60 titled "$TITLE"; then
       ok "$copy copy: \"Quintaro Studio is Already Running\""
-      sleep 1
+      # A second box would follow at once: the copy has come round five times with one.
+      settle_run 5
       [ "$(box_count "$TITLE")" = 1 ] || fail "$copy copy shows $(box_count "$TITLE") boxes"
       if [ $copy = second ]; then answer_box "$TITLE"; else kill -TERM "$(zel_pid)"; fi
-      if wait_end $copy 10; then
+      if wait_end $copy 30; then
         [ "$(status_of $copy)" != 0 ] && ok "$copy copy ends with status $(status_of $copy)" ||
           fail "$copy copy ends with status 0"
-      else fail "$copy copy still runs 10 s after its box was answered or signalled"; fi
+      else fail "$copy copy still runs 30 s after its box was answered or signalled"; fi
       grep -q '^frmMain' "$MAP" 2>/dev/null && fail "$copy copy loaded a main window"
     else
-      fail "$copy copy: no box within 30 s"; kill -9 "$(zel_pid)" 2>/dev/null
+      fail "$copy copy: no box within 60 s"; kill -9 "$(zel_pid)" 2>/dev/null
     fi
   done
   PID=$FIRST_PID

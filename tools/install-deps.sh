@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Installs what building, testing and running the program need, from Debian's packages.
+# Installs what building, testing and running the program need, from Debian's packages; with
+# --checks what the Xvfb checks need (packages-checks.txt) instead.
 # Quick when everything is present: it only calls apt-get for packages that are missing.
+#   tools/install-deps.sh [--checks]
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-mapfile -t wanted < <(grep -v '^\s*#' "$here/packages.txt" | tr -s ' \t' '\n' | sed '/^$/d')
+list=$here/packages.txt
+case "${1:-}" in
+  "") ;;
+  --checks) list=$here/packages-checks.txt ;;
+  *) echo "usage: $0 [--checks]" >&2; exit 2 ;;
+esac
+mapfile -t wanted < <(grep -v '^\s*#' "$list" | tr -s ' \t' '\n' | sed '/^$/d')
 
 missing=()
 for p in "${wanted[@]}"; do

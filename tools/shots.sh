@@ -13,7 +13,6 @@ if [ $# -lt 1 ] || [ $# -gt 2 ]; then echo "usage: tools/shots.sh [BUILD_DIR] OU
 SHOTS=${!#}
 [ $# -eq 2 ] && BUILD_ARG=$1 || BUILD_ARG=build
 CHECK=shots
-FIRST_DISPLAY=${FIRST_DISPLAY:-500}
 MATCH_TAILS=1
 . "$(dirname "$0")/checklib.sh" "$BUILD_ARG"
 for tool in Xvfb xrandr xdotool ffmpeg lame python3; do
@@ -26,7 +25,6 @@ SONGS=$WORK/songs
 MISSED=()
 
 missed() { MISSED+=("$1"); fail "$1"; }
-click() { local xy; xy=$(centre "$1"); [ -n "$xy" ] || return 1; xdotool mousemove $xy; sleep 0.1; xdotool click "${2:-1}"; }
 # A window of the program by its name in the map: listed, and listed taking input.
 window_shown() { grep -qP "^\Q$1\E\t" "$MAP" 2>/dev/null; }
 window_ready() { grep -qP "^\Q$1\E\t([^\t]*\t){4}[^\t]*e" "$MAP" 2>/dev/null; }
@@ -53,6 +51,7 @@ shoot() {  # shoot WINDOW FILE
   a=$WORK/grab-a.png b=$WORK/grab-b.png
   grab_png() { ffmpeg -v error -y -f x11grab -video_size "${w}x${h}" -i "$DISPLAY+$x,$y" -frames:v 1 "$1"; }
   grab_png "$a" || { missed "$1: ffmpeg could not grab it"; return 1; }
+  # A poll: the picture is taken once it holds still.
   for ((i = 0; i < 12; ++i)); do
     sleep 0.15
     grab_png "$b"
@@ -71,12 +70,12 @@ close_form() {  # close_form WINDOW
     window_gone "$1" && return 0
     win=$(x_window "$1")
     [ -n "$win" ] && close_window "$win"
-    wait_for 2 window_gone "$1" && return 0
-    if box_shown; then xdotool key n; wait_for 2 window_gone "$1" && return 0; fi
+    wait_for 5 window_gone "$1" && return 0
+    if box_shown; then xdotool key n; wait_for 5 window_gone "$1" && return 0; fi
     xdotool key Escape
-    wait_for 2 window_gone "$1" && return 0
+    wait_for 5 window_gone "$1" && return 0
   done
-  wait_for 2 window_gone "$1" || { fail "$1 did not close"; return 1; }
+  wait_for 10 window_gone "$1" || { fail "$1 did not close"; return 1; }
 }
 
 # Runs the clicks that open a window (menu items waited for as they come), waits for the window
@@ -118,36 +117,19 @@ open_box() {  # open_box FILE STEP...
   wait_for 10 box_shown || { missed "$file: no box came up"; return 1; }
   shoot widgets::DarkTaskDialog "$file"
   xdotool key Return
-  wait_for 5 bash -c "! grep -qP '^widgets::DarkTaskDialog\t' '$MAP'" || { xdotool key Escape; fail "$file: the box stays"; }
+  wait_for 20 bash -c "! grep -qP '^widgets::DarkTaskDialog\t' '$MAP'" || { xdotool key Escape; fail "$file: the box stays"; }
 }
 
 # A page of a window: click its selector, wait for what it shows, shoot the window.
 open_page() {  # open_page FILE WINDOW CLICK SHOWN
-  wait_for 5 shown "$3" || { missed "$1: no $3 to click"; return 1; }
+  wait_for 10 shown "$3" || { missed "$1: no $3 to click"; return 1; }
   click "$3"
-  wait_for 5 shown "$4" || { missed "$1: $3 did not show $4"; return 1; }
+  wait_for 10 shown "$4" || { missed "$1: $3 did not show $4"; return 1; }
   shoot "$2" "$1"
 }
 
-list_path() { grep -oP "^[^\t#]*/$1(?=\t)" "$MAP" 2>/dev/null | head -1; }
-rows_are() { [ "$(value_of "$(list_path "$1")" | sed -n 's/^rows=//p')" = "$2" ]; }
-# Clicks row ROW (from 0) of a list; the map gives the list's place and its header's.
-click_row() {  # click_row LIST ROW [BUTTON]
-  local path top x h
-  path=$(list_path "$1")
-  [ -n "$path" ] || return 1
-  read -r x top < <(line_of "$path" | awk -F'\t' '{ print $2, $3 }')
-  # Rows of 20 pixels (the lists' 12-point font) under a header of 22.
-  grep -qP "^\Q$path\E/header#0\t" "$MAP" && top=$((top + 22))
-  xdotool mousemove $((x + 60)) $((top + 20 * $2 + 10))
-  sleep 0.1
-  xdotool click "${3:-1}"
-}
-
 start_screens() {
-  Xvfb "$DISPLAY" -noreset -screen 0 3200x1200x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  wait_for 10 xdotool getdisplaygeometry >/dev/null 2>&1 || { say "Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
+  start_display -screen 0 3200x1200x24
   # Two monitors, so that the advanced screen options open and the karaoke window has its own.
   xrandr --setmonitor MonA 1920/508x1200/286+0+0 screen >/dev/null &&
     xrandr --setmonitor MonB 1280/339x720/190+1920+0 none >/dev/null || { say "xrandr --setmonitor failed"; exit 1; }
@@ -171,7 +153,7 @@ stop() {  # stop: closes the program as its close box would, and waits for its e
 # --- the data folder: songs (an MP3+G pair, plain MP3s, a video), singers, the three lists ---
 mkdir -p "$DATA" "$SONGS"
 "$BIN/zelcli" --data "$DATA" options defaults --save --monitor-width 1920 --set AgcMode=0 --set ReopenMode=2 \
-  --set ConfirmExit=0 >/dev/null || { say "zelcli options failed"; exit 1; }
+  --set ConfirmExit=2 >/dev/null || { say "zelcli options failed"; exit 1; }
 z settings set Settings "Audio Device Pri" null
 z settings set Settings "Audio Device Sec" none
 ffmpeg -v error -f lavfi -i "sine=f=440:d=20" -ac 2 "$WORK/tone.wav" || { say "ffmpeg cannot make the songs"; exit 1; }
@@ -248,13 +230,14 @@ click "$P/ctlTabStrip1/lTab_0"
 wait_for 10 shown "$P/pTabs_0" && open_form frmSearchOptions frmSearchOptions "$P/cmdOptions"
 click "$P/ctlTabStrip1/lTab_2"
 if wait_for 10 shown "$P/pTabs_2" && wait_for 10 rows_are lstSingers 2; then
+  wait_for 10 row_shown lstSingers 1
   click_row lstSingers 0
-  wait_for 5 enabled "$P/cmdSingerProp"
+  wait_for 10 enabled "$P/cmdSingerProp"
   open_form frmSingerProp frmSingerProp "$P/cmdSingerProp"
   open_form frmListSingers frmListSingers "$P/lblSavedSingers"
   # Bob's song has moved away: selecting it offers the repair.
   click_row lstSingers 1
-  wait_for 5 rows_are lstSongs 1 && click_row lstSongs 0
+  wait_for 10 rows_are lstSongs 1 && wait_for 10 row_shown lstSongs 0 && click_row lstSongs 0
   open_form frmFixPaths frmFixPaths "$P/cmdFixPaths"
 else
   missed "the Saved Singers tab shows no singers"

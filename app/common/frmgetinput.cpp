@@ -7,6 +7,7 @@
 
 #include "app/common/commonservices.h"
 #include "app/common/visualstyles.h"
+#include "app/widgets/formfonts.h"
 
 namespace zel::app {
 
@@ -15,10 +16,7 @@ namespace {
 QColor rgb(unsigned v) { return QColor::fromRgb(v | 0xFF000000u); }
 
 QFont promptFont() {
-  QFont f(QStringLiteral("Calibri"));
-  f.setPointSize(12);
-  f.setBold(true);
-  return f;
+  return widgets::formFont(QStringLiteral("Calibri"), 12, true);
 }
 
 void setBack(QWidget* w, const QColor& c) {

@@ -12,6 +12,7 @@
 
 #include "app/common/commonservices.h"
 #include "app/common/helpsite.h"
+#include "app/widgets/formfonts.h"
 
 namespace zel::app {
 
@@ -48,9 +49,7 @@ QLabel* balloonLabel(const char* name, QWidget* parent) {
 }
 
 QFont sansSerif(double points, bool underline) {
-  QFont f(QStringLiteral("MS Sans Serif"));
-  f.setPointSizeF(points);
-  f.setBold(true);
+  QFont f = widgets::formFont(QStringLiteral("MS Sans Serif"), points, true);
   f.setUnderline(underline);
   return f;
 }

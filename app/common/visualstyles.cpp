@@ -23,15 +23,34 @@ constexpr const char* kUserControl = "zelUserControl";
 
 QColor rgb(unsigned v) { return QColor::fromRgb(v | 0xFF000000u); }
 
+constexpr int kMarkSize = 13;
+constexpr int kMarkSpacing = 1;
+
 DarkControlHooks& hooks() {
   static DarkControlHooks h;
   return h;
 }
 
-// Fusion, with the borders of frames and group boxes in grey rather than shaded.
+// Fusion, with the borders of frames and group boxes in grey rather than shaded, and the check
+// and option marks of the size the forms are laid out for (13 pixels, the caption close after).
 class DarkFrameStyle : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
+
+  int pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidget* w) const override {
+    switch (m) {
+      case PM_IndicatorWidth:
+      case PM_IndicatorHeight:
+      case PM_ExclusiveIndicatorWidth:
+      case PM_ExclusiveIndicatorHeight:
+        return kMarkSize;
+      case PM_CheckBoxLabelSpacing:
+      case PM_RadioButtonLabelSpacing:
+        return kMarkSpacing;
+      default:
+        return QProxyStyle::pixelMetric(m, opt, w);
+    }
+  }
 
   void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p,
                      const QWidget* w) const override {

@@ -4,23 +4,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/widgets/formfonts.h"
+
 namespace zel::app::dialogs {
 
-QFont formFont(const QString& family, double points, bool bold) {
-  QFont f;
-  QStringList families{family};
-  if (family == QLatin1String("Arial")) families << QStringLiteral("Liberation Sans");
-  if (family == QLatin1String("Calibri")) families << QStringLiteral("Carlito");
-  if (family == QLatin1String("MS Sans Serif")) families << QStringLiteral("Liberation Sans");
-  if (family == QLatin1String("Courier New")) families << QStringLiteral("Liberation Mono");
-  families << QStringLiteral("DejaVu Sans");
-  f.setFamilies(families);
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  return f;
-}
+QFont formFont(const QString& family, double points, bool bold) { return widgets::formFont(family, points, bold); }
 
-QFont defaultFont() { return formFont(QStringLiteral("Arial"), 8, false); }
+QFont defaultFont() { return widgets::formsFont(); }
 
 QColor colorOf(unsigned c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 

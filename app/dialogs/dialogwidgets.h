@@ -8,9 +8,9 @@
 
 namespace zel::app::dialogs {
 
-// A font by the form's family name, with the metric-compatible families Debian ships.
+// A font by the form's family name, through the font table (widgets::formFont).
 QFont formFont(const QString& family, double points, bool bold);
-// The forms toolkit's own 8-point sans, for every control that names no font.
+// The forms' own font, for every control that names none (widgets::formsFont).
 QFont defaultFont();
 // A colour as the forms give it (&H00BBGGRR).
 QColor colorOf(unsigned colorRef);

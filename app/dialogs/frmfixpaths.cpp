@@ -17,6 +17,7 @@
 #include "app/shell/windowprocs.h"
 #include "engine/zel.h"
 #include "platform/window/window.h"
+#include "app/widgets/formlabels.h"
 
 namespace zel::app {
 
@@ -154,6 +155,7 @@ void frmFixPaths::Form_Load() {
   m::GuardedStep({}, [this] {
     VisualStyles::ApplyFormTheme(this);
     themed_ = true;
+    widgets::drawLabelsAtFontHeight(this);  // its captions in Calibri, lines as the form spaces them
     m::LogInfo(QStringLiteral("len=") + QString::number(sizeof(FixPathsRequest)));
     singerName_ = singers::nameAt(m::fixPathsSinger);
     dialogs::setTextColor(lSinger, 0xFFC080);
@@ -161,9 +163,9 @@ void frmFixPaths::Form_Load() {
     dialogs::setTextColor(lblStatus, 0xFFFFFF);
     dialogs::setTextColor(lblFileInfo, 0xFFFFFF);
     Label1->setText(
-        QStringLiteral("This Function will attempt to find missing songs on your other disks and in your search "
-                       "folders.\n\nThis is handy if your music disk is now mounted in another place, for example "
-                       "an External Drive.\n\nThis will NOT find files that have been renamed."));
+        QStringLiteral("This Function will attempt to find missing songs on your other disks and search folders.\n\n"
+                       "This is handy if your music disk is now mounted elsewhere, for example an External "
+                       "Drive.\n\nThis will NOT find files that have been renamed."));
   });
   tmrOnScreen.start();
 }

@@ -18,6 +18,7 @@
 #include "engine/zel.h"
 #include "platform/gfx/handover.h"
 #include "app/widgets/surfacewidget.h"
+#include "app/widgets/formlabels.h"
 
 namespace zel::app {
 
@@ -157,6 +158,7 @@ void frmListSingers::Form_Load() {
   m::GuardedStep({}, [this] {
     VisualStyles::ApplyFormTheme(this);
     themed_ = true;
+    widgets::drawLabelsAtFontHeight(this);  // its captions in Calibri, lines as the form spaces them
     dialogs::setColors(lstSingers, 0x404040, 0xFFFFFF);
     zelSetDarkMode(handle_->handle());
   });

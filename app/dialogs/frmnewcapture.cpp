@@ -13,6 +13,7 @@
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
 #include "app/widgets/surfacewidget.h"
+#include "app/widgets/formlabels.h"
 
 namespace zel::app {
 
@@ -95,6 +96,7 @@ void frmNewCapture::Form_Load() {
   m::GuardedStep({}, [this] {
     VisualStyles::ApplyFormTheme(this);
     themed_ = true;
+    widgets::drawLabelsAtFontHeight(this);  // its captions in Calibri, lines as the form spaces them
   });
   // The singer the properties dialog shows; without one, the list panel's.
   name_ = m::CurrentSinger.valid ? m::CurrentSinger.name : singers::nameAt(m::SelectedSingerIndex);

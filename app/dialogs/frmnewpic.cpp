@@ -21,6 +21,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/widgets/captions.h"
 #include "engine/zel.h"
+#include "app/widgets/formlabels.h"
 
 namespace zel::app {
 
@@ -246,6 +247,7 @@ void frmNewPic::Form_Load() {
   m::GuardedStep(QStringLiteral("frmNewPic.Load(): "), [this] {
     VisualStyles::ApplyFormTheme(this);
     themed_ = true;
+    widgets::drawLabelsAtFontHeight(this);  // its captions in Calibri, lines as the form spaces them
     FillList();
     chkNoVerify->setChecked(m::Options.RequestAppNoVerify != 0);
     chkAutoAdd->setChecked(m::Options.AutoSaveSingers % 2 != 0);

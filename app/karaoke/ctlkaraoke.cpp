@@ -307,7 +307,9 @@ void ctlKaraoke::placeControls() {
   } else {
     kPreview->resize(392, 222);
     cmdSettings->setGeometry(4, 226, 69, 26);
-    Label1->setGeometry(80, 225, 34, 29);
+    // 34 wide in the layout (80 to 114), too narrow for a bold "+1.00s": it takes the gaps beside it
+    // towards the Config button and the track, centred where the layout centres it.
+    Label1->setGeometry(74, 225, 46, 29);
     pSliderBG->setGeometry(134, 224, 93, 29);
     cmdReset->setGeometry(236, 226, 43, 26);
     chkShowCDG->setGeometry(284, 226, 105, 26);

@@ -12,6 +12,7 @@
 #include "app/shell/frmmain.h"
 #include "app/shell/mdlapi.h"
 #include "app/common/quietly.h"
+#include "app/widgets/formfonts.h"
 
 namespace zel::app {
 
@@ -78,10 +79,10 @@ frmMonitorID::frmMonitorID()
   lNumber = named(new QLabel(this), QStringLiteral("lNumber"), QStringLiteral("Monitor name"));
   lNumber->setGeometry(kFrame, kFrame, kWidth - 2 * kFrame, kHeight - 2 * kFrame);
   lNumber->setAlignment(Qt::AlignCenter);
-  QFont f(QStringLiteral("Liberation Sans"));
-  f.setPointSize(60);
-  f.setBold(true);
-  lNumber->setFont(f);
+  // A name and its size ("DISPLAY2 (1920x1080)") are wider than the window at this size: the
+  // size goes on a second line, as the label breaks its words.
+  lNumber->setWordWrap(true);
+  lNumber->setFont(widgets::formFont(QStringLiteral("Arial"), 60, true));
   QPalette p = lNumber->palette();
   p.setColor(QPalette::WindowText, Qt::white);
   lNumber->setPalette(p);
@@ -127,10 +128,7 @@ frmAdvancedVideo::frmAdvancedVideo(QWidget* owner)
     return l;
   };
   Label1 = label("Label1", QStringLiteral("Advanced Video Display Settings"), 30);
-  QFont big = Label1->font();
-  big.setPointSize(18);
-  big.setBold(true);
-  Label1->setFont(big);
+  Label1->setFont(widgets::formFont(QStringLiteral("MS Sans Serif"), 18, true));
   label("fraCam", QStringLiteral(" Live Video Background "));
   chkKeepCamOpen = named(new QCheckBox(QStringLiteral("Keep Webcam Open during Video Playback"), this),
                          "chkKeepCamOpen", QStringLiteral("Keep Webcam Open during Video Playback"));

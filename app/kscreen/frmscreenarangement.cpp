@@ -254,11 +254,13 @@ void frmScreenArangement::build() {
   imgEmoji->setFocusPolicy(Qt::NoFocus);
   imgEmoji->installEventFilter(this);
   lVarHelp->installEventFilter(this);
-  cmbJustify = combo(e, "cmbJustify", QStringLiteral("Alignment"), 4, 108, 110);
+  // The alignment list, the header colour and the font button share the row; the colour's caption
+  // is the longest of the three.
+  cmbJustify = combo(e, "cmbJustify", QStringLiteral("Alignment"), 4, 108, 96);
   fill(cmbJustify, {QStringLiteral("Align Left"), QStringLiteral("Align Right"),
                     QStringLiteral("Centered Text")});
   const char* colours[3] = {"Header && Footer Color", "Text / Outline Color", "Color"};
-  const QRect colourAt[3] = {QRect(118, 108, 100, 22), QRect(140, 224, 138, 22),
+  const QRect colourAt[3] = {QRect(104, 108, 126, 22), QRect(140, 224, 138, 22),
                              QRect(190, 154, 88, 22)};
   for (int i = 0; i < 3; ++i) {
     const QString caption = QString::fromLatin1(colours[i]);
@@ -268,7 +270,7 @@ void frmScreenArangement::build() {
     setBackColour(lColor[i], 0);
     lColor[i]->installEventFilter(this);
   }
-  cmdFont = button(e, "cmdFont", "Font", QRect(222, 108, 56, 22));
+  cmdFont = button(e, "cmdFont", "Font", QRect(234, 108, 44, 22));
   cmdFont->setAccessibleName(QStringLiteral("Header and footer font"));
   label(e, "lblCopy", QStringLiteral("Copy Header/Footer From:"), QRect(4, 132, 150, 16));
   const char* copies[3] = {"STBY", "CDG", "VID"};

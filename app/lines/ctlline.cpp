@@ -176,12 +176,13 @@ void ctlLine::build() {
   ctlKnob1->setMax(100);
   ctlKnob1->setStep(10);
   ctlKnob1->setColor(QColor(0x00, 0x55, 0xAA));
-  ctlKnob1->move(104, 206);
+  ctlKnob1->move(104, 202);
   ctlKnob1->Changed = [this](int32_t& v) { ctlKnob1_Changed(v); };
   ctlKnob1->ResetAll = [this] { knobs_ResetAll(); };
   ctlKnob1->setFocusProxy(this);
   static const char* const kCaptions[3] = {"Bass", "Mid", "Treble"};
-  static const int kTops[3] = {270, 238, 206};
+  // Stacked without gaps, so that the bass knob ends where the crossfader buttons begin (y 292).
+  static const int kTops[3] = {262, 232, 202};
   for (int i = 0; i < 3; ++i) {
     auto* k = new ctlKnob(this);
     k->setObjectName(QStringLiteral("kEQ_%1").arg(i));

@@ -120,7 +120,8 @@ int32_t ctlLine::OpenFile(const QString& fNameIn) {
   if (openedKind <= 0 || openedKind >= kPlaylistKinds) {
     step(openedKind <= 0 ? 9 : 10, [&] {
       if (rd(r.quietErrors) != 1)
-        m::ShowMessage(openedKind <= 0 ? QStringLiteral("Unable to Open File")
+        // The file named: a song moved or deleted since it was queued is found by its path.
+        m::ShowMessage(openedKind <= 0 ? QStringLiteral("Unable to Open File\r\n\r\n") + fName
                                        : QStringLiteral("You cannot open a Playlist file on a regular line. You must "
                                                         "use the Playlist player"),
                        2);

@@ -17,6 +17,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/programoptions.h"
 #include "engine/zel.h"
+#include "app/widgets/formlabels.h"
 
 namespace zel::app {
 
@@ -165,6 +166,7 @@ void frmAGC::Form_Load() {
   m::GuardedStep(QStringLiteral("frmAGC: Form_Load(): "), [this] {
     VisualStyles::ApplyFormTheme(this);
     themed_ = true;
+    widgets::drawLabelsAtFontHeight(this);  // its captions in Calibri, lines as the form spaces them
   });
   // Selecting the stored mode runs its click: the stage buttons follow it and the options are
   // saved, even when nothing changes.

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "app/common/visualstyles.h"
 #include "app/mixer/plaintextbox.h"
@@ -81,12 +82,18 @@ void frmMP4::buildControls() {
   txtDisplay->setByteLimit(kTitleBytes);
   connect(txtDisplay, &QLineEdit::textChanged, this, &frmMP4::txtDisplay_Change);
 
-  lblInfo = new QLabel(this);
+  // The four paragraphs take about twice the label's 93 pixels: the label scrolls in its place.
+  infoArea_ = new QScrollArea(this);
+  infoArea_->setGeometry(16, 104, 333, 93);
+  infoArea_->setFrameShape(QFrame::NoFrame);
+  infoArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  infoArea_->setWidgetResizable(true);
+  lblInfo = new QLabel;
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
-  lblInfo->setGeometry(16, 104, 333, 93);
   lblInfo->setTextFormat(Qt::PlainText);
   lblInfo->setWordWrap(true);
   lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  infoArea_->setWidget(lblInfo);
 
   auto button = [this](const QString& text, QRect r, const char* name, const QString& accessible) {
     auto* b = new QPushButton(text, this);
@@ -136,6 +143,7 @@ void frmMP4::Form_Load() {
     }
     lblInfo->setPalette(ip);
     lblInfo->setAutoFillBackground(true);
+    infoArea_->viewport()->setPalette(ip);
 
     txtFilename->setText(m::TagEditState.fileName);
     txtDisplay->setBackColor(kDisplayBack);

@@ -10,6 +10,7 @@
 
 class QGroupBox;
 class QLabel;
+class QScrollArea;
 class QPushButton;
 
 namespace zel::app {
@@ -64,6 +65,7 @@ class frmMP4 : public QDialog {
   ZelWindow owner() const;
 
   std::unique_ptr<FormHandle> handle_;
+  QScrollArea* infoArea_ = nullptr;  // lblInfo's place
   bool closing_ = false;  // the title was written: no question
   bool themed_ = false;
 };

@@ -22,6 +22,7 @@
 #include "app/shell/frmmain.h"
 #include "app/shell/panels.h"
 #include "app/widgets/captions.h"
+#include "app/widgets/formfonts.h"
 #include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
@@ -220,9 +221,7 @@ void frmOptions::buildControls() {
     f->setAccessibleName(shownCaption(QString::fromLatin1(kHeadings[i])).trimmed());
     f->setGeometry(128, 4, 361, 233);
     f->hide();
-    QFont head = font();
-    head.setBold(true);
-    head.setPointSizeF(9.75);
+    const QFont head = widgets::formFont(QStringLiteral("MS Sans Serif"), 9.75, true);
     auto* h = label(shownCaption(QString::fromLatin1(kHeadings[i])), f, QRect(0, 0, 361, 18));
     h->setFont(head);
     fSelection[static_cast<size_t>(i)] = f;
@@ -304,10 +303,7 @@ void frmOptions::buildGeneral(QFrame* f) {
 
 void frmOptions::buildDevices(QFrame* f) {
   auto* pri = group(f, QStringLiteral(" Primary Audio Device: "), QRect(0, 20, 361, 48));
-  QFont devFont = font();
-  devFont.setFamily(QStringLiteral("Calibri"));
-  devFont.setPointSizeF(11.25);
-  devFont.setBold(true);
+  const QFont devFont = widgets::formFont(QStringLiteral("Calibri"), 11.25, true);
   cmbPri = list(pri, "cmbPri", QStringLiteral("Primary audio device"), QRect(8, 18, 345, 24));
   auto* sec = new QGroupBox(f);
   sec->setGeometry(0, 72, 361, 160);
@@ -322,17 +318,14 @@ void frmOptions::buildDevices(QFrame* f) {
     c->setPalette(p);
     connect(c, &QComboBox::activated, this, [this] { changed(); });
   }
-  QFont note = font();
-  note.setPointSizeF(std::max(6.0, note.pointSizeF() - 1));
   chkTurnOff = check(sec, "chkTurnOff", QStringLiteral("Turn Off Preview Device when Not in Use to Save Power"),
                      QRect(8, 50, 345, 18));
-  label(QStringLiteral("Recommended when using a wireless or Bluetooth Headset"), sec, QRect(26, 67, 327, 14))->setFont(note);
+  label(QStringLiteral("Recommended when using a wireless or Bluetooth Headset"), sec, QRect(26, 67, 327, 14));
   chkpMax = check(sec, "chkpMax", QStringLiteral("Maximize Audio on Preview Device"), QRect(8, 84, 345, 18));
   Label15 = label(QStringLiteral("Applies heavy compression and high gain to the preview audio"), sec,
                   QRect(26, 101, 327, 14), QStringLiteral("Label15"));
-  Label15->setFont(note);
   chkMono = check(sec, "chkMono", QStringLiteral("Mono (Mixdown) Audio for Preview Device"), QRect(8, 118, 345, 18));
-  label(QStringLiteral("Useful if using only one ear of your headphones"), sec, QRect(26, 135, 327, 14))->setFont(note);
+  label(QStringLiteral("Useful if using only one ear of your headphones"), sec, QRect(26, 135, 327, 14));
   chkUseSecondary->raise();
   connect(chkUseSecondary, &QCheckBox::clicked, this, [this] { chkUseSecondary_Click(); });
   for (QCheckBox* c : {chkTurnOff, chkpMax, chkMono})
@@ -422,9 +415,7 @@ void frmOptions::buildCrossfade(QFrame* f) {
     l->installEventFilter(this);
     lblXFMethod[static_cast<size_t>(i)] = l;
   }
-  QFont calibri = font();
-  calibri.setFamily(QStringLiteral("Calibri"));
-  calibri.setPointSizeF(9.75);
+  const QFont calibri = widgets::formFont(QStringLiteral("Calibri"), 9.75);
   lblTrigger = label({}, trig, QRect(216, 24, 34, 20), QStringLiteral("lblTrigger"));
   lblTrigger->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   lblTrigger->setFont(calibri);

@@ -10,6 +10,7 @@
 #include "app/mixer/frmoptions.h"
 #include "app/shell/formwindow.h"
 #include "app/widgets/captions.h"
+#include "app/widgets/formfonts.h"
 #include "app/widgets/surfacewidget.h"
 
 namespace zel::app {
@@ -130,10 +131,7 @@ void frmOptions::buildColors(QFrame* f) {
   pSampleBG->setAccessibleName(QStringLiteral("List example"));
   pSampleBG->setGeometry(8, 18, 191, 94);
   pSampleBG->installEventFilter(this);
-  QFont arial;
-  arial.setFamily(QStringLiteral("Arial"));
-  arial.setPointSizeF(11.25);
-  arial.setBold(true);
+  const QFont arial = widgets::formFont(QStringLiteral("Arial"), 11.25, true);
   const char* const samples[4] = {" Normal Item", " Selected Item", " CDG / Zip File", " Video File"};
   for (int i = 0; i < 4; ++i) {
     auto* l = label(QString::fromLatin1(samples[i]), pSampleBG, QRect(2, 2 + 20 * i, 130, 19),

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "app/widgets/formfonts.h"
+
 namespace zel::app {
 
 QByteArray cutUtf8(const QByteArray& utf8, int maxBytes) {
@@ -38,18 +40,9 @@ int32_t leadingNumber(const QString& text) {
   return static_cast<int32_t>(value < lo ? lo : value > hi ? hi : value);
 }
 
-QFont formFont(const QString& family, double points, bool bold) {
-  QFont f;
-  QStringList families{family};
-  if (family == QLatin1String("Arial")) families << QStringLiteral("Liberation Sans");
-  if (family == QLatin1String("Calibri")) families << QStringLiteral("Carlito");
-  f.setFamilies(families);
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  return f;
-}
+QFont formFont(const QString& family, double points, bool bold) { return widgets::formFont(family, points, bold); }
 
-QFont formDefaultFont() { return formFont(QStringLiteral("Arial"), 8, false); }
+QFont formDefaultFont() { return widgets::formsFont(); }
 
 PlainTextBox::PlainTextBox(QWidget* parent) : QLineEdit(parent) {
   // Colour emoji come from the font fallback, which finds the emoji font for them.

@@ -16,9 +16,9 @@ QByteArray cutUtf8(const QByteArray& utf8, int maxBytes);
 // optional fraction; 0 when the text does not begin with one.
 int32_t leadingNumber(const QString& text);
 
-// Fonts by the names the forms give them, with the metric-compatible families Debian ships.
+// Fonts by the names the forms give them, through the font table (widgets::formFont).
 QFont formFont(const QString& family, double points, bool bold);
-// The forms' own font, for every control that names none: the forms toolkit's 8-point sans.
+// The forms' own font, for every control that names none (widgets::formsFont).
 QFont formDefaultFont();
 
 class PlainTextBox : public QLineEdit {

@@ -26,6 +26,7 @@
 #include "app/widgets/captions.h"
 #include "app/widgets/enginelistview.h"
 #include "app/widgets/markedclick.h"
+#include "app/widgets/formfonts.h"
 #include "app/widgets/plaintextbox.h"
 #include "app/widgets/surfacewidget.h"
 
@@ -270,7 +271,7 @@ void ctlSearch::buildControls() {
   lFontSize->setAlignment(Qt::AlignCenter);
   lFontSize->setGeometry(8, 12, kFontPopupWidth - 16, 66);
   lFontSize2 = label(pFontSize, "lFontSize2", QStringLiteral("CTRL + Mouse Wheel"));
-  lFontSize2->setFont(QFont(QStringLiteral("Calibri"), 13, QFont::Bold));
+  lFontSize2->setFont(widgets::formFont(QStringLiteral("Calibri"), 13, true));
   lFontSize2->setAlignment(Qt::AlignCenter);
   lFontSize2->setGeometry(8, 84, kFontPopupWidth - 16, 30);
   pFontSize->hide();
@@ -367,6 +368,12 @@ void ctlSearch::buildSearchPage() {
   cmdCancel->setEnabled(false);
   cmdCancel->hide();
   pIndexing->hide();
+  // The indexer's notices stand where the results list does while it is hidden: below it, so a
+  // notice left showing never covers the results. The arrow stays above the other notices.
+  for (QWidget* w : {static_cast<QWidget*>(pIndexing), static_cast<QWidget*>(Label2),
+                     static_cast<QWidget*>(lblLooking), static_cast<QWidget*>(lFeelFree),
+                     static_cast<QWidget*>(lArrow)})
+    w->stackUnder(lstSearch);
 
   lStatus2 = statusBox(pTabs[0], "lStatus2", QStringLiteral("Search status"));
   lStatus2->installEventFilter(this);
@@ -384,9 +391,10 @@ void ctlSearch::buildSearchPage() {
   chkNoSwitchonAdd = new QCheckBox(QStringLiteral("Stay in This Tab"), pSearchButtons);
   chkNoSwitchonAdd->setObjectName(QStringLiteral("chkNoSwitchonAdd"));
   chkNoSwitchonAdd->setAccessibleName(QStringLiteral("Stay in This Tab"));
-  chkNoSwitchonAdd->setGeometry(2, 2, kButtonsWidth - 4, 18);
+  // The box, its second line "On Add to Lists" (lblNoSwitchonAdd) and the button fill the 48 pixels.
+  chkNoSwitchonAdd->setGeometry(2, 0, kButtonsWidth - 4, 14);
   cmdOpenInFolder = button(pSearchButtons, "cmdOpenInFolder", QStringLiteral("Open in Folder"));
-  cmdOpenInFolder->setGeometry(1, 23, kButtonsWidth, 23);
+  cmdOpenInFolder->setGeometry(1, 25, kButtonsWidth, 23);
   cmdOpenInFolder->setEnabled(false);
 }
 
@@ -453,10 +461,11 @@ void ctlSearch::buildButtons() {
   cmdAddPlaylist = button(pMainButtons, "cmdAddPlaylist", QStringLiteral("Add to Playlist"));
   cmdOpenInPlayer = button(pMainButtons, "cmdOpenInPlayer", QStringLiteral("Open in Line"));
   cmdDelete = button(pMainButtons, "cmdDelete", QStringLiteral("Delete"));
+  // One under the other, so that the search tab's 69 pixels hold the first three.
   int y = 0;
   for (QPushButton* b : {cmdAddQueue, cmdAddPlaylist, cmdOpenInPlayer, cmdDelete}) {
-    b->setGeometry(0, y, kButtonsWidth, 23);
-    y += 26;
+    b->setGeometry(0, y, kButtonsWidth, kMainButtonHeight);
+    y += kMainButtonHeight;
   }
   Line3 = new ShapeWidget(pMainButtons, fromBgr(0x808080));
   Line3->setObjectName(QStringLiteral("Line3"));
@@ -476,19 +485,22 @@ void ctlSearch::buildButtons() {
   cmdSaveSinger->setGeometry(0, 47, kButtonsWidth, 23);
   pExtraButtons->hide();
 
+  // On the singers tab it lies over the lower half of pExtraButtons and hides it.
   pSingerExtra = box(this, "pSingerExtra");
   pSingerExtra->resize(kButtonsWidth, kExtraButtonsHeight);
+  pSingerExtra->setAutoFillBackground(true);
   pThumbnail = label(pSingerExtra, "pThumbnail", {});
   pThumbnail->setAccessibleName(QStringLiteral("Singer's picture"));
-  pThumbnail->setGeometry(0, 0, 44, 44);
+  pThumbnail->setGeometry(0, 0, kThumbnailWidth, kThumbnailHeight);
   cmdSingerProp = button(pSingerExtra, "cmdSingerProp", QStringLiteral("&Properties"));
-  cmdSingerProp->setGeometry(0, 47, kButtonsWidth, 23);
+  cmdSingerProp->setFont(widgets::formFont(QStringLiteral("Calibri"), 9.75));
+  cmdSingerProp->setGeometry(0, kThumbnailHeight, kButtonsWidth, kExtraButtonsHeight - kThumbnailHeight);
   pSingerExtra->hide();
 
   cmdPreview = new PictureButton(ButtonKind::Push, QStringLiteral("Preview"), this);
   cmdPreview->setObjectName(QStringLiteral("cmdPreview"));
   cmdPreview->setAccessibleName(QStringLiteral("Preview"));
-  cmdPreview->setFont(QFont(QStringLiteral("Arial"), 9));
+  cmdPreview->setFont(widgets::formFont(QStringLiteral("Arial"), 9));
   cmdPreview->setFocusPolicy(Qt::TabFocus);
   cmdPreview->resize(kButtonsWidth, kPreviewButtonHeight);
   iPreviewDisabled = label(this, "iPreviewDisabled", {});

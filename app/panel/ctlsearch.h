@@ -73,6 +73,8 @@ class ctlSearch : public QWidget, public ListPanel {
   static constexpr int kButtonsWidth = 105;
   static constexpr int kMainButtonsHeight = 101, kMainButtonsSearchHeight = 69;
   static constexpr int kExtraButtonsHeight = 71;
+  static constexpr int kMainButtonHeight = 23;
+  static constexpr int kThumbnailWidth = 68, kThumbnailHeight = 50;  // the singer's picture
   static constexpr int kPreviewButtonHeight = 21;
   static constexpr int kStatusHeight = 19;
   static constexpr int kRequestStatusWidth = 221;  // lStatus3
@@ -212,7 +214,6 @@ class ctlSearch : public QWidget, public ListPanel {
   void lstQueue_KeyDown(int key);
   void lstSingers_KeyDown(int key);
   void lstRequests_KeyDown(int key);
-  void RefreshQueueView();
   void cmdDelete_Click();
   // Deletes the selected entries of the queue (0) or the request list (1), asking first for more
   // than one.

@@ -84,8 +84,7 @@ void ctlSearch::buildAdd() {
   lblNoSwitchonAdd = new ClickLabel(QStringLiteral("On Add to Lists"), pSearchButtons, [this] { lblNoSwitchonAdd_Click(); });
   lblNoSwitchonAdd->setObjectName(QStringLiteral("lblNoSwitchonAdd"));
   lblNoSwitchonAdd->setAccessibleName(QStringLiteral("On Add to Lists"));
-  lblNoSwitchonAdd->setGeometry(19, 16, kButtonsWidth - 21, 7);
-  lblNoSwitchonAdd->setStyleSheet(QStringLiteral("font-size: 6pt;"));
+  lblNoSwitchonAdd->setGeometry(19, 14, kButtonsWidth - 21, 11);
   for (int i = 0; i < 2; ++i) {
     connect(nmAddToQueue[static_cast<size_t>(i)], &QAction::triggered, this, [this, i] { nmAddToQueue_Click(i); });
     connect(nmAddToRequest[static_cast<size_t>(i)], &QAction::triggered, this, [this, i] { nmAddToRequest_Click(i); });

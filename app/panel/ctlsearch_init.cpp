@@ -204,6 +204,9 @@ void ctlSearch::DoInit() {
   // 15. The stores through the shell, so that shut-down saves only what was loaded.
   s([&] { m::LoadSingers(); });
   s([&] { LoadSingers(); });
+  // The playlist is read once, here, whether or not its player is shown: shut-down saves it
+  // only when it was.
+  s([&] { m::LoadList(2); });
   s([&] { LoadQueue(); });
   // 16.
   s([&] { chkNoSwitchonAdd->setChecked(panel::wholeNumber(textSetting("No Switch Tab on Add", "0")) == 1); });

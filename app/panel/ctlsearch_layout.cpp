@@ -265,7 +265,7 @@ void ctlSearch::Form_Resize(int ActuallySizing) {
     lblLooking->move(4, 166);
     lblLooking->resize(lblLooking->width(), 22);
     lFeelFree->setGeometry(8, 192, std::max(0, pContainer[0]->width() - 16), 20);
-    lArrow->raise();
+    lArrow->stackUnder(lstSearch);
   });
   s([&] {
     for (widgets::SurfaceWidget* b : {lStatus2, lStatusQ, lStatusS, lStatusR, lStatus3})

@@ -44,8 +44,8 @@ ctlSearch::QueueEntryText ctlSearch::readQueueEntry(int32_t list, int32_t index)
 }
 
 void ctlSearch::LoadQueue() {
+  // The karaoke queue only: the playlist holds marks (stop after, skip) not saved yet.
   m::LoadList(0);
-  m::LoadList(2);
   {
     const QSignalBlocker block(lstQueue->selectionModel());
     lstQueue->cells()->clear();

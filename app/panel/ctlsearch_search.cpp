@@ -435,11 +435,12 @@ bool ctlSearch::UserControl_KeyDown(int key, Qt::KeyboardModifiers) {
       if (tab == 0) {
         if (!searchText().isEmpty()) tmrSearch_Timer();
       } else if (tab == 1) {
-        RefreshQueueView();
+        // The list files are read again: another program (or copy) may have written them.
+        LoadQueue();
       } else if (tab == 2) {
         ShowSingerSongs(1);
       } else if (tab == 3) {
-        RefreshReqList();
+        LoadRequests();
       }
     } else if (key == Qt::Key_Delete && (tab == 1 || tab == 3) && txtEditSinger->isHidden()) {
       cmdDelete_Click();
@@ -540,6 +541,7 @@ void ctlSearch::tmrCheckDB_Timer() {
       QString folder = indexFolderText;
       if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
       setLookingText(QStringLiteral("Looking In ") + folder + QStringLiteral("..."));
+      if (lblLooking->isHidden()) lblLooking->show();
     });
     s([&] {
       if (!s2Perc->isHidden()) {
@@ -575,6 +577,11 @@ void ctlSearch::tmrCheckDB_Timer() {
       if (lblLooking->width() != kIdleLookingWidth) lblLooking->resize(kIdleLookingWidth, lblLooking->height());
       if (lblLooking->property("uiValue").toString() != QStringLiteral("Click 'Options' to choose folders to index"))
         setLookingText(QStringLiteral("Click 'Options' to choose folders to index"));
+      if (lblLooking->isHidden()) lblLooking->show();
+    } else {
+      // The results are back: the first-use hint and the last scanned folder are stale.
+      if (!lArrow->isHidden()) lArrow->hide();
+      if (!lblLooking->isHidden()) lblLooking->hide();
     }
   });
   s([&] {

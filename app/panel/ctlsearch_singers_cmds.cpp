@@ -244,11 +244,15 @@ bool ctlSearch::lstSingers_AfterLabelEdit(const QString& newName) {
   if (f == s) return true;  // its own name, a change of case alone included
   if (f < 0) {
     bool cancel = false;
-    if (sngEditSinger(s, wide.c_str()) >= 0) {
-      lstSingers->cells()->setCellText(s, 0, newName);
-    } else {
+    // The row takes the new name before the store's rename: the main window fills the list anew
+    // inside that call, and finds the selected singer by the row's text.
+    const QString oldName = lstSingers->cells()->cellText(s, 0);
+    lstSingers->cells()->setCellText(s, 0, newName);
+    if (sngEditSinger(s, wide.c_str()) < 0) {
       m::LogInfo(QStringLiteral("sngEditSinger failed? ") + newName);
       cancel = true;
+      if (selectedRow(lstSingers) == s && lstSingers->cells()->cellText(s, 0) == newName)
+        lstSingers->cells()->setCellText(s, 0, oldName);
     }
     LoadSingers();
     return cancel;

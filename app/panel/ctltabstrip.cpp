@@ -13,6 +13,7 @@
 #include "app/panel/panelrules.h"
 #include "app/shell/mdlapi.h"
 #include "engine/zel.h"
+#include "app/widgets/formfonts.h"
 #include "app/widgets/widgetwindows.h"
 #include "platform/window/window.h"
 
@@ -64,9 +65,7 @@ QPixmap arrowPicture() {
   a.closeSubpath();
   g.fillPath(a, QColor(0xFF, 0x30, 0x30));
   g.setPen(Qt::white);
-  QFont f(QStringLiteral("Calibri"));
-  f.setPixelSize(12);
-  f.setBold(true);
+  const QFont f = widgets::formFontInPixels(QStringLiteral("Calibri"), 12, true);
   g.setFont(f);
   g.drawText(QRect(34, 0, kArrowWidth - 34, kArrowHeight), Qt::AlignVCenter | Qt::AlignLeft,
              QStringLiteral("New!"));
@@ -115,9 +114,7 @@ ctlTabStrip::ctlTabStrip(QWidget* parent) : QWidget(parent) {
     label->setObjectName(QStringLiteral("lTab_%1").arg(i));
     label->setAccessibleName(QString::fromUtf8(kCaptions[i]));
     label->setAlignment(Qt::AlignCenter);
-    QFont f(QStringLiteral("Calibri"));
-    f.setPointSizeF(11.25);
-    f.setBold(true);
+    const QFont f = widgets::formFont(QStringLiteral("Calibri"), 11.25, true);
     label->setFont(f);
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->installEventFilter(this);

@@ -18,6 +18,7 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/programoptions.h"
 #include "app/widgets/captions.h"
+#include "app/widgets/formfonts.h"
 #include "engine/zel.h"
 #include "platform/core/text.h"
 
@@ -518,16 +519,13 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
   return b;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect at, int pixelSize = 11) {
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect at) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(QString::fromUtf8(name));
   l->setTextFormat(Qt::PlainText);
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   l->setGeometry(at);
-  QFont f = l->font();
-  f.setPixelSize(pixelSize);
-  l->setFont(f);
   return l;
 }
 
@@ -585,7 +583,7 @@ frmSearchOptions::frmSearchOptions(QWidget* owner)
 frmSearchOptions::~frmSearchOptions() { VisualStyles::RemoveFormTheme(this); }
 
 void frmSearchOptions::build() {
-  auto* folders = makeGroup(this, "fraFolders", QStringLiteral(" Folders to Search "), QRect(8, 6, 310, 250));
+  auto* folders = makeGroup(this, "fraFolders", QStringLiteral(" Folders to Search "), QRect(8, 6, 310, 236));
   lstFolders = new QListWidget(folders);
   lstFolders->setObjectName(QStringLiteral("lstFolders"));
   lstFolders->setAccessibleName(QStringLiteral("Folders to Search"));
@@ -596,10 +594,7 @@ void frmSearchOptions::build() {
   Label8->setTextFormat(Qt::PlainText);
   Label8->setGeometry(10, 20, 225, 79);
   Label8->setAlignment(Qt::AlignCenter);
-  QFont big(QStringLiteral("Calibri"));
-  big.setPointSize(12);
-  big.setBold(true);
-  Label8->setFont(big);
+  Label8->setFont(widgets::formFont(QStringLiteral("Calibri"), 12, true));
   cmdAdd = makeButton(folders, "cmdAdd", QStringLiteral("&Add"), QRect(241, 20, 62, 24));
   cmdRemove = makeButton(folders, "cmdRemove", QStringLiteral("&Remove"), QRect(241, 48, 62, 24));
   chkStartup = makeBox(folders, "chkStartup", QStringLiteral("Re-Index Checked Folders at Startup"), QRect(10, 104, 290, 18));
@@ -612,22 +607,19 @@ void frmSearchOptions::build() {
   chkSpin = makeBox(folders, "chkSpin", QStringLiteral("Keep Music Hard Disks Spinning at All Times"), QRect(10, 204, 262, 18));
   iHelp = helpIcon(folders, "iHelp", QRect(278, 205, 16, 16), QStringLiteral("Help on keeping disks spinning"));
 
-  auto* indexing = makeGroup(this, "fraIndexing", QStringLiteral(" Indexing Options "), QRect(8, 262, 310, 112));
+  auto* indexing = makeGroup(this, "fraIndexing", QStringLiteral(" Indexing Options "), QRect(8, 248, 310, 126));
   chkReset = makeBox(indexing, "chkReset", QStringLiteral("Completely Reset Index"), QRect(10, 18, 240, 18), true);
   makeLabel(indexing, "Label4",
             QStringLiteral("Normally, only files that have been modified are re-indexed. This setting clears the "
                            "index and re-indexes every file from scratch."),
-            QRect(26, 36, 278, 30));
-  chkRefresh = makeBox(indexing, "chkRefresh", QStringLiteral("Refresh Index for New / Changed Files"), QRect(10, 66, 290, 18), true);
+            QRect(26, 36, 278, 42));
+  chkRefresh = makeBox(indexing, "chkRefresh", QStringLiteral("Refresh Index for New / Changed Files"), QRect(10, 78, 290, 18), true);
   lFirstTime = new QLabel(QStringLiteral("Click to Save -->"), indexing);
   lFirstTime->setObjectName(QStringLiteral("lFirstTime"));
   lFirstTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  lFirstTime->setGeometry(6, 86, 158, 22);
-  QFont prompt(QStringLiteral("Calibri"));
-  prompt.setPointSizeF(14.25);
-  prompt.setBold(true);
-  lFirstTime->setFont(prompt);
-  Command2 = makeButton(indexing, "Command2", QStringLiteral("Save Changed Settings"), QRect(168, 85, 136, 24));
+  lFirstTime->setGeometry(6, 98, 158, 22);
+  lFirstTime->setFont(widgets::formFont(QStringLiteral("Calibri"), 14.25, true));
+  Command2 = makeButton(indexing, "Command2", QStringLiteral("Save Changed Settings"), QRect(168, 97, 136, 24));
 
   auto* results = makeGroup(this, "fraResults", QStringLiteral(" Search Result Options "), QRect(326, 6, 268, 250));
   chkSOD = makeBox(results, "chkSOD", QStringLiteral("Display Results in Realtime As I Type"), QRect(10, 20, 250, 18));
@@ -640,15 +632,15 @@ void frmSearchOptions::build() {
   makeLabel(results, "Label3",
             QStringLiteral("Note: Displayed Results are always limited to 1000. This does NOT limit how many files "
                            "are indexed - this only affects the number of results shown."),
-            QRect(10, 66, 250, 44));
-  chkBestMatch = makeBox(results, "chkBestMatch", QStringLiteral("Sort Results by Best Match First"), QRect(10, 112, 250, 18));
+            QRect(10, 64, 250, 52));
+  chkBestMatch = makeBox(results, "chkBestMatch", QStringLiteral("Sort Results by Best Match First"), QRect(10, 116, 250, 18));
   makeLabel(results, "lblBM",
             QStringLiteral("This option first sorts the results by relevance, THEN by the selected column.\n\n"
                            "Other Special Searches are available - click the\nHelp icon for more details."),
-            QRect(26, 130, 236, 62));
-  chkPrefix1 = makeBox(results, "chkPrefix1", QStringLiteral("Use Prefix Matching on Each Word you Type"), QRect(10, 196, 250, 18));
-  makeLabel(results, "Label1", QStringLiteral("This option matches partial words"), QRect(26, 214, 200, 18));
-  Image1 = helpIcon(results, "Image1", QRect(240, 214, 16, 16), QStringLiteral("Help on the search options"));
+            QRect(26, 134, 236, 66));
+  chkPrefix1 = makeBox(results, "chkPrefix1", QStringLiteral("Use Prefix Matching on Each Word you Type"), QRect(10, 202, 250, 18));
+  makeLabel(results, "Label1", QStringLiteral("This option matches partial words"), QRect(26, 220, 200, 18));
+  Image1 = helpIcon(results, "Image1", QRect(240, 220, 16, 16), QStringLiteral("Help on the search options"));
 
   chkIndexID3 = makeBox(this, "chkIndexID3", QStringLiteral("Background Index Additional File Info"), QRect(330, 262, 264, 18), true);
   makeLabel(this, "Label6",

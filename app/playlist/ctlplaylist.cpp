@@ -99,7 +99,7 @@ void ctlPlaylist::build() {
   lstPlaylist = new widgets::EngineListView(pDND);
   lstPlaylist->setObjectName(QStringLiteral("lstPlaylist"));
   lstPlaylist->setAccessibleName(QStringLiteral("Playlist"));
-  lstPlaylist->cells()->setColumns({QStringLiteral("Duration"), QStringLiteral("Song Title")});
+  lstPlaylist->cells()->setColumns({QStringLiteral("Dur"), QStringLiteral("Song Title")});
   // The title column's width is the layout's, not a stretch.
   lstPlaylist->header()->setStretchLastSection(false);
   // A drag of the column divider refits the title column.
@@ -253,9 +253,7 @@ void ctlPlaylist::Init(int32_t noLoad) {
   // 6.
   step([&] {
     fontSize = calls().zelGetRegInt("Playlist Font Size", 12);
-    QFont f = lstPlaylist->font();
-    f.setPointSize(fontSize);
-    lstPlaylist->setFont(f);
+    applyListFont();
     calls().zelSetPlaylistFontSize(fontSize);
   });
   // 7.
@@ -713,8 +711,8 @@ void ctlPlaylist::OpenFile(const QString& fName) {
   openKind = m::GetFileKind(fName);
   for (int i = 0; i < 2; ++i) wr(slot(i).cdgChannel, 0);
   if (openKind <= 0) {
-    // Reported; the playlist keeps its entries.
-    m::ShowMessage(QStringLiteral("Unable to Open File"), 2);
+    // Reported with the file's name; the playlist keeps its entries.
+    m::ShowMessage(QStringLiteral("Unable to Open File\r\n\r\n") + fName, 2);
     setEnabled(true);
     return;
   }

@@ -38,6 +38,11 @@ struct PlaylistSeams {
 };
 PlaylistSeams& playlistSeams();
 
+// The order a folder's songs are added in, as a file manager shows names: letters regardless of
+// case, a run of digits by its value ("Track 2" before "Track 10"); names alike in that order
+// keep a fixed one (by their characters).
+bool nameOrderLess(const QString& a, const QString& b);
+
 class ctlPlaylist : public QWidget, public PlaylistPlayer {
   Q_OBJECT
  public:
@@ -201,6 +206,9 @@ class ctlPlaylist : public QWidget, public PlaylistPlayer {
   void focusChanged(bool in);
   // The font-size notice at the list's bottom left, gone 2.2 s after the last call.
   void ShowFontSize();
+  // The list's font at fontSize, and the duration column fitted to it (the title takes the rest).
+  void applyListFont();
+  static constexpr int kDurIconRoom = 20, kDurMargin = 8;
   void tmrFontSize_Timer();
   // The small queries of the player's interface.
   int32_t isStopAfter();

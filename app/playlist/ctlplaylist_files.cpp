@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/playlist/ctlplaylist.h"
 #include "app/playlist/playlistcalls.h"
@@ -57,7 +59,37 @@ void selectAppended(widgets::EngineListView* list, int32_t first) {
               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
 }  // namespace
+
+bool nameOrderLess(const QString& a, const QString& b) {
+  qsizetype i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (isDigit(a[i]) && isDigit(b[j])) {
+      qsizetype ie = i, je = j;
+      while (ie < a.size() && isDigit(a[ie])) ++ie;
+      while (je < b.size() && isDigit(b[je])) ++je;
+      // The values: leading zeros aside, the longer run is the larger; then digit by digit.
+      qsizetype ia = i, jb = j;
+      while (ia + 1 < ie && a[ia] == u'0') ++ia;
+      while (jb + 1 < je && b[jb] == u'0') ++jb;
+      if (ie - ia != je - jb) return ie - ia < je - jb;
+      for (; ia < ie; ++ia, ++jb)
+        if (a[ia] != b[jb]) return a[ia] < b[jb];
+      i = ie;
+      j = je;
+      continue;
+    }
+    const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
+    if (ca != cb) return ca < cb;
+    ++i;
+    ++j;
+  }
+  const qsizetype restA = a.size() - i, restB = b.size() - j;
+  if (restA != restB) return restA < restB;
+  return a < b;
+}
 
 // --- the program's file calls ---
 
@@ -156,8 +188,8 @@ void ctlPlaylist::mnuAddFolder_Click() {
 int32_t ctlPlaylist::AddFolderToPlaylist(const QString& folder) {
   std::set<FolderId> entered;
   const int32_t firstNew = rowCount() + 1;
-  // Depth first in the order the file system lists each folder; a folder whose device and inode
-  // were entered already (a link back up, a second link to the same music) is not entered again.
+  // Depth first, each folder in name order; a folder whose device and inode were entered already
+  // (a link back up, a second link to the same music) is not entered again.
   std::function<int32_t(const QString&)> scan = [&](const QString& dirIn) -> int32_t {
     const QString dir = dirIn.endsWith(u'/') ? dirIn : dirIn + u'/';
     const std::string native = dir.toStdString();
@@ -166,14 +198,20 @@ int32_t ctlPlaylist::AddFolderToPlaylist(const QString& folder) {
     std::error_code ec;
     fs::directory_iterator it(fs::path(native), fs::directory_options::skip_permission_denied, ec);
     if (ec) return 0;
-    int32_t count = 0;
+    // The folder's entries by name, folders among the files, whatever order the file system
+    // keeps them in.
+    std::vector<std::pair<QString, bool>> names;  // name, is a folder
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       if (ec) break;
+      std::error_code tec;
+      names.emplace_back(QString::fromStdString(it->path().filename().string()), it->is_directory(tec));
+    }
+    std::sort(names.begin(), names.end(), [](const auto& x, const auto& y) { return nameOrderLess(x.first, y.first); });
+    int32_t count = 0;
+    for (const auto& [name, isFolder] : names) {
       try {
-        const QString name = QString::fromStdString(it->path().filename().string());
         const QString path = dir + name;
-        std::error_code tec;
-        if (it->is_directory(tec)) {
+        if (isFolder) {
           if (!name.startsWith(u'.')) count += scan(path);
           continue;
         }

@@ -15,6 +15,7 @@
 #include "app/playlist/playlistpictures.h"
 #include "app/shell/mdlapi.h"
 #include "app/widgets/enginelistview.h"
+#include "app/widgets/formfonts.h"
 
 namespace zel::app {
 
@@ -308,6 +309,13 @@ void ctlPlaylist::layOut() {
   if (height() != 378) resize(w, 378);
   // 6.
   step([&] { pInfo->setGeometry(pDND->x(), pDND->height(), pDND->width(), 28); });
+}
+
+void ctlPlaylist::applyListFont() {
+  lstPlaylist->setFont(widgets::formFont(QStringLiteral("Arial"), fontSize));
+  // The rows are drawn in the bold list font: the column holds the row's icon and a duration.
+  const QFontMetrics fm(widgets::formFont(QStringLiteral("Arial"), fontSize, true));
+  lstPlaylist->setColumnWidth(0, kDurIconRoom + fm.horizontalAdvance(QStringLiteral("00:00")) + kDurMargin);
 }
 
 void ctlPlaylist::checkSize() {

@@ -164,9 +164,7 @@ void ctlPlaylist::lstPlaylist_DblClick(int mark, Qt::KeyboardModifiers modifiers
     }
     ShowFontSize();
     c.zelSetPlaylistFontSize(fontSize);
-    QFont f = lstPlaylist->font();
-    f.setPointSize(fontSize);
-    lstPlaylist->setFont(f);
+    applyListFont();
     lstPlaylist->viewport()->update();
     c.zelSetRegInt("Playlist Font Size", fontSize);
     return;

@@ -235,10 +235,6 @@ void frmMainLayout::buildControls() {
   lblSepWinInfo = label({}, fraSepWin, QRect(10, 74, 362, 106), QStringLiteral("lblSepWinInfo"));
   lblSepWinInfo->setWordWrap(true);
   lblSepWinInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QFont small = lblSepWinInfo->font();
-  small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1));
-  lblSepWinInfo->setFont(small);
-  lblLinesInfo->setFont(small);
   pSepWin = new QLabel(fraSepWin);
   pSepWin->setObjectName(QStringLiteral("pSepWin"));
   pSepWin->setAccessibleName(QStringLiteral("Window mode preview"));

@@ -151,19 +151,19 @@ void frmStartup::paintEvent(QPaintEvent*) {
   p.drawEllipse(centre, 10, 10);
   // The title.
   QFont title = font();
-  title.setPointSize(24);
+  title.setPixelSize(32);
   title.setBold(true);
   p.setFont(title);
   p.setPen(Qt::white);
   p.drawText(QRect(20, 60, kWidth - 140, 44), Qt::AlignLeft | Qt::AlignVCenter,
              QStringLiteral("Quintaro Studio"));
   QFont nine = title;
-  nine.setPointSize(40);
+  nine.setPixelSize(53);
   p.setFont(nine);
   p.setPen(QColor(0xFF, 0xC0, 0x40));
   p.drawText(QRect(20, 100, 120, 64), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("9"));
   QFont sub = font();
-  sub.setPointSize(10);
+  sub.setPixelSize(13);
   p.setFont(sub);
   p.setPen(QColor(0xC0, 0xC0, 0xC0));
   p.drawText(QRect(70, 120, kWidth - 90, 30), Qt::AlignLeft | Qt::AlignVCenter,

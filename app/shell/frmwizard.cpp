@@ -17,6 +17,7 @@
 #include "app/shell/formwindow.h"
 #include "app/common/visualstyles.h"
 #include "app/widgets/captions.h"
+#include "app/widgets/formfonts.h"
 
 namespace zel::app {
 
@@ -124,10 +125,7 @@ void frmWizard::step(const char* procedure, const std::function<void()>& fn) {
 void frmWizard::buildPages() {
   setFixedSize(kClientWidth, kClientHeight);
   lblHeader = label(QStringLiteral("Welcome"), this, QRect(10, 10, 465, 28), "lblHeader");
-  QFont hf = lblHeader->font();
-  hf.setPointSize(hf.pointSize() + 3);
-  hf.setBold(true);
-  lblHeader->setFont(hf);
+  lblHeader->setFont(widgets::formsFont(15, true));
 
   pages = new QStackedWidget(this);
   pages->setObjectName(QStringLiteral("pages"));
@@ -183,9 +181,6 @@ void frmWizard::buildPages() {
   lblSoundHelp = label({}, sound, QRect(8, 0, 461, 70), "lblSoundHelp");
   lblSoundHelp->setWordWrap(true);
   lblSoundHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QFont small = lblSoundHelp->font();
-  small.setPointSize(std::max(6, small.pointSize() - 1));
-  lblSoundHelp->setFont(small);
   label(QStringLiteral("Primary Device:"), sound, QRect(8, 74, 128, 24));
   cmbPri = new QComboBox(sound);
   cmbPri->setObjectName(QStringLiteral("cmbPri"));
@@ -201,7 +196,6 @@ void frmWizard::buildPages() {
                   QRect(28, 154, 236, 20), "chkpMax");
   lblCompression = label(QStringLiteral("(strong compression and gain)"), sound,
                          QRect(268, 154, 200, 20), "lblCompression");
-  lblCompression->setFont(small);
   chkMono = check(QStringLiteral("Mono (Mixdown) Audio for Preview Device"), sound,
                   QRect(28, 174, 440, 20), "chkMono");
   chkTurnOff = check(QStringLiteral("Turn Off Preview Device when Not in Use to Save Power"),

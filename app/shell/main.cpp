@@ -16,6 +16,8 @@
 #include "engine/zel.h"
 #include "platform/core/paths.h"
 #include "app/widgets/engineui.h"
+#include "app/widgets/formfonts.h"
+#include "app/widgets/listviewhooks.h"
 #include "app/widgets/qtuiqueue.h"
 #include "app/widgets/uiinput.h"
 #include "app/widgets/uimap.h"
@@ -87,6 +89,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quintaro Studio 9"));
   // 5. Every window in the dark look.
   zel::app::VisualStyles::installApplicationTheme();
+  // The forms' captions in the font their geometry is laid out for.
+  widgets::installFormsFont();
   zel::app::wireUiServices();
   // The check aid: what is on the screen, for scripts that drive the program (from the first box
   // on, also the boxes of a start that ends early).

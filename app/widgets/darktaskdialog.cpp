@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -68,7 +69,8 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogContent& box, QWidget* owner)
     instruction_ = wrappedLabel(box.instruction, content);
     instruction_->setObjectName(QStringLiteral("lblInstruction"));
     QFont big = instruction_->font();
-    big.setPointSizeF(big.pointSizeF() * 1.4);
+    if (big.pixelSize() > 0) big.setPixelSize(qRound(big.pixelSize() * 1.4));
+    else big.setPointSizeF(big.pointSizeF() * 1.4);
     instruction_->setFont(big);
     QPalette p = instruction_->palette();
     p.setColor(QPalette::WindowText, rgb(0x99CCFF));
@@ -118,6 +120,7 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogContent& box, QWidget* owner)
     auto* fl = new QHBoxLayout(foot);
     fl->setContentsMargins(16, 8, 16, 10);
     footer_ = wrappedLabel(box.footer, foot);
+    footer_->setObjectName(QStringLiteral("lblFooter"));
     fl->addWidget(footer_);
     outer->addWidget(foot);
   }
@@ -128,7 +131,12 @@ DarkTaskDialog::DarkTaskDialog(const TaskDialogContent& box, QWidget* owner)
 }
 
 int DarkTaskDialog::run() {
+  // The window that had the keys gets them back when the question closes, as a question's owner
+  // does: without a window manager nothing else hands them back, and the keys would go nowhere.
+  QPointer<QWidget> before = QApplication::activeWindow();
   exec();
+  const QWidget* now = QApplication::activeWindow();
+  if (before && before != this && before->isVisible() && (!now || now == this)) before->activateWindow();
   return answer_;
 }
 

@@ -381,14 +381,22 @@ void EngineListView::commitData(QWidget* editor) {
 }
 
 void EngineListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-  if (engine_) {
-    const bool cancelled = hint == QAbstractItemDelegate::RevertModelCache || !editCommitted_;
-    const QByteArray text = editText_;
-    editCommitted_ = false;
-    editText_.clear();
-    zelListLabelEditEnd(handle(), cancelled ? nullptr : text.constData());
+  if (!engine_) {
+    QTableView::closeEditor(editor, hint);
+    return;
   }
+  const bool cancelled = hint == QAbstractItemDelegate::RevertModelCache || !editCommitted_;
+  const QByteArray text = editText_;
+  editCommitted_ = false;
+  editText_.clear();
+  // The editor is closed first, and the end of the edit reaches the engine from the event loop:
+  // what it sets off (a message box with its own event loop, the list filled anew) must find no
+  // editor open, nor run inside the editor's own key or focus handling.
   QTableView::closeEditor(editor, hint);
+  const bool wasCancelled = cancelled;
+  QMetaObject::invokeMethod(
+      this, [this, wasCancelled, text] { zelListLabelEditEnd(handle(), wasCancelled ? nullptr : text.constData()); },
+      Qt::QueuedConnection);
 }
 
 }  // namespace widgets

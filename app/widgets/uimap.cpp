@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "app/widgets/textfit.h"
+
 namespace widgets {
 
 namespace {
@@ -46,6 +48,7 @@ QString flagsOf(const QWidget* w) {
   bool checked = w->property("uiChecked").toBool();
   if (auto* b = qobject_cast<const QAbstractButton*>(w)) checked |= b->isChecked();
   if (checked) f += u'c';
+  if (captionCut(w)) f += u't';
   return f.isEmpty() ? QStringLiteral("-") : f;
 }
 
@@ -73,27 +76,73 @@ void line(QString& out, const QString& path, QRect r, const QString& flags, cons
 
 QRect screenRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
+QString rowFlags(const QAbstractItemView* v, const QModelIndex& first) {
+  QString f;
+  if (first.flags() & Qt::ItemIsEnabled) f += u'e';
+  const QItemSelectionModel* sel = v->selectionModel();
+  if (sel && sel->rowIntersectsSelection(first.row(), first.parent())) f += u's';
+  if (first.data(Qt::CheckStateRole).toInt() == Qt::Checked) f += u'c';
+  return f.isEmpty() ? QStringLiteral("-") : f;
+}
+
+// A row line: its place (the part of the viewport it covers, on the screen), flags (e enabled,
+// s selected, c checked) and its cells' texts.
+void rowLine(QString& out, const QString& path, const QAbstractItemView* v, int row, QRect r) {
+  const QAbstractItemModel* model = v->model();
+  const QModelIndex root = v->rootIndex();
+  const QModelIndex first = model->index(row, 0, root);
+  QStringList cells;
+  const int columns = model->columnCount(root);
+  for (int c = 0; c < columns; ++c) cells << model->index(row, c, root).data().toString();
+  line(out, path + u'#' + QString::number(row), QRect(v->viewport()->mapToGlobal(r.topLeft()), r.size()),
+       rowFlags(v, first), cells.join(QStringLiteral(" | ")));
+}
+
+// The rows in view only: a table's by its row positions, other views' (top-level rows, laid out
+// downwards) by their items' places, from the first in view to the first below it.
 void listRows(QString& out, const QString& path, const QAbstractItemView* v) {
   const QAbstractItemModel* model = v->model();
   if (!model) return;
   const QRect viewport = v->viewport()->rect();
-  const int rows = std::min(model->rowCount(v->rootIndex()), kMaxRows);
-  const int columns = model->columnCount(v->rootIndex());
-  for (int row = 0; row < rows; ++row) {
-    const QModelIndex first = model->index(row, 0, v->rootIndex());
-    if (!v->visualRect(first).intersects(viewport)) continue;
-    QStringList cells;
-    for (int c = 0; c < columns; ++c) cells << model->index(row, c, v->rootIndex()).data().toString();
-    out += clean(path + u'#' + QString::number(row)) + u'\t' + clean(cells.join(QStringLiteral(" | "))) + u'\n';
+  const QModelIndex root = v->rootIndex();
+  const int rows = model->rowCount(root);
+  if (auto* t = qobject_cast<const QTableView*>(v)) {
+    if (rows > 0 && !viewport.isEmpty()) {
+      int first = t->rowAt(0), last = t->rowAt(viewport.height() - 1);
+      if (last < 0) last = rows - 1;
+      const QHeaderView* h = t->horizontalHeader();
+      for (int row = std::max(first, 0); first >= 0 && row <= last; ++row) {
+        if (t->isRowHidden(row)) continue;
+        const QRect r = QRect(-h->offset(), t->rowViewportPosition(row), h->length(), t->rowHeight(row)) & viewport;
+        if (!r.isEmpty()) rowLine(out, path, v, row, r);
+      }
+    }
+  } else {
+    bool seen = false;
+    for (int row = 0; row < std::min(rows, kMaxRows); ++row) {
+      const QRect item = v->visualRect(model->index(row, 0, root));
+      const QRect r = item & viewport;
+      if (r.isEmpty()) {
+        if (seen && item.top() >= viewport.bottom()) break;
+        continue;
+      }
+      seen = true;
+      rowLine(out, path, v, row, r);
+    }
   }
   const QHeaderView* header = nullptr;
   if (auto* t = qobject_cast<const QTableView*>(v)) header = t->horizontalHeader();
   else if (auto* t2 = qobject_cast<const QTreeView*>(v)) header = t2->header();
-  if (header && header->isVisible())
-    for (int s = 0; s < header->count(); ++s)
-      if (!header->isSectionHidden(s))
-        out += clean(path + QStringLiteral("/header#") + QString::number(s)) + u'\t' +
-               clean(model->headerData(s, Qt::Horizontal).toString()) + u'\n';
+  if (!header || !header->isVisible()) return;
+  const QWidget* hv = header->viewport();
+  for (int s = 0; s < header->count(); ++s) {
+    if (header->isSectionHidden(s)) continue;
+    const QRect r = QRect(header->sectionViewportPosition(s), 0, header->sectionSize(s), hv->height()) & hv->rect();
+    if (r.isEmpty()) continue;
+    line(out, path + QStringLiteral("/header#") + QString::number(s), QRect(hv->mapToGlobal(r.topLeft()), r.size()),
+         header->isEnabled() ? QStringLiteral("e") : QStringLiteral("-"),
+         model->headerData(s, Qt::Horizontal).toString());
+  }
 }
 
 void menuLines(QString& out, const QMenu* menu) {

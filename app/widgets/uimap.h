@@ -6,8 +6,13 @@
 // ancestors, "/"-joined, plain containers left out: "frmMain/ctlLine_0/btn_2"), its screen x, y,
 // width and height, its flags (e enabled, f focus, c checked or lit) and its value (a window's
 // title, the text of a label, button or line edit, a check box's state, a slider's or combo box's
-// value, "rows=N" for a list). Then a line per visible list row ("PATH#N" and its text), per
-// header section ("PATH/header#N") and per action of an open menu ("MENU/ACTION").
+// value, "rows=N" for a list). Then a line per list row in view ("PATH#N", N its model row) and
+// per header section in view ("PATH/header#N", N its logical number), in the same fields: the
+// place on the screen where it is drawn (clipped to its list), flags (e enabled; a row: s
+// selected, c checked) and its cells' texts joined by " | " or the section's caption; and a line
+// per action of an open menu ("MENU/ACTION").
+//
+// A control whose caption does not fit its room (textfit.h) has the flag t as well.
 #include <QString>
 
 class QWidget;
@@ -15,7 +20,8 @@ class QWidget;
 namespace widgets {
 
 // Writes the map to `path` now and then every `intervalMs`, each time to a temporary file that is
-// renamed over the map, so a reader never sees half a map.
+// renamed over the map, so a reader never sees half a map. It is written whether or not anything
+// changed: a fresh map tells a script that the program has come round (tools/checklib.sh settle).
 void startUiMap(const QString& path, int intervalMs = 200);
 void stopUiMap();
 // The map as it stands.

@@ -374,6 +374,9 @@ int32_t SongSearch::findSong(std::u16string_view query, int32_t maximum, int32_t
   }
   if (count > 0) {
     if (callback) callback(-1, 0);
+    // The rows are all in: the list paints again, or it would show its fill until the next
+    // search without hits.
+    listView(SearchListAction::RedrawOn);
     listView(SearchListAction::Invalidate);
   } else {
     listView(SearchListAction::RedrawOff);

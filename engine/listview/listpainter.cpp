@@ -249,7 +249,10 @@ CellLook ListPainter::computeCell(int listId, int row, int column, std::string_v
                                  static_cast<int64_t>(std::time(nullptr)));
       break;
   }
-  if (playlist) {
+  if (playlist && state.dropHighlight) {
+    // The drop highlight's colours stand for the whole row, whatever its type and marks.
+    c.playlistRepaint = field == 'D' && !missing;
+  } else if (playlist) {
     if (missing) {
       c.textColour = kMissingText;
     } else if (field == 'D') {

@@ -25,4 +25,13 @@ FontStyle fontInPoints(std::u16string_view name, double points, bool bold = fals
 // A font of that name whose characters are `pixels` high.
 FontStyle fontInPixels(std::u16string_view name, int pixels, bool bold = false);
 
+// The forms are laid out for "MS Sans Serif" 8.25 pt, 11 pixels at 96 dpi. formsFont() is what
+// stands in for it: the application's font, and what "MS Sans Serif" at any size becomes (its
+// size scaled by pixels / kFormsLayoutPixels).
+constexpr int kFormsLayoutPixels = 11;
+FontStyle formsFont();
+// Another stand-in, for the tool that measures candidates against the forms' captions; call it
+// before any form is made.
+void setFormsFont(std::u16string family, int pixels);
+
 }  // namespace plat

@@ -31,6 +31,21 @@ TEST(FontNames, FamiliesAndSizesAt96Dpi) {
   EXPECT_EQ(plat::fontInPixels(u"Comic Sans MS", 16).pixelSize, 16);
 }
 
+// MS Sans Serif is the forms' font: its stand-in's family, and at any size scaled as the stand-in
+// is to the 11 pixels the forms are laid out for.
+TEST(FontNames, TheFormsFontStandsInForMsSansSerif) {
+  EXPECT_EQ(plat::formsFont().family, u"Liberation Sans");
+  EXPECT_EQ(plat::formsFont().pixelSize, plat::kFormsLayoutPixels);
+  EXPECT_EQ(plat::fontInPoints(u"MS Sans Serif", 12, true).pixelSize, 16);
+  plat::setFormsFont(u"Narrow Sans", 10);
+  EXPECT_EQ(plat::formsFont().family, u"Narrow Sans");
+  EXPECT_EQ(plat::formsFont().pixelSize, 10);
+  EXPECT_EQ(plat::fontFamilyFor(u"ms sans-serif"), u"Narrow Sans");
+  EXPECT_EQ(plat::fontInPoints(u"MS Sans Serif", 12, true).pixelSize, 15) << "16 x 10 / 11";
+  EXPECT_EQ(plat::fontInPoints(u"Arial", 12).pixelSize, 16) << "the other names keep their sizes";
+  plat::setFormsFont(u"Liberation Sans", plat::kFormsLayoutPixels);
+}
+
 // The families of the table are installed (tools/packages.txt), so text is drawn in them and not
 // in whatever fontconfig would put in their place.
 TEST(FontNames, TheFamiliesAreInstalled) {

@@ -86,8 +86,7 @@ TEST_F(FixPathsDialog, NothingMissingGivesNoughtsAndCloseWaitsForTheEnd) {
   frmFixPaths f;
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Fix Saved Singers' Song Paths"));
   EXPECT_TRUE(f.Label1->text().startsWith(
-      QStringLiteral("This Function will attempt to find missing songs on your other disks and in your search "
-                     "folders.\n\n")));
+      QStringLiteral("This Function will attempt to find missing songs on your other disks and search folders.\n\n")));
   EXPECT_TRUE(f.pAction->isHidden());
   EXPECT_TRUE(f.cmdStop->isHidden());
   f.show();

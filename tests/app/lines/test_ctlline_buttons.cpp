@@ -205,6 +205,22 @@ TEST_F(DeckButtons, CrossfaderSidesAndMainOutput) {
   EXPECT_EQ(d.btn[23]->pictureName(), QStringLiteral("punch1"));
 }
 
+TEST_F(DeckButtons, TheKnobsLeaveTheCrossfaderAndOutputButtonsUncovered) {
+  ctlLine& d = decks->add();
+  std::vector<QWidget*> knobs{d.ctlKnob1};
+  for (QWidget* k : d.kEQ) knobs.push_back(k);
+  for (QWidget* k : knobs)
+    for (int b : {19, 20, 23}) {
+      ASSERT_NE(d.btn[static_cast<size_t>(b)], nullptr);
+      EXPECT_FALSE(k->geometry().intersects(d.btn[static_cast<size_t>(b)]->geometry()))
+          << k->objectName().toStdString() << " over btn " << b;
+    }
+  for (size_t i = 0; i < knobs.size(); ++i)
+    for (size_t j = i + 1; j < knobs.size(); ++j)
+      EXPECT_FALSE(knobs[i]->geometry().intersects(knobs[j]->geometry()))
+          << knobs[i]->objectName().toStdString() << " over " << knobs[j]->objectName().toStdString();
+}
+
 TEST_F(DeckButtons, TheTriggerPictureAndTheNextDeck) {
   ctlLine& a = decks->add();
   ctlLine& b = decks->add();

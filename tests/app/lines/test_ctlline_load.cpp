@@ -115,6 +115,10 @@ TEST_F(DeckLoad, AnMp3GPairIsSetUpWhenReady) {
 TEST_F(DeckLoad, RefusalsAndAFailedOpenLeaveTheDeckEmpty) {
   ctlLine& d = decks->add();
   const std::string text = dir.file("notes.txt"), list = dir.file("list.m3u"), broken = dir.file("broken.mp3");
+  // A queued song moved away since: the box names the file the host looks for.
+  const std::string moved = dir.file("Queen - Moved Away.mp3");
+  const std::string unableText = "Unable to Open File\r\n\r\n" + text;
+  const std::string unableMoved = "Unable to Open File\r\n\r\n" + moved;
   zeltest::writeFile(text, "hello");
   zeltest::writeFile(list, "#EXTM3U\n");
   zeltest::writeFile(broken, std::string(4096, '\x55'));
@@ -124,7 +128,8 @@ TEST_F(DeckLoad, RefusalsAndAFailedOpenLeaveTheDeckEmpty) {
     const char* box;  // the box's text, "" for none
     bool remembered;  // offered for re-opening
   } cases[] = {
-      {text, 0, "Unable to Open File", false},
+      {text, 0, unableText.c_str(), false},
+      {moved, 0, unableMoved.c_str(), false},
       {list, 0, "You cannot open a Playlist file on a regular line. You must use the Playlist player", false},
       {list, 1, "", false},
       {broken, 1, "", true},

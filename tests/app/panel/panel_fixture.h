@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,26 @@ inline int32_t byExtension(char16_t* path) {
   return zel::kFileTypeNone;
 }
 inline int32_t twoMinutes(const char16_t*, TagRecord*) { return 120; }
+
+// The widget as the screen shows it once the event loop has had its turn: the window's backing
+// store, which only the widget's own repaints change (a grab would paint it anew).
+inline QImage onScreen(QWidget* w) {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+  return w->screen()
+      ->grabWindow(w->window()->winId(), at.x(), at.y(), w->width(), w->height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels inside `r` of a picture that are not `fill`.
+inline int inked(const QImage& img, const QRect& r, QRgb fill) {
+  int n = 0;
+  const QRect in = r.intersected(img.rect());
+  for (int y = in.top(); y <= in.bottom(); ++y)
+    for (int x = in.left(); x <= in.right(); ++x) n += (img.pixel(x, y) & 0xFFFFFFu) != (fill & 0xFFFFFFu);
+  return n;
+}
 
 // Never freed: the indexer may still hold it.
 inline IndexStatus& testStatus() {

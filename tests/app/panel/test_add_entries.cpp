@@ -248,6 +248,30 @@ TEST_F(AddEntries, SearchHitsToTheQueue) {
   }
 }
 
+TEST_F(AddEntries, AddingToTheQueueKeepsThePlaylistsUnsavedMarks) {
+  queDeleteAll(2);
+  entry(2, "pl0.mp3");
+  entry(2, "pl1.mp3");
+  queSave(2);
+  startOn(0);
+  EXPECT_EQ(m::ListLoaded[2], 1) << "the start loaded the playlist: shut-down saves it";
+  // "Stop After This Track" on the first entry and "Skip" on the second, not saved yet.
+  constexpr int32_t kStopAfter = 1, kSkip = 2;
+  ASSERT_EQ(queSetFlags(2, 0, kStopAfter), 0);
+  ASSERT_EQ(queSetFlags(2, 1, kSkip), 0);
+  selectHits({"B"});
+  panel->UpdateButtons();
+  panel->UserControl_KeyDown(Qt::Key_F4, Qt::NoModifier);
+  panel->ctlTabStrip1->SetCurTab(0, false, true);
+  selectHits({"A"});
+  panel->nmAddToQueue[0]->trigger();
+  ASSERT_EQ(queGetCount(0), 2);
+  ASSERT_EQ(queGetCount(2), 2);
+  EXPECT_EQ(queGetFlags(2, 0) & kStopAfter, kStopAfter);
+  EXPECT_EQ(queGetFlags(2, 1) & kSkip, kSkip);
+  queDeleteAll(2);
+}
+
 TEST_F(AddEntries, SearchHitsToTheRequests) {
   startOn(0, 2);
   selectHits({"A", "C"});

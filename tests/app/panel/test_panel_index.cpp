@@ -122,6 +122,32 @@ TEST_F(IndexStatusTest, AnEmptyIndexPointsAtOptions) {
   EXPECT_EQ(panel->lblLooking->property("uiValue").toString(), QStringLiteral("Click 'Options' to choose folders to index"));
 }
 
+TEST_F(IndexStatusTest, NoIndexingHintCoversTheResults) {
+  QWidget* area = panel->pContainer[0];
+  const QRgb fill = panel->lstSearch->palette().color(QPalette::Base).rgb();
+  const QRect hint = panel->lblLooking->geometry();
+  ASSERT_TRUE(panel->lstSearch->geometry().contains(hint)) << "the hint's place lies over the results";
+  // Songs indexed and no run going: the rows where the first-use hint once stood are the list's.
+  panel->setSearchText(QStringLiteral("queen"));
+  ASSERT_EQ(rows(), 2);
+  EXPECT_EQ(inked(onScreen(area), hint, fill), 0) << "\"Click 'Options'...\" covers the results";
+
+  // A run: the folder being scanned shows while the results are away, and goes with the run.
+  const std::u16string folder = u"/music/folder146";
+  std::vector<char16_t> buffer(kZelIndexFolderUnits, u'\0');
+  std::copy(folder.begin(), folder.end(), buffer.begin());
+  s.currentFolder = buffer.data();
+  s.active = 1;
+  panel->tmrCheckDB_Timer();
+  ASSERT_TRUE(panel->lstSearch->isHidden());
+  EXPECT_GT(inked(onScreen(area), hint, panel->lblLooking->palette().color(QPalette::Base).rgb()), 20)
+      << "no \"Looking In\" text while the folders are scanned";
+  s.active = 0;
+  panel->tmrCheckDB_Timer();
+  ASSERT_FALSE(panel->lstSearch->isHidden());
+  EXPECT_EQ(inked(onScreen(area), hint, fill), 0) << "\"Looking In ...\" stays over the results";
+}
+
 TEST_F(IndexStatusTest, ARealRunIsFollowedToItsSummary) {
   song("Toto - Africa.mp3");
   const std::u16string folders = plat::utf8ToUtf16(music.path()) + u"\n";

@@ -314,3 +314,63 @@ TEST_F(SearchTest, TheFontSizePopupsTextIsItsOwnColour) {
 
 }  // namespace
 }  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+// Two songs, searched as the host types: what the list shows, pixel by pixel.
+class PaintedHits : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    song("Queen - Bohemian Rhapsody.mp3");
+    song("Queen - Killer Queen.mp3");
+    index();
+    start();
+  }
+  // The pixels of a band of rows that are not the list's fill.
+  static int rowInk(const QImage& img, int top, int height, QRgb fill) {
+    return inked(img, QRect(0, top, img.width(), height), fill);
+  }
+};
+
+TEST_F(PaintedHits, TheFirstHitIsPaintedAndTheListKeepsRepainting) {
+  widgets::EngineListView* list = panel->lstSearch;
+  const QRgb fill = list->palette().color(QPalette::Base).rgb();
+  const int rowH = list->rowPixels();
+  ASSERT_TRUE(list->isVisible());
+  EXPECT_EQ(rowInk(onScreen(list->viewport()), 0, rowH, fill), 0) << "no rows before the search";
+
+  type(QStringLiteral("queen"));
+  ASSERT_EQ(rows(), 2);
+  EXPECT_TRUE(list->updatesEnabled()) << "the search left the list's painting off";
+  const QImage page = onScreen(list->viewport());
+  // Row 1 shows the hit's name in the list's text colour; the rows below stay bare.
+  const int firstRow = rowInk(page, 0, rowH, fill);
+  EXPECT_GT(firstRow, 40) << "row 1 is the bare fill";
+  EXPECT_EQ(rowInk(page, 3 * rowH, rowH, fill), 0) << "no third row";
+  // The engine's picture is what the view shows.
+  EXPECT_GT(rowInk(list->picture().image().convertToFormat(QImage::Format_RGB32), 0, rowH, fill), 40);
+
+  // A sort by file name repaints the header's arrow.
+  const QImage headBefore = onScreen(list->header()->viewport());
+  panel->lstSearch_ColumnClick(0);
+  ASSERT_EQ(rows(), 2);
+  EXPECT_TRUE(onScreen(list->header()->viewport()) != headBefore) << "the sort arrow did not move";
+
+  // Another tab's rows paint, and the search's rows are there again on the way back.
+  ASSERT_GE(queAddSong(0, plat::utf8ToUtf16(music.file("Queen - Killer Queen.mp3")).c_str(), u"Ann", u"", 0, 0, -1,
+                       u"", u""),
+            0);
+  queSave(0);
+  panel->LoadQueue();
+  panel->ctlTabStrip1->SetCurTab(1, false, false);
+  EXPECT_GT(rowInk(onScreen(panel->lstQueue->viewport()), 0, rowH, fill), 40) << "the queue's row is not painted";
+  panel->ctlTabStrip1->SetCurTab(0, false, false);
+  EXPECT_GT(rowInk(onScreen(list->viewport()), 0, rowH, fill), 40);
+  queDeleteAll(0);
+  queSave(0);
+}
+
+}  // namespace
+}  // namespace paneltest

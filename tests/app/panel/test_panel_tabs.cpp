@@ -56,6 +56,27 @@ TEST_F(TabsTest, EachTabShowsItsPageAndButtons) {
   EXPECT_EQ(zelGetRegInt("Search Col 3 Width", -1), p.lstSearch->columnWidth(2));
 }
 
+TEST_F(TabsTest, TheButtonPanelsHoldTheirButtons) {
+  auto& p = *panel;
+  // The search tab's 69 pixels hold the first three main buttons whole.
+  EXPECT_EQ(p.pMainButtons->height(), 69);
+  EXPECT_LE(p.cmdOpenInPlayer->geometry().bottom(), 68);
+  // "Stay in This Tab", its second line and "Open in Folder" one under the other.
+  EXPECT_LE(p.chkNoSwitchonAdd->geometry().bottom(), p.lblNoSwitchonAdd->y());
+  EXPECT_LE(p.lblNoSwitchonAdd->geometry().bottom(), p.cmdOpenInFolder->y());
+  EXPECT_EQ(p.lblNoSwitchonAdd->font().pixelSize(), p.font().pixelSize()) << "in the panel's own font";
+  // On the singers tab the singer's picture and its button lie over the lower buttons.
+  p.ctlTabStrip1->SetCurTab(2, false, false);
+  EXPECT_EQ(p.pThumbnail->size(), QSize(68, 50));
+  EXPECT_TRUE(p.pSingerExtra->autoFillBackground());
+  for (QWidget* under : {static_cast<QWidget*>(p.chkRemove), static_cast<QWidget*>(p.cmdSaveSinger)}) {
+    const QRect r(under->mapTo(&p, QPoint(0, 0)), under->size());
+    EXPECT_TRUE(p.pSingerExtra->geometry().contains(r)) << under->objectName().toStdString();
+  }
+  const QObjectList& order = p.children();
+  EXPECT_GT(order.indexOf(p.pSingerExtra), order.indexOf(p.pExtraButtons)) << "in front of them";
+}
+
 TEST_F(TabsTest, ColumnsFitOnceThenOnlyWhenForced) {
   auto& p = *panel;
   p.lstSearch->setColumnWidth(0, 700);

@@ -6,14 +6,12 @@
 #include <cstring>
 
 #include "app/common/picturebutton.h"
-#include "app/shell/maindispatch.h"
 #include "app/shell/programoptions.h"
 #pragma push_macro("slots")
 #undef slots
 #include "engine/core/lineslot.h"
-#include "engine/core/messages.h"
 #pragma pop_macro("slots")
-#include "platform/window/window.h"
+#include "tests/app/dispatch_host.h"
 #include "tests/app/panel/panel_fixture.h"
 
 namespace paneltest {
@@ -91,9 +89,8 @@ class TickWatch : public QObject {
 
 // The panel in a host whose message window takes the engine's notices as the main window does,
 // the mixer writing its main output and its preview output to WAV files.
-class PreviewSound : public PanelTest, public zel::app::MainWindowHost {
+class PreviewSound : public PanelTest {
  protected:
-  PreviewSound() : dispatch_(*this) {}
   void SetUp() override {
     PanelTest::SetUp();
     savedOptions_ = m::Options;
@@ -108,50 +105,30 @@ class PreviewSound : public PanelTest, public zel::app::MainWindowHost {
                    QString::fromStdString("wav:" + out.file("main.wav")));
     m::SaveSetting(QStringLiteral("Settings"), QStringLiteral("Audio Device Sec"),
                    QString::fromStdString("wav:" + out.file("cue.wav")));
-    window_ = plat::registerWindow([this](const plat::WindowEvent& e) -> intptr_t {
-      return dispatch_.handle(e.msg, e.wParam, e.lParam, e.payloadBytes());
-    });
-    dispatch_.install();
-    zel::setMessageWindow(window_);
+    host_ = std::make_unique<apptest::DispatchHost>();
     ASSERT_EQ(zelStartAudio(), 0);
     zelSetMainVol(1.0f, 1.0f, 1.0f);
   }
   void TearDown() override {
     PanelTest::TearDown();
     zelKillAudio();
-    zel::setMessageWindow(0);
-    plat::unregisterWindow(window_);
+    host_.reset();
     zelDelReg(u"Settings", u"Audio Device Pri");
     zelDelReg(u"Settings", u"Audio Device Sec");
     m::Options = savedOptions_;
     zel::app::saveProgramOptions(m::Options);
   }
 
-  // --- MainWindowHost: only the list panel is there ---
-  int32_t deckCount() override { return 0; }
-  zel::app::DeckLine* deck(int32_t) override { return nullptr; }
-  zel::app::PlaylistPlayer* playlist() override { return nullptr; }
-  zel::app::ListPanel* searchPanel() override { return panel.get(); }
-  zel::app::RequestServiceWindow* requestService() override { return nullptr; }
-  zel::app::TriggerSettingsWindow* triggerSettings() override { return nullptr; }
-  zel::app::KaraokeOutput* karaokeOutput() override { return nullptr; }
-  void AddWebRequest(std::string_view) override {}
-  void doHScroll(intptr_t, intptr_t) override {}
-  void updatePreviewLabel(int32_t) override {}
-  void InitDND(int32_t) override {}
-  void startMenuIgnore() override {}
-  void stopMenuIgnore() override {}
-
   zeltest::TempDir out;
   zel::app::ProgramOptions savedOptions_{};
-  zel::app::MainDispatch dispatch_;
-  plat::WindowHandle window_ = 0;
+  std::unique_ptr<apptest::DispatchHost> host_;
 };
 
 TEST_F(PreviewSound, AHitPlaysOnThePreviewOutputAloneAndClosesAtTheFirstCheckAfterItsEnd) {
   zeltest::writeFile(music.file("Queen - Tone.wav"), toneWav(10.0));
   index();
   start();
+  host_->panel = panel.get();
   auto& p = *panel;
   p.openPreview = [](LineRecord* line, const QString& path) { m::OpenOnLine(line, path, 0, 0); };
   type(QStringLiteral("queen tone"));

@@ -89,6 +89,40 @@ TEST_F(QueueTab, RowsAndCountTexts) {
   EXPECT_EQ(stripValue(), QStringLiteral("2 Item(s) Selected")) << "a press on a count text changes nothing";
 }
 
+TEST_F(QueueTab, F5ReadsTheQueueAndTheRequestsFilesAgain) {
+  add(u"Ann", "a/A - One.mp3");
+  queDeleteAll(1);
+  const std::u16string asked = plat::utf8ToUtf16(song("a/R - Asked.mp3"));
+  ASSERT_GE(queAddSong(1, asked.c_str(), u"Guest", u"", 0, 1700000000, -1, nullptr, nullptr), 0);
+  queSave(1);
+  startOnQueue();
+  panel->LoadRequests();
+  struct Case {
+    int tab, list;
+    widgets::EngineListView* view;
+  } cases[] = {{1, 0, panel->lstQueue}, {3, 1, panel->lstRequests}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab == 1 ? "Karaoke Queue" : "Request List");
+    panel->ctlTabStrip1->SetCurTab(c.tab, false, true);
+    const int before = c.view->cells()->rowCount();
+    ASSERT_EQ(before, 1);
+    // Another writer adds an entry to the file: here the store writes it and then forgets it.
+    const std::u16string p = plat::utf8ToUtf16(song("a/C - Three.mp3"));
+    ASSERT_GE(queAddSong(c.list, p.c_str(), u"Cleo", u"", 0, 1700000000, -1, nullptr, nullptr), 0);
+    queSave(c.list);
+    queDeleteSong(c.list, 1);
+    const QRgb fill = c.view->palette().color(QPalette::Base).rgb();
+    const int rowH = c.view->rowPixels();
+    const QRect second(0, rowH, c.view->viewport()->width(), rowH);
+    EXPECT_EQ(inked(onScreen(c.view->viewport()), second, fill), 0);
+    EXPECT_FALSE(panel->UserControl_KeyDown(Qt::Key_F5, Qt::NoModifier)) << "F5 goes on";
+    ASSERT_EQ(c.view->cells()->rowCount(), 2) << "F5 did not read the file again";
+    ASSERT_EQ(queGetCount(c.list), 2);
+    EXPECT_GT(inked(onScreen(c.view->viewport()), second, fill), 40) << "the new entry is not shown";
+  }
+  queDeleteAll(1);
+}
+
 TEST_F(QueueTab, StripUnfoldsALongMessageOnPresses) {
   const std::u16string m41(41, u'm'), m42 = std::u16string(40, u'x') + u"yz";
   const std::u16string p41 = add(u"Ann", "s/One.mp3", m41);

@@ -7,10 +7,15 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/shell/panels.h"
 #include "engine/listview/dragdrop.h"
+#include "app/widgets/darktaskdialog.h"
+#include "tests/app/dispatch_host.h"
 #include "engine/singers/singerstore.h"
 #include "tests/app/panel/panel_fixture.h"
 
@@ -673,6 +678,157 @@ TEST_F(SingersThumbnail, ADropWithNoSingerSelectedChangesNothing) {
   const QString red = picture("red.png", Qt::red);
   EXPECT_TRUE(dropUrls({QUrl::fromLocalFile(red)}));
   EXPECT_EQ(sngGetSingerCount(), 0);
+}
+
+}  // namespace
+}  // namespace paneltest
+
+namespace paneltest {
+namespace {
+
+// Answers the message boxes as a host does: each box that opens is found on screen and one of its
+// buttons clicked, the answers taken in turn (OK when none is left).
+class BoxAnswerer : public QObject {
+ public:
+  explicit BoxAnswerer(std::vector<int32_t> answers) : answers_(std::move(answers)) {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<widgets::DarkTaskDialog*>(w);
+        if (!d || !d->isVisible() || d->property("answered").toBool()) continue;
+        d->setProperty("answered", true);
+        titles << d->windowTitle();
+        const int32_t id = answers_.empty() ? kZelIdOk : answers_.front();
+        if (!answers_.empty()) answers_.erase(answers_.begin());
+        if (QPushButton* b = d->button(id)) b->click();
+        else d->reject();
+      }
+    });
+    timer_.start(20);
+  }
+  QStringList titles;
+
+ private:
+  std::vector<int32_t> answers_;
+  QTimer timer_;
+};
+
+// The Saved Singers tab in a host that takes the engine's notices as the main window does, the
+// singers renamed through the list's own editor and the real message boxes.
+class SingersInPlace : public SingersTab {
+ protected:
+  void SetUp() override {
+    SingersTab::SetUp();
+    host_ = std::make_unique<apptest::DispatchHost>();
+    threeSingers();
+    startOnSingers();
+    host_->panel = panel.get();
+  }
+  void TearDown() override {
+    host_.reset();
+    SingersTab::TearDown();
+  }
+  // The open editor (a closed one may linger hidden until it is deleted).
+  QLineEdit* editor() const {
+    for (QLineEdit* e : panel->lstSingers->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) return e;
+    return nullptr;
+  }
+  // F2 on the singer, the new name typed over the old one, Return; then the event loop runs until
+  // the edit and every box it brought have closed.
+  void renameInPlace(const QString& from, const QString& to) {
+    // The panel's window is the active one, so a box takes the focus from the editor as on a
+    // desktop.
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    clickSinger(from);
+    QTest::keyClick(panel->lstSingers, Qt::Key_F2);
+    QLineEdit* e = editor();
+    ASSERT_NE(e, nullptr) << "F2 opened no editor";
+    ASSERT_EQ(e->text(), from);
+    ASSERT_TRUE(e->hasFocus());
+    e->selectAll();
+    QTest::keyClicks(e, to);
+    QTest::keyClick(e, Qt::Key_Return);
+    ASSERT_TRUE(shelltest::processUntil([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<widgets::DarkTaskDialog*>(w) && w->isVisible()) return false;
+      return editor() == nullptr;
+    }));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  void mouseOnSinger(const QString& name, Qt::MouseButton button) {
+    const int row = static_cast<int>(singerRows().indexOf(name));
+    ASSERT_GE(row, 0) << name.toStdString();
+    const QRect r = panel->lstSingers->visualRect(panel->lstSingers->cells()->index(row, 0));
+    QTest::mouseClick(panel->lstSingers->viewport(), button, Qt::NoModifier, r.center());
+  }
+  std::unique_ptr<apptest::DispatchHost> host_;
+};
+
+TEST_F(SingersInPlace, ARefusedOrTakenNameEndsTheEditAndTheProgramGoesOn) {
+  struct Case {
+    const char* typed;
+    std::vector<int32_t> answers;
+    const char* box;
+    QStringList rows;
+    const char* selected;
+    int songs;  // of the selected singer
+  } cases[] = {
+      {"B!", {}, "Quintaro Studio: Invalid Singer Name", {"Ann", "Bob", "Cleo"}, "Bob", 1},
+      {"ann", {kZelIdNo}, "Quintaro Studio: Combine Singers into One", {"Ann", "Bob", "Cleo"}, "Bob", 1},
+      {"ann", {kZelIdYes}, "Quintaro Studio: Combine Singers into One", {"Ann", "Cleo"}, "Ann", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.answers.empty() ? "" : c.answers[0] == kZelIdYes ? " Yes" : " No"));
+    BoxAnswerer answer(c.answers);
+    renameInPlace(QStringLiteral("Bob"), QString::fromUtf8(c.typed));
+    EXPECT_EQ(answer.titles, QStringList{QString::fromUtf8(c.box)});
+    EXPECT_EQ(singerRows(), c.rows);
+    EXPECT_EQ(selectedSinger(), QString::fromUtf8(c.selected));
+    EXPECT_EQ(songRows(), c.songs);
+    EXPECT_EQ(editor(), nullptr) << "the editor stays open";
+    EXPECT_TRUE(panel->lstSingers->hasFocus()) << "after the box the keys go nowhere";
+  }
+}
+
+TEST_F(SingersInPlace, ARenamedSingerStaysSelected) {
+  BoxAnswerer answer({});
+  renameInPlace(QStringLiteral("Cleo"), QStringLiteral("Aaron"));
+  EXPECT_TRUE(answer.titles.isEmpty());
+  EXPECT_EQ(singerRows(), (QStringList{"Aaron", "Ann", "Bob"}));
+  EXPECT_EQ(selectedSinger(), QStringLiteral("Aaron"));
+  EXPECT_EQ(panel->lSingerLabel->text(), QStringLiteral("Aaron's Songs:"));
+  renameInPlace(QStringLiteral("Ann"), QStringLiteral("Zara"));
+  EXPECT_EQ(singerRows(), (QStringList{"Aaron", "Bob", "Zara"}));
+  EXPECT_EQ(selectedSinger(), QStringLiteral("Zara"));
+  EXPECT_EQ(songRows(), 2);
+}
+
+TEST_F(SingersInPlace, AfterAPinOrANewSingerAClickShowsTheClickedSinger) {
+  panel->askInput = [](const QString&, const QString&, const QString&) { return QStringLiteral("Dana"); };
+  const std::function<void()> commands[] = {[&] { panel->mnuPinSinger_Click(); },
+                                            [&] { panel->mnuSSNewEmpty_Click(); }};
+  int n = 0;
+  for (const auto& command : commands) {
+    SCOPED_TRACE(n++ == 0 ? "pin" : "new empty singer");
+    // The host's clicks: the right button on Cleo's row opens the singers' menu, whose command
+    // runs; then the left button on Ann's row.
+    const size_t menus = popups.size();
+    mouseOnSinger("Cleo", Qt::RightButton);
+    ASSERT_EQ(selectedSinger(), QStringLiteral("Cleo"));
+    // Once: a menu that opens again after its command takes the next click for itself.
+    ASSERT_EQ(popups.size(), menus + 1) << "one right click opened the menu " << popups.size() - menus << " times";
+    EXPECT_EQ(popups.back(), panel->mnuSavedSingers);
+    command();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    mouseOnSinger("Ann", Qt::LeftButton);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(selectedSinger(), QStringLiteral("Ann"));
+    EXPECT_EQ(statusLabel(), QStringLiteral("Ann"));
+    EXPECT_TRUE(statusText().startsWith(QStringLiteral("2 Songs - "))) << statusText().toStdString();
+    EXPECT_EQ(panel->lSingerLabel->text(), QStringLiteral("Ann's Songs:"));
+    EXPECT_EQ(songRows(), 2);
+  }
 }
 
 }  // namespace

@@ -190,6 +190,33 @@ TEST_F(PlaylistFilesTest, AddFolderFillsTheListWithOneSave) {
   EXPECT_EQ(selectedRows(), (std::vector<int>{2, 3, 4, 5, 6}));
 }
 
+TEST_F(PlaylistFilesTest, AddFolderAddsTheSongsInNameOrder) {
+  // Made in neither the order wanted nor its reverse, so the file system's own order shows.
+  for (const char* f : {"M/track 2.mp3", "M/A.mp3", "M/Track 10.mp3", "M/Sub/x.mp3", "M/b.mp3", "M/Track 1.mp3",
+                        "M/Sub/Track 01.mp3"})
+    touch(f);
+  startPlayer();
+  files.answers = {QString::fromStdString(dir.file("M"))};
+  p->mnuAddFolder_Click();
+  // Letters regardless of case, numbers by their value, a folder's songs where its name stands.
+  EXPECT_EQ(entries(), (std::vector<std::string>{dir.file("M/A.mp3"), dir.file("M/b.mp3"), dir.file("M/Sub/Track 01.mp3"),
+                                                 dir.file("M/Sub/x.mp3"), dir.file("M/Track 1.mp3"),
+                                                 dir.file("M/track 2.mp3"), dir.file("M/Track 10.mp3")}));
+}
+
+TEST(PlaylistNameOrder, Table) {
+  const std::pair<const char*, const char*> before[] = {
+      {"a", "B"},           {"B", "c"},           {"Track 2", "track 10"}, {"x9", "x10"},  {"x9y", "x09z"},
+      {"01", "1"},          {"abc", "abcd"},      {"a b", "ab"},           {"A", "a"},     {"song", "song 1"},
+      {"song 01 a", "Song 1 b"},
+  };
+  for (auto [a, b] : before) {
+    EXPECT_TRUE(zel::app::nameOrderLess(QString::fromUtf8(a), QString::fromUtf8(b))) << a << " < " << b;
+    EXPECT_FALSE(zel::app::nameOrderLess(QString::fromUtf8(b), QString::fromUtf8(a))) << b << " !< " << a;
+  }
+  EXPECT_FALSE(zel::app::nameOrderLess(QStringLiteral("same"), QStringLiteral("same")));
+}
+
 TEST_F(PlaylistFilesTest, AFolderThatCannotBeListedAddsNothing) {
   auto& sp = startPlayer<ScanPlayer>();
   EXPECT_EQ(sp.AddFolderToPlaylist(QString::fromStdString(dir.file("missing"))), 0);

@@ -3,6 +3,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 
+#include "app/widgets/formfonts.h"
+
 #include "tests/app/playlist/playlisttest.h"
 
 using namespace playlisttest;
@@ -176,7 +178,12 @@ TEST_F(PlaylistListTest, CtrlWheelSizesTheFont) {
     p->lstPlaylist_DblClick(c.mark, c.mods);
     EXPECT_EQ(p->fontSize, c.to);
     EXPECT_EQ(e.written.count("Playlist Font Size"), c.to != c.from ? 1u : 0u);
-    if (c.to != c.from) EXPECT_EQ(p->lstPlaylist->font().pointSize(), c.to);
+    if (c.to == c.from) continue;
+    EXPECT_EQ(p->lstPlaylist->font().pixelSize(), widgets::formFont(QStringLiteral("Arial"), c.to).pixelSize());
+    // The duration column follows the font.
+    const QFontMetrics bold(widgets::formFont(QStringLiteral("Arial"), c.to, true));
+    EXPECT_EQ(p->lstPlaylist->columnWidth(0),
+              ctlPlaylist::kDurIconRoom + bold.horizontalAdvance(QStringLiteral("00:00")) + ctlPlaylist::kDurMargin);
   }
 }
 
@@ -293,6 +300,8 @@ TEST_F(PlaylistListTest, OpenFileLocationNeedsExactlyOneRow) {
 TEST_F(PlaylistListTest, FriendlyTitlesToggleTheSettingAndTheHeader) {
   songs({"a.mp3"});
   start();
+  EXPECT_EQ(p->lstPlaylist->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Dur"));
+  EXPECT_LT(p->lstPlaylist->columnWidth(0), 80) << "the durations' width, not the list view's default";
   p->mnuShowTitles->setChecked(true);
   p->menuEntry(QStringLiteral("mnuShowTitles2"))->trigger();
   EXPECT_EQ(e.written["Show Friendly Titles Playlist"], 0);

@@ -243,7 +243,7 @@ TEST_F(PlaylistTest, OpenFileNeverEmptiesThePlaylist) {
   EXPECT_EQ(e.list.size(), 1u);
   EXPECT_EQ(p->lstPlaylist->cells()->rowCount(), 1);
   ASSERT_EQ(shelltest::boxes().size(), 1u);
-  EXPECT_EQ(shelltest::boxes()[0].text, "Unable to Open File");
+  EXPECT_EQ(shelltest::boxes()[0].text, "Unable to Open File\r\n\r\n" + dir.file("nothing.xyz"));
 }
 
 TEST_F(PlaylistTest, TheSwapCarriesPitchAndPanToTheNewSlot) {
@@ -526,7 +526,7 @@ TEST_F(PlaylistTest, TheListIsTheEnginesAndItsTitlesFollowTheSetting) {
     EXPECT_EQ(e.columnTitle, friendly ? "Song Title" : "Filename");
     EXPECT_EQ(e.friendly, friendly);
     EXPECT_EQ(e.fontSize, 14);
-    EXPECT_EQ(p->lstPlaylist->font().pointSize(), 14);
+    EXPECT_EQ(p->lstPlaylist->font().pixelSize(), 19) << "14 points at 96 dpi";
     ASSERT_EQ(p->lstPlaylist->cells()->rowCount(), 2);
     EXPECT_TRUE(p->lstPlaylist->cells()->cellText(0, 0).startsWith(QStringLiteral("PD")));
     EXPECT_EQ(p->lstPlaylist->cells()->cellText(0, 1), QStringLiteral("PT"));

@@ -125,8 +125,10 @@ TEST_F(SearchTest, BestMatchRanksFileNameThenFolderThenTags) {
   // The program hears of every hit in order, then of the end.
   ASSERT_EQ(g_calls.size(), 5u);
   EXPECT_EQ(g_calls.back(), std::make_pair(-1, 0));
+  // Drawing held while the rows go in, and on again once they are all in.
   EXPECT_EQ(g_list, (std::vector<SearchListAction>{SearchListAction::RedrawOff,
                                                    SearchListAction::DeleteAllItems,
+                                                   SearchListAction::RedrawOn,
                                                    SearchListAction::Invalidate}));
 
   // Unranked: by folder, then file name, ignoring letter case.

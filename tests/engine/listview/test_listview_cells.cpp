@@ -129,6 +129,13 @@ TEST_F(CellTest, PlaylistColoursByFlagsAndType) {
   EXPECT_EQ(cell(104, 1, 1, "PT", RowState{true}).background, zel::kPlaylistSelectedBack);
   zel::CellLook drop = cell(104, 0, 1, "PT", RowState{true, true});
   EXPECT_EQ(drop.background, zel::kPlaylistDropBack) << "the drop highlight comes before playing and selected";
+  // Drop-highlighted, a row shows the highlight's colours whatever its type, marks or duration.
+  for (const Row& r : {Row{6, "PT", 0, false}, Row{2, "PT", 0, false}, Row{4, "PT", 0, false},
+                       Row{1, "PD", 0, true}, Row{3, "PD", 0, true}, Row{5, "PD", 0, false}}) {
+    const zel::CellLook c = cell(104, r.row, r.tag[1] == 'D' ? 0 : 1, r.tag, RowState{false, true});
+    EXPECT_EQ(c.textColour, kSelBackRgb) << r.row << " " << r.tag;
+    EXPECT_EQ(c.playlistRepaint, r.repaint) << r.row << " " << r.tag;
+  }
   ListPainter::global().settings().colorByType = false;
   EXPECT_EQ(cell(104, 1, 1, "PT", RowState{true}).background, kSelBackRgb);
   drop = cell(104, 6, 1, "PT", RowState{false, true});

@@ -72,7 +72,18 @@ TEST(ListViewZelcli, SearchResultsAndRefusals) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(numbers(r.out)[0], 3) << r.out;
   Picture p(dir.file("search.png"));
-  EXPECT_EQ(p.image ? p.image->width() : 0, 700);
+  ASSERT_NE(p.image, nullptr);
+  EXPECT_EQ(p.image->width(), 700);
+  // The hits are painted: text in each of the three rows, the fourth row bare.
+  const std::vector<int> n = numbers(r.out);
+  auto inked = [&](int row) {
+    int k = 0;
+    for (int y = n[1] + row * n[2]; y < n[1] + (row + 1) * n[2]; ++y)
+      for (int x = 0; x < 700; ++x) k += p.at(x, y) != 0;
+    return k;
+  };
+  for (int row = 0; row < 3; ++row) EXPECT_GT(inked(row), 40) << "row " << row << " is bare";
+  EXPECT_EQ(inked(3), 0);
 
   r = zelcli(dir, "list-page search --out x.png");
   EXPECT_EQ(r.status, 1);
