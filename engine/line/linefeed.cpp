@@ -27,6 +27,10 @@ constexpr int32_t kPlayerWaitSleeps = 99;  // 1 + 2 + ... + 99 ms: about 5 s
 constexpr float kCreditVolume = 0.125f;
 constexpr char16_t kUnknownSinger[] = u"Unknown Singer";
 constexpr int32_t kNapSliceMs = 5;
+// With two seconds in the ring a playing line's feed takes the decoder's output every 20 ms (a
+// step of 4096 frames is 93 ms of sound) instead of looking every millisecond.
+constexpr int32_t kStockedFrames = 2 * kLineRate;
+constexpr int32_t kStockedNapMs = 20;
 
 std::atomic<int32_t> g_running{0};
 std::mutex g_hookMutex;
@@ -350,7 +354,7 @@ int32_t LineFeed::run(LineRecord* rec) {
     if (s.endOfStream.load() == 0 && LineBufferSpace(&s) - 1 > kFeedMinFreeFrames) {
       const int32_t r = scanSongEnd(rec, buffers);
       const bool idle = s.playing.load() == 0 && ald(rec->audioReady) != 0 && r != 0;
-      nap(rec, s, idle ? 10 : 1);
+      nap(rec, s, idle ? 10 : LineBufferFill(&s) >= kStockedFrames ? kStockedNapMs : 1);
     } else {
       if (buffers.endScanPending && ald(rec->state) == 2 && ald(rec->stopRequest) == 0) {
         buffers.endScanPending = false;
