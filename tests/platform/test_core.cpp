@@ -134,8 +134,9 @@ TEST(WakeWord, AWaiterWakesWhenTheWordMovesOnAndOnlyThen) {
   EXPECT_TRUE(w.waitPast(seen, std::chrono::milliseconds(0))) << "it has moved on already";
   EXPECT_FALSE(w.waitPast(w.value(), std::chrono::milliseconds(0)));
 
-  // A bump that comes between the look and the sleep is never lost.
-  std::atomic<uint32_t> handed{0};
+  // A bump that comes between the look and the sleep is never lost. The bumper waits for each
+  // round to be handed to it, the first one too, so no bump comes before its look.
+  std::atomic<uint32_t> handed{UINT32_MAX};
   std::thread bumper([&] {
     for (int i = 0; i < 2000; ++i) {
       while (handed.load() != static_cast<uint32_t>(i)) std::this_thread::yield();
