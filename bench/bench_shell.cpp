@@ -83,15 +83,20 @@ struct Shell {
   ~Shell() { std::system(("rm -rf '" + dir + "'").c_str()); }
 };
 
+// The main window as a host sees it: shown at 1900 x 900 and laid out once.
+void showLaidOut(zel::app::frmMain& w) {
+  w.resize(1900, 900);
+  w.show();
+  w.Update(1);
+}
+
 void BM_UpdateAndResize20Lines(benchmark::State& state) {
   Shell shell;
   m::Options.ExtraLines = 13;  // 20 lines
   QuietEngine engine;
   {
     zel::app::frmMain w(engine);
-    w.resize(1900, 900);
-    w.show();
-    w.Update(1);
+    showLaidOut(w);
     for (auto _ : state) {
       w.Update(1);
       w.Form_Resize();
@@ -119,9 +124,7 @@ void BM_CheckAudioTick(benchmark::State& state) {
   engine.realCalls = true;
   {
     zel::app::frmMain w(engine);
-    w.resize(1900, 900);
-    w.show();
-    w.Update(1);
+    showLaidOut(w);
     w.tmrCheckAudio_Timer();  // the button shown or hidden once, as at start-up
     QElapsedTimer t;
     t.start();
@@ -147,9 +150,7 @@ void BM_SpinDisksFiveTicks(benchmark::State& state) {
   engine.realCalls = true;
   {
     zel::app::frmMain w(engine);
-    w.resize(1900, 900);
-    w.show();
-    w.Update(1);
+    showLaidOut(w);
     QElapsedTimer t;
     t.start();
     for (auto _ : state)
