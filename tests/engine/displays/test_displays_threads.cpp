@@ -282,6 +282,44 @@ TEST(MasterMeterDrawing, BarsSpectrumAndPeaks) {
   EXPECT_EQ(zel::bandValue(0.1f, 0), 67);
 }
 
+// After the sound stops the levels go on falling far below the first row: those views draw
+// the same pixels, so they are one frame and the meter's window is handed nothing new.
+TEST(MasterMeterDrawing, ViewsThatDrawAlikeAreOneFrame) {
+  zel::MasterMeterView a;
+  a.analyzerStyle = 1;
+  a.peakHold = true;
+  for (int ch = 0; ch < 2; ++ch) a.level[ch] = a.hold[ch] = 1e-3f;  // attenuation 240
+  for (int k = 0; k < zel::kMasterBands; ++k) a.band[k] = a.bandPeak[k] = 1e-3f;
+  zel::MasterMeterView b = a;
+  for (int ch = 0; ch < 2; ++ch) b.level[ch] = b.hold[ch] = 0.95f * 1e-3f;
+  for (int k = 0; k < zel::kMasterBands; ++k) b.band[k] = b.bandPeak[k] = 1e-9f;
+  ASSERT_NE(a, b);
+  EXPECT_EQ(zel::masterMeterRows(a), zel::masterMeterRows(b));
+  plat::Surface sa(zel::kMasterMeterWidth, zel::kMasterMeterHeight), sb = sa;
+  zel::MasterMeterDrawing d;
+  d.styleChanged(sa, 1);
+  d.draw(sa, a);
+  zel::MasterMeterDrawing e;
+  e.styleChanged(sb, 1);
+  e.draw(sb, b);
+  EXPECT_EQ(sa.image(), sb.image());
+
+  // Every change a row shows is a new frame: a lit level, a held peak moved, the peak hold
+  // switched off, another style.
+  zel::MasterMeterView c = a;
+  c.level[1] = 0.5f;
+  EXPECT_NE(zel::masterMeterRows(c), zel::masterMeterRows(a));
+  c = a;
+  c.bandPeak[4] = 0.5f;
+  EXPECT_NE(zel::masterMeterRows(c), zel::masterMeterRows(a));
+  c = a;
+  c.peakHold = false;
+  EXPECT_NE(zel::masterMeterRows(c), zel::masterMeterRows(a));
+  c = a;
+  c.analyzerStyle = 2;
+  EXPECT_NE(zel::masterMeterRows(c), zel::masterMeterRows(a));
+}
+
 TEST_F(DisplayThreads, TheMasterMeterStartsOnceClearsTheBandsAndJoins) {
   // Band meters with something in them, as the equaliser leaves them.
   std::vector<float> block(2 * 4096);
