@@ -1,11 +1,17 @@
 // Every deck ticks ten times a second: one round of twenty playing decks' display ticks, each
 // with its buttons brought up to date, must stay a small share of the 100 ms period (goal: under
-// 2 ms).
+// 2 ms). The engine runs on the program's folder beside the bench, so the decks draw their LED
+// digits and dot font as the program does. running_cpu_pct: the share of a core the process takes
+// while the twenty decks play and tick on their own.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -17,6 +23,7 @@
 #include "app/lines/recordfield.h"
 #include "app/shell/mdlapi.h"
 #include "app/shell/programoptions.h"
+#include "engine/displays/ledglyphs.h"
 #include "engine/zel.h"
 
 namespace {
@@ -41,6 +48,12 @@ class Host : public zel::app::LineHost {
   zel::app::MainWindowHost* windowHost() override { return nullptr; }
   void Update(int32_t) override {}
 };
+
+double processCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_utime.tv_usec * 1e-6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec * 1e-6;
+}
 
 void writeWav(const std::string& path, double seconds) {
   const int rate = 44100;
@@ -73,8 +86,18 @@ void writeWav(const std::string& path, double seconds) {
 void BM_TwentyDeckTicks(benchmark::State& state) {
   const std::string dir = QDir::tempPath().toStdString() + "/bench_deckticks." + std::to_string(::getpid());
   QDir().mkpath(QString::fromStdString(dir + "/data"));
-  const std::u16string prog = u"/nonexistent", data = QString::fromStdString(dir + "/data").toStdU16String();
+  const QString progFolder = QCoreApplication::applicationDirPath();
+  for (const char* asset : {"digits.bmp", "fontmap.dat"})
+    if (!QFileInfo::exists(progFolder + "/assets/" + asset)) {
+      state.SkipWithError((std::string("no ") + asset + " in the program's assets beside the bench").c_str());
+      return;
+    }
+  const std::u16string prog = progFolder.toStdU16String(), data = QString::fromStdString(dir + "/data").toStdU16String();
   zelInitLine(nullptr, 0, prog.c_str(), data.c_str());
+  if (!zel::DisplayGlyphs::global().atlas() || !zel::DisplayGlyphs::global().font()) {
+    state.SkipWithError("the engine did not load the program's digits and font");
+    return;
+  }
   m::DataFolder = QString::fromStdString(dir + "/data");
   zel::app::resetToDefaults(m::Options, 20);
   zel::app::saveProgramOptions(m::Options);
@@ -111,6 +134,16 @@ void BM_TwentyDeckTicks(benchmark::State& state) {
       d->tmrDisplay_Timer();
       d->UpdateButtons();
     }
+  // Then the decks as they run: their own timers tick and the display threads draw the digits,
+  // the badges and the meters; the share of a core the whole process takes over two seconds.
+  for (auto& d : host.lines) d->tmrDisplay.start();
+  const double cpu0 = processCpuSeconds();
+  QElapsedTimer wall;
+  wall.start();
+  QEventLoop loop;  // waits for events, as the program's loop does
+  QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+  loop.exec();
+  state.counters["running_cpu_pct"] = 100.0 * (processCpuSeconds() - cpu0) / (wall.elapsed() / 1000.0);
   for (auto& d : host.lines) zelStop(d->vAddress(), 0, 1);
   host.lines.clear();
   zelKillAudio();

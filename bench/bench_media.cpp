@@ -1,9 +1,12 @@
 // Decoding a four-minute 320 kbit/s MP3 through a media pipeline into a sample grabber, as fast
 // as it decodes, beside the ffmpeg command line decoding the same file to 16-bit PCM.
-// Both report CPU time (all threads of this process, or the ffmpeg child) as their time.
+// Both report CPU time (all threads of this process, or the ffmpeg child) as their time. The
+// ffmpeg figure is net of its own start: each run is paired with one that opens the same file and
+// decodes nothing (-t 0), and the empty run's CPU is taken from it.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -69,11 +72,26 @@ double decodeOnce() {
   return cpu;
 }
 
-double ffmpegOnce() {
+double ffmpegRun(const std::string& outputOptions) {
   double before = cpuSeconds(RUSAGE_CHILDREN);
-  std::string cmd = "ffmpeg -nostdin -v error -i '" + songPath() + "' -f s16le - > /dev/null";
+  std::string cmd = "ffmpeg -nostdin -v error -i '" + songPath() + "' " + outputOptions + " -f s16le - > /dev/null";
   if (std::system(cmd.c_str()) != 0) return -1;
   return cpuSeconds(RUSAGE_CHILDREN) - before;
+}
+
+struct FfmpegRun {
+  double decode = -1;  // the whole song, less the paired empty run
+  double start = -1;   // the empty run: process start, probing and opening the decoder
+};
+
+FfmpegRun ffmpegOnce() {
+  FfmpegRun r;
+  const double full = ffmpegRun("");
+  const double empty = ffmpegRun("-t 0");
+  if (full < 0 || empty < 0) return r;
+  r.start = empty;
+  r.decode = std::max(0.0, full - empty);
+  return r;
 }
 
 void BM_DecodeMp3ToSampleGrabber(benchmark::State& state) {
@@ -92,7 +110,7 @@ void BM_DecodeMp3ToSampleGrabber(benchmark::State& state) {
     state.SetIterationTime(cpu);
   }
   double ffmpeg = 0;
-  for (int i = 0; i < 3; ++i) ffmpeg += ffmpegOnce() / 3;
+  for (int i = 0; i < 3; ++i) ffmpeg += ffmpegOnce().decode / 3;
   double ours = total / static_cast<double>(state.iterations());
   state.counters["cpu_s"] = ours;
   state.counters["ffmpeg_cpu_s"] = ffmpeg;
@@ -104,14 +122,17 @@ void BM_FfmpegCommandLineDecode(benchmark::State& state) {
     state.SkipWithError("could not make the MP3 (ffmpeg and lame are needed)");
     return;
   }
+  double start = 0;
   for (auto _ : state) {
-    double cpu = ffmpegOnce();
-    if (cpu < 0) {
+    const FfmpegRun r = ffmpegOnce();
+    if (r.decode < 0) {
       state.SkipWithError("ffmpeg failed");
       return;
     }
-    state.SetIterationTime(cpu);
+    start += r.start;
+    state.SetIterationTime(r.decode);
   }
+  state.counters["start_cpu_s"] = start / static_cast<double>(state.iterations());
 }
 
 }  // namespace

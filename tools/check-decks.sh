@@ -1,8 +1,9 @@
 #!/bin/bash
 # Plays a song on deck 1 of the real program under Xvfb, driven with real X input (xdotool), and
 # checks what it did: the open dialog, play, pause and resume in the recorded output, the time
-# display, a seek by the position marker, the fader and key keys, the settings kept at the close,
-# the song back on the deck after a restart, and the keyboard focus moved to decks out of view.
+# display and the level meter, a seek by the position marker, the fader and key keys, the settings
+# kept at the close, the song back on the deck after a restart, and the keyboard focus moved to
+# decks out of view.
 #   tools/check-decks.sh [BUILD_DIR]        (needs Xvfb, xdotool, lame, ffmpeg, python3)
 set -u
 CHECK=decks
@@ -36,12 +37,16 @@ settle
 # Each step sounds (or stays silent) a while in the recording, for its checks.
 xdotool key 1
 settle 1
+QUIET_VU=$(grab "frmMain/ctlLine_0/pVU")
 xdotool key ctrl+1
 wait_for 10 shown "frmMain/ctlLine_0/pTracker" || fail "deck 1 does not play"
 wait_recorded 1.2
 timer_moved() { [ "$(grab "frmMain/ctlLine_0/pTimer")" != "$1" ]; }
 A=$(grab "frmMain/ctlLine_0/pTimer")
 wait_for 5 timer_moved "$A" || fail "the time display stands still while playing"
+# The level meter shows the song's level while it plays.
+vu_lit() { [ "$(grab "frmMain/ctlLine_0/pVU")" != "$QUIET_VU" ]; }
+wait_for 5 vu_lit || fail "the level meter shows nothing while playing"
 xdotool key alt+1
 settle 1
 PAUSED=$(recorded_bytes)

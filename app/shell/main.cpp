@@ -19,6 +19,7 @@
 #include "app/widgets/formfonts.h"
 #include "app/widgets/listviewhooks.h"
 #include "app/widgets/qtuiqueue.h"
+#include "app/widgets/uiinput.h"
 #include "app/widgets/uimap.h"
 
 namespace {
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
   // The check aid: what is on the screen, for scripts that drive the program (from the first box
   // on, also the boxes of a start that ends early).
   if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) widgets::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
+  if (!qEnvironmentVariableIsEmpty("ZEL_UI_INPUT") && !widgets::startUiInput(qEnvironmentVariable("ZEL_UI_INPUT")))
+    std::fprintf(stderr, "ZEL_UI_INPUT: cannot open %s\n", qUtf8Printable(qEnvironmentVariable("ZEL_UI_INPUT")));
 
   // 6. One running copy per user: a second start brings the first to the front and ends before it
   // touches the data folder or any setting.

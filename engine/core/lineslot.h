@@ -37,6 +37,7 @@ struct LineSlot {
   std::thread feedThread;
   std::atomic<int32_t> feedRunning{0};
   plat::SyncEvent stopEvent{true, false};  // set by the feed thread when it ends
+  plat::WakeWord feedWake;  // ends the feed thread's nap early: a stop, the ring run dry
   std::atomic<int32_t> channels{0};
   std::atomic<int32_t> rate{0};
   std::atomic<int32_t> totalFrames{0};     // length in 44.1 kHz frames

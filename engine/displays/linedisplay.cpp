@@ -23,12 +23,23 @@ LineDisplayFrame::LineDisplayFrame()
 int32_t LineDisplayFrame::draw(LineRecord& record) {
   LineSlot* slot = ald(record.slot);
   const LineView v = readLineView(record, slot);
-  drawPanel(panel_, v);
-  drawBadge(badge_, v);
-  meterState_.draw(meter_, v);
+  const bool redrawn = v != drawn_;
+  if (redrawn) {
+    drawPanel(panel_, v);
+    drawBadge(badge_, v);
+    meterState_.draw(meter_, v);
+    drawn_ = v;
+  }
   const plat::Surface* surfaces[3] = {&panel_, &badge_, &meter_};
-  for (int i = 0; i < 3; ++i)
-    if (ZelDC target = ald(record.lcdContexts[i])) plat::presentSurface(target, *surfaces[i]);
+  for (int i = 0; i < 3; ++i) {
+    const ZelDC target = ald(record.lcdContexts[i]);
+    if (target == 0 || (target == givenTo_[i] && (!redrawn || surfaces[i]->image() == given_[i])))
+      continue;
+    if (plat::presentSurface(target, *surfaces[i])) {
+      given_[i] = surfaces[i]->image().copy();
+      givenTo_[i] = target;
+    }
+  }
   // A playing video line without captured sound takes its position from the player.
   if (slot && v.fileType == 5 && v.state == 2) {
     int32_t position = 0;

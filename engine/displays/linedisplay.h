@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/displays/linepanel.h"
@@ -24,7 +25,9 @@ constexpr int32_t kDisplayBusyMs = 33;
 constexpr int32_t kDisplayIdleMs = 100;
 constexpr float kMeterQuiet = 0.02f;  // a meter level above this counts as sound
 
-// One line's surfaces and meter state, drawn frame by frame.
+// One line's surfaces and meter state, drawn frame by frame. A frame whose snapshot of the line is
+// the one drawn last draws nothing, and a surface whose pixels did not change is not handed over
+// again: the targets keep showing it.
 class LineDisplayFrame {
  public:
   LineDisplayFrame();
@@ -39,6 +42,9 @@ class LineDisplayFrame {
  private:
   plat::Surface panel_, badge_, meter_;
   LineMeter meterState_;
+  std::optional<LineView> drawn_;
+  QImage given_[3];         // what each target was handed last
+  ZelDC givenTo_[3] = {};
 };
 
 // The thread body: ends at once for a null record or one whose lcdRun is not 0 (another thread

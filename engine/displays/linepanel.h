@@ -55,6 +55,7 @@ struct LineView {
   uint32_t colorVideoFile = 0;
   bool countdownReflectsTrigger = false;
   int32_t analyzerStyle = 0;
+  bool operator==(const LineView&) const = default;
 };
 
 // A snapshot of the line (record fields through atomic loads) with the current options; the slot

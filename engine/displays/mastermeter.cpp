@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/options.h"
 #include "engine/displays/linedisplay.h"
@@ -60,6 +61,25 @@ bool MasterMeterDrawing::styleChanged(plat::Surface& s, int32_t style) {
   return true;
 }
 
+MasterMeterRows masterMeterRows(const MasterMeterView& v) {
+  MasterMeterRows r;
+  r.style = v.analyzerStyle;
+  r.peakHold = v.peakHold;
+  const int rowStep = r.style == 1 ? 1 : 2;
+  // A bar lights row t when its value is at most t: below the first row or past the last one
+  // every value draws alike.
+  auto reach = [](int32_t value) { return std::clamp(value, kFirstRow, kRowsEnd); };
+  for (int ch = 0; ch < 2; ++ch) {
+    r.level[ch] = reach(attenuation(v.level[ch]));
+    r.peak[ch] = v.peakHold ? reach(peakRow(attenuation(v.hold[ch]), rowStep)) : 0;
+  }
+  for (int k = 0; k < kMasterBands; ++k) {
+    r.band[k] = reach(bandValue(v.band[k], k));
+    r.bandPeak[k] = v.peakHold ? reach(peakRow(bandValue(v.bandPeak[k], k), rowStep)) : 0;
+  }
+  return r;
+}
+
 void MasterMeterDrawing::draw(plat::Surface& s, const MasterMeterView& v) {
   const int32_t style = v.analyzerStyle;
   if (style < 1 || style > 3 || s.width() < kMasterMeterWidth || s.height() < kRowsEnd) return;
@@ -67,13 +87,11 @@ void MasterMeterDrawing::draw(plat::Surface& s, const MasterMeterView& v) {
   const int columnStep = style == 3 ? 2 : 1;
   constexpr uint32_t kPeak = 0xFF000000u | kPeakHoldRgb;
 
-  const int32_t level[2] = {attenuation(v.level[0]), attenuation(v.level[1])};
-  const int32_t peak[2] = {peakRow(attenuation(v.hold[0]), rowStep), peakRow(attenuation(v.hold[1]), rowStep)};
-  int32_t band[kMasterBands], bandPeak[kMasterBands];
-  for (int k = 0; k < kMasterBands; ++k) {
-    band[k] = bandValue(v.band[k], k);
-    bandPeak[k] = peakRow(bandValue(v.bandPeak[k], k), rowStep);
-  }
+  const MasterMeterRows rows = masterMeterRows(v);
+  const int32_t* level = rows.level;
+  const int32_t* peak = rows.peak;
+  const int32_t* band = rows.band;
+  const int32_t* bandPeak = rows.bandPeak;
 
   for (int t = kFirstRow; t < kRowsEnd; t += rowStep) {
     uint32_t* out = s.row(t);
@@ -97,15 +115,27 @@ void MasterMeterThread(ZelDC target) {
   plat::Surface s(kMasterMeterWidth, kMasterMeterHeight);
   if (s.isNull()) return;
   MasterMeterDrawing drawing;
+  // The frame drawn last, and whether the target was handed it: one that shows nothing new is
+  // neither drawn nor handed over again.
+  std::optional<MasterMeterRows> drawn;
+  bool given = false;
   while (!meter.stopping()) {
     const int32_t style = option(&EngineOptions::AnalyzerStyle);
     // A new style starts from empty histories, so no bar of the old one lingers.
-    if (drawing.styleChanged(s, style)) MasterEqualiser::global().resetMeters();
+    if (drawing.styleChanged(s, style)) {
+      MasterEqualiser::global().resetMeters();
+      drawn.reset();
+    }
     MasterMeterView v = readMasterMeterView();
     v.analyzerStyle = style;
-    drawing.draw(s, v);
+    const MasterMeterRows rows = masterMeterRows(v);
+    if (rows != drawn) {
+      drawing.draw(s, v);
+      drawn = rows;
+      given = false;
+    }
     if (target != 0) {
-      plat::presentSurface(target, s);
+      if (!given) given = plat::presentSurface(target, s);
       meter.pause(style != 0 ? kDisplayBusyMs : kDisplayIdleMs);
     } else {
       meter.pause(kDisplayIdleMs);

@@ -26,11 +26,23 @@ struct MasterMeterView {
   float bandPeak[kMasterBands] = {};
   int32_t analyzerStyle = 0;
   bool peakHold = false;
+  bool operator==(const MasterMeterView&) const = default;
 };
 MasterMeterView readMasterMeterView();
 
 // A band's meter value: (int)(-80 log10(x) - 12 - 2 band), 384 - 12 - 2 band for x <= 0.
 int32_t bandValue(float x, int band);
+
+// What a frame shows: the rows each bar and held peak reach. Two views with the same rows draw
+// the same pixels (the levels go on falling long after they fall below the first row).
+struct MasterMeterRows {
+  int32_t style = 0;
+  bool peakHold = false;
+  int32_t level[2] = {}, peak[2] = {};
+  int32_t band[kMasterBands] = {}, bandPeak[kMasterBands] = {};
+  bool operator==(const MasterMeterRows&) const = default;
+};
+MasterMeterRows masterMeterRows(const MasterMeterView& v);
 
 class MasterMeterDrawing {
  public:

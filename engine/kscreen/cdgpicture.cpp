@@ -45,7 +45,7 @@ CdgPictureOptions CdgPictureOptions::fromLayout(const KScreenLayout& layout,
 
 CdgPicture::CdgPicture() : picture_(kWidth, kHeight), shown_(kWidth, kHeight) {}
 
-void CdgPicture::paintPicture(const CdgDecoder& decoder, const CdgPictureOptions& options) {
+CdgPicture::Shades CdgPicture::shadesFor(const CdgDecoder& decoder, const CdgPictureOptions& options) {
   const uint32_t* palette = decoder.palette();
   int border = decoder.borderColour();
   int preset = decoder.presetColour();
@@ -68,51 +68,72 @@ void CdgPicture::paintPicture(const CdgDecoder& decoder, const CdgPictureOptions
       break;
   }
   const bool transparent = options.lyricsBackground != 0;
-  const bool outline = options.lyricsBackground == 1;
   const bool enhance = options.enhanceColours;
+  Shades sh{};
+  sh.outline = options.lyricsBackground == 1;
+  sh.hOffset = decoder.hOffset();
+  sh.vOffset = decoder.vOffset();
 
   // What each colour index becomes: its drawn value (0 when a transparent background leaves it
   // out; drawn values are never 0) and the outline it gives its neighbours.
   const uint32_t presetValue = palette[preset];
   const int transparentIndex = decoder.transparentColour();
-  uint32_t shown[kCdgColours], ring[kCdgColours];
   for (int i = 0; i < kCdgColours; ++i) {
     const uint32_t value = palette[i];
     const bool leftOut =
         transparent && (i == transparentIndex || i == preset || value == presetValue);
-    shown[i] = leftOut ? 0 : enhance ? enhanced(value) : value;
+    sh.shown[i] = leftOut ? 0 : enhance ? enhanced(value) : value;
     const uint32_t sum = ((value >> 16) & 255) + ((value >> 8) & 255) + (value & 255);
-    ring[i] = outline && !leftOut ? (sum <= 40 ? kOutlineOnDark : kOutlineOnLight) : 0;
+    sh.ring[i] = sh.outline && !leftOut ? (sum <= 40 ? kOutlineOnDark : kOutlineOnLight) : 0;
   }
+  sh.fill = transparent ? 0 : sh.shown[border];
+  return sh;
+}
 
+void CdgPicture::paintArea(const CdgDecoder& decoder, const Shades& sh, int x0, int y0, int x1,
+                           int y1) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, kWidth), y1 = std::min(y1, kCdgHeight);
+  if (x0 >= x1 || y0 >= y1) return;
   uint32_t* pic = picture_.data();
-  uint32_t fill = transparent ? 0 : shown[border];
-  std::fill(pic, pic + kWidth * kCdgHeight, fill);
   const uint8_t* memory = decoder.memory();
-  const int h = decoder.hOffset(), v = decoder.vOffset();
-  for (int y = kVisibleTop; y < kVisibleBottom; ++y) {
-    const uint8_t* src = memory + (y + v) * kWidth + h;
+  const int h = sh.hOffset, v = sh.vOffset;
+  // The visible part of the area, and the part the outline may reach (one pixel more).
+  const int vx0 = std::max(x0, kVisibleLeft), vx1 = std::min(x1, kVisibleRight);
+  const int vy0 = std::max(y0, kVisibleTop), vy1 = std::min(y1, kVisibleBottom);
+  for (int y = y0; y < y1; ++y) {
     uint32_t* out = pic + y * kWidth;
-    for (int x = kVisibleLeft; x < kVisibleRight; ++x) out[x] = shown[src[x]];
+    if (y < vy0 || y >= vy1 || vx0 >= vx1) {
+      std::fill(out + x0, out + x1, sh.fill);
+      continue;
+    }
+    std::fill(out + x0, out + vx0, sh.fill);
+    const uint8_t* src = memory + (y + v) * kWidth + h;
+    for (int x = vx0; x < vx1; ++x) out[x] = sh.shown[src[x]];
+    std::fill(out + vx1, out + x1, sh.fill);
   }
-  if (!outline) return;
+  if (!sh.outline) return;
 
   // The outline: drawing the kept pixels in reading order, each gives its outline to those of its
   // eight neighbours that are still empty. So an empty pixel ends up with the outline of its first
-  // kept neighbour in reading order, which is what is worked out here, without the branches.
+  // kept neighbour in reading order, which is what is worked out here, without the branches. The
+  // rings of the pixels around the area are those of the memory as it was painted last, which is
+  // the memory now: the area holds every change and a pixel more.
   if (rings_.width() == 0) rings_.resize(kWidth, kCdgHeight);  // 0 outside the visible area
   uint32_t* rings = rings_.data();
-  for (int y = kVisibleTop; y < kVisibleBottom; ++y) {
+  for (int y = vy0; y < vy1; ++y) {
     const uint8_t* src = memory + (y + v) * kWidth + h;
     uint32_t* out = rings + y * kWidth;
-    for (int x = kVisibleLeft; x < kVisibleRight; ++x) out[x] = ring[src[x]];
+    for (int x = vx0; x < vx1; ++x) out[x] = sh.ring[src[x]];
   }
-  for (int y = kVisibleTop - 1; y <= kVisibleBottom; ++y) {
+  const int oy0 = std::max(y0, kVisibleTop - 1), oy1 = std::min(y1, kVisibleBottom + 1);
+  const int ox0 = std::max(x0, kVisibleLeft - 1), ox1 = std::min(x1, kVisibleRight + 1);
+  for (int y = oy0; y < oy1; ++y) {
     const uint32_t* up = rings + (y - 1) * kWidth;
     const uint32_t* mid = up + kWidth;
     const uint32_t* down = mid + kWidth;
     uint32_t* out = pic + y * kWidth;
-    for (int x = kVisibleLeft - 1; x <= kVisibleRight; ++x) {
+    for (int x = ox0; x < ox1; ++x) {
       uint32_t r = down[x + 1];
       r = down[x] ? down[x] : r;
       r = down[x - 1] ? down[x - 1] : r;
@@ -126,9 +147,45 @@ void CdgPicture::paintPicture(const CdgDecoder& decoder, const CdgPictureOptions
   }
 }
 
-void CdgPicture::nextPicture(const CdgDecoder& decoder, const CdgPictureOptions& options) {
-  std::swap(picture_, shown_);
-  paintPicture(decoder, options);  // every pixel but the margin rows, which stay 0 in both
+bool CdgPicture::nextPicture(const CdgDecoder& decoder, const CdgPictureOptions& options,
+                             std::vector<PixelRect>* bands) {
+  const Shades sh = shadesFor(decoder, options);
+  const uint8_t* memory = decoder.memory();
+  if (!painted_ || !(sh == paintedShades_)) {
+    std::swap(picture_, shown_);
+    paintArea(decoder, sh, 0, 0, kWidth, kCdgHeight);  // the margin rows stay 0 in both
+    std::copy(memory, memory + paintedMemory_.size(), paintedMemory_.begin());
+    paintedShades_ = sh;
+    painted_ = true;
+    return false;
+  }
+  // Per band of 12 screen rows (a row of tiles) the columns whose memory changed: lyrics change a
+  // line or two at a time, so a few small parts are painted and scaled again.
+  constexpr int kBandRows = 12;
+  bands->clear();
+  for (int top = 0; top < kCdgHeight; top += kBandRows) {
+    int left = kWidth, right = -1;
+    for (int y = top; y < top + kBandRows; ++y) {
+      const uint8_t* now = memory + y * kWidth;
+      uint8_t* was = paintedMemory_.data() + y * kWidth;
+      if (std::equal(now, now + kWidth, was)) continue;
+      int x = 0;
+      while (now[x] == was[x]) ++x;
+      int last = kWidth - 1;
+      while (now[last] == was[last]) --last;
+      left = std::min(left, x);
+      right = std::max(right, last);
+      std::copy(now, now + kWidth, was);
+    }
+    if (right < 0) continue;
+    // Where those screen pixels are in the picture, and the pixel around them the outline reaches.
+    const int x0 = std::max(left - sh.hOffset - 1, 0), x1 = std::min(right - sh.hOffset + 2, kWidth);
+    const int y0 = std::max(top - sh.vOffset - 1, 0), y1 = std::min(top + kBandRows - sh.vOffset + 1, kCdgHeight);
+    if (x0 >= x1 || y0 >= y1) continue;
+    paintArea(decoder, sh, x0, y0, x1, y1);
+    bands->push_back({x0, y0, x1 - x0, y1 - y0});
+  }
+  return true;
 }
 
 std::vector<PixelRect> CdgPicture::changedBands() const {
@@ -154,9 +211,28 @@ std::vector<PixelRect> CdgPicture::changedBands() const {
   return bands;
 }
 
+namespace {
+
+void grow(PixelRect* box, const PixelRect& r) {
+  if (!box || r.empty()) return;
+  if (box->empty()) {
+    *box = r;
+    return;
+  }
+  const int right = std::max(box->left + box->width, r.left + r.width);
+  const int bottom = std::max(box->top + box->height, r.top + r.height);
+  box->left = std::min(box->left, r.left);
+  box->top = std::min(box->top, r.top);
+  box->width = right - box->left;
+  box->height = bottom - box->top;
+}
+
+}  // namespace
+
 bool CdgPicture::drawKaraoke(const CdgDecoder& decoder, const CdgPictureOptions& options,
-                             const PixelView& layer) {
-  nextPicture(decoder, options);
+                             const PixelView& layer, PixelRect* dirty) {
+  std::vector<PixelRect> painted;
+  const bool inPlace = nextPicture(decoder, options, &painted);
   const int s = layer.width / kGridWidth;
   if (options.testPattern || s < 1 || layer.height < kGridHeight * s) {
     invalidate();  // the layer does not show this picture
@@ -181,17 +257,27 @@ bool CdgPicture::drawKaraoke(const CdgDecoder& decoder, const CdgPictureOptions&
   }
   const bool partial = now == drawn_;
   drawn_ = now;
-  if (!partial) return scaler_.scale(picture_, now.from, layer, now.to, now.smooth, now.opaque);
+  if (!partial) {
+    const bool changed = scaler_.scale(picture_, now.from, layer, now.to, now.smooth, now.opaque);
+    if (changed) grow(dirty, now.to);
+    return changed;
+  }
   bool changed = false;
-  for (const PixelRect& band : changedBands())
-    changed |= scaler_.scale(picture_, now.from, layer, now.to, now.smooth, now.opaque, &band);
+  for (const PixelRect& band : inPlace ? painted : changedBands()) {
+    PixelRect drawn{0, 0, 0, 0};
+    if (scaler_.scale(picture_, now.from, layer, now.to, now.smooth, now.opaque, &band, &drawn)) {
+      changed = true;
+      grow(dirty, drawn);
+    }
+  }
   return changed;
 }
 
 bool CdgPicture::drawPreview(const CdgDecoder& decoder, const PixelView& preview) {
   invalidate();
   if (preview.width < kPreviewRight || preview.height < kPreviewBottom) return false;
-  nextPicture(decoder, CdgPictureOptions{});
+  std::vector<PixelRect> painted;
+  nextPicture(decoder, CdgPictureOptions{}, &painted);
   return scaler_.scale(picture_, {0, 0, kWidth, kCdgHeight}, preview,
                        {kPreviewLeft, kPreviewTop, kPreviewRight - kPreviewLeft,
                         kPreviewBottom - kPreviewTop},

@@ -2,6 +2,7 @@
 // The karaoke picture: a decoder's screen turned into pixels with the layout's picture options
 // (colour override, transparent background with outline, enhanced colours) and scaled into the
 // screen's layer, with optional smoothing; and the preview monitor's plainer picture.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -47,8 +48,9 @@ class CdgPicture {
   // Between two draws into the same layer with the same options only the part of the layer that
   // shows changed picture pixels is drawn again, so the caller must call invalidate() whenever
   // anything else clears or draws over the CD+G area of the layer.
+  // `dirty` (when given) grows by the layer rectangles drawn.
   bool drawKaraoke(const CdgDecoder& decoder, const CdgPictureOptions& options,
-                   const PixelView& layer);
+                   const PixelView& layer, PixelRect* dirty = nullptr);
   // The layer no longer shows the last picture: the next draw draws the whole CD+G area.
   void invalidate() { drawn_.valid = false; }
   // The preview monitor's picture: border colour, visible area, copied into (53, 3)-(337, 214) of
@@ -62,14 +64,33 @@ class CdgPicture {
   const PixelBuffer& picture() const { return picture_; }
 
  private:
-  void paintPicture(const CdgDecoder& decoder, const CdgPictureOptions& options);
-  // Swaps in a fresh picture and paints it; the one the layer shows stays in shown_.
-  void nextPicture(const CdgDecoder& decoder, const CdgPictureOptions& options);
+  // What each colour index becomes, and all else besides the screen memory that the picture is
+  // painted from: when any of it changes, any pixel may.
+  struct Shades {
+    uint32_t shown[kCdgColours];  // drawn values (never 0; 0 where a transparent background leaves it out)
+    uint32_t ring[kCdgColours];   // the outline each colour gives its neighbours
+    uint32_t fill;                // outside the visible area
+    bool outline;
+    int32_t hOffset, vOffset;
+    bool operator==(const Shades&) const = default;
+  };
+  static Shades shadesFor(const CdgDecoder& decoder, const CdgPictureOptions& options);
+  // Paints the picture's pixels in [x0, x1) x [y0, y1) from the decoder.
+  void paintArea(const CdgDecoder& decoder, const Shades& shades, int x0, int y0, int x1, int y1);
+  // Brings the picture up to the decoder's screen. When only screen memory changed since the last
+  // time, only the parts of the picture it reaches are painted again, in place, and `bands` gets
+  // them (true); otherwise a fresh picture is painted whole and the one before stays in shown_.
+  bool nextPicture(const CdgDecoder& decoder, const CdgPictureOptions& options,
+                   std::vector<PixelRect>* bands);
   // Where the new picture differs from the one shown, band by band.
   std::vector<PixelRect> changedBands() const;
 
   PixelBuffer picture_, shown_;
   PixelBuffer rings_;  // the outline each visible pixel gives its neighbours
+  // The screen memory and the shades the picture was painted from last.
+  std::array<uint8_t, kCdgWidth * kCdgHeight> paintedMemory_{};
+  Shades paintedShades_{};
+  bool painted_ = false;
   CdgScaler scaler_;
   struct Drawn {
     bool valid = false;

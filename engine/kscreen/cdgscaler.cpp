@@ -138,7 +138,8 @@ RowKernel bestKernel() {
 }  // namespace
 
 bool CdgScaler::scale(const PixelBuffer& picture, PixelRect src, const PixelView& dst,
-                      PixelRect to, bool smooth, bool opaque, const PixelRect* changed) {
+                      PixelRect to, bool smooth, bool opaque, const PixelRect* changed,
+                      PixelRect* drawn) {
   if (to.empty() || src.empty()) return false;
   if (src.left != columnsFor_.left || src.width != columnsFor_.width ||
       to.width != columnsFor_.height) {
@@ -174,6 +175,7 @@ bool CdgScaler::scale(const PixelBuffer& picture, PixelRect src, const PixelView
     while (y1 < to.height && sourceRow(y1) < changed->top + changed->height) ++y1;
     if (x0 >= x1 || y0 >= y1) return false;
   }
+  if (drawn) *drawn = {to.left + x0, to.top + y0, x1 - x0, y1 - y0};
 
   if (smooth) return smoothRows(picture, src, dst, to, x0, x1, y0, y1, opaque);
 

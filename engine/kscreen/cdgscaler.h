@@ -27,8 +27,10 @@ class CdgScaler {
   //
   // With `changed` (source coordinates), only the destination pixels that read a source pixel
   // inside it are drawn again: the caller knows that the rest of `to` already shows `src`.
+  // `drawn` (when given) receives the destination rectangle drawn (destination coordinates).
   bool scale(const PixelBuffer& src, PixelRect from, const PixelView& dst, PixelRect to,
-             bool smooth, bool opaque, const PixelRect* changed = nullptr);
+             bool smooth, bool opaque, const PixelRect* changed = nullptr,
+             PixelRect* drawn = nullptr);
 
   // The smoothing has a plain form and SIMD forms (SSE2, and AVX2 where the processor has it);
   // all give the same pixels. Tests pick each in turn.

@@ -72,12 +72,17 @@ int32_t ScreenCountdown::draw(const OverlayFrame& f, int32_t arg) {
             hours = static_cast<int>(left / 3600 % 10);
   const int32_t position = f.layout ? ald(f.layout->timerPosition[m]) : 0;
   const bool hasPlace = position >= 1 && position <= 4;
+  if (arg != 0) drawnArea_ = QRect();
 
   if (arg != 2) {
     const bool same = hours == lastHours_ && position == lastPosition_ && s == lastScale_;
     if (arg == 0) return same ? 0 : 1;
     if (!same)
-      for (const QPoint& p : kPlaces) clearRect(f.layer, QRect(p.x() * s, p.y() * s, kWidth * s, kHeight * s));
+      for (const QPoint& p : kPlaces) {
+        const QRect place(p.x() * s, p.y() * s, kWidth * s, kHeight * s);
+        clearRect(f.layer, place);
+        drawnArea_ |= place;
+      }
     const bool timeSame = hours == lastHours_ && minutes == lastMinutes_ && seconds == lastSeconds_;
     if (timeSame && (onScreen_ || (minutes == 0 && seconds == 0) || m == 0 || !hasPlace)) return 0;
   }
@@ -98,6 +103,7 @@ int32_t ScreenCountdown::draw(const OverlayFrame& f, int32_t arg) {
   const int srcWidth = kWidth - srcLeft;
   const int dstW = srcWidth * s, dstH = kHeight * s;
   const int x0 = at.x() * s, y0 = at.y() * s;
+  drawnArea_ |= QRect(x0, y0, dstW, dstH) & f.layer.rect();
   // Nearest pixel, as a colour-on-colour stretch does.
   for (int dy = 0; dy < dstH; ++dy) {
     const int y = y0 + dy;

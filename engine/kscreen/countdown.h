@@ -19,6 +19,8 @@ class ScreenCountdown {
   // (the minutes and seconds too), 2 draws. 2 when drawn, 1 when taken off, else 0.
   int32_t draw(const OverlayFrame& f, int32_t arg);
   bool onScreen() const { return onScreen_; }
+  // The layer pixels the last draw() wrote or cleared (empty when none).
+  QRect drawnArea() const { return drawnArea_; }
 
   // The picture for a time left (hours 0..9).
   static void paintPicture(plat::Surface& picture, int hours, int minutes, int seconds);
@@ -29,6 +31,7 @@ class ScreenCountdown {
   plat::Surface picture_;
   int lastHours_ = -1, lastMinutes_ = -1, lastSeconds_ = -1, lastPosition_ = -1, lastScale_ = -1;
   bool onScreen_ = false;
+  QRect drawnArea_;
 };
 
 }  // namespace zel

@@ -14,6 +14,7 @@
 #include "engine/media/videorouting.h"
 #include "engine/picture/imageload.h"
 #include "engine/picture/imagestretch.h"
+#include "platform/gfx/stretch.h"
 #include "engine/zel_messages.h"
 #include "platform/core/paths.h"
 
@@ -125,6 +126,9 @@ void KaraokeScreen::stop() {
   background_.reset();
   layerPicture_.reset();
   scale_.store(1);
+  layerDirty_ = outputDirty_ = QRect();
+  composed_ = Composed();
+  tvShown_ = previewShown_ = Shown();
 }
 
 // --- one frame ---
@@ -243,9 +247,11 @@ CdgPictureOptions KaraokeScreen::pictureOptions() {
 void KaraokeScreen::drawCdg(bool redraw) {
   if (layer_.isNull()) return;
   if (redraw) cdgPicture_->invalidate();
-  if (cdgPicture_->drawKaraoke(*decoder_, pictureOptions(), viewOf(layer_))) {
+  PixelRect drawn{0, 0, 0, 0};
+  if (cdgPicture_->drawKaraoke(*decoder_, pictureOptions(), viewOf(layer_), &drawn)) {
     cdgChanged_ = true;
     layerChanged_ = true;
+    layerChangedIn(QRect(drawn.left, drawn.top, drawn.width, drawn.height));
   }
 }
 
@@ -289,6 +295,8 @@ void KaraokeScreen::rebuildSurfaces() {
   cdgPicture_->invalidate();
   composedMode_ = -1;
   layerChanged_ = true;
+  layerChangedAll();
+  composed_ = Composed();
   VideoSettings copy;
   copy.overscanIndex = ald(vs->overscanIndex);
   copy.showTestPattern = ald(vs->showTestPattern);
@@ -334,6 +342,8 @@ void KaraokeScreen::updateTvVideo(int32_t karaoke) {
   const int64_t now = ports_.nowMs();
   if (video) {
     composeOverlays(full);
+    // The players draw into the windows now: what the screen gave them is gone.
+    tvShown_ = previewShown_ = Shown();
     if (r.previewSlot.load() < 0 && r.tvWindow.load() != r.previewWindow.load())
       ports_.copyVideoFrameToPreview(tvSlot >= 0 ? tvSlot : kZelBackgroundSlot, previewLineShown_.load());
   } else {
@@ -363,48 +373,86 @@ void KaraokeScreen::composePicture(int32_t level) {
   KScreenLayout* l = ports_.layout();
   if (layer_.isNull() || output_.isNull() || !l) return;
   const int s = scale_.load();
+  const Composed now{true, level, emptyColourOf(*l), ald(l->cropBackground) != 0, backgroundVersion_};
+  // The layer's changes, or all of it when anything under the layer changed.
+  QRect area = now == composed_ ? layerDirty_ : output_.rect();
+  area &= QRect(0, 0, kScreenGridWidth * s, kScreenGridHeight * s);
+  composed_ = now;
+  layerDirty_ = QRect();
+  if (area.isEmpty()) return;
   ComposeInput in;
-  in.layer = layer_.row(0);
+  in.layer = layer_.row(area.top()) + area.left();
   in.layerStride = strideOf(layer_);
   if (background_) {
-    in.background = background_->row(0);
+    in.background = background_->row(area.top()) + area.left();
     in.backgroundStride = strideOf(*background_);
   }
-  in.crop = ald(l->cropBackground) != 0;
-  in.emptyRgb = emptyColourOf(*l);
+  in.crop = now.crop;
+  in.emptyRgb = now.emptyRgb;
   in.level = level;
-  composeOutput(in, output_.row(0), strideOf(output_), kScreenGridWidth * s, kScreenGridHeight * s);
+  composeOutput(in, output_.row(area.top()) + area.left(), strideOf(output_), area.width(), area.height());
+  outputDirty_ |= area;
 }
+
+namespace {
+
+// Scales the output into a window's frame at `to`: all of it, or only the frame pixels that read
+// output pixels in `changed`. False when nothing was drawn.
+bool stretchInto(plat::Surface& frame, const QRect& to, const plat::Surface& output, bool whole,
+                 const QRect& changed) {
+  if (!whole) {
+    const QRect area = plat::stretchReach(to, output.rect(), changed);
+    if (area.isEmpty()) return false;
+    frame.setClip(area);
+  }
+  BetterStretchBlt(&frame, to.x(), to.y(), to.width(), to.height(), &output, 0, 0, output.width(),
+                   output.height());
+  frame.clearClip();
+  return true;
+}
+
+}  // namespace
 
 void KaraokeScreen::showOnWindows(bool testPattern) {
   const VideoRouting& r = videoRouting();
   const ZelWindow tv = r.tvWindow.load(), preview = r.previewWindow.load();
+  const QRect changed = outputDirty_;
+  outputDirty_ = QRect();
+  // A window is given the picture again only where it changed, unless the window is not showing
+  // this picture (new, resized, shown again, or drawn into by someone else since).
   if (tv && ports_.isVisible(tv)) {
+    const Shown now{true, tv, outputRect_, tvClient_, 0};
+    const bool whole = !(now == tvShown_);
+    tvShown_ = now;
     if (outputRect_ == QRect(QPoint(0, 0), output_.rect().size()) && tvClient_ == output_.rect().size()) {
-      ports_.present(tv, output_);
+      if (whole || !changed.isEmpty()) ports_.present(tv, output_);
     } else {
-      if (tvFrame_.width() != tvClient_.width() || tvFrame_.height() != tvClient_.height())
-        tvFrame_ = plat::Surface(tvClient_.width(), tvClient_.height());
+      const bool sized = tvFrame_.width() == tvClient_.width() && tvFrame_.height() == tvClient_.height();
+      if (!sized) tvFrame_ = plat::Surface(tvClient_.width(), tvClient_.height());
       if (!tvFrame_.isNull()) {
         // The bars beside the picture are black.
-        fillRaw(tvFrame_, tvFrame_.rect(), kOpaqueBlack);
-        BetterStretchBlt(&tvFrame_, outputRect_.x(), outputRect_.y(), outputRect_.width(),
-                         outputRect_.height(), &output_, 0, 0, output_.width(), output_.height());
-        ports_.present(tv, tvFrame_);
+        if (whole || !sized) fillRaw(tvFrame_, tvFrame_.rect(), kOpaqueBlack);
+        if (stretchInto(tvFrame_, outputRect_, output_, whole || !sized, changed))
+          ports_.present(tv, tvFrame_);
       }
     }
+  } else {
+    tvShown_ = Shown();
   }
   if (!testPattern && r.previewSlot.load() < 0 && !previewLineShown_.load() && preview &&
       preview != tv) {
     QSize size = ports_.clientSize(preview);
     if (size.isEmpty()) size = QSize(kPreviewWidth, kPreviewShownHeight);
-    if (previewFrame_.width() != size.width() || previewFrame_.height() != size.height())
-      previewFrame_ = plat::Surface(size.width(), size.height());
-    if (!previewFrame_.isNull()) {
-      BetterStretchBlt(&previewFrame_, 0, 0, size.width(), size.height(), &output_, 0, 0,
-                       output_.width(), output_.height());
+    const Shown now{true, preview, QRect(QPoint(0, 0), size), size, previewTaken_.load()};
+    const bool whole = !(now == previewShown_);
+    previewShown_ = now;
+    const bool sized = previewFrame_.width() == size.width() && previewFrame_.height() == size.height();
+    if (!sized) previewFrame_ = plat::Surface(size.width(), size.height());
+    if (!previewFrame_.isNull() &&
+        stretchInto(previewFrame_, now.rect, output_, whole || !sized, changed))
       ports_.present(preview, previewFrame_);
-    }
+  } else {
+    previewShown_ = Shown();
   }
 }
 
@@ -536,6 +584,7 @@ int32_t KaraokeScreen::composeOverlays(bool full) {
 
   if (full) {
     clearRect(layer_, layer_.rect());
+    layerChangedAll();
     cdgPicture_->invalidate();
     syncIconShown_ = due;
     drawAll();
@@ -556,16 +605,20 @@ int32_t KaraokeScreen::composeOverlays(bool full) {
       int32_t r = captions_.draw(f, 1);
       r += e.drawUpcomingSingers(f, 1);
       r += album_.draw(f, 1, listText);
-      r += countdown_.draw(f, 1);
+      const int32_t counted = countdown_.draw(f, 1);
       r += e.drawQrCode(f, 1);
-      if (r != 0) layerChanged_ = true;
-      return r;
+      // The countdown's ticks change only its own corner.
+      if (r != 0) layerChangedAll();
+      else if (counted != 0) layerChangedIn(countdown_.drawnArea());
+      if (r != 0 || counted != 0) layerChanged_ = true;
+      return r + counted;
     }
   }
   syncIconShown_ = due;
   clearMiddleBand();
   drawAll();
   layerChanged_ = true;
+  layerChangedAll();
   return 1;
 }
 

@@ -72,7 +72,10 @@ class KaraokeScreen {
   void setPendingBackground(std::u16string chosen);
   std::u16string pendingBackground() const;
   // The preview monitor's line (the screen does not draw into the preview while there is one).
-  void setPreviewLineShown(bool shown) { previewLineShown_.store(shown); }
+  void setPreviewLineShown(bool shown) {
+    previewLineShown_.store(shown);
+    previewTaken_.fetch_add(1);  // whatever the screen drew there last may be gone
+  }
   // Removes every reference to `line` (it is about to be freed); the caller makes sure no frame
   // runs meanwhile.
   void forgetLine(const LineRecord* line);
@@ -128,6 +131,9 @@ class KaraokeScreen {
   void drawOverscanPattern();
   void composePicture(int32_t level);
   void showOnWindows(bool testPattern);
+  // Layer pixels in `r` changed since the output was composed (the whole layer without one).
+  void layerChangedIn(const QRect& r) { layerDirty_ |= r & layer_.rect(); }
+  void layerChangedAll() { layerDirty_ = layer_.rect(); }
   VideoScreenInputs fadeInputs();
   bool anyVideoShown();
   OverlayFrame overlayFrame();
@@ -183,6 +189,29 @@ class KaraokeScreen {
   std::shared_ptr<const plat::media::Picture> layerPicture_;
   bool layerChanged_ = true;
   plat::Surface tvFrame_, previewFrame_;  // frames of the windows' sizes
+
+  // A frame composes the output from the layer, and scales it into the windows, only where
+  // something changed since the last time.
+  QRect layerDirty_;   // layer pixels changed since the output was composed from them
+  QRect outputDirty_;  // output pixels changed since the windows were given them
+  uint64_t backgroundVersion_ = 0;  // one more for every background frame made or dropped
+  struct Composed {
+    bool valid = false;
+    int32_t level = 0;
+    uint32_t emptyRgb = 0;
+    bool crop = false;
+    uint64_t background = 0;
+    bool operator==(const Composed&) const = default;
+  } composed_;  // what the output was composed with
+  struct Shown {
+    bool valid = false;
+    ZelWindow window = 0;
+    QRect rect;
+    QSize size;
+    uint32_t taken = 0;
+    bool operator==(const Shown&) const = default;
+  } tvShown_, previewShown_;  // what each window was given last; invalid: not this picture
+  std::atomic<uint32_t> previewTaken_{0};
 
   std::mutex previewMutex_;
   plat::Surface previewBitmap_;  // guarded by previewMutex_

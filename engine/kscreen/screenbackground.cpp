@@ -66,6 +66,7 @@ void KaraokeScreen::loadBackground(const std::u16string& specIn) {
   const int s = scale_.load();
   const int w = kScreenGridWidth * s, h = kScreenGridHeight * s;
   background_.reset();
+  ++backgroundVersion_;
   const BackgroundSpec what = readBackgroundSpec(chosen, ports_.dataFolder());
   ScreenSignals& sig = screenSignals();
   auto finish = [&sig] {

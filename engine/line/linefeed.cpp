@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,10 @@ constexpr int32_t kPlayerWaitSleeps = 99;  // 1 + 2 + ... + 99 ms: about 5 s
 constexpr float kCreditVolume = 0.125f;
 constexpr char16_t kUnknownSinger[] = u"Unknown Singer";
 constexpr int32_t kNapSliceMs = 5;
+// With two seconds in the ring a playing line's feed takes the decoder's output every 20 ms (a
+// step of 4096 frames is 93 ms of sound) instead of looking every millisecond.
+constexpr int32_t kStockedFrames = 2 * kLineRate;
+constexpr int32_t kStockedNapMs = 20;
 
 std::atomic<int32_t> g_running{0};
 std::mutex g_hookMutex;
@@ -40,15 +45,21 @@ struct Alive {
 bool usable(int32_t state) { return state != 0 && state != kZelLineTornDown; }
 bool playerReady(int32_t s) { return s == kPlayerPlaying || s == kPlayerPaused || s == kPlayerStopped; }
 
-// A sleep that ends early once the line is told to stop or has run dry after the end of the
-// song, so neither a stop nor the report of the song's end waits out a long nap.
+// A sleep that ends early once the line is told to stop or has run dry after the end of the song
+// (the transport's stop and the mixer's last read wake it), so neither a stop nor the report of
+// the song's end waits out a long nap. While the last of a song plays out the ring is also
+// looked at every slice.
 void nap(const LineRecord* rec, LineSlot& s, int32_t ms) {
-  while (ms > 0) {
-    const int32_t n = std::min(ms, kNapSliceMs);
-    plat::sleepMs(n);
-    ms -= n;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const uint32_t seen = s.feedWake.value();
     if (ald(rec->stopRequest) != 0 || !usable(ald(rec->state))) return;
-    if (s.endOfStream.load(std::memory_order_acquire) != 0 && LineBufferFill(&s) == 0) return;
+    const bool ended = s.endOfStream.load(std::memory_order_acquire) != 0;
+    if (ended && LineBufferFill(&s) == 0) return;
+    const auto left = end - std::chrono::steady_clock::now();
+    if (left <= std::chrono::nanoseconds::zero()) return;
+    s.feedWake.waitPast(seen, ended ? std::min<std::chrono::nanoseconds>(left, std::chrono::milliseconds(kNapSliceMs))
+                                    : std::chrono::nanoseconds(left));
   }
 }
 
@@ -343,7 +354,7 @@ int32_t LineFeed::run(LineRecord* rec) {
     if (s.endOfStream.load() == 0 && LineBufferSpace(&s) - 1 > kFeedMinFreeFrames) {
       const int32_t r = scanSongEnd(rec, buffers);
       const bool idle = s.playing.load() == 0 && ald(rec->audioReady) != 0 && r != 0;
-      nap(rec, s, idle ? 10 : 1);
+      nap(rec, s, idle ? 10 : LineBufferFill(&s) >= kStockedFrames ? kStockedNapMs : 1);
     } else {
       if (buffers.endScanPending && ald(rec->state) == 2 && ald(rec->stopRequest) == 0) {
         buffers.endScanPending = false;

@@ -191,6 +191,7 @@ bool LineTransport::stopFeed(LineRecord* rec, LineSlot& s) {
   if (s.feedHung.load() != 0) return false;
   s.stopEvent.reset();
   ast(rec->stopRequest, 1);
+  s.feedWake.bump();
   if (s.feedRunning.load() != 0 &&
       !s.stopEvent.wait(std::chrono::milliseconds(g_stopWaitMs.load()))) {
     s.feedHung.store(1);

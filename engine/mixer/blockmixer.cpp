@@ -23,6 +23,9 @@ namespace zel {
 namespace {
 
 constexpr int32_t kLevelHistory = 8;
+// Ten seconds of nothing: the equaliser's slowest tail and its band meters' held peaks are far
+// below what a sample or a meter's row shows.
+constexpr int32_t kEqualiserRestBlocks = 10 * kMainRate / kBlockFrames;
 constexpr float kLineLevelFall = 0.95f;
 // Following a video clock: beyond this drift (ms) the line is silent (audio ahead) or a whole
 // block is dropped (audio behind) before the block is stretched.
@@ -211,12 +214,25 @@ void BlockMixer::maximisePreview() {
   previewGain_ = g;
 }
 
+bool BlockMixer::equaliserAtRest(bool mixedSomething) {
+  silentBlocks_ = mixedSomething ? 0 : std::min(silentBlocks_ + 1, kEqualiserRestBlocks);
+  const MasterEqualiser& eq = MasterEqualiser::global();
+  bool still = true;
+  for (int32_t j = 0; j < kMasterEqBands; ++j) {
+    const float g = eq.currentGain(j), t = eq.targetGain(j);
+    still = still && g == restGains_[j] && t == restTargets_[j];
+    restGains_[j] = g;
+    restTargets_[j] = t;
+  }
+  return still && silentBlocks_ >= kEqualiserRestBlocks;
+}
+
 int32_t BlockMixer::mix(const MixSettings& s, const PreviewTarget& preview, int32_t* keep,
                         int16_t* primary) {
   zero(main_.get(), kBlockFrames);
   zero(preview_.get(), kBlockFrames);
   const InsideLineHook hook = g_insideHook.load(std::memory_order_acquire);
-
+  bool mixed = false;
   for (int32_t line = 0; line < kZelMixedLines; ++line) {
     LineSlot& slot = engine().slot(line);
     if (slot.cue.load(std::memory_order_relaxed) && slot.playing.load(std::memory_order_relaxed))
@@ -233,14 +249,22 @@ int32_t BlockMixer::mix(const MixSettings& s, const PreviewTarget& preview, int3
     if (audible(slot)) {
       if (hook) hook(line, g_insideContext.load(std::memory_order_relaxed));
       mixLine(slot, line, s, preview.active);
+      mixed = true;
     }
     slot.mixerInside.store(0, std::memory_order_seq_cst);
   }
 
-  if (s.agcMode == 1) ProcessPlugins(main_.get());
+  // The gain control's plug-ins may still be sounding out what they were given.
+  if (s.agcMode == 1) {
+    ProcessPlugins(main_.get());
+    mixed = mixed || std::any_of(main_.get(), main_.get() + 2 * kBlockFrames,
+                                 [](float v) { return v != 0.0f; });
+  }
   MasterOutput& master = MasterOutput::global();
   master.applyLevels(main_.get(), kBlockFrames, s.masterMono);
-  MasterEq(main_.get(), kBlockFrames);
+  // At rest, silence goes through as silence: what the equaliser would make of it is below the
+  // last bit of a sample.
+  if (!equaliserAtRest(mixed)) MasterEq(main_.get(), kBlockFrames);
   if (preview.active && s.previewMaximize) maximisePreview();
   master.decayMeters(s.peakHold);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/dsp/masterequaliser.h"
 #include "engine/mixer/lineprocessor.h"
 
 struct LineSlot;
@@ -78,6 +79,9 @@ class BlockMixer {
   void mixLine(LineSlot& slot, int32_t line, const MixSettings& s, bool cueActive);
   int32_t followVideoClock(LineSlot& slot, int32_t drift, int32_t overlap, int32_t mode);
   void maximisePreview();
+  // The master equaliser has nothing left to do: nothing was mixed for long enough that its
+  // tails and band meters have died away, and its gains have stopped moving.
+  bool equaliserAtRest(bool mixedSomething);
 
   bool upscale_;
   int32_t maxOut_;
@@ -87,6 +91,9 @@ class BlockMixer {
   std::unique_ptr<float[]> line_, keyed_;        // kBlockFrames frames each
   std::unique_ptr<float[]> scratch_;             // kBlockFrames frames, read and dropped
   float previewGain_ = 1.0f;                     // the preview level control's gain
+  int32_t silentBlocks_ = 0;                     // blocks in a row with nothing mixed
+  // The equaliser's gains and the gains it was asked for, one block ago.
+  float restGains_[kMasterEqBands] = {}, restTargets_[kMasterEqBands] = {};
 };
 
 }  // namespace zel

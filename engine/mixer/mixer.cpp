@@ -38,6 +38,7 @@ constexpr int32_t kStartPollMs = 10;
 constexpr int32_t kKillWaitRounds = 100;    // zelKillAudio: sleeps of 1 .. 100 ms
 constexpr int32_t kPriorityDelayMs = 10;
 constexpr int kAboveNormalNice = -4;        // what the system lets us have; refused quietly
+constexpr std::chrono::milliseconds kBlockWaitBound{25};  // about one block of sound
 
 // An error box of the mixer, as a notice the program shows: the mixer never waits for a box.
 void postErrorNotice(const std::string& text) {
@@ -240,9 +241,10 @@ void Mixer::run() {
       failed = true;
       break;
     }
-    plat::sleepMs(1);
     current = (current + 1) % kBlockCount;
-    while (state_.load(std::memory_order_acquire) > 0 && !primary->done(current)) plat::sleepMs(1);
+    // The next block is free once the device has played it; a kill is seen within the bound.
+    while (state_.load(std::memory_order_acquire) > 0 && !primary->done(current))
+      primary->waitDone(current, kBlockWaitBound);
   }
 
   primary->stop();

@@ -22,6 +22,7 @@ void finishDrain(LineSlot* slot, LineRecord* rec) {
   slot->readIndex.store(slot->writeIndex.load(std::memory_order_acquire), std::memory_order_release);
   slot->flush.store(0, std::memory_order_release);
   if (rec) ast(rec->stopRequest, 1);
+  slot->feedWake.bump();
 }
 
 bool tornDown(const LineSlot* slot) {
@@ -185,6 +186,9 @@ int32_t LineBufferRead(LineSlot* slot, float* out, int32_t count) {
     slot->drainLeft.store(left, std::memory_order_release);
     if (left <= 0) finishDrain(slot, rec);
   }
+  // The last frames of a song that has ended: the feed thread reports the end at once.
+  if (slot->endOfStream.load(std::memory_order_acquire) != 0 && fillOf(slot, size) == 0)
+    slot->feedWake.bump();
 
   LineEq(slot, out, count);
   return count;

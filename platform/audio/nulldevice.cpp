@@ -1,7 +1,9 @@
 #include "platform/audio/nulldevice.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
+#include <thread>
 
 namespace plat::audio {
 
@@ -189,6 +191,15 @@ void NullDevice::catchUp() {
     play(nullptr, target - consumed_);
     consumed_ = target;
   }
+}
+
+void NullDevice::waitDone(int i, std::chrono::milliseconds limit) {
+  if (control_) return OutputDevice::waitDone(i, limit);  // the test's clock plays, and wakes us
+  if (done(i)) return;
+  // The clock reaches the block's end this long from now (rounded up, so done() then sees it).
+  const int64_t rate = format().sampleRate;
+  const std::chrono::nanoseconds due((framesBeforeDone(i) * 1000000000 + rate - 1) / rate);
+  std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(due, limit));
 }
 
 int32_t NullDevice::writeError() {

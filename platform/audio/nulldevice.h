@@ -80,6 +80,7 @@ class NullDevice : public OutputDevice {
   friend class NullDeviceControl;
   NullDevice(std::string name, const Format& format, std::shared_ptr<NullDeviceControl> control);
   void catchUp() override;
+  void waitDone(int i, std::chrono::milliseconds limit) override;
   int32_t writeError() override;
   void pausePlayer() override;
   void resumePlayer() override;

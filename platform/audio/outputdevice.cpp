@@ -42,6 +42,24 @@ bool OutputDevice::done(int i) {
   return !queued_[i].load(std::memory_order_acquire);
 }
 
+void OutputDevice::waitDone(int i, std::chrono::milliseconds limit) {
+  const uint32_t seen = played_.value();  // before the look: a block finished after it wakes us
+  if (done(i)) return;
+  played_.waitPast(seen, limit);
+}
+
+int64_t OutputDevice::framesBeforeDone(int i) const {
+  if (i < 0 || i >= kBlockCount || !queued_[i].load(std::memory_order_acquire)) return 0;
+  int64_t frames = -headPlayed_;
+  const uint32_t tail = tail_.load(std::memory_order_acquire);
+  for (uint32_t h = head_.load(std::memory_order_acquire); h != tail; ++h) {
+    const int b = queue_[h % kQueueSize];
+    frames += frames_[b];
+    if (b == i) return frames;
+  }
+  return 0;
+}
+
 void OutputDevice::stop() {
   pausePlayer();
   int i;
@@ -63,6 +81,7 @@ void OutputDevice::finishBlock(int index, int frames) {
   blocksPlayed_.fetch_add(1, std::memory_order_relaxed);
   // Last: once the writer sees the block done it may refill it.
   queued_[index].store(false, std::memory_order_release);
+  played_.bump();
 }
 
 int64_t OutputDevice::play(int16_t* out, int64_t frames) {

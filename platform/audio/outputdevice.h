@@ -5,13 +5,17 @@
 //
 // One thread (the mixer) fills blocks and calls write()/done(); another side (the sound card's
 // callback, a test clock, or the writer itself for file and real-time null devices) plays them.
-// Nothing on the writer's path allocates, locks or blocks: block memory is allocated at open, the
-// queue is a single-producer single-consumer ring, and the done flags are atomics.
+// Nothing on the writer's path allocates or locks: block memory is allocated at open, the queue is
+// a single-producer single-consumer ring, and the done flags are atomics. The writer waits for a
+// block in waitDone(), which the player side ends without a lock.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/core/sync.h"
 
 namespace plat::audio {
 
@@ -57,6 +61,10 @@ class OutputDevice {
   // True when block i is not queued: played, dropped by stop(), never written, or the device
   // has failed (so that a writer waiting for a block never waits for a dead device).
   bool done(int i);
+  // Waits until block i is done (as done() tells), or at most `limit`: the sound card's callback
+  // wakes it as it finishes a block, a device that plays on the writer's own clock sleeps until
+  // the block's end is due.
+  virtual void waitDone(int i, std::chrono::milliseconds limit);
 
   // Drops every queued block unplayed; the device stays open and takes writes again.
   void stop();
@@ -98,7 +106,13 @@ class OutputDevice {
   bool playHeadBlock(Sink&& sink);
 
   // The device stopped working: every later write fails and every block reads as done.
-  void markFailed() { failed_.store(true, std::memory_order_seq_cst); }
+  void markFailed() {
+    failed_.store(true, std::memory_order_seq_cst);
+    played_.bump();
+  }
+  // Frames the player must still take before block i is done; 0 when it is not queued. Only for
+  // a player that runs on the writer's thread (it reads the player's side of the queue).
+  int64_t framesBeforeDone(int i) const;
   // Set by a player that may still be reading block memory after the device was marked failed.
   std::atomic<bool> playerBusy_{false};
 
@@ -122,6 +136,7 @@ class OutputDevice {
   int headPlayed_ = 0;             // frames of the head block already played (player only)
 
   std::atomic<bool> failed_{false};
+  plat::WakeWord played_;  // moves on with every block finished
   std::atomic<uint64_t> blocksWritten_{0}, blocksPlayed_{0}, framesPlayed_{0}, underrunFrames_{0};
 };
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,6 +146,14 @@ void WavDevice::pausePlayer() {
   while (ok && playHeadBlock([&](const int16_t* s, int frames) { ok = writeFrames(s, frames); })) {
   }
   if (!ok) markFailed();
+}
+
+void WavDevice::waitDone(int i, std::chrono::milliseconds limit) {
+  if (!realTime_) return OutputDevice::waitDone(i, limit);  // written as it was queued
+  if (done(i)) return;
+  const int64_t rate = format().sampleRate;
+  const std::chrono::nanoseconds due((framesBeforeDone(i) * 1000000000 + rate - 1) / rate);
+  std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(due, limit));
 }
 
 void WavDevice::catchUp() {

@@ -24,6 +24,7 @@ class WavDevice : public OutputDevice {
   WavDevice(std::string name, const Format& format, std::string path, std::string tempPath, int fd);
   int32_t afterQueued() override;
   void catchUp() override;
+  void waitDone(int i, std::chrono::milliseconds limit) override;
   void pausePlayer() override;
   bool writeFrames(const int16_t* samples, int64_t frames);
   bool writeHeader();

@@ -1,5 +1,6 @@
 #pragma once
 // Thread helpers for the engine's own threads.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +25,21 @@ class SyncEvent {
   std::condition_variable cv_;
   bool manual_;
   bool set_;
+};
+
+// A counter one thread waits on until another moves it on. The side that moves it takes no lock
+// and makes a system call only while someone waits, so an audio callback may move it.
+class WakeWord {
+ public:
+  uint32_t value() const { return word_.load(std::memory_order_acquire); }
+  // One more, waking every waiter.
+  void bump();
+  // Waits until the value is no longer `seen`, at most `limit`; true when it moved on.
+  bool waitPast(uint32_t seen, std::chrono::nanoseconds limit);
+
+ private:
+  std::atomic<uint32_t> word_{0};
+  std::atomic<uint32_t> waiters_{0};
 };
 
 // Flush-to-zero and denormals-are-zero for the calling thread: audio threads call it once, so

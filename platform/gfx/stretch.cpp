@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -32,20 +33,32 @@ struct Axis {
   int maxTaps = 0;
 };
 
+// Where destination index i of a span of `dstLen` mapped onto the source span [srcStart,
+// srcStart + srcLen) reads: its filter's centre and taps [lo, hi], some of them outside the span.
+struct Reach {
+  double scale, fscale, radius;
+  Reach(int dstLen, int srcLen)
+      : scale(static_cast<double>(srcLen) / dstLen),
+        fscale(std::max(1.0, scale)),
+        radius(2.0 * fscale) {}
+  double centre(int srcStart, int i) const { return srcStart + (i + 0.5) * scale - 0.5; }
+  int lo(double centre) const { return static_cast<int>(std::floor(centre - radius)) + 1; }
+  int hi(double centre) const { return static_cast<int>(std::floor(centre + radius)); }
+};
+
 // Weights for destination indices [from, to) of a span of `dstLen` mapped onto the source span
 // [srcStart, srcStart + srcLen).
 Axis makeAxis(int dstLen, int from, int to, int srcStart, int srcLen) {
   Axis ax;
-  double scale = static_cast<double>(srcLen) / dstLen;
-  double fscale = std::max(1.0, scale);
-  double radius = 2.0 * fscale;
+  const Reach reach(dstLen, srcLen);
+  const double fscale = reach.fscale;
   ax.taps.resize(static_cast<size_t>(to - from));
   int last = srcStart + srcLen - 1;
   std::vector<double> w;
   for (int i = from; i < to; ++i) {
-    double centre = srcStart + (i + 0.5) * scale - 0.5;
-    int lo = static_cast<int>(std::floor(centre - radius)) + 1;
-    int hi = static_cast<int>(std::floor(centre + radius));
+    double centre = reach.centre(srcStart, i);
+    int lo = reach.lo(centre);
+    int hi = reach.hi(centre);
     // Taps that fall outside repeat the edge pixel: fold their weight onto it.
     int a = std::clamp(lo, srcStart, last), b = std::clamp(hi, srcStart, last);
     w.assign(static_cast<size_t>(b - a + 1), 0.0);
@@ -63,6 +76,23 @@ Axis makeAxis(int dstLen, int from, int to, int srcStart, int srcLen) {
     ax.maxTaps = std::max(ax.maxTaps, t.count);
   }
   return ax;
+}
+
+// The destination indices [first, last] of a span whose taps (the edge repeated) reach source
+// indices [from, to]; first > last when none does.
+std::pair<int, int> reachedSpan(int dstLen, int srcStart, int srcLen, int from, int to) {
+  const Reach reach(dstLen, srcLen);
+  const int lastSource = srcStart + srcLen - 1;
+  int first = dstLen, last = -1;
+  for (int i = 0; i < dstLen; ++i) {
+    const double c = reach.centre(srcStart, i);
+    const int a = std::clamp(reach.lo(c), srcStart, lastSource);
+    const int b = std::clamp(reach.hi(c), srcStart, lastSource);
+    if (b < from || a > to) continue;
+    first = std::min(first, i);
+    last = i;
+  }
+  return {first, last};
 }
 
 inline uint32_t clampChannel(float v) {
@@ -101,6 +131,9 @@ bool stretchBicubic(Surface& dst, const QRect& dstRect, const Surface& src, cons
     std::vector<float> rows(static_cast<size_t>(ring) * plane * 3);
     std::vector<int> tag(static_cast<size_t>(ring), -1);
     const int srcW = src.width();
+    // Only the source columns some destination column reads.
+    const int firstColumn = hx.taps.front().first;
+    const int lastColumn = hx.taps.back().first + hx.taps.back().count - 1;
     std::vector<float> unpacked(static_cast<size_t>(srcW) * 3);
     auto filtered = [&](int sy) -> const float* {
       size_t slot = static_cast<size_t>(sy % ring);
@@ -111,7 +144,7 @@ bool stretchBicubic(Surface& dst, const QRect& dstRect, const Surface& src, cons
       float* ur = unpacked.data();
       float* ug = ur + srcW;
       float* ub = ug + srcW;
-      for (int x = s.left(); x <= s.right(); ++x) {
+      for (int x = firstColumn; x <= lastColumn; ++x) {
         uint32_t p = in[x];
         ur[x] = static_cast<float>((p >> 16) & 0xFF);
         ug[x] = static_cast<float>((p >> 8) & 0xFF);
@@ -175,6 +208,16 @@ bool stretchBicubic(Surface& dst, const QRect& dstRect, const Surface& src, cons
     for (auto& t : threads) t.join();
   }
   return true;
+}
+
+QRect stretchReach(const QRect& dstRect, const QRect& srcRect, const QRect& changed) {
+  const QRect s = srcRect.normalized(), d = dstRect.normalized();
+  const QRect c = changed & s;
+  if (d.isEmpty() || c.isEmpty()) return QRect();
+  const auto [x0, x1] = reachedSpan(d.width(), s.left(), s.width(), c.left(), c.right());
+  const auto [y0, y1] = reachedSpan(d.height(), s.top(), s.height(), c.top(), c.bottom());
+  if (x0 > x1 || y0 > y1) return QRect();
+  return QRect(QPoint(d.left() + x0, d.top() + y0), QPoint(d.left() + x1, d.top() + y1));
 }
 
 }  // namespace plat

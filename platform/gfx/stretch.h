@@ -12,6 +12,11 @@ namespace plat {
 // when nothing could be drawn: no picture on either side, or an empty rectangle.
 bool stretchBicubic(Surface& dst, const QRect& dstRect, const Surface& src, const QRect& srcRect);
 
+// The part of `dstRect` whose pixels a stretch of `srcRect` into it reads from `changed` (source
+// coordinates; the source is not cut to any picture here). After `changed` of the source changed,
+// a stretch with the destination clipped to this part gives the pixels a whole stretch would.
+QRect stretchReach(const QRect& dstRect, const QRect& srcRect, const QRect& changed);
+
 // The filter itself, for tests and callers that need the weights: Keys' cubic with a = -0.5.
 double bicubicKernel(double x);
 

@@ -27,6 +27,8 @@ constexpr size_t kMaxQueuedVideoBytes = 64u << 20;
 constexpr int kMaxDecodeErrors = 50;                  // in a row, with nothing decoded between
 constexpr Time100ns kLateFrame = kTicksPerSecond / 10;  // frames later than this are skipped
 constexpr int kMaxSkippedFrames = 5;                  // ... but never more than this in a row
+// While running on a clock source of its own (a test's), a wait for the clock looks again this
+// often: that source moves without a word.
 constexpr auto kPoll = std::chrono::milliseconds(20);
 constexpr int64_t kLowestMp3BitRate = 8000;  // bit/s: MPEG-2 layer III at its lowest
 constexpr int kBitRatePackets = 8;            // packets looked at for a size-based length
@@ -106,11 +108,13 @@ Time100ns plausibleMp3Duration(AVFormatContext* fmt, int audio, Time100ns stated
 }  // namespace
 
 struct Pipeline::Core : std::enable_shared_from_this<Pipeline::Core> {
-  explicit Core(PipelineOptions o) : opt(std::move(o)), clock(opt.clockSource) {}
+  explicit Core(PipelineOptions o)
+      : opt(std::move(o)), clock(opt.clockSource), ownClock(!opt.clockSource) {}
   ~Core();
 
   PipelineOptions opt;
   PresentationClock clock;
+  const bool ownClock;  // the clock runs on the machine's time
   VideoRenderer renderer;
   EventHandler handler;
   std::shared_ptr<AudioSink> sink;
@@ -208,11 +212,16 @@ bool Pipeline::Core::waitForClock(std::unique_lock<std::mutex>& lk, Time100ns t,
       if (opt.unpaced || live) return true;
       int64_t ns = clock.nanosUntil(t);
       if (ns == 0) return true;
+      // On the machine's clock the time is due when it is due: a rate change, a pause or a seek
+      // wakes the wait sooner. Another clock source may move by itself: it is looked at again.
       auto wait = ns < 0 ? std::chrono::nanoseconds(kPoll)
-                         : std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(ns), kPoll);
+                  : ownClock ? std::chrono::nanoseconds(ns)
+                             : std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(ns), kPoll);
       cv.wait_for(lk, wait);
     } else {
-      cv.wait_for(lk, kPoll);
+      // Paused or stopped: only a start, a stop, a seek or the close moves on, and each of them
+      // wakes this wait.
+      cv.wait(lk);
     }
   }
 }
@@ -365,7 +374,9 @@ void Pipeline::Core::decodeLoop() {
           else step = Step::Read;  // paused: fill what the clock will want next
         }
         if (step != Step::Idle) break;
-        cv.wait_for(lk, kPoll);
+        // Nothing to do until the state, the generation or the video queue changes: each change
+        // wakes this wait.
+        cv.wait(lk);
       }
       if (step == Step::Deliver) {
         if (!waitForClock(lk, out.front().time - opt.lead, myGen)) continue;
@@ -516,7 +527,7 @@ void Pipeline::Core::videoLoop() {
           awaitEnd = true;
           break;
         }
-        cv.wait_for(lk, kPoll);
+        cv.wait(lk);  // a packet, a state change, a seek or the close wakes it
       }
       if (awaitEnd) {
         if (!waitForClock(lk, videoEnd, myGen)) continue;

@@ -119,6 +119,38 @@ TEST(IniFile, ParsesLikeAProfileFile) {
   EXPECT_EQ(again.sections().size(), 2u);
 }
 
+TEST(WakeWord, AWaiterWakesWhenTheWordMovesOnAndOnlyThen) {
+  plat::WakeWord w;
+  const uint32_t seen = w.value();
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(w.waitPast(seen, std::chrono::milliseconds(20)));
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(20));
+  std::thread t([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    w.bump();
+  });
+  EXPECT_TRUE(w.waitPast(seen, std::chrono::seconds(30)));
+  t.join();
+  EXPECT_TRUE(w.waitPast(seen, std::chrono::milliseconds(0))) << "it has moved on already";
+  EXPECT_FALSE(w.waitPast(w.value(), std::chrono::milliseconds(0)));
+
+  // A bump that comes between the look and the sleep is never lost. The bumper waits for each
+  // round to be handed to it, the first one too, so no bump comes before its look.
+  std::atomic<uint32_t> handed{UINT32_MAX};
+  std::thread bumper([&] {
+    for (int i = 0; i < 2000; ++i) {
+      while (handed.load() != static_cast<uint32_t>(i)) std::this_thread::yield();
+      w.bump();
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    const uint32_t before = w.value();
+    handed.store(static_cast<uint32_t>(i));
+    ASSERT_TRUE(w.waitPast(before, std::chrono::seconds(30))) << "wake " << i;
+  }
+  bumper.join();
+}
+
 TEST(SyncEvent, AutoAndManualReset) {
   plat::SyncEvent autoEv(false, false), manual(true, false);
   EXPECT_FALSE(autoEv.wait(std::chrono::milliseconds(1)));

@@ -30,6 +30,9 @@ constexpr const char* kUsage =
     "displays SONG --line N --at SECONDS --out FOLDER [--device null|wav:OUT.wav]";
 constexpr int kReadyWaitMs = 15000;
 constexpr int kFrameWaitMs = 2000;
+// A display hands over a picture only when it changed: one that has handed nothing new for this
+// long (several of its slowest frames) still shows the line as it is.
+constexpr int kUnchangedMs = 400;
 constexpr int kBlockFrames = 1024;
 constexpr double kLineRate = 44100.0;
 
@@ -194,26 +197,32 @@ int cmdDisplays(Context& ctx, const Args& in) {
     finish();
     return fail("the song did not play " + atText + " seconds");
   }
-  // Frames drawn before this moment are dropped: the pictures show the line as it is now.
+  // The pictures show the line as it is now: each is the newest handed over after this moment,
+  // or, for a picture that did not change since, the one handed over before.
   Target* targets[] = {&panel, &badge, &meter, &master, &title};
   for (Target* t : targets) {
     plat::takeLatestFrame(t->handle, t->shown);
     t->fresh = false;
   }
+  const auto since = std::chrono::steady_clock::now();
   const std::u16string name = plat::utf8ToUtf16(plat::fileName(song));
   zelUpdateLineText(title.handle, tagText(rec->tags.title).c_str(), tagText(rec->tags.artist).c_str(),
                     tagText(rec->tags.album).c_str(), name.c_str(), 1, 0, 0, 0);
+  auto current = [&](const Target& t) {
+    return t.fresh || (!t.shown.isNull() && std::chrono::steady_clock::now() - since >=
+                                                std::chrono::milliseconds(kUnchangedMs));
+  };
   const bool all = waitUntil(
       [&] {
         bool got = true;
-        for (Target* t : targets) got = t->take() && got;
+        for (Target* t : targets) got = (t->take(), current(*t)) && got;
         return got;
       },
       kFrameWaitMs);
   finish();
   if (!all) {
     for (Target* t : targets)
-      if (!t->fresh) return fail("nothing was drawn for " + t->file);
+      if (!current(*t)) return fail("nothing was drawn for " + t->file);
   }
   for (Target* t : targets) {
     const std::string file = plat::joinPath(out, t->file);

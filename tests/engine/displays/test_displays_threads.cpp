@@ -188,6 +188,40 @@ TEST_F(DisplayThreads, FramesComeFasterWhileALinePlaysOrSounds) {
   EXPECT_EQ(frame.draw(*r), zel::kDisplayBusyMs);
 }
 
+TEST_F(DisplayThreads, ALineThatDoesNotChangeHandsOverNothingNew) {
+  Target t[3];
+  LineRecord* r = bind(7, nullptr);  // no targets: no thread of its own draws it
+  for (int i = 0; i < 3; ++i) r->lcdContexts[i] = t[i].handle;
+  zel::LineDisplayFrame frame;
+  frame.draw(*r);
+  ASSERT_TRUE(t[0].take() && t[1].take() && t[2].take());
+  frame.draw(*r);
+  frame.draw(*r);
+  EXPECT_FALSE(t[0].take() || t[1].take() || t[2].take()) << "nothing changed";
+  // Sound on the line: only the meter changed.
+  for (auto& l : r->slot->levelLeft) l.store(1.0f);
+  frame.draw(*r);
+  EXPECT_TRUE(t[2].take());
+  EXPECT_FALSE(t[0].take() || t[1].take());
+  // A song, then its time moving: the panel.
+  setText(r->path, u"/k/Song.mp3");
+  setText(r->openedPath, u"/k/Song.mp3");
+  r->slot->totalFrames.store(20 * 44100);
+  frame.draw(*r);
+  t[1].take();
+  ASSERT_TRUE(t[0].take());
+  r->slot->played.store(3 * 44100);
+  frame.draw(*r);
+  EXPECT_TRUE(t[0].take());
+  EXPECT_FALSE(t[1].take() || t[2].take());
+  // A new target is handed the picture at once.
+  Target other;
+  r->lcdContexts[1] = other.handle;
+  frame.draw(*r);
+  EXPECT_TRUE(other.take());
+  EXPECT_EQ(other.frame.size(), QSize(28, 21));
+}
+
 TEST(MasterMeterDrawing, BarsSpectrumAndPeaks) {
   plat::Surface s(zel::kMasterMeterWidth, zel::kMasterMeterHeight);
   zel::MasterMeterDrawing d;
@@ -248,6 +282,44 @@ TEST(MasterMeterDrawing, BarsSpectrumAndPeaks) {
   EXPECT_EQ(zel::bandValue(0.1f, 0), 67);
 }
 
+// After the sound stops the levels go on falling far below the first row: those views draw
+// the same pixels, so they are one frame and the meter's window is handed nothing new.
+TEST(MasterMeterDrawing, ViewsThatDrawAlikeAreOneFrame) {
+  zel::MasterMeterView a;
+  a.analyzerStyle = 1;
+  a.peakHold = true;
+  for (int ch = 0; ch < 2; ++ch) a.level[ch] = a.hold[ch] = 1e-3f;  // attenuation 240
+  for (int k = 0; k < zel::kMasterBands; ++k) a.band[k] = a.bandPeak[k] = 1e-3f;
+  zel::MasterMeterView b = a;
+  for (int ch = 0; ch < 2; ++ch) b.level[ch] = b.hold[ch] = 0.95f * 1e-3f;
+  for (int k = 0; k < zel::kMasterBands; ++k) b.band[k] = b.bandPeak[k] = 1e-9f;
+  ASSERT_NE(a, b);
+  EXPECT_EQ(zel::masterMeterRows(a), zel::masterMeterRows(b));
+  plat::Surface sa(zel::kMasterMeterWidth, zel::kMasterMeterHeight), sb = sa;
+  zel::MasterMeterDrawing d;
+  d.styleChanged(sa, 1);
+  d.draw(sa, a);
+  zel::MasterMeterDrawing e;
+  e.styleChanged(sb, 1);
+  e.draw(sb, b);
+  EXPECT_EQ(sa.image(), sb.image());
+
+  // Every change a row shows is a new frame: a lit level, a held peak moved, the peak hold
+  // switched off, another style.
+  zel::MasterMeterView c = a;
+  c.level[1] = 0.5f;
+  EXPECT_NE(zel::masterMeterRows(c), zel::masterMeterRows(a));
+  c = a;
+  c.bandPeak[4] = 0.5f;
+  EXPECT_NE(zel::masterMeterRows(c), zel::masterMeterRows(a));
+  c = a;
+  c.peakHold = false;
+  EXPECT_NE(zel::masterMeterRows(c), zel::masterMeterRows(a));
+  c = a;
+  c.analyzerStyle = 2;
+  EXPECT_NE(zel::masterMeterRows(c), zel::masterMeterRows(a));
+}
+
 TEST_F(DisplayThreads, TheMasterMeterStartsOnceClearsTheBandsAndJoins) {
   // Band meters with something in them, as the equaliser leaves them.
   std::vector<float> block(2 * 4096);
@@ -274,6 +346,9 @@ TEST_F(DisplayThreads, TheMasterMeterStartsOnceClearsTheBandsAndJoins) {
   EXPECT_TRUE(zel::MasterMeter::global().running());
   EXPECT_FALSE(bandsMoved()) << "the first style seen starts from empty band meters";
   EXPECT_EQ(meter.surface().rgbAt(150, 30), zel::meterUnlit(30));
+  EXPECT_FALSE(meter.next(200)) << "silence: nothing new to hand over";
+  setOptions(2, 1);
+  EXPECT_TRUE(meter.next()) << "a new style is drawn";
 
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(zelStopDisplays(), 0);

@@ -458,14 +458,19 @@ TEST(CdgPicture, RedrawingOnlyWhatChangedGivesTheWholePicture) {
   }
   struct Case {
     bool smooth, whole, shift;
-    int32_t lyricsBackground;
-  } cases[] = {{true, false, false, 0}, {true, true, false, 1}, {false, false, true, 2}};
+    int32_t lyricsBackground, colourOverride;
+    bool enhance;
+  } cases[] = {{true, false, false, 0, 0, false}, {true, true, false, 1, 0, false},
+               {false, false, true, 2, 0, false}, {false, false, false, 1, 1, true},
+               {true, false, false, 0, 2, false}};
   for (const Case& c : cases) {
     CdgPictureOptions o;
     o.smooth = c.smooth;
     o.wholeFrame = c.whole;
     o.shiftForPictures = c.shift;
     o.lyricsBackground = c.lyricsBackground;
+    o.colourOverride = c.colourOverride;
+    o.enhanceColours = c.enhance;
     CdgDecoder d;
     CdgPicture following;
     PixelBuffer layer = layerFor(2);
@@ -476,14 +481,25 @@ TEST(CdgPicture, RedrawingOnlyWhatChangedGivesTheWholePicture) {
       for (int k = 0; k < step && at < song.count(); ++k, ++at)
         d.interpret(song.data() + 24 * at, 0);
       PixelBuffer before = layer;
-      bool changed = following.drawKaraoke(d, o, layer.view());
+      zel::PixelRect dirty{0, 0, 0, 0};
+      bool changed = following.drawKaraoke(d, o, layer.view(), &dirty);
       CdgPicture fresh;
       PixelBuffer whole = layerFor(2);
       fresh.drawKaraoke(d, o, whole.view());
       const size_t n = size_t(layer.width()) * layer.height();
       ASSERT_TRUE(std::equal(layer.data(), layer.data() + n, whole.data()))
           << "packet " << at << " smooth " << c.smooth << " whole " << c.whole;
+      const PixelBuffer& pa = following.picture();
+      ASSERT_TRUE(std::equal(pa.data(), pa.data() + size_t(pa.width()) * pa.height(), fresh.picture().data()))
+          << "the picture itself, packet " << at;
       ASSERT_EQ(changed, !std::equal(layer.data(), layer.data() + n, before.data())) << at;
+      // Every layer pixel that changed is inside the rectangle reported.
+      for (int y = 0; y < layer.height(); ++y)
+        for (int x = 0; x < layer.width(); ++x)
+          if (layer.at(x, y) != before.at(x, y))
+            ASSERT_TRUE(x >= dirty.left && x < dirty.left + dirty.width && y >= dirty.top &&
+                        y < dirty.top + dirty.height)
+                << x << "," << y << " packet " << at;
     }
     // Something else cleared the layer: after invalidate() the next draw puts it all back.
     PixelBuffer expected = layer;

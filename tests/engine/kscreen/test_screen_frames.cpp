@@ -8,6 +8,7 @@
 #include "engine/kscreen/screenrules.h"
 #include "engine/zel_messages.h"
 #include "platform/core/fileio.h"
+#include "platform/gfx/stretch.h"
 #include "tests/engine/kscreen/screen_fixture.h"
 
 namespace screentest {
@@ -308,6 +309,102 @@ TEST_F(ScreenTest, TheOverscanTestScreenReplacesThePicture) {
   EXPECT_EQ(ports.videoSettingsStored, 1);
   frames(1);
   EXPECT_EQ(layerAt(10 * s, 2 * s), 0x0000C0u);  // not drawn over by the overlays
+}
+
+// What a window should show of the frame, made from scratch: the layer over the background (or
+// the empty area's colour) at the fade level, stretched whole into the window's size.
+class WholePictureTest : public ScreenTest {
+ protected:
+  plat::Surface composedFromScratch() {
+    const plat::Surface& layer = screen->layerFrame();
+    const int s = screen->scale();
+    plat::Surface out(480 * s, 270 * s);
+    zel::ComposeInput in;
+    in.layer = layer.row(0);
+    in.layerStride = layer.image().bytesPerLine() / 4;
+    if (const plat::Surface* b = screen->backgroundFrame()) {
+      in.background = b->row(0);
+      in.backgroundStride = b->image().bytesPerLine() / 4;
+    }
+    const KScreenLayout& l = ports.layoutRecord;
+    in.crop = l.cropBackground != 0;
+    in.emptyRgb = static_cast<uint32_t>(l.emptyColour[0]) << 16 |
+                  static_cast<uint32_t>(l.emptyColour[1]) << 8 | static_cast<uint32_t>(l.emptyColour[2]);
+    in.level = zel::videoRouting().videoFadeLevel.load();
+    zel::composeOutputPlain(in, out.row(0), out.image().bytesPerLine() / 4, out.width(), out.height());
+    return out;
+  }
+  // The window's last picture is the whole picture of this frame.
+  void expectWhole(ZelWindow w, const QRect& at, const char* when) {
+    const plat::Surface output = composedFromScratch();
+    ASSERT_TRUE(output.image() == screen->outputFrame().image()) << when << ": the output";
+    const QSize size = ports.sizes[w];
+    plat::Surface want(size.width(), size.height());
+    want.fill(0);
+    plat::stretchBicubic(want, at, output, output.rect());
+    EXPECT_TRUE(ports.frames[w] == want.image()) << when << ": window " << w;
+  }
+  void expectBoth(const char* when) {
+    expectWhole(kTv, screen->outputRect(), when);
+    expectWhole(kPreview, QRect(QPoint(0, 0), ports.sizes[kPreview]), when);
+  }
+  int presents() { return ports.presents[kTv] + ports.presents[kPreview]; }
+};
+
+TEST_F(WholePictureTest, TheWindowsShowTheWholePictureAndNothingNewWhenNothingChanged) {
+  ports.sizes[kTv] = {1366, 768};  // stretched into the TV too, between bars
+  screen->setPendingBackground(u"COLOR");
+  frames(6, 100);
+  expectBoth("the background");
+  // A disc that draws a tile here and there all through the song.
+  zeltest::CdgStream disc;
+  disc.loadTable(false, {0x000, 0xF00, 0x0F0, 0x00F, 0xFF0, 0x0FF, 0xF0F, 0xFFF});
+  disc.memoryPreset(1);
+  std::mt19937 rng(3);
+  for (int i = 0; i < 400; ++i) {
+    disc.solidTile(2 + static_cast<int>(rng() % 6), static_cast<int>(rng() % 18),
+                   static_cast<int>(rng() % 50));
+    disc.empty(static_cast<int>(rng() % 40));
+  }
+  disc.empty(20000);
+  TestLine line;
+  line.withCdg(disc).at(1);
+  screen->setPendingLine(&line.rec);
+  for (int i = 0; i < 30; ++i) {
+    line.at(1 + i * 0.1);  // the lyrics go on and the picture dims behind them
+    frames(1, 100);
+    expectBoth(("playing, frame " + std::to_string(i)).c_str());
+  }
+  // The song holds still: nothing is drawn, nothing handed over.
+  int before = presents();
+  frames(10, 100);
+  EXPECT_EQ(presents(), before);
+
+  // Shown again, resized, or drawn into by the preview monitor: a window gets the whole picture.
+  ports.shown[kTv] = false;
+  frames(1);
+  ports.shown[kTv] = true;
+  ports.frames[kTv] = QImage();
+  frames(1);
+  expectBoth("the TV shown again");
+  ports.sizes[kPreview] = {300, 170};
+  frames(1);
+  expectBoth("the preview resized");
+  screen->setPreviewLineShown(true);
+  ports.frames[kPreview] = QImage();
+  frames(1);
+  EXPECT_TRUE(ports.frames[kPreview].isNull());
+  screen->setPreviewLineShown(false);
+  frames(1);
+  expectBoth("the preview given back");
+
+  // The song ends: the screen brightens into standby, then rests.
+  screen->setPendingLine(nullptr);
+  frames(25, 100);
+  expectBoth("standing by");
+  before = presents();
+  frames(10, 100);
+  EXPECT_EQ(presents(), before);
 }
 
 TEST_F(ScreenTest, NoFrameBeforeTheProgramsRecordsAreKnown) {

@@ -110,6 +110,7 @@ inline std::string writeKaraokeZip(const std::string& folder, const std::string&
 
 // Blocks of the primary device per step (the mixer keeps 8 queued).
 constexpr int kStepBlocks = 8;
+constexpr int kAnswerMs = 5;  // of real time, for the threads that answer a step
 constexpr int32_t kBlock = 1024;
 
 class LineTest : public ::testing::Test {
@@ -197,8 +198,13 @@ class LineTest : public ::testing::Test {
     }
   }
   // Plays until `done` or until `maxFrames` were played.
+  // The mixer runs as fast as the test clock: after each step the line's threads get a moment
+  // to answer what it played (a feed reporting the end of its song).
   bool playUntil(const std::function<bool()>& done, int64_t maxFrames) {
-    for (int64_t n = 0; n < maxFrames && !done(); n += kStepBlocks * kBlock) play(kStepBlocks * kBlock);
+    for (int64_t n = 0; n < maxFrames && !done(); n += kStepBlocks * kBlock) {
+      play(kStepBlocks * kBlock);
+      pumpUntil(done, kAnswerMs);
+    }
     return done();
   }
   // The left channel of everything the device played.

@@ -168,6 +168,47 @@ TEST_F(NullClockDevice, WriterAndPlayerOnTwoThreads) {
   }
 }
 
+// The writer waits for a block instead of asking again and again: the player wakes it as it
+// finishes the block, and a block nobody plays ends the wait at its bound.
+TEST_F(NullClockDevice, AWriterWaitingForABlockWakesWhenItIsPlayed) {
+  fill(*dev, 0, 1024);
+  ASSERT_EQ(dev->write(0, 1024), kDeviceOk);
+  dev->waitDone(0, std::chrono::milliseconds(30));
+  EXPECT_FALSE(dev->done(0)) << "nobody played it";
+  std::thread player([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ctl->advanceBlocks(1);
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  dev->waitDone(0, std::chrono::seconds(30));
+  EXPECT_TRUE(dev->done(0));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+  player.join();
+  dev->waitDone(0, std::chrono::seconds(30));  // done already: returns at once
+}
+
+// A device that plays on the writer's own clock sleeps until the block's end is due.
+TEST(RealTimeNullDevice, AWaitEndsWhenTheBlockHasPlayed) {
+  for (const char* name : {"null", "wavlive"}) {
+    SCOPED_TRACE(name);
+    zeltest::TempDir dir;
+    auto r = openDevice(name == std::string("null") ? std::string("null") : "wavlive:" + dir.file("w.wav"),
+                        Format{44100, 4410});
+    ASSERT_EQ(r.error, kDeviceOk) << r.message;
+    auto& d = *r.device;
+    fill(d, 0, 4410);
+    fill(d, 1, 2205);
+    ASSERT_EQ(d.write(0, 4410), kDeviceOk);  // 100 ms
+    ASSERT_EQ(d.write(1, 2205), kDeviceOk);  // 50 ms more
+    const auto t0 = std::chrono::steady_clock::now();
+    d.waitDone(1, std::chrono::seconds(30));
+    EXPECT_TRUE(d.done(1)) << "the wait lasted as long as the sound";
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(140));
+    d.waitDone(1, std::chrono::seconds(30));
+    EXPECT_EQ(d.framesPlayed(), 6615u);
+  }
+}
+
 TEST(RealTimeNullDevice, PlaysAtTheClockOfTheMachine) {
   auto r = openDevice("null", Format{44100, 4410});
   ASSERT_EQ(r.error, kDeviceOk);

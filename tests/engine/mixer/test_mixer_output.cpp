@@ -106,6 +106,34 @@ TEST_F(MixerRender, LineLevelPanMasterLevelsAndMonoReachThePrimaryDevice) {
   }
 }
 
+// Ten seconds of nothing let the master equaliser rest; the song that follows is shaped as it
+// would have been, by a gain asked for during the rest too.
+TEST_F(MixerRender, TheEqualiserRestsThroughSilenceAndShapesWhatFollows) {
+  auto song = [&](int silentSteps, bool gainDuringSilence) {
+    zelSetEQ(0, gainDuringSilence ? 0.0f : 6.0f);
+    start();
+    for (int i = 0; i < silentSteps; ++i) step(8);
+    zelSetEQ(0, 6.0f);  // the lowest band, which carries a constant, twice as loud
+    step(8);
+    step(8);
+    pri->setCapture(true);
+    pri->clearCapture();
+    mixtest::TestLine& line = playLine(static_cast<int32_t>(lines.size()), 0.25f, -0.125f);
+    for (int i = 0; i < 6; ++i) step(8);
+    std::vector<int16_t> out = pri->captured();
+    line.slot().playing = 0;
+    zelKillAudio();
+    pri->setCapture(false);
+    return out;
+  };
+  const std::vector<int16_t> straight = song(0, false);
+  const std::vector<int16_t> rested = song(60, true);  // 480 blocks: 11 s
+  ASSERT_EQ(rested.size(), straight.size());
+  ASSERT_GT(rested.size(), 2u * 1024 * 40);
+  for (size_t i = 0; i < rested.size(); ++i) ASSERT_NEAR(rested[i], straight[i], 1) << i;
+  EXPECT_GT(rested[rested.size() - 2], 8191 * 3 / 2) << "the boost is heard";
+}
+
 TEST_F(MixerRender, MasterMetersFollowTheOutput) {
   playLine(0, 0.25f, -0.5f);
   renderToWav("meters.wav", 12);

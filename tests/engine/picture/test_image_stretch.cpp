@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "engine/picture/imagestretch.h"
 #include "engine/zel.h"
@@ -96,6 +97,51 @@ TEST(ImageStretch, TargetRectangleAndClipBoundTheDrawing) {
   plat::Surface d2(4, 4);
   EXPECT_EQ(zel::BetterStretchBlt(&d2, 0, 0, 4, 4, &src, 0, 0, 4, 4, 0x00EE0086), 1);
   EXPECT_EQ(d2.rgbAt(1, 1), 0xFF0000u);
+}
+
+// After part of the source changed, a stretch clipped to the part of the target that reads it
+// gives the pixels a whole stretch gives, growing and shrinking, at the edges and inside.
+TEST(ImageStretch, RedrawingWhereAChangeReachesMatchesAWholeStretch) {
+  struct {
+    QSize source, target;
+    QRect changed;
+  } cases[] = {
+      {{960, 540}, {390, 220}, {300, 100, 12, 24}},  // the preview of a frame
+      {{960, 540}, {1920, 1080}, {0, 0, 1, 1}},      // grown, the corner pixel
+      {{480, 270}, {1366, 768}, {470, 262, 10, 8}},  // to the far edge, a fraction
+      {{100, 80}, {37, 23}, {40, 0, 20, 80}},        // a column all the way down
+      {{64, 64}, {64, 64}, {10, 20, 3, 3}},          // the same size
+  };
+  std::mt19937 rng(7);
+  auto scribble = [&](plat::Surface& p, const QRect& r) {
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) p.setRgb(x, y, rng() & 0xFFFFFF);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.source.width() << "x" << c.source.height() << " to "
+                                    << c.target.width() << "x" << c.target.height());
+    plat::Surface src(c.source.width(), c.source.height());
+    scribble(src, src.rect());
+    const QRect to(7, 3, c.target.width(), c.target.height());
+    plat::Surface before(c.target.width() + 14, c.target.height() + 6);
+    before.fill(0x123456);
+    ASSERT_TRUE(plat::stretchBicubic(before, to, src, src.rect()));
+    scribble(src, c.changed);
+
+    plat::Surface whole(before.image().copy()), part(before.image().copy());
+    ASSERT_TRUE(plat::stretchBicubic(whole, to, src, src.rect()));
+    const QRect reach = plat::stretchReach(to, src.rect(), c.changed);
+    ASSERT_FALSE(reach.isEmpty());
+    EXPECT_TRUE(to.contains(reach));
+    part.setClip(reach);
+    ASSERT_TRUE(plat::stretchBicubic(part, to, src, src.rect()));
+    EXPECT_TRUE(part.image() == whole.image());
+    // A small change reaches a small part.
+    if (c.changed.width() * 4 < c.source.width())
+      EXPECT_LT(reach.width() * 2, to.width());
+  }
+  EXPECT_TRUE(plat::stretchReach(QRect(0, 0, 10, 10), QRect(0, 0, 20, 20), QRect(30, 30, 2, 2)).isEmpty());
+  EXPECT_TRUE(plat::stretchReach(QRect(0, 0, 10, 10), QRect(0, 0, 20, 20), QRect()).isEmpty());
 }
 
 TEST(ImageStretch, ExportWorksOnPictures) {
