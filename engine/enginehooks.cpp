@@ -7,6 +7,7 @@
 #include "engine/core/errorreport.h"
 #include "engine/core/importprevious.h"
 #include "engine/core/messagebox.h"
+#include "engine/core/uiservices.h"
 #include "engine/displays/linedisplay.h"
 #include "engine/displays/mastermeter.h"
 #include "engine/index/indexer.h"
@@ -131,7 +132,8 @@ void installEngineHooks() {
   // waits for the indexer never waits on the notice it cannot show meanwhile.
   IndexReport::setMessageBox([](ZelWindow owner, const char* text, const char* title, int32_t warning,
                                 const char* kind, const char* key, int32_t question,
-                                const char* footer, int32_t buttons) {
+                                const char* footer, int32_t buttons) -> int32_t {
+    if (!uiServices().messageBox) return kZelBoxFailed;  // a tool: the notice goes another way
     return zelMessageBox(
         messageArgsOf(owner, text, title, warning, kind, key, question, footer, buttons),
         BoxWait::No);

@@ -37,3 +37,7 @@ ZEL_API int32_t zelSongLoadError(const char16_t* path, char* why, int32_t capaci
 // (encrypted, unknown method, too large, corrupt or a bad CRC).
 ZEL_API int32_t zelZipExtract(const char16_t* archive, const char16_t* member, uint8_t* buffer,
                               int32_t size);
+// Why zelZipExtract could not decode the member: 0 when it can be had; else -1 with the reason in
+// `why` (UTF-8, at most capacity - 1 bytes; empty when the member is not there).
+ZEL_API int32_t zelZipExtractError(const char16_t* archive, const char16_t* member, char* why,
+                                   int32_t capacity);

@@ -211,6 +211,33 @@ inline int fuzzMp3Scan(const uint8_t* data, size_t size) {
   auto first = zel::findFirstMp3Frame(exact.data(), part, exact.size() * 3u, 0, false);
   if (first.seconds == 0) first = zel::findFirstMp3Frame(exact.data(), exact.size(), exact.size() * 3u, first.next, true);
   check(first.seconds == whole.seconds && first.offset == whole.offset);
+  // Where the audio begins behind the tags, and its frames counted whole and in pieces alike.
+  zel::Mp3Start start = zel::findMp3Start(exact.data(), exact.size());
+  check(start.audio <= size && start.firstTagSize <= size);
+  // The stream's length from memory and read in order (a deflated member) must agree, measured
+  // by its size or counted.
+  const uint8_t* audio = exact.data() + start.audio;
+  const size_t audioSize = size - start.audio;
+  zel::Mp3Length inMemory = zel::mp3AudioLength(audio, audioSize);
+  auto firstFrame = zel::findFirstMp3Frame(audio, audioSize, audioSize);
+  if (firstFrame.seconds != 0) {
+    const uint8_t* stream = audio + firstFrame.offset;
+    const size_t streamSize = audioSize - firstFrame.offset, have = std::min<size_t>(streamSize, 4096);
+    size_t pos = have;
+    zel::Mp3Length inOrder = zel::mp3StreamLength(stream, have, streamSize, [&](uint8_t* dest, size_t max) {
+      size_t n = std::min<size_t>({max, streamSize - pos, 1000});
+      std::memcpy(dest, stream + pos, n);
+      pos += n;
+      return n;
+    });
+    check(inOrder.units == inMemory.units);
+  }
+  zel::Mp3FrameCounter all, pieces;
+  all.feed(exact.data(), size);
+  all.finish();
+  for (size_t at = 0; at < size; at += 97) pieces.feed(exact.data() + at, std::min<size_t>(97, size - at));
+  pieces.finish();
+  check(all.frames() == pieces.frames() && all.length().units == pieces.length().units);
   return 0;
 }
 

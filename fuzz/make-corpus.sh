@@ -107,6 +107,9 @@ PY
 
 # MPEG audio: the first 4096 bytes of each MP3 fixture.
 for f in "$data"/*.mp3; do head -c 4096 "$f" > "$oc/mp3scan/$(basename "$f" .mp3)"; done
+# And one whole constant-rate stream, longer than the start a constant rate is judged on, so that
+# the windows sampled through it are reached.
+cp "$data/mp2_384k_32k.mp3" "$oc/mp3scan/mp2_384k_32k_whole"
 for t in zip deflate64 id3 mp3scan; do if wanted $t; then cp "$oc/$t"/* "$c/$t/"; fi; done
 fi
 

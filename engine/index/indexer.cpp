@@ -11,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/messages.h"
 #include "engine/core/settingsstore.h"
+#include "engine/core/uiservices.h"
 #include "engine/index/folderpresence.h"
 #include "engine/index/folderscanner.h"
 #include "engine/index/indexerror.h"
@@ -136,7 +137,15 @@ void Indexer::releaseBusy() {
   cv_.notify_all();
 }
 
-int32_t Indexer::openIndex() { return SongIndex::global().open(engine().dataFolder()); }
+int32_t Indexer::openIndex() {
+  SongIndex& idx = SongIndex::global();
+  int32_t r = idx.open(engine().dataFolder());
+  // A tool is told at once. The program's box waits for the first run, which the program starts
+  // once its window has loaded: in the middle of the start-up nobody could answer it.
+  if (!uiServices().messageBox)
+    if (std::string copy = idx.takeDamagedCopy(); !copy.empty()) IndexReport::showDamagedNotice(copy);
+  return r;
+}
 
 int32_t Indexer::closeIndex() {
   // Files just saved reach the index before it closes, unless a full run holds it; then the
@@ -234,6 +243,10 @@ void Indexer::ReindexThread() {
   std::vector<std::u16string> folders;
   try {
     SettingsStore& store = SettingsStore::global();
+    // An index made anew in place of a damaged one is filled from every search folder.
+    if (std::string copy = SongIndex::global().takeDamagedCopy(); !copy.empty())
+      IndexReport::showDamagedNotice(copy);
+    if (SongIndex::global().rebuildWanted()) ast(s->mode, 0);
     int32_t mode = ald(s->mode);
     if (mode == 0) {
       auto raw = store.getRaw(u"Files", u"Search Folders", kMaxFolderListBytes);
@@ -479,6 +492,7 @@ int32_t Indexer::run(const std::vector<std::u16string>& folders, const std::u16s
       // full run over disks that are all there knows which files are gone everywhere.
       SongIndex::deleteIndexBackups(engine().dataFolder());
       if (mode == 0 && !missingDisk && scanned > 0) idx.deleteStaleRows(nullptr, start);
+      if (mode == 0) idx.rebuilt();
     }
   }
 

@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "engine/core/messages.h"
+#include "engine/index/indexerror.h"
 #include "engine/index/sqlstatement.h"
+#include "engine/zel_ui.h"
 #include "platform/core/fileio.h"
 #include "platform/core/text.h"
 
@@ -94,6 +96,23 @@ void IndexReport::showNotice(int32_t invalidCount) {
   std::string text = noticeText(invalidCount);
   box(messageWindow(), text.c_str(), "ZEL Indexer - Invalid Files Found", 0,
       "Invalid Files Found (Non-Critical)", "Invalid Indexed Files", 0, "", 99);
+}
+
+std::string IndexReport::damagedText(const std::string& keptAs) {
+  return "The song index could not be read: its file is damaged.\n\n"
+         "The damaged file was set aside as:\n\n\t" + keptAs + "\n\n"
+         "A new index is being built from your search folders; until it is complete, searches "
+         "find only the songs indexed so far.";
+}
+
+void IndexReport::showDamagedNotice(const std::string& keptAs) {
+  MessageBoxFn box = g_messageBox.load();
+  std::string text = damagedText(keptAs);
+  if (box && box(messageWindow(), text.c_str(), "ZEL Indexer - Song Index Damaged", 1,
+                 "The Song Index Was Damaged", "", 0, "", 0) != kZelBoxFailed)
+    return;
+  postIndexError("The song index was damaged: it was set aside as " + keptAs +
+                 " and a new one is being built");
 }
 
 }  // namespace zel

@@ -31,6 +31,10 @@ class IndexReport {
   // Shows the "Invalid Files Found" notice for `invalidCount` files.
   static void showNotice(int32_t invalidCount);
   static std::string noticeText(int32_t invalidCount);
+  // Tells the user that the index was damaged, set aside as `keptAs` and is built anew: through
+  // the message box, or as an error notice where no box can be shown.
+  static void showDamagedNotice(const std::string& keptAs);
+  static std::string damagedText(const std::string& keptAs);
 };
 
 }  // namespace zel

@@ -4,6 +4,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <utility>
+
 #include "engine/core/datafolderlock.h"
 #include "engine/index/earlymatchbonus.h"
 #include "engine/index/sqlstatement.h"
@@ -43,6 +46,9 @@ constexpr int kBusyTimeoutMs = 5000;
 // held: it needs no mutex of its own.
 constexpr int kThreadMode = SQLITE_OPEN_NOMUTEX;
 constexpr const char* kIndexFiles[] = {"songlist.db", "songlist.db-wal", "songlist.db-shm"};
+// The mark of an index made in place of a damaged one, until a full run has filled it.
+constexpr int64_t kRebuildVersion = 1;
+constexpr const char* kRebuildMark = "PRAGMA user_version = 1;";
 
 // Nesting depth of the calling thread's leases: only the outermost takes the shared lock.
 thread_local int t_leaseDepth = 0;
@@ -91,10 +97,37 @@ bool SongIndex::configure(sqlite3* db) {
   return true;
 }
 
-int32_t SongIndex::open(const std::string& dataFolder) {
-  if (t_leaseDepth > 0 || dataFolder.empty()) return -1;
-  std::unique_lock<std::shared_timed_mutex> lk(use_);
-  if (open_) return -1;
+namespace {
+
+// True when the library finds the file's pages damaged: not a database at all (overwritten), or
+// a structure its quick check faults (cut short, pages overwritten). A busy or locked file is
+// no damage.
+bool damagedDatabase(sqlite3* db) {
+  auto damageCode = [](int rc) {
+    rc &= 0xFF;
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+  };
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1);", -1, &st, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return damageCode(rc);
+  }
+  rc = sqlite3_step(st);
+  bool damaged = false;
+  if (rc == SQLITE_ROW) {
+    const unsigned char* t = sqlite3_column_text(st, 0);
+    damaged = !t || std::strcmp(reinterpret_cast<const char*>(t), "ok") != 0;
+  } else {
+    damaged = damageCode(rc);
+  }
+  sqlite3_finalize(st);
+  return damaged;
+}
+
+}  // namespace
+
+SongIndex::OpenResult SongIndex::openFile(const std::string& dataFolder, sqlite3** out) {
   std::string path = plat::joinPath(dataFolder, "songlist.db");
   bool existed = plat::fileExists(path);
   auto discardNew = [&] {
@@ -112,11 +145,15 @@ int32_t SongIndex::open(const std::string& dataFolder) {
                       nullptr) != SQLITE_OK) {
     sqlite3_close_v2(db);
     discardNew();
-    return -1;
+    return OpenResult::Failed;
   }
   configure(db);
+  if (existed && damagedDatabase(db)) {
+    sqlite3_close_v2(db);
+    return OpenResult::Damaged;
+  }
   // An existing file is never re-schemed; one without any table (left by a failed creation)
-  // gets the schema, and one that is not a database is refused.
+  // gets the schema.
   int64_t objects = queryInt(db, "SELECT COUNT(*) FROM sqlite_master;");
   bool ok = objects >= 0;
   if (ok && objects == 0) {
@@ -132,9 +169,52 @@ int32_t SongIndex::open(const std::string& dataFolder) {
   if (!ok) {
     sqlite3_close_v2(db);
     discardNew();
-    return -1;
+    return OpenResult::Failed;
   }
-  path_ = path;
+  *out = db;
+  return OpenResult::Opened;
+}
+
+bool SongIndex::setAsideDamaged(const std::string& dataFolder) {
+  // The newest damaged copy wins: the index holds nothing that the search folders cannot give
+  // again, and copies of earlier damage would only pile up.
+  for (const char* f : kIndexFiles) {
+    std::string file = plat::joinPath(dataFolder, f);
+    if (!plat::fileExists(file)) continue;
+    if (std::string_view(f).ends_with("-shm")) {
+      plat::removeFile(file);  // only the log's index, made again from the log
+      continue;
+    }
+    if (::rename(file.c_str(), (file + kDamagedSuffix).c_str()) != 0) return false;
+  }
+  syncFolder(dataFolder);
+  return true;
+}
+
+int32_t SongIndex::open(const std::string& dataFolder) {
+  if (t_leaseDepth > 0 || dataFolder.empty()) return -1;
+  std::unique_lock<std::shared_timed_mutex> lk(use_);
+  if (open_) return -1;
+  sqlite3* db = nullptr;
+  OpenResult r = openFile(dataFolder, &db);
+  if (r == OpenResult::Damaged) {
+    // Only the copy that writes the data folder may put its index aside; a reader beside it
+    // finds no index.
+    if (DataFolderLock::global().acquire(dataFolder, std::chrono::milliseconds(0)) !=
+            DataFolderLock::Result::Held ||
+        !setAsideDamaged(dataFolder))
+      return -1;
+    r = openFile(dataFolder, &db);
+    if (r != OpenResult::Opened) return -1;
+    execSql(db, kRebuildMark);
+    {
+      std::lock_guard<std::mutex> dg(damageM_);
+      damagedCopy_ = plat::joinPath(dataFolder, std::string("songlist.db") + kDamagedSuffix);
+    }
+  }
+  if (r != OpenResult::Opened) return -1;
+  rebuildWanted_.store(queryInt(db, "PRAGMA user_version;") == kRebuildVersion);
+  path_ = plat::joinPath(dataFolder, "songlist.db");
   {
     std::lock_guard<std::mutex> rg(regM_);
     ++generation_;
@@ -148,6 +228,19 @@ int32_t SongIndex::open(const std::string& dataFolder) {
   }
   open_ = true;
   return 0;
+}
+
+std::string SongIndex::takeDamagedCopy() {
+  std::lock_guard<std::mutex> dg(damageM_);
+  return std::exchange(damagedCopy_, std::string());
+}
+
+bool SongIndex::rebuildWanted() { return rebuildWanted_.load(); }
+
+void SongIndex::rebuilt() {
+  if (!rebuildWanted_.exchange(false)) return;
+  Lease l = lease();
+  if (l) execSql(l.db(), "PRAGMA user_version = 0;");
 }
 
 int32_t SongIndex::close(std::chrono::milliseconds bound) {

@@ -28,8 +28,18 @@ class SongIndex {
   static const char* const kSchema;
 
   // Opens (and, when new, creates) "songlist.db" in `dataFolder`: 0, or -1 when it already is
-  // open or cannot be opened or created.
+  // open or cannot be opened or created. A damaged file (cut short, overwritten) is set aside
+  // as "songlist.db.damaged" and a new, empty index made in its place: the copy's path is then
+  // waiting in takeDamagedCopy, and rebuildWanted asks for a full run.
   int32_t open(const std::string& dataFolder);
+  static constexpr const char* kDamagedSuffix = ".damaged";
+  // The path of the damaged index the last open set aside (once; empty when none).
+  std::string takeDamagedCopy();
+  // True while the index made in place of a damaged one has not been filled by a full run (the
+  // mark is kept in the file, so a copy that stops before that run leaves it to the next).
+  bool rebuildWanted();
+  // A full run of every search folder has filled the index.
+  void rebuilt();
   // Folds the log back into the file and closes every connection: the library's close result
   // (0 closed), 5 when a lease is still held after `bound`, -1 when the index was not open.
   int32_t close(std::chrono::milliseconds bound = std::chrono::seconds(2));
@@ -78,6 +88,9 @@ class SongIndex {
 
  private:
   SongIndex() = default;
+  enum class OpenResult { Opened, Damaged, Failed };
+  static OpenResult openFile(const std::string& dataFolder, sqlite3** out);
+  static bool setAsideDamaged(const std::string& dataFolder);
   struct ThreadConnection;
   friend struct ThreadConnection;
   static bool configure(sqlite3* db);
@@ -90,6 +103,9 @@ class SongIndex {
   std::string path_;             // guarded by use_
   std::mutex regM_;
   std::vector<ThreadConnection*> conns_;
+  std::atomic<bool> rebuildWanted_{false};
+  std::mutex damageM_;
+  std::string damagedCopy_;  // guarded by damageM_
 };
 
 // Folder and file name of a full path: the text before and after its last '/' (the folder of a

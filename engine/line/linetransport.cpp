@@ -272,12 +272,17 @@ int32_t LineTransport::open(LineRecord* rec, const char16_t* pathIn, int32_t rea
   ast(rec->fileType, 0);
   ast(rec->state, 1);
   int32_t rate = 0, channels = 0;
+  std::string why;
   const int32_t kind = OpenPlayerSlot(line, ald(rec->lineWindow), rec->path, 0, &rate, &channels,
-                                      &s, ald(rec->songFileSlot));
+                                      &s, ald(rec->songFileSlot), &why);
   s.rate.store(rate);
   s.channels.store(channels);
   ast(rec->fileType, kind);
-  if (kind == 0) return failOpen(rec, kPlayerFailedText);
+  if (kind == 0) {
+    // The host hears what was wrong with the file: no audio in it, a format we cannot decode.
+    const std::string text = why.empty() ? kPlayerFailedText : std::string(kPlayerFailedText) + ":\n\n" + why;
+    return failOpen(rec, text.c_str());
+  }
   // 8, 9.
   s.totalFrames.store(GetSlotDurationFrames(line));
   if (const int32_t n = ald(rec->songFileSlot); n > 0) {

@@ -58,7 +58,11 @@ ListFile::Parsed ListFile::parse(std::span<const uint8_t> bytes) {
     return r;
   }
   r.declared = count;
-  if (count <= 0) return r;
+  // The writer never stores a negative count, nor anything behind the last entry.
+  if (count < 0) {
+    r.status = Status::Damaged;
+    return r;
+  }
   // The smallest entry is four empty texts and the raw bytes.
   constexpr size_t kMinEntry = 4 * 4 + sizeof(QueueEntryRaw);
   r.entries.reserve(std::min<size_t>(static_cast<size_t>(count), in.remaining() / kMinEntry));
@@ -85,6 +89,7 @@ ListFile::Parsed ListFile::parse(std::span<const uint8_t> bytes) {
     e.raw.noteLength = static_cast<int32_t>(e.note.size());
     r.entries.push_back(std::move(e));
   }
+  if (in.remaining() > 0) r.status = Status::Damaged;
   return r;
 }
 

@@ -25,7 +25,7 @@ class ListFile {
   enum class Status {
     Ok,       // the whole file was read
     Foreign,  // not a list file (too short for the magic, or another magic)
-    Damaged,  // the entries before the damage were read
+    Damaged,  // the entries before the damage were read (or bytes follow the last entry)
   };
   struct Parsed {
     Status status = Status::Ok;

@@ -559,12 +559,14 @@ int32_t QueueStore::load(int list) {
   auto bytes = plat::readFile(path, ListFile::kMaxFileBytes);
   if (!bytes) return -1;
   ListFile::Parsed parsed = ListFile::parse(std::span<const uint8_t>(*bytes));
-  if (parsed.status == ListFile::Status::Foreign) return -1;
-  if (parsed.status == ListFile::Status::Damaged) {
+  if (parsed.status != ListFile::Status::Ok) {
+    // Whatever the damage (cut short, overwritten, not a list file at all), the host is told and
+    // the file is kept aside before the next save writes over it.
     std::string copy = keepDamagedCopy(path);
     ReportError("The list file %s is damaged: %zu of its entries could be read%s%s",
                 path.c_str(), parsed.entries.size(), copy.empty() ? "" : "; it was kept as ",
                 copy.c_str());
+    if (parsed.status == ListFile::Status::Foreign) return -1;
   }
   for (QueueEntry& e : parsed.entries) {
     e.id = nextId_++;

@@ -9,6 +9,7 @@
 #include "engine/core/messages.h"
 #include "engine/media/playerslots.h"
 #include "engine/media/videorouting.h"
+#include "engine/songfile/mp3length.h"
 #include "engine/zel_messages.h"
 #include "platform/core/text.h"
 #include "platform/media/cameras.h"
@@ -189,7 +190,8 @@ int32_t MediaPlayer::createSessionLocked() {
   return 0;
 }
 
-int32_t MediaPlayer::openMedia(std::u16string_view path, LineSlot* lineSlot, SongBytes memory) {
+int32_t MediaPlayer::openMedia(std::u16string_view path, LineSlot* lineSlot, SongBytes memory,
+                               std::string* why) {
   std::unique_lock<std::mutex> lk(m_);
   path_.clear();
   sharedFile_ = -1;
@@ -199,7 +201,8 @@ int32_t MediaPlayer::openMedia(std::u16string_view path, LineSlot* lineSlot, Son
   if (slot_ == kZelBackgroundSlot) errorReported_.store(1);  // the background never reports
   isCamera_.store(0);
 
-  auto fail = [&]() {
+  auto fail = [&](const char* reason = "it cannot be read") {
+    if (why) *why = reason;
     if (memoryStream_) memoryStream_->detach();
     memoryStream_.reset();
     closeSessionLocked(lk);
@@ -218,7 +221,7 @@ int32_t MediaPlayer::openMedia(std::u16string_view path, LineSlot* lineSlot, Son
     isCamera_.store(1);
   } else if (memory.data && memory.size > 0) {
     auto src = createMemoryMp3Source(memory.data, memory.size);
-    if (!src) return fail();
+    if (!src) return fail("no audio found");
     memoryStream_ = src->stream;
     req = src->request;
     fromMemory = true;
@@ -227,7 +230,14 @@ int32_t MediaPlayer::openMedia(std::u16string_view path, LineSlot* lineSlot, Son
   }
 
   plat::media::StreamInfo info;
-  if (pipeline_->open(req, &info) != Status::Ok) return fail();
+  switch (pipeline_->open(req, &info)) {
+    case Status::Ok: break;
+    case Status::CodecNotFound: return fail("its streams are in a format that cannot be decoded");
+    case Status::InvalidMediaType: return fail(fromMemory ? "no audio found" : "no audio or video found");
+    case Status::NotFound: return fail("the file cannot be found");
+    case Status::OutOfMemory: return fail("out of memory");
+    default: return fail(fromMemory ? "no audio found" : "it is not a media file that can be read");
+  }
 
   // Stream formats: audio below 8 kHz or without channels is not taken.
   uint32_t rate = info.hasAudio ? info.audioRate : 0, channels = info.hasAudio ? info.audioChannels : 0;
@@ -249,11 +259,17 @@ int32_t MediaPlayer::openMedia(std::u16string_view path, LineSlot* lineSlot, Son
     pipeline_->disableAudio();
   }
   bool video = info.hasVideo;
-  if (!grabber && !video) return fail();
+  if (!grabber && !video) return fail(info.hasAudio ? "its audio cannot be played (below 8 kHz)" : "no audio found");
 
   services_.store(pipeline_.get());
   rateServices_ = slot_ != kZelBackgroundSlot && pipeline_->hasRateControl();
   duration_ = info.duration;
+  // A song's MP3 is measured as the index and the tag reader measure it: the decoder's idea of a
+  // stale or damaged header would make the line tell another length.
+  if (fromMemory) {
+    Mp3Length measured = mp3AudioLength(memory.data.get(), memory.size);
+    if (measured.units != 0) duration_ = measured.ticks();
+  }
   if (grabber) {
     SampleGrabber::Setup s;
     s.slotIndex = slot_;

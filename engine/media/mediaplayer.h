@@ -86,7 +86,9 @@ class MediaPlayer : public std::enable_shared_from_this<MediaPlayer>,
   ~MediaPlayer() override;
 
   // OpenMedia: 0 opened, -1 failed (the player is then closed).
-  int32_t openMedia(std::u16string_view path, LineSlot* lineSlot, SongBytes memory);
+  // `why` (when given) receives, on failure, what was wrong in words for the host.
+  int32_t openMedia(std::u16string_view path, LineSlot* lineSlot, SongBytes memory,
+                    std::string* why = nullptr);
 
   int32_t slot() const { return slot_; }
   ZelWindow slotWindow() const { return slotWindow_; }  // the line's window it was opened for

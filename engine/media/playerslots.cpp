@@ -68,7 +68,8 @@ std::string cameraFolder() {
 
 int32_t OpenPlayerSlot(int32_t slot, ZelWindow window, const char16_t* path, int32_t,
                        int32_t* rateOut, int32_t* channelsOut, LineSlot* lineSlot,
-                       int32_t songFileSlot) {
+                       int32_t songFileSlot, std::string* why) {
+  if (why) why->clear();
   if (!PlayerSlots::valid(slot) || g_mediaState.load() == 2) return 0;
   if (auto existing = player(slot)) {
     // Callers close a slot before opening it again; this only shuts the old session.
@@ -81,7 +82,7 @@ int32_t OpenPlayerSlot(int32_t slot, ZelWindow window, const char16_t* path, int
   if (songFileSlot > 0) {
     if (auto bytes = mediaHooks().songFileAudio.load()) memory = bytes(songFileSlot);
   }
-  if (p->openMedia(plat::u16view(path, 4096), lineSlot, memory) != 0) return 0;
+  if (p->openMedia(plat::u16view(path, 4096), lineSlot, memory, why) != 0) return 0;
   if (rateOut) *rateOut = static_cast<int32_t>(p->audioRate());
   if (channelsOut) *channelsOut = static_cast<int32_t>(p->audioChannels());
   return p->hasVideo() ? 5 : 1;

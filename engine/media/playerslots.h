@@ -31,10 +31,11 @@ class PlayerSlots {
 };
 
 // --- slot operations ---
-// 5 video, 1 audio only, 0 failure; an occupied slot is only shut down (0).
+// 5 video, 1 audio only, 0 failure; an occupied slot is only shut down (0). `why` (when given)
+// receives the reason of a failure in words for the host.
 int32_t OpenPlayerSlot(int32_t slot, ZelWindow window, const char16_t* path, int32_t unused,
                        int32_t* rateOut, int32_t* channelsOut, LineSlot* lineSlot,
-                       int32_t songFileSlot);
+                       int32_t songFileSlot, std::string* why = nullptr);
 int32_t GetPlayerState(int32_t slot);
 int32_t GetSlotDurationFrames(int32_t slot);
 int32_t ToggleSlotPause(int32_t slot);

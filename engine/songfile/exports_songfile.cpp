@@ -89,3 +89,21 @@ ZEL_API int32_t zelZipExtract(const char16_t* archive, const char16_t* member, u
     return -1;
   }
 }
+
+ZEL_API int32_t zelZipExtractError(const char16_t* archive, const char16_t* member, char* why,
+                                   int32_t capacity) {
+  if (why && capacity > 0) why[0] = 0;
+  if (!archive || !member) return -1;
+  try {
+    std::vector<uint8_t> data;
+    std::string reason;
+    zel::ZipError e = zel::extractZipMember(plat::u16view(archive, kPathUnits),
+                                            plat::u16view(member, 65536), &data, &reason);
+    if (e == zel::ZipError::None) return 0;
+    if (why && capacity > 0)
+      plat::copyToField(why, size_t(capacity), plat::utf8Prefix(reason, size_t(capacity) - 1));
+    return -1;
+  } catch (...) {
+    return -1;
+  }
+}

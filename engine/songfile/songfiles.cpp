@@ -113,15 +113,12 @@ int32_t loadSongFile(std::u16string_view path, TagRecord* tagsOut, int32_t owner
       }
     }
 
-    // Leading tag blocks (often several stacked) are kept apart from the audio.
+    // Leading tag blocks (often several stacked) are kept apart from the audio; behind one that
+    // cannot fit, the audio begins at its first frames.
     size_t size = L.audio.size();
-    size_t off = 0;
-    while (off + 10 <= size) {
-      uint32_t block = id3v2TagSize(L.audio.data() + off);
-      if (block == 0) break;
-      if (L.firstTagSize == 0) L.firstTagSize = block;
-      off += block;
-    }
+    Mp3Start start = findMp3Start(L.audio.data(), size);
+    size_t off = start.audio;
+    L.firstTagSize = start.firstTagSize;
     if (off > 0 && off < size) {
       L.tagBlocks.assign(L.audio.begin(), L.audio.begin() + ptrdiff_t(off));
       L.audio.erase(L.audio.begin(), L.audio.begin() + ptrdiff_t(off));

@@ -9,6 +9,7 @@
 #include "engine/songfile/mp3length.h"
 #include "engine/songfile/mp4title.h"
 #include "engine/songfile/sharedfiles.h"
+#include "engine/songfile/songfiles.h"
 #include "engine/songfile/zipentryreader.h"
 #include "platform/core/text.h"
 
@@ -27,16 +28,32 @@ class SongBytes {
  public:
   SongBytes(ByteSource& src, ZipEntryReader* member) : src_(src), member_(member) {}
   uint64_t size() const { return member_ ? member_->uncompressedSize() : src_.size(); }
+  // A plain file and a stored member can be read anywhere, without disturbing the reading in
+  // order; a compressed member only in order.
+  bool randomAccess() const { return !member_ || member_->stored(); }
+  size_t readAt(uint64_t at, uint8_t* dst, size_t n) {
+    return member_ ? member_->readStoredAt(at, dst, n) : src_.readAt(at, dst, n);
+  }
+  uint64_t left() const { return pos_ < size() ? size() - pos_ : 0; }
   // Reads up to n bytes; `whole` demands all n from a plain file too.
   size_t read(uint8_t* dst, size_t n, bool whole) {
-    if (member_) return member_->read(dst, n) ? n : 0;
+    if (member_) {
+      if (!member_->read(dst, n)) return 0;
+      pos_ += n;
+      return n;
+    }
     size_t got = src_.readAt(pos_, dst, n);
     pos_ += got;
     return whole && got != n ? 0 : got;
   }
+  // What is left, up to n bytes (an archive member is read in whole steps).
+  size_t readOn(uint8_t* dst, size_t n) {
+    uint64_t l = left();
+    return read(dst, size_t(n < l ? n : l), false);
+  }
   bool skip(uint64_t n) {
-    if (member_) return member_->skip(n);
     pos_ += n;
+    if (member_) return member_->skip(n);
     return pos_ <= src_.size();
   }
 
@@ -70,8 +87,25 @@ uint32_t readSongTagsFrom(ByteSource& source, bool archive, TagRecord* record, b
   uint64_t tagBytes = 0;
   bool first = true;
   bool parsed = false;
+  std::vector<uint8_t> whole;  // the song from a tag block that cannot fit on, when there is one
+  Mp3Start start;
   for (;;) {
     if (song.read(buf.data(), 10, true) != 10) return 0;
+    // A member may declare fewer bytes than it holds: what it declares counts.
+    if (size < tagBytes + 10) return 0;
+    if (id3v2TagCannotFit(buf.data(), size - tagBytes)) {
+      // The audio is found behind it by its frames, as the loader finds it.
+      if (size - tagBytes > kMaxSongFileBytes) return 0;
+      whole.resize(size_t(size - tagBytes));
+      std::memcpy(whole.data(), buf.data(), 10);
+      if (whole.size() > 10 && song.read(whole.data() + 10, whole.size() - 10, true) == 0) return 0;
+      start = findMp3Start(whole.data(), whole.size());
+      if (first && parseTags && record) {
+        ParseId3Tag(record, whole.data(), start.firstTagSize ? start.firstTagSize : whole.size(), true);
+        parsed = true;
+      }
+      break;
+    }
     uint32_t block = id3v2TagSize(buf.data());
     if (block == 0) break;
     uint64_t body = block - 10;
@@ -92,22 +126,39 @@ uint32_t readSongTagsFrom(ByteSource& source, bool archive, TagRecord* record, b
     tagBytes += block;
   }
 
-  // The first frame, searched as the loader searches it: mostly decided in the first look,
-  // otherwise on as much more as the search window needs.
   uint64_t audio = size > tagBytes ? size - tagBytes : 0;
-  size_t want = size_t(firstFrameBytes(audio));
-  size_t look = want < kAudioLook ? want : kAudioLook;
-  size_t have = 10;
-  if (look > have) {
-    size_t got = song.read(buf.data() + have, look - have, false);
-    if (archive && got != look - have) return 0;
-    have += got;
-  }
-  FirstFrame frame = findFirstMp3Frame(buf.data(), have, audio, 0, have >= want);
-  if (frame.seconds == 0 && have < want) {
-    buf.resize(want);
-    have += song.read(buf.data() + have, want - have, false);
-    frame = findFirstMp3Frame(buf.data(), have, audio, frame.next, true);
+  Mp3Length length;
+  if (!whole.empty()) {
+    length = mp3AudioLength(whole.data() + start.audio, whole.size() - start.audio);
+    audio = whole.size() - start.audio;
+  } else {
+    // The first frame, searched as the loader searches it: mostly decided in the first look,
+    // otherwise on as much more as the search window needs.
+    size_t want = size_t(firstFrameBytes(audio));
+    size_t look = want < kAudioLook ? want : kAudioLook;
+    size_t have = 10;
+    if (look > have) {
+      size_t got = song.read(buf.data() + have, look - have, false);
+      if (archive && got != look - have) return 0;
+      have += got;
+    }
+    FirstFrame frame = findFirstMp3Frame(buf.data(), have, audio, 0, have >= want);
+    if (frame.seconds == 0 && have < want) {
+      buf.resize(want);
+      have += song.read(buf.data() + have, want - have, false);
+      frame = findFirstMp3Frame(buf.data(), have, audio, frame.next, true);
+    }
+    // The length its header states when the song's size bears it out, else its size at a
+    // constant bit rate (read in a few places where it can be), else its frames counted to the
+    // end of the song.
+    if (frame.seconds != 0) {
+      const uint64_t streamAt = tagBytes + frame.offset;
+      Mp3ReadAt readAt;
+      if (song.randomAccess())
+        readAt = [&](uint64_t at, uint8_t* dest, size_t max) { return song.readAt(streamAt + at, dest, max); };
+      length = mp3StreamLength(buf.data() + frame.offset, have - frame.offset, audio - frame.offset,
+                               [&](uint8_t* dest, size_t max) { return song.readOn(dest, max); }, readAt);
+    }
   }
 
   if (record && parseTags) {
@@ -125,7 +176,7 @@ uint32_t readSongTagsFrom(ByteSource& source, bool archive, TagRecord* record, b
       if (const char* g = id3GenreName(record->genreNumber))
         plat::copyToField(record->genreText, sizeof record->genreText, g);
   }
-  return frame.seconds;
+  return length.seconds();
 }
 
 uint32_t readSongTags(std::u16string_view path, TagRecord* record, bool honourZipOption) {

@@ -1,7 +1,9 @@
 #pragma once
 // A song's tags and length read straight from its file, without loading it: an .mp3, or the
-// first .mp3 inside a karaoke archive. Only the tag blocks, the audio up to its first frame (mostly
-// 8 KiB; at most the search window the loader uses too) and an ID3v1 tail are read.
+// first .mp3 inside a karaoke archive. The tag blocks, the audio up to its first frame (mostly
+// 8 KiB; at most the search window the loader uses too) and an ID3v1 tail are read; when the first
+// frame states no length the size bears out, a few windows through a constant-rate song (all of
+// it in a compressed archive member) or all of another.
 #include <cstdint>
 #include <string_view>
 

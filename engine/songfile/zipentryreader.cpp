@@ -14,6 +14,7 @@ ZipEntryReader::ZipEntryReader(ByteSource& src, uint64_t dataAt, uint64_t compre
       dataAt_(dataAt),
       next_(dataAt),
       left_(compressed),
+      compressed_(compressed),
       uncompressed_(uncompressed),
       method_(method) {}
 
@@ -130,6 +131,15 @@ bool ZipEntryReader::tail(uint8_t* dest, size_t n) {
     return true;
   }
   return false;
+}
+
+bool ZipEntryReader::stored() const { return method_ == kZipStored; }
+
+size_t ZipEntryReader::readStoredAt(uint64_t at, uint8_t* dest, size_t n) {
+  // Never past what the member declares, nor past the bytes its entry holds.
+  uint64_t size = std::min<uint64_t>(uncompressed_, compressed_);
+  if (method_ != kZipStored || at >= size) return 0;
+  return src_.readAt(dataAt_ + at, dest, size_t(std::min<uint64_t>(n, size - at)));
 }
 
 bool ZipEntryReader::read(uint8_t* dest, size_t n) {

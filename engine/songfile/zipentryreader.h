@@ -27,6 +27,7 @@ class ZipEntryReader {
   static std::unique_ptr<ZipEntryReader> openFirstMp3(ByteSource& archive);
 
   uint32_t uncompressedSize() const { return uncompressed_; }
+  bool stored() const;
   // Exactly `n` decoded bytes into `dest`, refilling as needed; false when fewer could be had
   // (what was copied before stays in `dest`).
   bool read(uint8_t* dest, size_t n);
@@ -38,6 +39,9 @@ class ZipEntryReader {
   // stored member, and for a Deflate64 member once decoded (which its first refill does whole).
   // False otherwise.
   bool tail(uint8_t* dest, size_t n);
+  // Up to `n` of a stored member's bytes from its byte `at` on, read in place without moving the
+  // reader; how many came (0 for a compressed member).
+  size_t readStoredAt(uint64_t at, uint8_t* dest, size_t n);
 
  private:
   ZipEntryReader(ByteSource& src, uint64_t dataAt, uint64_t compressed, uint32_t uncompressed,
@@ -50,6 +54,7 @@ class ZipEntryReader {
   uint64_t dataAt_;        // archive offset of the member's data
   uint64_t next_;          // archive offset of the next compressed byte
   uint64_t left_;          // compressed bytes not yet read
+  uint64_t compressed_;
   uint32_t uncompressed_;
   uint16_t method_;
   z_stream zs_{};

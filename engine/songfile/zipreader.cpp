@@ -511,8 +511,9 @@ int checkZip(std::u16string_view path) {
 }
 
 ZipError extractZipMember(std::u16string_view path, std::u16string_view member,
-                          std::vector<uint8_t>* out) {
+                          std::vector<uint8_t>* out, std::string* why) {
   out->clear();
+  if (why) why->clear();
   int fd = -1;
   int mode = 0;
   if (!openSharedFile(path, &fd, &mode)) return ZipError::Unreadable;
@@ -524,6 +525,7 @@ ZipError extractZipMember(std::u16string_view path, std::u16string_view member,
       zip.walk([&](const ZipMemberInfo& m) {
         if (m.name != member) return true;
         result = zip.extract(m, out);
+        if (why) *why = zipErrorText(result, m);
         return false;
       });
     }

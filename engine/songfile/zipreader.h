@@ -136,8 +136,9 @@ int checkZip(std::u16string_view path);
 // supported", "it is encrypted" ...).
 std::string zipErrorText(ZipError e, const ZipMemberInfo& m);
 
-// A member of the archive at `path` by its decoded name (exact), decoded whole.
+// A member of the archive at `path` by its decoded name (exact), decoded whole. `why` (when
+// given) tells why a member that was found cannot be had (empty when it can, or is not there).
 ZipError extractZipMember(std::u16string_view path, std::u16string_view member,
-                          std::vector<uint8_t>* out);
+                          std::vector<uint8_t>* out, std::string* why = nullptr);
 
 }  // namespace zel

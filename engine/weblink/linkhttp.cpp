@@ -99,6 +99,10 @@ int64_t LinkHttp::perform(size_t cap) {
   }
   curl_multi_remove_handle(multi_, easy_);
   status_ = 0;
+  certificateRefused_ = done && (result == CURLE_PEER_FAILED_VERIFICATION ||
+                                 result == CURLE_SSL_ISSUER_ERROR ||
+                                 result == CURLE_SSL_PINNEDPUBKEYNOTMATCH ||
+                                 result == CURLE_SSL_INVALIDCERTSTATUS);
   if (done) curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status_);
   if (!done || failed || result != CURLE_OK) {
     clearResponse();

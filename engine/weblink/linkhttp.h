@@ -39,6 +39,8 @@ class LinkHttp {
   void clearResponse();
   // HTTP status of the last transfer that completed (0 when none).
   long status() const { return status_; }
+  // The last transfer failed because the service's certificate was refused.
+  bool certificateRefused() const { return certificateRefused_; }
 
   // From any thread: the wait in progress returns at once, so the abort check runs.
   void wake();
@@ -57,6 +59,7 @@ class LinkHttp {
   std::string response_;
   size_t cap_ = 0;
   long status_ = 0;
+  bool certificateRefused_ = false;
   std::function<bool()> abort_;
 };
 

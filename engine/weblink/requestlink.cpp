@@ -35,6 +35,7 @@ constexpr const char* kLoginFailed[] = {
 constexpr const char* kNoLineFeed = "ERROR 2: Invalid Response from Server";
 constexpr const char* kBadHeader = "ERROR 6: Invalid Response from Server";
 constexpr const char* kNoReply = "ERROR 8: Timeout Waiting for Server";
+constexpr const char* kCertificateRefused = " (the service's certificate could not be verified)";
 constexpr const char* kHidden = "********";
 constexpr size_t kMinHiddenChars = 3;  // shorter passwords are not looked for in texts
 constexpr size_t kMaxSkippedLinesKept = 1000;  // malformed lines remembered as told of
@@ -400,14 +401,17 @@ bool RequestLink::poll(Session& s, bool& firstLogin, bool& lastFailed) {
   s.http.clearResponse();
 
   PollReply pr = PollReply::classify(reply);
+  // A refused certificate is said as such: trying again later will not mend it.
+  const std::string reason =
+      pr.kind == PollReply::Kind::Empty && s.http.certificateRefused() ? kCertificateRefused : "";
   auto failed = [&](int loginText, const char* laterText, int32_t counter) {
     if (firstLogin) {
-      status(s, kLoginFailed[loginText]);
+      status(s, std::string(kLoginFailed[loginText]) + reason);
       endWithError(s);
       return false;
     }
     raiseCounter(counter);
-    status(s, laterText);
+    status(s, std::string(laterText) + reason);
     lastFailed = true;
     return true;
   };

@@ -1,4 +1,5 @@
 // song-info and zip-extract: song files as the engine reads them.
+#include <cctype>
 #include <cstdio>
 #include <limits.h>
 #include <unistd.h>
@@ -27,6 +28,19 @@ int cmdSongInfo(Context&, const Args& args) {
   plat::copyToField(path, 261, wide);
   int32_t type = zelWhatIsIt(path);
   if (type == 0) return fail("not a file the engine reads: " + args[0]);
+  if (type == 256 || type == 512) {
+    // A list of songs: its kind and how many songs the playlist would take from it.
+    std::string name = plat::fileName(args[0]);
+    std::string kind = name.substr(name.rfind('.') + 1);
+    for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::printf("type: %d\n", type);
+    std::printf("list: %s\n", kind.c_str());
+    if (type == 256) return fail("PLS playlists are not read: " + args[0]);
+    int32_t entries = queCountM3U(path);
+    if (entries < 0) return fail("could not read the list: " + args[0]);
+    std::printf("entries: %d\n", entries);
+    return 0;
+  }
   TagRecord tags;
   int32_t seconds = 0, packets = 0;
   int32_t got = zelReadSongInfo(path, &tags, &seconds, &packets);
@@ -58,7 +72,11 @@ int cmdZipExtract(Context&, const Args& args) {
   std::u16string member = plat::utf8ToUtf16(args[1]);
   int32_t n = zelZipExtract(zip.c_str(), member.c_str(), nullptr, 0);
   if (n == -1) return fail("no member " + args[1] + " in " + args[0]);
-  if (n < 0) return fail("member " + args[1] + " cannot be decoded");
+  if (n < 0) {
+    char why[256] = {};
+    zelZipExtractError(zip.c_str(), member.c_str(), why, sizeof why);
+    return fail("member " + args[1] + " cannot be decoded" + (why[0] ? std::string(": ") + why : ""));
+  }
   std::vector<uint8_t> data(static_cast<size_t>(n));
   if (n > 0 && zelZipExtract(zip.c_str(), member.c_str(), data.data(), n) != n)
     return fail("member " + args[1] + " changed while reading");

@@ -1,7 +1,11 @@
 #include <sqlite3.h>
 
+#include <functional>
+
+#include "engine/index/indexreport.h"
 #include "engine/index/songrowwriter.h"
 #include "tests/engine/index/test_index_fixture.h"
+#include "tests/platform/media_fixtures.h"
 
 using indextest::IndexTest;
 
@@ -52,6 +56,7 @@ int64_t ftsMatches(const char* expr) {
   return s.stepRow() ? s.columnInt(0) : -1;
 }
 
+
 }  // namespace
 
 TEST_F(IndexTest, NewIndexGetsTheWholeSchemaAndAnExistingOneIsNeverReschemed) {
@@ -77,19 +82,67 @@ TEST_F(IndexTest, NewIndexGetsTheWholeSchemaAndAnExistingOneIsNeverReschemed) {
   EXPECT_EQ(journal, 0);
 }
 
-TEST_F(IndexTest, AFileThatIsNotADatabaseIsRefusedAndLeftAlone) {
+// A damaged index (overwritten, cut short, a page overwritten) is set aside as it was, the user
+// is told once, and a new index is made in its place; the next run fills it from every search
+// folder, whatever mode the program asked for. The newest damaged copy wins.
+TEST_F(IndexTest, ADamagedIndexIsSetAsideToldAndBuiltAnew) {
+  for (int i = 0; i < 300; ++i) song("Pop/Artist " + std::to_string(i) + " - A Fairly Long Song Title.mp3");
+  setSearchFolders({music.path()});
+  indexAll();
+  ASSERT_EQ(rows(), 300);
+  zel::IndexReport::setMessageBox(indextest::recordNotice);
+  const std::string db = data.file("songlist.db");
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string&)> damage;
+  } cases[] = {
+      {"overwritten", [](const std::string& b) { return std::string(b.size(), 'J'); }},
+      {"cut short", [](const std::string& b) { return b.substr(0, b.size() / 2); }},
+      {"a page overwritten", [](const std::string& b) {
+         std::string d = b;
+         size_t page = (d.size() / 4096 / 2) * 4096;
+         std::fill(d.begin() + long(page), d.begin() + long(page + 4096), '\xA5');
+         return d;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(sqlCleanup(), 0);
+    std::string damaged = c.damage(zeltest::readFile(db));
+    zeltest::writeFile(db, damaged);
+    indextest::notices().clear();
+    ASSERT_EQ(sqlInitialize(), 0);
+    EXPECT_EQ(zeltest::readFile(db + ".damaged"), damaged);
+    ASSERT_EQ(zelLoadDB(&status), 0);
+    EXPECT_EQ(zel::ald(status.fileCount), 0) << "a new, empty index";
+    auto shown = indextest::notices().get();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("ZEL Indexer - Song Index Damaged|The Song Index Was Damaged||100|", 0), 0u)
+        << shown[0];
+    EXPECT_NE(shown[0].find(db + ".damaged"), std::string::npos) << shown[0];
+    // A copy that ends before its first run leaves the full run to the next start.
+    ASSERT_EQ(sqlCleanup(), 0);
+    ASSERT_EQ(sqlInitialize(), 0);
+    EXPECT_EQ(indextest::notices().get().size(), 1u);
+    // The program's start asks only for the pending rows.
+    zel::ast(status.mode, 2);
+    ASSERT_EQ(zelReIndex(), 0);
+    ASSERT_TRUE(zel::Indexer::global().joinThread(std::chrono::seconds(20)));
+    EXPECT_EQ(rows(), 300);
+    EXPECT_EQ(get_pending_count(), 0);
+  }
+  // A sound index opens without a word, and a later run keeps the program's mode: a file gone
+  // from its folder keeps its row in a run of the pending rows.
   ASSERT_EQ(sqlCleanup(), 0);
-  std::string db = data.file("songlist.db");
-  ASSERT_TRUE(plat::removeFile(db));
-  std::string junk(8192, 'J');
-  zeltest::writeFile(db, junk);
-  EXPECT_EQ(sqlInitialize(), -1);
-  EXPECT_EQ(zeltest::readFile(db), junk);
-  EXPECT_EQ(get_pending_count(), -1);
-  // A reset keeps the damaged file as its backup and starts an empty index.
-  EXPECT_EQ(zelDeleteIndex(kZelDeleteIndexGuard), 0);
-  EXPECT_EQ(zeltest::readFile(db + ".bak"), junk);
-  EXPECT_EQ(get_pending_count(), 0);
+  indextest::notices().clear();
+  ASSERT_EQ(sqlInitialize(), 0);
+  EXPECT_TRUE(indextest::notices().get().empty());
+  ASSERT_TRUE(plat::removeFile(music.file("Pop/Artist 0 - A Fairly Long Song Title.mp3")));
+  zel::ast(status.mode, 2);
+  ASSERT_EQ(zelReIndex(), 0);
+  ASSERT_TRUE(zel::Indexer::global().joinThread(std::chrono::seconds(20)));
+  EXPECT_EQ(rows(), 300);
+  zel::IndexReport::setMessageBox(nullptr);
 }
 
 TEST_F(IndexTest, KeywordsOfAPath) {
@@ -277,4 +330,25 @@ TEST_F(IndexTest, LoadDbWithoutARecordIsRefusedAndCountsFollowTheRows) {
   zel::ast(status.fileCount, 99);
   EXPECT_EQ(zelLoadDB(nullptr), 0);  // the bound record is recounted
   EXPECT_EQ(zel::ald(status.fileCount), 3);
+}
+
+// The developer tool's run over a damaged index: told, set aside, and the index works again.
+TEST(IndexTool, IndexRunsOverADamagedIndex) {
+  zeltest::TempDir dir;
+  ASSERT_EQ(zeltest::run("mkdir -p " + dir.file("lib")), 0);
+  zeltest::media::makeLameMp3(dir.file("lib/Some Artist - Some Song.mp3"), 1.0);
+  zeltest::ToolRun r = zeltest::zelcli(dir, "index lib");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string db = dir.file("data/songlist.db");
+  zeltest::writeFile(db, std::string(8192, 'J'));
+  r = zeltest::zelcli(dir, "index lib");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("ZM_ERROR_TEXT"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("The song index was damaged: it was set aside as " + db + ".damaged"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("indexed: 2 files"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(zeltest::readFile(db + ".damaged"), std::string(8192, 'J'));
+  r = zeltest::zelcli(dir, "search some song");
+  EXPECT_NE(r.out.find("Some Artist - Some Song.mp3"), std::string::npos) << r.out;
 }

@@ -115,6 +115,33 @@ inline TagRecord tagsOf(const char* artist, const char* title, const char* album
   return t;
 }
 
+// What the message box was asked to show (on the indexer's thread).
+struct Notices {
+  std::mutex m;
+  std::vector<std::string> shown;
+  void clear() {
+    std::lock_guard<std::mutex> lk(m);
+    shown.clear();
+  }
+  std::vector<std::string> get() {
+    std::lock_guard<std::mutex> lk(m);
+    return shown;
+  }
+};
+inline Notices& notices() {
+  static Notices n;
+  return n;
+}
+inline int32_t recordNotice(ZelWindow, const char* text, const char* title, int32_t warning,
+                     const char* kind, const char* key, int32_t question, const char*,
+                     int32_t buttons) {
+  std::lock_guard<std::mutex> lk(notices().m);
+  notices().shown.push_back(std::string(title) + "|" + kind + "|" + key + "|" +
+                            std::to_string(warning) + std::to_string(question) +
+                            std::to_string(buttons) + "|" + text);
+  return 1;
+}
+
 class IndexTest : public ::testing::Test {
  protected:
   void SetUp() override {

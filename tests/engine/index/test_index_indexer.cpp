@@ -13,6 +13,8 @@
 
 using indextest::fake;
 using indextest::IndexTest;
+using indextest::notices;
+using indextest::recordNotice;
 using indextest::tagsOf;
 
 namespace {
@@ -32,32 +34,6 @@ bool waitFor(F done, std::chrono::milliseconds limit = std::chrono::seconds(10))
   return true;
 }
 
-// What the message box was asked to show (on the indexer's thread).
-struct Notices {
-  std::mutex m;
-  std::vector<std::string> shown;
-  void clear() {
-    std::lock_guard<std::mutex> lk(m);
-    shown.clear();
-  }
-  std::vector<std::string> get() {
-    std::lock_guard<std::mutex> lk(m);
-    return shown;
-  }
-};
-Notices& notices() {
-  static Notices n;
-  return n;
-}
-int32_t recordNotice(ZelWindow, const char* text, const char* title, int32_t warning,
-                     const char* kind, const char* key, int32_t question, const char*,
-                     int32_t buttons) {
-  std::lock_guard<std::mutex> lk(notices().m);
-  notices().shown.push_back(std::string(title) + "|" + kind + "|" + key + "|" +
-                            std::to_string(warning) + std::to_string(question) +
-                            std::to_string(buttons) + "|" + text);
-  return 1;
-}
 
 }  // namespace
 

@@ -118,6 +118,57 @@ TEST_F(ListFilesTest, TruncatedFilesLoadWhatIsWhole) {
   EXPECT_EQ(got.front().msg, ZM_ERROR_TEXT) << "a damaged file is reported";
 }
 
+// Every kind of damage is treated alike: the host is told once and the file is kept aside as it
+// was, before the next save writes over it; what was whole still loads.
+TEST_F(ListFilesTest, EveryKindOfDamageIsToldAndKept) {
+  const std::string whole = fixture("queue.dat");
+  std::string trailing = whole + "junk";
+  std::string negative = whole;
+  negative.replace(8, 4, std::string("\xFE\xFF\xFF\xFF", 4));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t result;
+    int entries;
+  } cases[] = {
+      {"garbage", std::string("\x13\x37 not a list at all, just bytes \x00\xFF", 36), -1, 0},
+      {"another magic", "LSTv8.00\1\0\0\0", -1, 0},
+      {"empty", "", -1, 0},
+      {"cut in the magic", "LSTv9", -1, 0},
+      {"cut in an entry", whole.substr(0, whole.size() - 5), 0, 2},
+      {"a negative count", negative, 0, 0},
+      {"bytes behind the last entry", trailing, 0, 3},
+  };
+  const std::string copy = QueueStore::listFilePath(0) + ".damaged";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::removeFile(copy);
+    window.pump();
+    const size_t before = window.received().size();
+    install(0, c.bytes);
+    EXPECT_EQ(q.load(0), c.result);
+    EXPECT_EQ(q.count(0), c.entries);
+    ASSERT_TRUE(plat::fileExists(copy));
+    EXPECT_EQ(zeltest::readFile(copy), c.bytes);
+    window.pump();
+    auto got = window.received();
+    ASSERT_EQ(got.size(), before + 1);
+    EXPECT_EQ(got.back().msg, ZM_ERROR_TEXT);
+  }
+  // A whole file and a missing one are no damage.
+  for (const std::string* bytes : {&whole, static_cast<const std::string*>(nullptr)}) {
+    plat::removeFile(copy);
+    window.pump();
+    const size_t before = window.received().size();
+    if (bytes) install(0, *bytes);
+    else plat::removeFile(QueueStore::listFilePath(0));
+    q.load(0);
+    window.pump();
+    EXPECT_FALSE(plat::fileExists(copy));
+    EXPECT_EQ(window.received().size(), before);
+  }
+}
+
 TEST_F(ListFilesTest, HostileLengthsAreCutOrRefused) {
   zel::QueueEntry e;
   e.path = u"/x/a.mp3";

@@ -190,3 +190,227 @@ TEST(SongFileTool, DamagedSongsPlayWhatTheyHoldOrSayWhyNot) {
       << r.out;
   EXPECT_NE(r.err.find("its compression method (BZip2) is not supported"), std::string::npos) << r.err;
 }
+
+// A playlist handed to song-info is told as a list: its kind and the songs it names, whatever
+// its byte-order mark, line ends, letter case or relative paths.
+TEST(SongFileTool, SongInfoTellsAListsKindAndEntries) {
+  zeltest::TempDir dir;
+  ASSERT_EQ(zeltest::run("mkdir -p " + quote(dir.file("sub"))), 0);
+  zeltest::writeFile(dir.file("sub/First Song.mp3"), "x");
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* kind;
+    const char* entries;
+  } cases[] = {
+      {"Show.M3U8", "\xEF\xBB\xBF#EXTM3U\r\nsub/First Song.mp3\r\n#EXTINF:1,x\r\nsub/Second Song.mp3\r\n", "m3u8", "2"},
+      {"lf.m3u", dir.file("sub/First Song.mp3") + "\nhttp://example.invalid/a.mp3\n", "m3u", "1"},
+      {"UPPER.M3U", "SUB/THIRD SONG.MP3\r\n", "m3u", "1"},
+      {"mine.zel", "", "zel", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zeltest::writeFile(dir.file(c.name), c.text);
+    zeltest::ToolRun r = zeltest::zelcli(dir, std::string("song-info ") + quote(dir.file(c.name)));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("type: 512\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("list: ") + c.kind + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("entries: ") + c.entries + "\n"), std::string::npos) << r.out;
+  }
+  zeltest::writeFile(dir.file("old.pls"), "[playlist]\nFile1=a.mp3\n");
+  zeltest::ToolRun r = zeltest::zelcli(dir, "song-info " + quote(dir.file("old.pls")));
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("list: pls\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("PLS playlists are not read"), std::string::npos) << r.err;
+}
+
+namespace {
+
+// Seconds of audio a decoder gets out of a file (what plays).
+double decodedSeconds(const std::string& file) {
+  std::string out;
+  if (!capture("ffmpeg -nostdin -v error -i " + quote(file) + " -f s16le -ac 1 -ar 44100 - | wc -c", &out)) return -1;
+  return std::stod(out) / 2 / 44100;
+}
+
+// The length a line tells when it has opened the song ("play: ready: audio, 1:15.3").
+double lineSeconds(const zeltest::TempDir& dir, const std::string& file) {
+  zeltest::ToolRun r = zeltest::zelcli(dir, "play " + quote(file) + " --device null --seconds 0.1");
+  size_t at = r.out.find("play: ready: audio, ");
+  if (at == std::string::npos) return -1;
+  std::string clock = r.out.substr(at + 20, r.out.find_first_of(",\n", at + 20) - at - 20);
+  size_t colon = clock.find(':');
+  return std::stoi(clock.substr(0, colon)) * 60 + std::stod(clock.substr(colon + 1));
+}
+
+// A VBRI header frame (the kind some encoders write in place of Xing) in front of a stream that
+// has none, stating `frames` frames and the bytes of the whole stream.
+std::string withVbri(const std::string& stream, uint32_t frames) {
+  size_t first = stream.find("\xFF\xFB");
+  EXPECT_EQ(first, 0u);
+  std::string frame(417, '\0');  // 128 kbit/s at 44.1 kHz
+  frame.replace(0, 4, "\xFF\xFB\x90\x64", 4);
+  std::vector<uint8_t> v(frame.begin(), frame.end());
+  std::memcpy(&v[36], "VBRI", 4);
+  set16(v, 40, 0x0100);  // version 1, big-endian fields
+  auto be32 = [&](size_t at, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v[at + size_t(i)] = uint8_t(x >> (24 - 8 * i));
+  };
+  be32(46, uint32_t(v.size() + stream.size()));
+  be32(50, frames);
+  return std::string(v.begin(), v.end()) + stream;
+}
+
+}  // namespace
+
+// MP3s whose first frame tells nothing trustworthy about their length: variable bit rates without
+// a Xing header (lame -t, ffmpeg without it, twolame's MPEG layer II), a VBRI header, two songs
+// joined behind one stale Info header, files cut off behind an Info header that states the whole;
+// and constant bit rates measured by their size: without a header, two songs joined, in a stored
+// and a deflated archive, and a variable bit rate whose first frames (silence) share one.
+// The index, song-info and a line agree on what plays.
+TEST(SongFileTool, LengthsWithoutATrustworthyHeaderAreWhatPlays) {
+  ASSERT_TRUE(zeltest::haveTool("twolame")) << "twolame is in tools/packages.txt";
+  zeltest::TempDir dir;
+  const std::string lib = dir.file("lib");
+  ASSERT_EQ(zeltest::run("mkdir -p " + quote(lib)), 0);
+  // Near silence, then noise: bit rates that change a lot from frame to frame.
+  const std::string wav = dir.file("src.wav");
+  ASSERT_EQ(zeltest::run("ffmpeg -nostdin -v error -y -f lavfi -i anoisesrc=d=4.6:c=pink:r=44100:a=0.4 "
+                         "-af \"volume='if(lt(t,1.2),0.01,1)':eval=frame\" -ac 2 " + quote(wav)),
+            0);
+  auto make = [&](const std::string& name, const std::string& cmd) {
+    EXPECT_EQ(zeltest::run(cmd + " >/dev/null 2>&1"), 0) << cmd;
+    return lib + "/" + name;
+  };
+  std::string lameT = make("lame-t.mp3", "lame --quiet -t -V2 " + quote(wav) + " " + quote(lib + "/lame-t.mp3"));
+  make("ffmpeg-noxing.mp3", "ffmpeg -nostdin -v error -y -i " + quote(wav) +
+                                " -c:a libmp3lame -q:a 2 -write_xing 0 " + quote(lib + "/ffmpeg-noxing.mp3"));
+  make("twolame.mp3", "twolame --quiet -V 5 " + quote(wav) + " " + quote(lib + "/twolame.mp3"));
+  std::string vbr = make("vbr.mp3", "lame --quiet -V2 " + quote(wav) + " " + quote(lib + "/vbr.mp3"));
+  std::string cbr = make("cbr.mp3", "lame --quiet -b 128 " + quote(wav) + " " + quote(lib + "/cbr.mp3"));
+  std::string cbrT = make("cbr-t.mp3", "lame --quiet -t -b 128 " + quote(wav) + " " + quote(lib + "/cbr-t.mp3"));
+  // 10 s of digital silence first: lame gives its frames one bit rate, for more than the start
+  // that a constant rate is judged on.
+  const std::string silent = dir.file("silent.wav");
+  ASSERT_EQ(zeltest::run("sox -n -r 44100 -c 2 " + dir.file("quiet.wav") + " trim 0 10 && sox " +
+                         dir.file("quiet.wav") + " " + quote(wav) + " " + quote(silent)),
+            0);
+  make("vbr-silent-start.mp3", "lame --quiet -t -V2 " + quote(silent) + " " + quote(lib + "/vbr-silent-start.mp3"));
+  std::string vbrBytes = zeltest::readFile(vbr), cbrBytes = zeltest::readFile(cbr);
+  zeltest::writeFile(lib + "/joined.mp3", vbrBytes + zeltest::readFile(lameT));
+  zeltest::writeFile(lib + "/cbr-joined.mp3", cbrBytes + cbrBytes);
+  zeltest::writeFile(lib + "/vbr-cut.mp3", vbrBytes.substr(0, vbrBytes.size() / 2));
+  zeltest::writeFile(lib + "/cbr-cut.mp3", cbrBytes.substr(0, cbrBytes.size() / 2));
+  // Archives of lame -t's constant rate (with their CD+G, which a line needs).
+  std::vector<uint8_t> cdg(24 * 1200, 0);
+  writeBytes(dir.file("cbr-t.cdg"), cdg);
+  ASSERT_EQ(zeltest::run("cp " + quote(cbrT) + " " + quote(dir.file("cbr-t.mp3")) + " && cd " + quote(dir.path()) +
+                         " && zip -q -0 lib/cbr-stored.zip cbr-t.mp3 cbr-t.cdg && zip -q lib/cbr-deflated.zip cbr-t.mp3 cbr-t.cdg"),
+            0);
+  // lame -t's stream behind a VBRI header that counts its frames.
+  const uint32_t frames = uint32_t(std::lround(decodedSeconds(lameT) * 44100 / 1152));
+  zeltest::writeFile(lib + "/vbri.mp3", withVbri(zeltest::readFile(lameT), frames));
+  for (const char* gone : {"vbr.mp3", "cbr.mp3"}) zeltest::run("rm " + quote(lib + "/" + gone));
+
+  zeltest::ToolRun r = zeltest::zelcli(dir, "index " + quote(lib));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::map<std::string, Row> rows = indexRows(dir.file("data/songlist.db"));
+  ASSERT_EQ(rows.size(), 12u);
+  for (const auto& [name, row] : rows) {
+    SCOPED_TRACE(name);
+    const std::string file = lib + "/" + name;
+    double plays = name == "vbri.mp3" ? frames * 1152 / 44100.0
+                   : name.ends_with(".zip") ? decodedSeconds(cbrT) : decodedSeconds(file);
+    ASSERT_GT(plays, 1.0);
+    // lame's CBR songs carry their encoder's delay and padding: two of them play 9.3 s.
+    double expectLong = name == "joined.mp3" ? 9.2 : name == "cbr-joined.mp3" ? 9.3
+                        : name.find("-cut") != std::string::npos ? 0
+                        : name.find("silent") != std::string::npos ? 14.6 : 4.6;
+    if (expectLong > 0) EXPECT_NEAR(plays, expectLong, 0.1);
+    EXPECT_EQ(row.length, int(std::floor(plays))) << "plays " << plays;
+    EXPECT_EQ(songInfo(file)["length_ms"], std::to_string(row.length * 1000));
+    EXPECT_NEAR(lineSeconds(dir, file), plays, 0.1);
+  }
+}
+
+// An ID3 tag whose header claims more than the file holds, or a size no tag has: the audio is
+// found behind it by its frames, its title is still read, and song-info, the index and a line
+// give one answer.
+TEST(SongFileTool, ASongBehindATagThatCannotFitHasOneAnswer) {
+  zeltest::TempDir dir;
+  const std::string lib = dir.file("lib");
+  ASSERT_EQ(zeltest::run("mkdir -p " + quote(lib)), 0);
+  std::string stream = zeltest::readFile(zeltest::media::makeLameMp3(dir.file("tone.mp3"), 3.5));
+  auto tag = [](uint32_t claimed) {
+    std::string frame = std::string("TIT2") + std::string("\0\0\0\x07\0\0", 6) + std::string("\x03Hello!", 7);
+    std::string head = "ID3\x03";
+    head += std::string("\0\0", 2);
+    for (int shift : {21, 14, 7, 0}) head.push_back(char((claimed >> shift) & 0x7F));
+    return head + frame + std::string(300, '\0');
+  };
+  zeltest::writeFile(lib + "/Claims More.mp3", tag(4u << 20) + stream);   // 4 MiB in a 60 KB file
+  zeltest::writeFile(lib + "/No Such Size.mp3", tag(0x0FFFFFFF) + stream);  // 2^28 - 1: no tag is that big
+  const double plays = decodedSeconds(dir.file("tone.mp3"));
+  zeltest::ToolRun r = zeltest::zelcli(dir, "index " + quote(lib));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::map<std::string, Row> rows = indexRows(dir.file("data/songlist.db"));
+  ASSERT_EQ(rows.size(), 2u);
+  for (const auto& [name, row] : rows) {
+    SCOPED_TRACE(name);
+    const std::string file = lib + "/" + name;
+    auto v = songInfo(file);
+    EXPECT_EQ(v["type"], "2");
+    EXPECT_EQ(v["title"], "Hello!");
+    EXPECT_EQ(row.title, "Hello!");
+    EXPECT_EQ(row.length, int(std::floor(plays)));
+    EXPECT_EQ(v["length_ms"], std::to_string(row.length * 1000));
+    EXPECT_EQ(v.count("refused"), 0u);
+    EXPECT_NEAR(lineSeconds(dir, file), plays, 0.1) << "a line opens it";
+  }
+}
+
+// What a member or a file could not be opened for is said: zip-extract names the compression
+// method or the encryption; a line that refuses a file says what it found in it.
+TEST(SongFileTool, RefusalsSayWhatWasWrong) {
+  zeltest::TempDir dir;
+  writeBytes(dir.file("song.mp3"), readAll(fixture("cbr64_info.mp3")));
+  struct Zip {
+    const char* name;
+    const char* options;
+    const char* why;
+  } zips[] = {
+      {"bz.zip", "-mm=BZip2", "its compression method (BZip2) is not supported"},
+      {"lzma.zip", "-mm=LZMA", "its compression method (LZMA) is not supported"},
+      {"ppmd.zip", "-mm=PPMd", "its compression method (PPMd) is not supported"},
+      {"secret.zip", "-mm=Deflate -pSecret", "it is encrypted (protected by a password)"},
+  };
+  for (const Zip& z : zips) {
+    SCOPED_TRACE(z.name);
+    ASSERT_EQ(zeltest::run("cd " + dir.path() + " && 7z a -tzip " + z.options + " " + z.name + " song.mp3 >/dev/null"), 0);
+    zeltest::ToolRun r = zeltest::zelcli(dir, std::string("zip-extract ") + z.name + " song.mp3 out.mp3");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(std::string("member song.mp3 cannot be decoded: ") + z.why), std::string::npos) << r.err;
+  }
+
+  zeltest::writeFile(dir.file("junk.mp4"), std::string(40000, '\x5A'));
+  zeltest::writeFile(dir.file("subs.srt"), "1\n00:00:00,000 --> 00:00:01,000\nhi\n");
+  ASSERT_EQ(zeltest::run("ffmpeg -nostdin -v error -y -i " + dir.file("subs.srt") + " -c:s srt " + dir.file("subs.mkv")), 0);
+  zeltest::media::makeTone(dir.file("low.avi"), 1.0, 6000, 1, "-c:a pcm_s16le");
+  struct Refused {
+    const char* file;
+    const char* why;
+  } refused[] = {
+      {"junk.mp4", "it is not a media file that can be read"},
+      {"subs.mkv", "no audio or video found"},
+      {"low.avi", "its audio cannot be played (below 8 kHz)"},
+  };
+  for (const Refused& f : refused) {
+    SCOPED_TRACE(f.file);
+    zeltest::ToolRun r = zeltest::zelcli(dir, std::string("play ") + f.file + " --device null");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find(std::string("An error occurred attempting to open file:\n\n") + f.why), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("ZM_LINE_FAILED"), std::string::npos) << r.out;
+  }
+}

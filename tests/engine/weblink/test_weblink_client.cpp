@@ -467,7 +467,8 @@ TEST_F(LinkTest, ACertificateFromAnotherAuthorityFailsTheLogin) {
                      "/zelrequest?username=alice&password=pw&VER=9100";
   ASSERT_EQ(zelStartServer(addr.c_str()), 0);
   ASSERT_TRUE(pumpUntil([&] {
-    return sawStatus("ERROR 7: An error occurred while logging in; please try again later");
+    return sawStatus("ERROR 7: An error occurred while logging in; please try again later (the "
+                     "service's certificate could not be verified)");
   })) << joinedStatuses();
   EXPECT_EQ(foreign.requests().size(), 0u);
 }
