@@ -161,8 +161,15 @@ happened() {  # happened BEFORE AFTER
   [ -n "$m" ] && { echo "menu $m ($(grep -cP "^\Q$m\E/" "$T/$a.raw") actions)"; return; }
   [ "$(opened_count)" != "$OPENED_BEFORE" ] && { echo "xdg-open $(tail -1 "$OPENED")"; return; }
   f=$(diff "$T/$b.files" "$T/$a.files" | sed -n 's/^[<>] //p' | sed 's/ [^ ]* [^ ]*$//' | sort -u |
-    grep -vxF -f <(printf '%s\n' "${VOLATILE_FILES[@]}" "-") | head -1)
-  [ -n "$f" ] && { if grep -qF "$f " "$T/$a.files"; then echo "file $f written"; else echo "file $f removed"; fi; return; }
+    grep -vxF -f <(printf '%s\n' "${VOLATILE_FILES[@]}" "-") | head -3)
+  if [ -n "$f" ]; then
+    local list=() one
+    while read -r one; do
+      if grep -qF "$one " "$T/$a.files"; then list+=("$one written"); else list+=("$one removed"); fi
+    done <<<"$f"
+    echo "file $(printf '%s, ' "${list[@]}" | sed 's/, $//')"
+    return
+  fi
   c=$(changed_paths "$b" "$a" | grep -vxF -f <(printf '%s\n' "${VOLATILE[@]}" "-") )
   if [ -n "$c" ]; then
     n=$(echo "$c" | wc -l)
@@ -608,6 +615,8 @@ crawl_buttons "$P/ctlTabStrip1/(lTab_\d|iClicker_\d|chk\w+)" tab_shown
 # Each tab with the first row of its list selected (on "Music Database" the hits of a search for
 # "a"); the buttons that move, delete or clear last.
 tab_prep() {
+  # A song a button started (the queue's "add" plays it) is stopped: its ticking is no press's work.
+  stop_all
   shown "$P/pTabs_$TAB" || { click "$P/ctlTabStrip1/lTab_$TAB"; wait_for 10 shown "$P/pTabs_$TAB"; settle 1; }
   local list=${TAB_LISTS[$TAB]}
   if [ "$TAB" = 0 ] && [ "$(rows_of lstSearch)" = 0 ] && [ -z "$(value_of "$P/txtSearch")" ]; then
@@ -749,10 +758,10 @@ WATCH=frmMain/ctlKaraoke1 crawl_menu mnuRC "karaoke preview, nothing playing" ri
 WATCH=frmMain/ctlKaraoke1 crawl_menu mnuSyncRC "karaoke preview, nothing playing" right:frmMain/ctlKaraoke1/Label1
 stop_all
 
-# Last, as a faded deck has ended its song: the deck menus above need deck 1 loaded.
+# Last, as a faded deck has ended its song: deck 3, which the menus above leave loaded.
 area "keys: the main window's fade"
-WATCH=$D1
-key "deck 1 playing" focus:$D1 key:ctrl+1 -- key:ctrl+shift+1
+WATCH=$D3
+key "deck 3 playing" focus:$D3 key:ctrl+3 -- key:ctrl+shift+3
 WATCH=
 stop_all
 
