@@ -125,6 +125,7 @@ snap() {  # snap NAME [keepfocus]
   : >"$T/$1.menus"
   : >"$T/$1.wins"
   awk -F'\t' -v OFS='\t' -v keep="${2:-}" -v menus="$T/$1.menus" -v wins="$T/$1.wins" '
+    $1 ~ /^qtooltip_label/ { next }  # a tooltip comes and goes with the pointer
     NR == FNR { if ($1 !~ /\//) win[$1] = 1; next }
     { split($1, p, "/") }
     !(p[1] in win) { print p[1] > menus; next }
@@ -204,7 +205,7 @@ step() {
       LAST_CLICK_STEP=$s ;;
   esac
   case $s in
-    click:*) click_at "${s#click:}"; LAST_CLICK=${EPOCHREALTIME/./} ;;
+    click:*) click_at "${s#click:}" && LAST_CLICK=${EPOCHREALTIME/./} ;;
     right:*) click "${s#right:}" 3 ;;
     middle:*) click "${s#middle:}" 2 ;;
     key:*) xdotool key --delay 60 ${s#key:} ;;
@@ -349,7 +350,10 @@ press() {
   # The set-up's input comes in order; what it opens (a menu, a row) is waited for by its step.
   for s in "${setup[@]}"; do step "$s" || { say "note: $name: set-up step $s failed"; break; }; done
   hover "$act"
-  case $act in click:* | right:* | middle:*) settle 1 ;; esac
+  # The set-up's input and the pointer's move handled before the first look: what they change
+  # later would pass for something moving by itself and hide the press's work.
+  if [ ${#setup[@]} -gt 0 ]; then settle 2
+  else case $act in click:* | right:* | middle:*) settle 1 ;; esac; fi
   BEFORE_TRIES=0
   while :; do
   snap b1 "$keep"
@@ -376,7 +380,14 @@ press() {
   # what lies under the menu is not lit by the pointer and taken for the action's work.
   local back=
   [ "$kind" = menu ] && back=$(xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\).*/\1 \2/p')
-  step "$act"
+  if ! step "$act"; then
+    # A control that went away meanwhile (a short song's stop button) is not pressed; a menu action
+    # or key that could not be pressed is the crawl's failure.
+    case $act in click:*) say "note: $kind $name ($state): gone before its press" ;;
+      *) fail "$kind $name ($state) could not be pressed" ;; esac
+    close_new_windows b1
+    return 0
+  fi
   PRESSED=$((PRESSED + 1))
   COUNT[$kind]=$((${COUNT[$kind]:-0} + 1))
   HUNG=0
@@ -718,6 +729,8 @@ key "$(tab_state), the saved singer has the keyboard" row:lstSingers:0 -- key:F2
 key "$(tab_state), the songs' filter holds \"x\"" click:$P/txtSearchSaved type:x -- key:Escape
 area "keys: a saved singer's songs"
 pitch_keys "$(tab_state), the song has the keyboard" row:lstSongs:0
+key "$(tab_state), the saved singer has the keyboard" row:lstSingers:0 -- key:Delete
+key "$(tab_state), the song has the keyboard" row:lstSongs:0 -- key:Delete
 area "keys: the Karaoke Queue tab"
 TAB=1; tab_prep
 key "$(tab_state), the list has the keyboard" row:lstQueue:0 -- key:F2 key:Escape
