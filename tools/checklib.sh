@@ -423,3 +423,44 @@ help_opens() {  # help_opens WHAT N TOPIC [QUESTION]
   if wait_for 20 opened_page "$2" "$3"; then ok "$1 opens $(sed -n "$2p" "$OPENED")"
   else fail "$1 opened \"$(sed -n "$2p" "$OPENED" 2>/dev/null)\", not the shipped help page at #$3"; fi
 }
+
+# fill_data_folder SONGS: content for the data folder, as a host's after some use: in SONGS an
+# MP3+G pair, plain MP3s (one with "&" in its name) and a video, indexed; the saved singers Ann (a
+# song) and Bob (whose song has moved away: "Fix Bad / Missing Files..."); the karaoke queue (Ann's
+# song with a key, a message and a UID, a break, Bob's video), a request, the playlist's two songs;
+# decks 1 and 2 reopening a song and the video; a guest's picture waiting for review; an equaliser
+# preset whose name holds an ampersand. The options and sound devices are the caller's.
+fill_data_folder() {
+  local songs=$1 s
+  mkdir -p "$DATA" "$songs"
+  ffmpeg -v error -f lavfi -i "sine=f=440:d=20" -ac 2 "$WORK/tone.wav" || { say "ffmpeg cannot make the songs"; exit 1; }
+  for s in "Abba - Hello" "Queen - Africa" "Blur - Parklife" "Rock & Roll Band - Tonight"; do
+    lame --quiet -b 64 "$WORK/tone.wav" "$songs/$s.mp3" || { say "lame cannot make the songs"; exit 1; }
+  done
+  head -c $((20 * 300 * 24)) /dev/zero >"$songs/Queen - Africa.cdg"
+  ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25:duration=5 -f lavfi -i sine=f=330:d=5 -c:v libx264 \
+    -pix_fmt yuv420p -c:a aac -shortest "$songs/Muse - Clip.mp4" || { say "ffmpeg cannot make the video"; exit 1; }
+  cp "$songs/Blur - Parklife.mp3" "$WORK/gone.mp3"
+  (
+    cd "$WORK" || exit 1
+    z index "$songs"
+    z singers add Ann
+    z singers add-song Ann "$songs/Abba - Hello.mp3"
+    z singers add Bob
+    z singers add-song Bob "$WORK/gone.mp3"
+    z singers save
+    z queue add 0 "$songs/Queen - Africa.mp3" --singer Ann --key 2 --uid u7 --message "Play it loud"
+    z queue add 0 "$songs/Abba - Hello.mp3" --singer "- BREAK -"
+    z queue add 0 "$songs/Muse - Clip.mp4" --singer Bob
+    z queue add 1 "$songs/Blur - Parklife.mp3" --singer Cat --key -1
+    z queue add 2 "$songs/Abba - Hello.mp3"
+    z queue add 2 "$songs/Rock & Roll Band - Tonight.mp3"
+    [ $FAILED -eq 0 ]
+  ) || FAILED=1
+  rm -f "$WORK/gone.mp3"
+  z settings set Files "Line 1 Lastfile" "$songs/Abba - Hello.mp3"
+  z settings set Files "Line 2 Lastfile" "$songs/Muse - Clip.mp4"
+  mkdir -p "$DATA/Profiles/WebTemp"
+  ffmpeg -v error -f lavfi -i "color=c=0xC03030:s=320x240" -frames:v 1 "$DATA/Profiles/WebTemp/Ann.jpg"
+  printf '[Default]\r\n0=0\r\n[Rock & Roll]\r\n0=6\r\n4=-6\r\n' >"$DATA/eq.ini"
+}

@@ -156,37 +156,7 @@ mkdir -p "$DATA" "$SONGS"
   --set ConfirmExit=2 >/dev/null || { say "zelcli options failed"; exit 1; }
 z settings set Settings "Audio Device Pri" null
 z settings set Settings "Audio Device Sec" none
-ffmpeg -v error -f lavfi -i "sine=f=440:d=20" -ac 2 "$WORK/tone.wav" || { say "ffmpeg cannot make the songs"; exit 1; }
-for s in "Abba - Hello" "Queen - Africa" "Blur - Parklife" "Rock & Roll Band - Tonight"; do
-  lame --quiet -b 64 "$WORK/tone.wav" "$SONGS/$s.mp3" || { say "lame cannot make the songs"; exit 1; }
-done
-head -c $((20 * 300 * 24)) /dev/zero >"$SONGS/Queen - Africa.cdg"
-ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25:duration=5 -f lavfi -i sine=f=330:d=5 -c:v libx264 \
-  -pix_fmt yuv420p -c:a aac -shortest "$SONGS/Muse - Clip.mp4" || { say "ffmpeg cannot make the video"; exit 1; }
-cp "$SONGS/Blur - Parklife.mp3" "$WORK/gone.mp3"
-cd "$WORK" || exit 1
-z index "$SONGS"
-z singers add Ann
-z singers add-song Ann "$SONGS/Abba - Hello.mp3"
-z singers add Bob
-z singers add-song Bob "$WORK/gone.mp3"  # a song that moves away: "Fix Bad / Missing Files..."
-z singers save
-z queue add 0 "$SONGS/Queen - Africa.mp3" --singer Ann --key 2 --uid u7 --message "Play it loud"
-z queue add 0 "$SONGS/Abba - Hello.mp3" --singer "- BREAK -"
-z queue add 0 "$SONGS/Muse - Clip.mp4" --singer Bob
-z queue add 1 "$SONGS/Blur - Parklife.mp3" --singer Cat --key -1
-z queue add 2 "$SONGS/Abba - Hello.mp3"
-z queue add 2 "$SONGS/Rock & Roll Band - Tonight.mp3"
-cd - >/dev/null || exit 1
-rm -f "$WORK/gone.mp3"
-# Deck 1 and 2 reopen a song and a video: their menus offer the tag editors.
-z settings set Files "Line 1 Lastfile" "$SONGS/Abba - Hello.mp3"
-z settings set Files "Line 2 Lastfile" "$SONGS/Muse - Clip.mp4"
-# A guest's picture waiting for review.
-mkdir -p "$DATA/Profiles/WebTemp"
-ffmpeg -v error -f lavfi -i "color=c=0xC03030:s=320x240" -frames:v 1 "$DATA/Profiles/WebTemp/Ann.jpg"
-# An equaliser preset whose name holds an ampersand.
-printf '[Default]\r\n0=0\r\n[Rock & Roll]\r\n0=6\r\n4=-6\r\n' >"$DATA/eq.ini"
+fill_data_folder "$SONGS"
 
 start_screens
 

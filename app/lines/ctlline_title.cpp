@@ -160,6 +160,8 @@ bool ctlLine::txtEditSinger_KeyDown(int key) {
       setFocus();
       return true;
     }
+    // The box ignores Up and Down; passed on, they would move the deck's fader behind it.
+    if (key == Qt::Key_Up || key == Qt::Key_Down) return true;
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
     const QString text = txtEditSinger->text();
     if (text == kUnknownSinger && (singerName.isEmpty() || singerName == kUnknownSinger)) {

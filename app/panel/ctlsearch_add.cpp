@@ -94,6 +94,7 @@ void ctlSearch::buildAdd() {
   connect(cmdAddQueue, &QPushButton::clicked, this, [this] { cmdAddQueue_Click(); });
   connect(cmdAddPlaylist, &QPushButton::clicked, this, [this] { cmdAddPlaylist_Click(); });
   connect(cmdAddToRequests, &QPushButton::clicked, this, [this] { cmdAddToRequests_Click(); });
+  connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
   connect(chkNoSwitchonAdd, &QCheckBox::clicked, this, [this] { chkNoSwitchonAdd_Click(); });
   connect(chkRemove, &QCheckBox::clicked, this, [this] { chkRemove_Click(); });
   playlistPlayer = [] {

@@ -94,7 +94,12 @@ int main(int argc, char** argv) {
   zel::app::wireUiServices();
   // The check aid: what is on the screen, for scripts that drive the program (from the first box
   // on, also the boxes of a start that ends early).
-  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) widgets::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"));
+  // ZEL_UI_MAP_MS writes it more often, for a script that presses many controls one by one.
+  if (!qEnvironmentVariableIsEmpty("ZEL_UI_MAP")) {
+    bool given = false;
+    const int ms = qEnvironmentVariableIntValue("ZEL_UI_MAP_MS", &given);
+    widgets::startUiMap(qEnvironmentVariable("ZEL_UI_MAP"), given && ms >= 20 && ms <= 2000 ? ms : 200);
+  }
   if (!qEnvironmentVariableIsEmpty("ZEL_UI_INPUT") && !widgets::startUiInput(qEnvironmentVariable("ZEL_UI_INPUT")))
     std::fprintf(stderr, "ZEL_UI_INPUT: cannot open %s\n", qUtf8Printable(qEnvironmentVariable("ZEL_UI_INPUT")));
 

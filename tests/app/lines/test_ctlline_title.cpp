@@ -136,6 +136,21 @@ TEST_F(DeckTitle, TheSingerEditor) {
   EXPECT_EQ(d.singerName.toStdString(), "Ann");
 }
 
+// The arrow keys typed into the name stay there: they never reach the deck's fader behind it.
+TEST_F(DeckTitle, TheSingerEditorKeepsTheArrowKeysFromTheFader) {
+  ctlLine& d = decks->add();
+  d.show();
+  ASSERT_TRUE(load(d, writeMp3G(dir.path(), "K", 2.0)));
+  d.BeginSingerEdit();
+  ASSERT_FALSE(d.txtEditSinger->isHidden());
+  const int top = d.faderTop();
+  for (int k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+    key(d.txtEditSinger, k);
+    EXPECT_EQ(d.faderTop(), top) << k;
+  }
+  EXPECT_FALSE(d.txtEditSinger->isHidden());
+}
+
 TEST_F(DeckTitle, NewTemplatesReachEveryDeck) {
   ctlLine& a = decks->add();
   ctlLine& b = decks->add();

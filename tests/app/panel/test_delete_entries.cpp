@@ -1,6 +1,7 @@
 // Deleting the selected entries of the karaoke queue and the request list: the question for more
 // than one, its remembered answer per list, and the row selected afterwards.
 #include <QPushButton>
+#include <utility>
 
 #include "tests/app/panel/panel_fixture.h"
 
@@ -115,6 +116,21 @@ TEST_F(DeleteEntries, AllRowsEmptyTheListAndItsFile) {
   // What was saved is empty too.
   m::LoadList(0);
   EXPECT_EQ(queGetCount(0), 0);
+}
+
+// The button a host presses, on each tab it deletes from: its click runs the delete.
+TEST_F(DeleteEntries, TheDeleteButtonsClickDeletesTheSelectedEntry) {
+  startWith(3, 1);
+  RecordedBoxes box(kZelIdYes);
+  for (const auto& [tab, list] : {std::pair{1, 0}, std::pair{3, 1}}) {
+    SCOPED_TRACE(tab);
+    panel->ctlTabStrip1->SetCurTab(tab, false, true);
+    select(list, {1}, 1);
+    ASSERT_TRUE(panel->cmdDelete->isEnabled());
+    panel->cmdDelete->click();
+    EXPECT_EQ(names(list), (QStringList{"s0", "s2"}));
+  }
+  EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(DeleteEntries, NothingWhileTheButtonIsOff) {
