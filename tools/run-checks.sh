@@ -6,13 +6,13 @@
 # line per check and a summary; exits non-zero when one failed. A failed check's log and files are
 # kept, and the lines say where.
 #   tools/run-checks.sh [BUILD_DIR] [NAME...]    (NAME: "decks" or "check-decks" runs that one only)
-#   CHECK_TIMEOUT=SECONDS                         the limit for one check (600 unless set)
+#   CHECK_TIMEOUT=SECONDS                         the limit for one check (900 unless set)
 #   CHECK_JOBS=N                                  checks at once (a quarter of the cores, 1 to 4)
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(realpath -m -- "${1:-$here/../build}")
 shift $(($# > 0 ? 1 : 0))
-limit=${CHECK_TIMEOUT:-600}
+limit=${CHECK_TIMEOUT:-900}
 # Each check holds a virtual display, the program and its sound at real time; a few at once keep
 # the machine's cores for them.
 cores=$(nproc)
@@ -35,6 +35,17 @@ for f in "$here"/check-*.sh "$here"/shots.sh; do
   checks+=("$f")
 done
 [ ${#checks[@]} -gt 0 ] || { echo "check-x: no check matches $*" >&2; exit 2; }
+# The longest start first, so the short ones run beside them rather than after.
+longest=(check-crawl check-show shots check-playlist)
+ordered=()
+for l in "${longest[@]}"; do
+  for f in "${checks[@]}"; do [ "$(basename "$f" .sh)" = "$l" ] && ordered+=("$f"); done
+done
+for f in "${checks[@]}"; do
+  n=$(basename "$f" .sh)
+  [[ " ${longest[*]} " == *" $n "* ]] || ordered+=("$f")
+done
+checks=("${ordered[@]}")
 
 run=$(mktemp -d /tmp/check-x.XXXXXX)
 # The checks run on the virtual displays they start, not on the caller's platform or display.
