@@ -239,8 +239,11 @@ TEST_F(DeckLoad, AQueuedSongKeepsItsSingerAndKeyWhateverItsType) {
     zelKillAudio();
     const Recording rec = wavLeft(out);
     const auto [first, last] = soundingSpan(rec.left);
-    ASSERT_GT(last - first, rec.rate) << "the song is in the recording";
-    EXPECT_NEAR(toneHz(rec, first + rec.rate / 4, last - rec.rate / 4), 440.0 * std::pow(2.0, 2.0 / 12.0), 3.0);
+    // A slow build (the thread sanitizer's) records less of the clip's sound before its end
+    // (0.6-0.9 s of 2.5): a quarter of a second of it tells the key.
+    ASSERT_GT(last - first, rec.rate / 4) << "the song is in the recording";
+    const long quarter = (last - first) / 4;
+    EXPECT_NEAR(toneHz(rec, first + quarter, last - quarter), 440.0 * std::pow(2.0, 2.0 / 12.0), 3.0);
     d.UpdateSingerSong();  // the engine's notice after 15 s of singing
   }
   const int32_t ann = sngGetSingerID(u"Ann");
