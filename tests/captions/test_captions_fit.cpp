@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/captions/formcatalogue.h"
+#include "engine/core/importprevious.h"
 #include "engine/index/indexer.h"
 
 namespace {
@@ -68,8 +69,10 @@ TEST(CaptionsFit, EveryFormsCaptionsFitTheirControls) {
   std::string shown;
   for (const QString& v : views) shown += " [" + v.toStdString() + "]";
   std::printf("%zu views, %d captions:%s\n", views.size(), captions, shown.c_str());
-  // The list panel's first index run has its thread; it is joined before the process ends.
+  // The list panel's first index run and the import window's import have their threads; they
+  // are joined before the process ends.
   zel::Indexer::global().resetForTesting();
+  zel::PreviousVersionImport::waitForTesting();
 }
 
 }  // namespace
