@@ -190,8 +190,11 @@ happened() {  # happened BEFORE AFTER
 # A step: "click:PATH", "right:PATH", "middle:PATH", "key:KEYS", "menu:MENU/ACTION" (waited for in
 # the open menu), "row:LIST:N" (a click on a row), "type:PATH:TEXT".
 LAST_MENU=0 LAST_CLICK=0 LAST_CLICK_STEP=
+PREV_STEP=
 step() {
   local s=$1 rest gap
+  local prev=$PREV_STEP
+  PREV_STEP=$s
   case $s in
     click:* | right:* | middle:* | row:*)
       # A click within 300 ms of a menu's closing is the program's to ignore (it closed the menu):
@@ -223,7 +226,14 @@ step() {
              xdotool click "${parts[3]}" ;;
     focus:*) rest=${s#focus:}  # the keyboard to a deck or the playlist player, unless it has it
              [[ "$(flags_of "$rest")" == *f* ]] || click "$rest/pVU" ;;
-    type:*) rest=${s#type:}; xdotool type --delay 40 "$rest" ;;
+    type:*) rest=${s#type:}
+            # Typed into the box clicked just before, once it has the keyboard (an editor open
+            # elsewhere may take the click to close).
+            if [[ $prev == click:* ]] && ! wait_for 10 focused "${prev#click:}"; then
+              click_at "${prev#click:}"
+              wait_for 10 focused "${prev#click:}" || say "note: ${prev#click:} takes no keyboard"
+            fi
+            xdotool type --delay 40 "$rest" ;;
     row:*) rest=${s#row:}; wait_for 10 row_shown "${rest%:*}" "${rest##*:}" || return 1
            click_row "${rest%:*}" "${rest##*:}" ;;
     still:*) rest=${s#still:}  # until the control's line stays the same for two fresh maps
@@ -481,13 +491,13 @@ crawl_buttons() {
       if covered "$c"; then say "note: $c lies under $COVERED_BY: not in view"; continue; fi
       st=$($statef "$c")
       [ "$st" = skip ] && continue
-      local spec=${SETUP[$c]:-} pre=() post=() w
+      local plan=${SETUP[$c]:-} pre=() post=() w
       # The part a control belongs to has the keyboard first: its focus frame is no press's work.
       w=$(part_of "$c")
       case $w in */ctlLine_* | */ctlPlaylist1) pre+=("focus:$w") ;; esac
-      if [ -n "$spec" ]; then
-        read -r -a more_pre <<<"${spec%%--*}"
-        read -r -a post <<<"${spec#*--}"
+      if [ -n "$plan" ]; then
+        read -r -a more_pre <<<"${plan%%--*}"
+        read -r -a post <<<"${plan#*--}"
         pre+=("${more_pre[@]}")
       fi
       WATCH=$w
