@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/dsp/simd4.h"
+
 namespace zel {
 
 namespace {
@@ -37,25 +39,8 @@ struct FftTables {
 
 const FftTables g_tables;
 
-typedef float v4 __attribute__((vector_size(16)));
-
-inline v4 load4(const float* p) {
-  v4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store4(float* p, v4 v) { std::memcpy(p, &v, sizeof v); }
-
-typedef int i4 __attribute__((vector_size(16)));
-
-template <int I, int J, int K, int L>
-inline v4 shuffle(v4 a, v4 b) {
-#if defined(__clang__)
-  return __builtin_shufflevector(a, b, I, J, K, L);
-#else
-  return __builtin_shuffle(a, b, i4{I, J, K, L});
-#endif
-}
+using simd::shuffle;
+using simd::v4;
 
 // Rows of a 4 x 4 block into columns.
 inline void transpose(v4& a, v4& b, v4& c, v4& d) {
@@ -76,10 +61,10 @@ void firstStages(const float* __restrict xr, const float* __restrict xi, float* 
                  float* __restrict im) {
   constexpr int32_t q = kFftSize / 4;
   for (int32_t r = 0; r < q; r += 4) {
-    const v4 ar = load4(xr + r), br = load4(xr + r + 2 * q), cr = load4(xr + r + q);
-    const v4 dr = load4(xr + r + 3 * q);
-    const v4 ai = load4(xi + r), bi = load4(xi + r + 2 * q), ci = load4(xi + r + q);
-    const v4 di = load4(xi + r + 3 * q);
+    const v4 ar = simd::load(xr + r), br = simd::load(xr + r + 2 * q), cr = simd::load(xr + r + q);
+    const v4 dr = simd::load(xr + r + 3 * q);
+    const v4 ai = simd::load(xi + r), bi = simd::load(xi + r + 2 * q), ci = simd::load(xi + r + q);
+    const v4 di = simd::load(xi + r + 3 * q);
     const v4 r0 = ar + br, i0 = ai + bi;
     const v4 r1 = ar - br, i1 = ai - bi;
     const v4 r2 = cr + dr, i2 = ci + di;
@@ -92,14 +77,14 @@ void firstStages(const float* __restrict xr, const float* __restrict xi, float* 
     transpose(o0, o1, o2, o3);
     transpose(p0, p1, p2, p3);
     const int32_t at = g_tables.rev[r];
-    store4(re + at, o0);
-    store4(im + at, p0);
-    store4(re + at + 2 * q, o1);
-    store4(im + at + 2 * q, p1);
-    store4(re + at + q, o2);
-    store4(im + at + q, p2);
-    store4(re + at + 3 * q, o3);
-    store4(im + at + 3 * q, p3);
+    simd::store(re + at, o0);
+    simd::store(im + at, p0);
+    simd::store(re + at + 2 * q, o1);
+    simd::store(im + at + 2 * q, p1);
+    simd::store(re + at + q, o2);
+    simd::store(im + at + q, p2);
+    simd::store(re + at + 3 * q, o3);
+    simd::store(im + at + 3 * q, p3);
   }
 }
 
@@ -117,12 +102,12 @@ void stages(float* __restrict re, float* __restrict im) {
       float* r0 = re + i;
       float* m0 = im + i;
       for (int32_t k = 0; k < h; k += 4) {
-        const v4 w1r = load4(c1 + k), w1i = Dir < 0 ? load4(s1 + k) : -load4(s1 + k);
-        const v4 w2r = load4(c2 + k), w2i = Dir < 0 ? load4(s2 + k) : -load4(s2 + k);
-        const v4 a0r = load4(r0 + k), a0i = load4(m0 + k);
-        const v4 a1r = load4(r0 + k + h), a1i = load4(m0 + k + h);
-        const v4 a2r = load4(r0 + k + 2 * h), a2i = load4(m0 + k + 2 * h);
-        const v4 a3r = load4(r0 + k + 3 * h), a3i = load4(m0 + k + 3 * h);
+        const v4 w1r = simd::load(c1 + k), w1i = Dir < 0 ? simd::load(s1 + k) : -simd::load(s1 + k);
+        const v4 w2r = simd::load(c2 + k), w2i = Dir < 0 ? simd::load(s2 + k) : -simd::load(s2 + k);
+        const v4 a0r = simd::load(r0 + k), a0i = simd::load(m0 + k);
+        const v4 a1r = simd::load(r0 + k + h), a1i = simd::load(m0 + k + h);
+        const v4 a2r = simd::load(r0 + k + 2 * h), a2i = simd::load(m0 + k + 2 * h);
+        const v4 a3r = simd::load(r0 + k + 3 * h), a3i = simd::load(m0 + k + 3 * h);
         // span h
         const v4 t1r = a1r * w1r - a1i * w1i, t1i = a1r * w1i + a1i * w1r;
         const v4 t3r = a3r * w1r - a3i * w1i, t3i = a3r * w1i + a3i * w1r;
@@ -134,14 +119,14 @@ void stages(float* __restrict re, float* __restrict im) {
         // times -i forward, +i inverse
         const v4 u3r = Dir < 0 ? u3i0 : -u3i0;
         const v4 u3i = Dir < 0 ? -u3r0 : u3r0;
-        store4(r0 + k, b0r + u2r);
-        store4(m0 + k, b0i + u2i);
-        store4(r0 + k + 2 * h, b0r - u2r);
-        store4(m0 + k + 2 * h, b0i - u2i);
-        store4(r0 + k + h, b1r + u3r);
-        store4(m0 + k + h, b1i + u3i);
-        store4(r0 + k + 3 * h, b1r - u3r);
-        store4(m0 + k + 3 * h, b1i - u3i);
+        simd::store(r0 + k, b0r + u2r);
+        simd::store(m0 + k, b0i + u2i);
+        simd::store(r0 + k + 2 * h, b0r - u2r);
+        simd::store(m0 + k + 2 * h, b0i - u2i);
+        simd::store(r0 + k + h, b1r + u3r);
+        simd::store(m0 + k + h, b1i + u3i);
+        simd::store(r0 + k + 3 * h, b1r - u3r);
+        simd::store(m0 + k + 3 * h, b1i - u3i);
       }
     }
   }
