@@ -18,9 +18,6 @@ namespace {
 
 using cplx = std::complex<double>;
 typedef double v2d __attribute__((vector_size(16)));
-typedef int64_t v2i __attribute__((vector_size(16)));
-// The bits of 1.0 in both lanes: a mask of lanes turned into counts.
-constexpr v2i kOnes = {0x3FF0000000000000, 0x3FF0000000000000};
 using simd::v4;
 
 constexpr int32_t kBins = kVocoderBins;
@@ -888,23 +885,44 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       }
       if (best) addTone(best);
     }
-    // The tones' frequencies side by side (far off past the last), to count neighbours in
-    // vectors.
-    alignas(16) double ws[kMaxPeaks + 1];
-    for (int32_t q = 0; q < n; ++q) ws[q] = tones[q].w;
-    ws[n] = 1e9;
-    const v2d reach = {kSharedBins, kSharedBins};
+    // The tones in order of frequency as they stand before this round (sorted as whole numbers:
+    // a positive double's bits order as it does, its last six give way to the tone's place). A
+    // reading moves a tone by less than kMoveBins, so the tones within reach of one are among
+    // its neighbours in that order within reach and twice that more.
+    constexpr double kMoveBins = 2 * kSearchStep;
+    double ws[kMaxPeaks], sortedW[kMaxPeaks];
+    int32_t byW[kMaxPeaks], placeOf[kMaxPeaks];
+    {
+      uint64_t order[kMaxPeaks];
+      for (int32_t q = 0; q < n; ++q) {
+        ws[q] = tones[q].w;
+        uint64_t bits;
+        std::memcpy(&bits, &ws[q], sizeof bits);
+        order[q] = (bits & ~uint64_t{63}) | static_cast<uint64_t>(q);
+      }
+      std::sort(order, order + n);
+      for (int32_t k = 0; k < n; ++k) {
+        byW[k] = static_cast<int32_t>(order[k] & 63);
+        placeOf[byW[k]] = k;
+        sortedW[k] = ws[byW[k]];
+      }
+    }
+    const double reach2 = kSharedBins * kSharedBins;
+    const double wider = kSharedBins + 2 * kMoveBins;
     for (int32_t q = 0; q < n; ++q) {
       Tone& t = tones[q];
-      // Only a tone with another in the bins it is read from was pulled by it: more than the
-      // tone itself within reach.
-      const v2d at = {t.w, t.w};
-      v2d near = {0.0, 0.0};
-      for (int32_t o = 0; o < n; o += 2) {
-        const v2d d = v2d{ws[o], ws[o + 1]} - at;
-        near += reinterpret_cast<v2d>(reinterpret_cast<v2i>(d * d < reach * reach) & kOnes);
+      // Only a tone with another in the bins it is read from was pulled by it. ws[q] is still
+      // where the tone was sorted (it is read below); the others may have moved.
+      bool near = false;
+      for (int32_t k = placeOf[q] - 1; !near && k >= 0 && ws[q] - sortedW[k] < wider; --k) {
+        const double d = ws[byW[k]] - ws[q];
+        near = d * d < reach2;
       }
-      if (near[0] + near[1] < 2.0) continue;
+      for (int32_t k = placeOf[q] + 1; !near && k < n && sortedW[k] - ws[q] < wider; ++k) {
+        const double d = ws[byW[k]] - ws[q];
+        near = d * d < reach2;
+      }
+      if (!near) continue;
       // Read with itself put back, then swapped for what was read.
       const cplx c0 = t.c, z0 = t.z;
       Powers zp;
