@@ -484,6 +484,15 @@ cplx amplitudeOf(const Reading& r, cplx z, int32_t hops, int32_t b) {
   return mul(cplx(r.sr * s, r.si * s), std::conj(cp));
 }
 
+// Tone q at frequency w as a whole number that sorts as w does (a positive double's bits order
+// as it does), its last six bits given way to q (fewer than 64 tones).
+inline uint64_t frequencyKey(double w, int32_t q) {
+  static_assert(kMaxPeaks <= 64);
+  uint64_t bits;
+  std::memcpy(&bits, &w, sizeof bits);
+  return (bits & ~uint64_t{63}) | static_cast<uint64_t>(q);
+}
+
 struct Peak {
   int32_t bin;
   int32_t regionEnd;  // last bin of its region
@@ -885,10 +894,9 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       }
       if (best) addTone(best);
     }
-    // The tones in order of frequency as they stand before this round (sorted as whole numbers:
-    // a positive double's bits order as it does, its last six give way to the tone's place). A
-    // reading moves a tone by less than kMoveBins, so the tones within reach of one are among
-    // its neighbours in that order within reach and twice that more.
+    // The tones in order of frequency as they stand before this round. Reading a tone again
+    // moves it by less than kMoveBins (within its grid and half a step), so the tones within
+    // reach of one are among its neighbours in that order within reach plus twice kMoveBins.
     constexpr double kMoveBins = 2 * kSearchStep;
     double ws[kMaxPeaks], sortedW[kMaxPeaks];
     int32_t byW[kMaxPeaks], placeOf[kMaxPeaks];
@@ -896,9 +904,7 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       uint64_t order[kMaxPeaks];
       for (int32_t q = 0; q < n; ++q) {
         ws[q] = tones[q].w;
-        uint64_t bits;
-        std::memcpy(&bits, &ws[q], sizeof bits);
-        order[q] = (bits & ~uint64_t{63}) | static_cast<uint64_t>(q);
+        order[q] = frequencyKey(ws[q], q);
       }
       std::sort(order, order + n);
       for (int32_t k = 0; k < n; ++k) {
@@ -936,15 +942,10 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   }
   for (int32_t q = 0; q < n; ++q)
     tones[q].bin = std::clamp(static_cast<int32_t>(nearest(tones[q].w)), 1, kBins - 1);
-  // In order of frequency: sorted as whole numbers (a positive double's bits order as it does,
-  // its last six give way to the tone's place), then moved once.
+  // In order of frequency: sorted as whole numbers, then moved once.
   {
     uint64_t order[kMaxPeaks];
-    for (int32_t q = 0; q < n; ++q) {
-      uint64_t bits;
-      std::memcpy(&bits, &tones[q].w, sizeof bits);
-      order[q] = (bits & ~uint64_t{63}) | static_cast<uint64_t>(q);
-    }
+    for (int32_t q = 0; q < n; ++q) order[q] = frequencyKey(tones[q].w, q);
     std::sort(order, order + n);
     Tone sorted[kMaxPeaks];
     for (int32_t q = 0; q < n; ++q) sorted[q] = tones[order[q] & 63];
