@@ -122,12 +122,14 @@ std::optional<int64_t> movieLength(BlockReader& r, const Box& moov) {
       uint8_t h[32];
       const uint64_t n = b.end - b.body;
       if (n < 4 || !r.read(b.body, h, 4)) return doubt = true, false;
+      // A time scale past the signed range is taken for 1 by the framework: left to it.
       if (h[0] == 0 && n >= 20 && r.read(b.body, h, 20)) {
-        const uint32_t d = be32(h + 16);
-        if (d != 0 && d != UINT32_MAX) length = toMicros(d, be32(h + 12));
+        const uint32_t d = be32(h + 16), scale = be32(h + 12);
+        if (d != 0 && d != UINT32_MAX && scale <= INT32_MAX) length = toMicros(d, scale);
       } else if (h[0] == 1 && n >= 32 && r.read(b.body, h, 32)) {
         const uint64_t d = be64(h + 24);
-        if (d != 0 && d != UINT64_MAX) length = toMicros(d, be32(h + 20));
+        const uint32_t scale = be32(h + 20);
+        if (d != 0 && d <= INT64_MAX && scale <= INT32_MAX) length = toMicros(d, scale);
       }
       if (!length) doubt = true;
       return !doubt;

@@ -95,7 +95,7 @@ TEST(HeaderLength, CutAndSpoiledFilesAreNeverDecidedOtherwise) {
       zeltest::writeFile(name, bytes.substr(0, n));
       expectSameAsFramework(name, "cut at " + std::to_string(n));
     }
-    // Single header bytes set to 0xFF or 0: sizes, types and the stream values, at the start
+    // Single header bytes set to 0xFF, 0x80 or 0: sizes, types and the stream values, at the start
     // and in the movie's boxes.
     std::vector<size_t> spots;
     for (size_t at = 0; at < 64; ++at) spots.push_back(at);
@@ -103,7 +103,7 @@ TEST(HeaderLength, CutAndSpoiledFilesAreNeverDecidedOtherwise) {
       if (size_t p = bytes.find(box); p != std::string::npos && p >= 4)
         for (size_t at = p - 4; at < p + 36 && at < bytes.size(); ++at) spots.push_back(at);
     for (size_t at : spots) {
-      for (char v : {'\xFF', '\0'}) {
+      for (char v : {'\xFF', '\x80', '\0'}) {
         std::string spoiled = bytes;
         spoiled[at] = v;
         const std::string name = cut + (f.substr(f.rfind('.')));
