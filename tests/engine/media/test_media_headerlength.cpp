@@ -90,6 +90,9 @@ TEST(HeaderLength, CutAndSpoiledFilesAreNeverDecidedOtherwise) {
     for (size_t n = 0; n < 160; ++n) ends.push_back(n);
     for (size_t k = 1; k < 20; ++k) ends.push_back(bytes.size() * k / 20);
     ends.push_back(bytes.size() - 1);
+    // A FLAC file cut where its first frame would begin: headers whole, no audio.
+    if (size_t audio = bytes.find("\xFF\xF8", 4); audio != std::string::npos)
+      for (size_t n : {audio - 1, audio, audio + 1}) ends.push_back(n);
     for (size_t n : ends) {
       const std::string name = cut + (f.substr(f.rfind('.')));
       zeltest::writeFile(name, bytes.substr(0, n));
