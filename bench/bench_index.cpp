@@ -8,7 +8,9 @@
 // (each file as large as that, its audio a hole, so the length is believed), zips of such an MP3
 // and its graphics, and short FLAC and MP4 files made by ffmpeg. The engine's own song-file
 // reader reads them; ZEL_BENCH_STANDIN=1 puts a stand-in in its place that classifies by
-// extension and reads each file's first 4 KiB without parsing anything.
+// extension and reads each file's first 4 KiB without parsing anything. ZEL_BENCH_DUMP=FILE
+// writes what the index holds after the full runs (rows and full-text entries, the collection's
+// folder left out) to FILE, so that two builds can be shown to index the same collection alike.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <sqlite3.h>
 #include <zlib.h>
 
 #include "engine/core/atomics.h"
@@ -566,6 +569,38 @@ void BM_SearchRawFts5Bm25(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchRawFts5Bm25)->Iterations(kQueries)->Unit(benchmark::kMicrosecond);
 
+// What the index holds, rows and full-text entries, with the collection's folder left out of
+// every text: two builds' dumps of the same collection must be the same file.
+void dumpIndex(const char* file) {
+  Collection& c = collection();
+  FILE* out = std::fopen(file, "w");
+  if (!out) return;
+  // The folder's name as the paths hold it, and as the keywords fold it.
+  const std::string name = c.root.substr(c.root.rfind('/') + 1);
+  std::string folded = name;
+  for (char& ch : folded) ch = ch == '.' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  auto clean = [&](std::string t) {
+    for (const std::string& r : {c.root, name, folded})
+      for (size_t at; (at = t.find(r)) != std::string::npos;) t.replace(at, r.size(), "ROOT");
+    return t;
+  };
+  auto lease = zel::SongIndex::global().lease();
+  for (const char* sql :
+       {"SELECT id, discid, artist, title, track, kw_file, kw_path, kw_xtra, raw_path, raw_file, "
+        "ftype, len FROM songs ORDER BY id;",
+        "SELECT rowid, kw_file, kw_path, kw_xtra FROM songs_search ORDER BY rowid;"}) {
+    zel::SqlStatement st(lease.db(), sql);
+    const int columns = sqlite3_column_count(st.get());
+    while (st.stepRow()) {
+      std::string line;
+      for (int i = 0; i < columns; ++i) line += (i ? "|" : "") + clean(st.columnText(i));
+      std::fprintf(out, "%s\n", line.c_str());
+    }
+  }
+  std::fclose(out);
+  std::printf("index dumped to %s\n", file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -585,6 +620,7 @@ int main(int argc, char** argv) {
                     c.files / (g_floorMs / 1000), g_floorMs / s2);
     }
     if (c.rerunMs > 0) std::printf("unchanged re-run: %.0f files/s\n", c.files / (c.rerunMs / 1000));
+    if (const char* dump = std::getenv("ZEL_BENCH_DUMP"); dump && *dump && c.indexed) dumpIndex(dump);
     if (!g_ours.ms.empty() && !g_raw.ms.empty() && !g_rawRanked.ms.empty()) {
       std::printf("search over %d queries     p50 ms   p99 ms\n", kQueries);
       std::printf("  ours (ranked)          %7.3f  %7.3f   (goal: p99 under 20 ms)\n", g_ours.p(0.5),

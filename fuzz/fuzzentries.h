@@ -46,6 +46,7 @@
 #include "engine/songfile/filetypes.h"
 #include "engine/songfile/id3tag.h"
 #include "engine/songfile/mp3length.h"
+#include "engine/songfile/headerlength.h"
 #include "engine/songfile/mp4title.h"
 #include "engine/songfile/tagreader.h"
 #include "engine/songfile/zipentryreader.h"
@@ -386,6 +387,11 @@ inline int fuzzMp4Box(const uint8_t* data, size_t size) {
     }
     check(at == image.size());
   }
+  // The lengths the headers decide.
+  const std::optional<int64_t> length = zel::headerLength(src);
+  check(!length || *length > 0);
+  const std::optional<int64_t> flac = zel::flacHeaderLength(src), movie = zel::mp4HeaderLength(src);
+  check(!length || length == flac || length == movie);
 
   static const std::string file = scratchFolder() + "/Song.mp4";
   static const std::u16string path = plat::utf8ToUtf16(file);
@@ -401,6 +407,11 @@ inline int fuzzMp4Box(const uint8_t* data, size_t size) {
   check(r == 0 || r == 1);
   auto after = plat::readFile(file, size + zel::kMp4TitleSearch + 64);
   check(after.has_value());
+  {
+    // A title written or removed leaves the movie's length as it was.
+    zel::MemorySource titled(after->data(), after->size());
+    check(r == 0 || zel::mp4HeaderLength(titled) == movie);
+  }
   if (r == 0) {
     check(*after == image);
     return 0;

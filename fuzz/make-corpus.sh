@@ -168,6 +168,9 @@ fi
 # Byte 0 picks the title the fuzz target writes; the file follows.
 if wanted mp4box; then
   ffmpeg -loglevel error -y -f lavfi -i "testsrc2=s=16x16:r=5:d=0.4" -c:v mpeg4 -movflags +faststart "$tmp/plain.mp4"
+  # Songs whose length their headers give: FLAC (tagged) and sound in an MP4 with the movie last.
+  ffmpeg -loglevel error -y -f lavfi -i "sine=f=440:r=8000:d=0.3" -metadata title=Song "$tmp/tone.flac"
+  ffmpeg -loglevel error -y -f lavfi -i "sine=f=440:r=8000:d=0.3" -c:a aac "$tmp/tone.m4a"
   cp "$tmp/plain.mp4" "$tmp/titled.mp4"
   tool mp4-title "$tmp/titled.mp4" "Artist - Song"
   cp "$tmp/titled.mp4" "$tmp/retitled.mp4"
@@ -189,6 +192,8 @@ write("box_then_data", 3, titled + box(b"free", bytes(40)))
 write("large_size", 1, struct.pack(">I4sQ", 1, b"mdat", 16 + 24) + bytes(24) + box(b"free", b""))
 write("open_ended", 1, box(b"ftyp", b"isom\0\0\2\0") + struct.pack(">I4s", 0, b"mdat") + bytes(30))
 write("long_title", 2, plain)
+write("flac_song", 1, open(f"{tmp}/tone.flac", "rb").read())
+write("sound_movie_last", 1, open(f"{tmp}/tone.m4a", "rb").read())
 PY
 fi
 

@@ -1,12 +1,17 @@
 #include "engine/media/playerslots.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <optional>
+#include <unistd.h>
 
 #include "engine/core/atomics.h"
 #include "engine/core/messages.h"
 #include "engine/core/settingsstore.h"
 #include "engine/media/videorouting.h"
+#include "engine/songfile/bytesource.h"
+#include "engine/songfile/headerlength.h"
 #include "engine/zel_messages.h"
 #include "platform/core/text.h"
 #include "platform/media/cameras.h"
@@ -351,6 +356,23 @@ void copyCameraName(char* out, int32_t capacity, std::string_view name) {
   out[n] = 0;
 }
 
+namespace {
+
+// A FLAC or MP4 file's length from its headers, when they decide it (see headerlength.h).
+std::optional<int64_t> lengthFromHeaders(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<int64_t> us;
+  {
+    FdSource src(fd);
+    if (src.valid()) us = headerLength(src);
+  }
+  ::close(fd);
+  return us;
+}
+
+}  // namespace
+
 int32_t durationFromFileName(const char16_t* path, TagRecord* tags) {
   std::u16string_view p = plat::u16view(path, 4096);
   if (p.size() < 5 || p[0] != u'/') return 0;
@@ -364,7 +386,10 @@ int32_t durationFromFileName(const char16_t* path, TagRecord* tags) {
   if (tags && endsWithNoCase(p, u".mp4")) {
     if (auto title = mediaHooks().readMp4Title.load()) title(std::u16string(p).c_str(), tags->displayTitle);
   }
-  plat::media::Time100ns d = plat::media::probeDuration(plat::utf16ToUtf8(p));
+  const std::string path8 = plat::utf16ToUtf8(p);
+  plat::media::Time100ns d = 0;
+  if (std::optional<int64_t> us = lengthFromHeaders(path8)) d = *us * 10;
+  else d = plat::media::probeDuration(path8);
   if (d <= 0) return 0;
   return static_cast<int32_t>(std::max<int64_t>(1, d / plat::media::kTicksPerSecond));
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,20 @@ int openFile(const std::string& path, int flags) {
   return fd;
 }
 
+// A path with no empty, "." or ".." part and no separator at its end is in its normal form
+// already (as nearly every song's path is): its normalisation would only copy it.
+bool isNormalPath(std::string_view p) {
+  if (p.size() < 2 || p[0] != '/' || p.back() == '/') return false;
+  for (size_t start = 1; start <= p.size();) {
+    size_t end = p.find('/', start);
+    if (end == std::string_view::npos) end = p.size();
+    std::string_view part = p.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string fullSongPath(std::u16string_view path) {
@@ -50,6 +65,7 @@ std::string fullSongPath(std::u16string_view path) {
   for (char16_t c : path)
     if (c == 0) return {};
   std::string narrow = plat::utf16ToUtf8(path);
+  if (isNormalPath(narrow)) return narrow;
   std::string normal = std::filesystem::path(narrow).lexically_normal().string();
   if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
   return normal;
@@ -121,12 +137,16 @@ void closeSharedFile(std::u16string_view path, int* fd) {
   Table& t = table();
   std::lock_guard<std::mutex> lk(t.lock);
   if (!t.used) return;
+  // The file behind the name is looked up only for an entry opened under another name.
   struct stat st {};
-  bool exists = ::stat(full.c_str(), &st) == 0;
+  int exists = -1;
   for (Entry& e : t.entries) {
     if (e.fullPath.empty() || e.fd != *fd) continue;
     // The name it was opened under, or another name of the same file.
-    if (e.fullPath != full && !(exists && e.dev == st.st_dev && e.ino == st.st_ino)) continue;
+    if (e.fullPath != full) {
+      if (exists < 0) exists = ::stat(full.c_str(), &st) == 0 ? 1 : 0;
+      if (!(exists && e.dev == st.st_dev && e.ino == st.st_ino)) continue;
+    }
     *fd = -1;
     if (--e.refCount <= 0) {
       ::close(e.fd);

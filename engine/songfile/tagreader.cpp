@@ -1,5 +1,6 @@
 #include "engine/songfile/tagreader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -134,9 +135,15 @@ uint32_t readSongTagsFrom(ByteSource& source, bool archive, TagRecord* record, b
   } else {
     // The first frame, searched as the loader searches it: mostly decided in the first look,
     // otherwise on as much more as the search window needs.
+    const size_t have0 = 10;
     size_t want = size_t(firstFrameBytes(audio));
-    size_t look = want < kAudioLook ? want : kAudioLook;
-    size_t have = 10;
+    // A compressed member is decoded as it is read: its first look is what has been decoded
+    // already, when that judges its first half kilobyte (as the full look judges it).
+    size_t first = kAudioLook;
+    if (member && !member->stored())
+      first = std::clamp(have0 + member->buffered(), kFrameLookahead + 512, kAudioLook);
+    size_t look = want < first ? want : first;
+    size_t have = have0;
     if (look > have) {
       size_t got = song.read(buf.data() + have, look - have, false);
       if (archive && got != look - have) return 0;

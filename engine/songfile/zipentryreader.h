@@ -33,6 +33,8 @@ class ZipEntryReader {
   bool read(uint8_t* dest, size_t n);
   // Steps over `n` decoded bytes; false when fewer were left.
   bool skip(uint64_t n);
+  // Decoded bytes waiting in the output buffer: read() takes them without decoding more.
+  size_t buffered() const { return outAvail_ - outPos_; }
   // New decoded bytes into the output buffer; false when none came.
   bool refill();
   // The member's last `n` bytes (an ID3v1 tail) without decoding up to them: possible for a

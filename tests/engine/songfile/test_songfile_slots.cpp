@@ -3,6 +3,8 @@
 // a failed load took.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,6 +154,20 @@ TEST_F(SongSlots, SharedFilesShareOneDescriptorPerFile) {
     EXPECT_EQ(zel::openSharedFile(p("new.zip"), &rw, &want), 0) << "read-only entry, read-write asked";
     zel::closeSharedFile(p("new.zip"), &ro);
   }
+}
+
+// A song's full path is its lexical normal form, without a separator at its end.
+TEST(SongPaths, FullPathsAreTheirNormalForm) {
+  for (const char* p : {"/a/b.mp3", "/a//b.mp3", "/a/./b.mp3", "/a/../b.mp3", "/a/b/", "/a/b/.",
+                        "/a/b/..", "/", "//a.mp3", "/.a/b..c/...mp3", "/a/.../b", "/..", "/./a",
+                        "/a/b./.c", "/Ordner/Über Song.mp3"}) {
+    SCOPED_TRACE(p);
+    std::string want = std::filesystem::path(p).lexically_normal().string();
+    if (want.size() > 1 && want.back() == '/') want.pop_back();
+    EXPECT_EQ(zel::fullSongPath(w(p)), want);
+  }
+  EXPECT_EQ(zel::fullSongPath(u"relative/a.mp3"), "");
+  EXPECT_EQ(zel::fullSongPath(std::u16string(u"/a\0b.mp3", 8)), "");
 }
 
 TEST_F(SongSlots, LooseMp3WithStackedTagsAndCdgInAnotherCase) {

@@ -363,3 +363,35 @@ TEST_F(ZipFiles, InPlaceDeflateReadsPastInputThatGivesNoOutput) {
   EXPECT_EQ(zel::extractZipMember(path("empty-blocks.zip"), u"Song.mp3", &out), zel::ZipError::None);
   EXPECT_TRUE(out == mp3);
 }
+
+// A deflated member is decoded only as far as its first frame needs: wherever that frame lies
+// behind tags and junk, the length and tags read are those of the same song stored, or loose.
+TEST_F(ZipFiles, DeflatedMembersGiveTheLengthsOfTheSameSongStoredOrLoose) {
+  for (const char* name : {"cbr64_info.mp3", "vbr_xing.mp3", "mpeg2_mono.mp3", "cbr64_plain.mp3"}) {
+    const std::vector<uint8_t> song = readAll(fixture(name));
+    for (size_t padding : {size_t{0}, size_t{3000}, size_t{4030}, size_t{9000}}) {
+      for (size_t junk : {size_t{0}, size_t{500}, size_t{3600}, size_t{70000}}) {
+        SCOPED_TRACE(std::string(name) + " padding " + std::to_string(padding) + " junk " +
+                     std::to_string(junk));
+        Id3Builder tag;
+        tag.text("TIT2", 0, "Title").text("TPE1", 0, "Artist");
+        tag.padding = padding;
+        std::vector<uint8_t> bytes = tag.build();
+        bytes.insert(bytes.end(), junk, 0x5A);
+        bytes.insert(bytes.end(), song.begin(), song.end());
+        writeBytes(dir.file("loose.mp3"), bytes);
+        TagRecord loose{};
+        const uint32_t seconds = zel::readSongTags(path("loose.mp3"), &loose, false);
+        for (uint16_t method : {uint16_t{0}, uint16_t{8}}) {
+          ZipBuilder z;
+          z.add("Song.cdg", cdg).add("Song.mp3", bytes, method);
+          writeBytes(dir.file("z.zip"), z.build());
+          TagRecord packed{};
+          EXPECT_EQ(zel::readSongTags(path("z.zip"), &packed, false), seconds) << method;
+          EXPECT_STREQ(packed.title, loose.title);
+          EXPECT_STREQ(packed.artist, loose.artist);
+        }
+      }
+    }
+  }
+}
