@@ -534,19 +534,15 @@ void BM_SearchRanked(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchRanked)->Iterations(kQueries)->Unit(benchmark::kMicrosecond);
 
-// Ours with nothing kept from the searches before: before each query (untimed) a write that
-// changes no value empties what the search keeps of the rows it read, so each query reads its
-// rows anew.
+// Ours with nothing kept from the searches before: before each query (untimed) the search
+// forgets the rows it read, so each query reads its rows anew.
 void BM_SearchRankedFresh(benchmark::State& state) {
   build();
   ensureIndexed();
-  zelSetBestMatch(1);
   size_t i = 0;
   for (auto _ : state) {
-    {
-      auto lease = zel::SongIndex::global().lease();
-      zel::execSql(lease.db(), "UPDATE songs SET last_seen = last_seen WHERE id = 1;");
-    }
+    zel::SongSearch::global().resetForTesting();
+    zelSetBestMatch(1);
     std::u16string q = plat::utf8ToUtf16(collection().queries[i++ % kQueries]);
     auto t0 = Clock::now();
     int32_t n = zelFindSong(q.c_str(), 1000, 0, nullptr, 0, 0);

@@ -317,6 +317,7 @@ struct RowMemo {
   int64_t version = -1, changes = -1;
   std::unordered_map<int64_t, uint32_t> at;  // row id -> place in `rows`
   RunRows rows;
+  std::vector<std::pair<double, int64_t>> scored;  // room for the scores of the next search
 
   void clear() {
     at.clear();
@@ -408,8 +409,18 @@ std::optional<std::vector<Hit>> rankedHits(sqlite3* db, std::u16string_view expr
                      "SELECT rowid FROM songs_search WHERE songs_search MATCH ?1 AND "
                      "early_match_collect(songs_search, ?2);");
   SqlStatement rows(db, rowsStatementText());
-  if (!match.ok() || !rows.ok()) return std::nullopt;
+  RowMemo* memo = memoOf(db);
+  if (!match.ok() || !rows.ok() || !memo) return std::nullopt;
+  // The scores go into the connection's own list, which keeps its room from one search to the
+  // next: a broad query scores every row of the index.
   MatchScores scores;
+  scores.scored.swap(memo->scored);
+  scores.scored.clear();
+  struct GiveBack {
+    MatchScores& s;
+    RowMemo& m;
+    ~GiveBack() { s.scored.swap(m.scored); }
+  } giveBack{scores, *memo};
   match.bindText(1, scoredExpression(db, expression, split, scores));
   sqlite3_bind_pointer(match.get(), 2, &scores, kMatchScoresPointer, nullptr);
   // An expression the full-text engine refuses ends in an error, like a failed scoring.
@@ -431,8 +442,6 @@ std::optional<std::vector<Hit>> rankedHits(sqlite3* db, std::u16string_view expr
         scored.begin());
   }
   std::sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(sorted), higher);
-  RowMemo* memo = memoOf(db);
-  if (!memo) return std::nullopt;
   memo->sync();
   RunRows& known = memo->rows;
   std::vector<Hit> hits;
@@ -609,6 +618,10 @@ int32_t SongSearch::setFuzzy(int32_t on) {
 
 void SongSearch::resetForTesting() {
   resetSearchResults();
+  {
+    std::lock_guard<std::mutex> lk(g_memoM);
+    for (auto& [db, memo] : g_memos) memo->clear();
+  }
   bestMatch_.store(false);
   running_.store(false);
 }
