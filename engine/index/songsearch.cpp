@@ -320,7 +320,7 @@ struct RowMemo {
   std::vector<std::pair<double, int64_t>> scored;  // room for the scores of the next search
 
   void clear() {
-    at.clear();
+    at = {};  // its buckets too: a memo grown by broad queries would slow every look-up after
     rows.clear();
   }
   // The memo as of the connection's current read transaction: emptied when anyone wrote to the
@@ -338,7 +338,7 @@ struct RowMemo {
     version = v;
     changes = c;
   }
-  static constexpr size_t kMaxRows = 200000, kMaxText = 48u << 20;
+  static constexpr size_t kMaxRows = 200000, kMaxText = 16u << 20;  // twice, with the folded copy
 };
 
 // The memos by connection. A memo goes with its connection: a function registered on the
