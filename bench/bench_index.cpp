@@ -512,8 +512,10 @@ struct Latencies {
     return s.empty() ? 0 : s[std::min(s.size() - 1, static_cast<size_t>(q * s.size()))];
   }
 };
-Latencies g_ours, g_raw, g_rawRanked;
+Latencies g_ours, g_fresh, g_raw, g_rawRanked;
 double g_hits = 0;
+// Per query of ours: its time and hits, for the list of the slowest (ZEL_BENCH_SLOWEST=n).
+std::vector<std::pair<double, std::pair<size_t, int32_t>>> g_perQuery;
 
 void BM_SearchRanked(benchmark::State& state) {
   build();
@@ -525,6 +527,7 @@ void BM_SearchRanked(benchmark::State& state) {
     auto t0 = Clock::now();
     int32_t n = zelFindSong(q.c_str(), 1000, 0, nullptr, 0, 0);
     g_ours.ms.push_back(msSince(t0));
+    g_perQuery.push_back({g_ours.ms.back(), {(i - 1) % kQueries, n}});
     g_hits += n;
     benchmark::DoNotOptimize(n);
   }
@@ -533,6 +536,26 @@ void BM_SearchRanked(benchmark::State& state) {
   state.counters["hits_avg"] = g_hits / static_cast<double>(g_ours.ms.size());
 }
 BENCHMARK(BM_SearchRanked)->Iterations(kQueries)->Unit(benchmark::kMicrosecond);
+
+// Ours with nothing kept from the searches before: before each query (untimed) the search
+// forgets the rows it read, so each query reads its rows anew.
+void BM_SearchRankedFresh(benchmark::State& state) {
+  build();
+  ensureIndexed();
+  size_t i = 0;
+  for (auto _ : state) {
+    zel::SongSearch::global().resetForTesting();
+    zelSetBestMatch(1);
+    std::u16string q = plat::utf8ToUtf16(collection().queries[i++ % kQueries]);
+    auto t0 = Clock::now();
+    int32_t n = zelFindSong(q.c_str(), 1000, 0, nullptr, 0, 0);
+    g_fresh.ms.push_back(msSince(t0));
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["p50_ms"] = g_fresh.p(0.5);
+  state.counters["p99_ms"] = g_fresh.p(0.99);
+}
+BENCHMARK(BM_SearchRankedFresh)->Iterations(kQueries)->Unit(benchmark::kMicrosecond);
 
 // The bare full-text query of the same match expression: no join, no ranking, no sorting.
 void rawSearch(benchmark::State& state, const char* sql, Latencies& lat) {
@@ -625,12 +648,22 @@ int main(int argc, char** argv) {
       std::printf("search over %d queries     p50 ms   p99 ms\n", kQueries);
       std::printf("  ours (ranked)          %7.3f  %7.3f   (goal: p99 under 20 ms)\n", g_ours.p(0.5),
                   g_ours.p(0.99));
+      if (!g_fresh.ms.empty())
+        std::printf("  ours, rows read anew   %7.3f  %7.3f\n", g_fresh.p(0.5), g_fresh.p(0.99));
       std::printf("  raw FTS5, no ranking   %7.3f  %7.3f   ours / raw = %.1f (p50), %.1f (p99)\n",
                   g_raw.p(0.5), g_raw.p(0.99), g_ours.p(0.5) / g_raw.p(0.5),
                   g_ours.p(0.99) / g_raw.p(0.99));
       std::printf("  raw FTS5, bm25 rank    %7.3f  %7.3f   ours / bm25 = %.1f (p50), %.1f (p99)\n",
                   g_rawRanked.p(0.5), g_rawRanked.p(0.99), g_ours.p(0.5) / g_rawRanked.p(0.5),
                   g_ours.p(0.99) / g_rawRanked.p(0.99));
+    }
+    if (const char* e = std::getenv("ZEL_BENCH_SLOWEST"); e && !g_perQuery.empty()) {
+      std::sort(g_perQuery.rbegin(), g_perQuery.rend());
+      const size_t n = std::min(g_perQuery.size(), static_cast<size_t>(std::atoi(e)));
+      std::printf("slowest of ours:\n");
+      for (size_t k = 0; k < n; ++k)
+        std::printf("  %7.3f ms  %5d hits  \"%s\"\n", g_perQuery[k].first, g_perQuery[k].second.second,
+                    c.queries[g_perQuery[k].second.first].c_str());
     }
     zel::Indexer::global().closeIndex();
     if (!std::getenv("ZEL_BENCH_KEEP")) std::system(("rm -rf '" + c.root + "'").c_str());

@@ -104,12 +104,19 @@ int scoreOfRow(const Fts5ExtensionApi* api, Fts5Context* fts,
 
 void earlyMatchCollect(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* ctx,
                        int count, sqlite3_value** values) {
-  auto* sink = count == 1 ? static_cast<MatchScores*>(
-                                sqlite3_value_pointer(values[0], kMatchScoresPointer))
-                          : nullptr;
+  // The list is looked up by its type once a query and kept with the query's cursor.
+  auto* sink = static_cast<MatchScores*>(api->xGetAuxdata(fts, 0));
   if (!sink) {
-    sqlite3_result_error(ctx, "early_match_collect needs its list of scores", -1);
-    return;
+    sink = count == 1 ? static_cast<MatchScores*>(sqlite3_value_pointer(values[0], kMatchScoresPointer))
+                      : nullptr;
+    if (!sink) {
+      sqlite3_result_error(ctx, "early_match_collect needs its list of scores", -1);
+      return;
+    }
+    if (int rc = api->xSetAuxdata(fts, sink, nullptr); rc != SQLITE_OK) {
+      sqlite3_result_error_code(ctx, rc);
+      return;
+    }
   }
   double score = 0;
   bool matches = true;

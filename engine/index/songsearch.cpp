@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "engine/core/atomics.h"
 #include "engine/core/settingsstore.h"
@@ -231,7 +233,6 @@ namespace {
 struct Hit {
   int64_t id = 0;
   std::string folder, file;
-  std::string key;  // for the order within a run of equal scores
   int32_t fileType = 0, length = 0;
   double score = 0;
 };
@@ -246,28 +247,58 @@ bool passesFilter(int32_t typeFilter, int32_t ftype) {
   }
 }
 
-// Sort key of a hit for the index's NOCASE order (ASCII letters compare without case, every other
-// byte as it is): both names lowered, the first of the order's two before a NUL byte, which sorts
-// below any character, so that comparing keys compares the names one after the other.
-std::string orderKey(const Hit& h, int32_t order) {
-  const std::string& first = order == 1 ? h.file : h.folder;
-  const std::string& second = order == 1 ? h.folder : h.file;
-  std::string k;
-  k.reserve(first.size() + second.size() + 1);
-  for (const std::string* part : {&first, &second}) {
-    if (part == &second) k.push_back('\0');
-    for (char c : *part) k.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
-  }
-  return k;
-}
+// Rows read from the songs table, their names kept in one buffer, and beside it the same names
+// folded for the index's NOCASE order (ASCII letters lowered, every other byte as it is), so that
+// putting rows in order compares bytes; only the rows that reach the list are copied out.
+struct RunRows {
+  struct Row {
+    int64_t id;
+    int32_t fileType, length;
+    uint32_t folderAt, folderSize, fileAt, fileSize;
+  };
+  std::vector<Row> rows;
+  std::string text, folded;
 
-// The order of hits of equal score, as the statement's ORDER BY gives it.
-bool hitBefore(const Hit& a, const Hit& b, int32_t order, bool descending) {
-  if (order != 0 && order != 1 && a.length != b.length)
-    return descending ? a.length > b.length : a.length < b.length;
-  int c = a.key.compare(b.key);
-  return (order == 0 || order == 1) && descending ? c > 0 : c < 0;
-}
+  std::string_view folder(const Row& r) const { return {text.data() + r.folderAt, r.folderSize}; }
+  std::string_view file(const Row& r) const { return {text.data() + r.fileAt, r.fileSize}; }
+  std::string_view folderKey(const Row& r) const { return {folded.data() + r.folderAt, r.folderSize}; }
+  std::string_view fileKey(const Row& r) const { return {folded.data() + r.fileAt, r.fileSize}; }
+  void clear() {
+    rows.clear();
+    text.clear();
+    folded.clear();
+  }
+  void add(sqlite3_stmt* st) {
+    Row r;
+    r.id = sqlite3_column_int64(st, 0);
+    r.fileType = sqlite3_column_int(st, 3);
+    r.length = sqlite3_column_int(st, 4);
+    auto put = [&](int column, uint32_t& at, uint32_t& size) {
+      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+      size = static_cast<uint32_t>(sqlite3_column_bytes(st, column));
+      at = static_cast<uint32_t>(text.size());
+      if (!t) size = 0;
+      text.append(t ? t : "", size);
+      for (uint32_t k = 0; k < size; ++k)
+        folded.push_back(t[k] >= 'A' && t[k] <= 'Z' ? static_cast<char>(t[k] + 32) : t[k]);
+    };
+    put(1, r.folderAt, r.folderSize);
+    put(2, r.fileAt, r.fileSize);
+    rows.push_back(r);
+  }
+  // The order of rows of equal score, as the statement's ORDER BY gives it.
+  bool before(const Row& a, const Row& b, int32_t order, bool descending) const {
+    if (order != 0 && order != 1) {
+      if (a.length != b.length) return descending ? a.length > b.length : a.length < b.length;
+      descending = false;  // the names then go up whatever the direction
+    }
+    const bool fileFirst = order == 1;
+    // A name that is the start of another sorts first, as in the index.
+    int c = (fileFirst ? fileKey(a) : folderKey(a)).compare(fileFirst ? fileKey(b) : folderKey(b));
+    if (c == 0) c = (fileFirst ? folderKey(a) : fileKey(a)).compare(fileFirst ? folderKey(b) : fileKey(b));
+    return descending ? c > 0 : c < 0;
+  }
+};
 
 // Rows are read from the songs table this many at a time, by one statement that takes their ids.
 constexpr int kRowsPerRead = 100;
@@ -276,6 +307,73 @@ std::string rowsStatementText() {
   std::string sql = "SELECT id, raw_path, raw_file, ftype, len FROM songs WHERE id IN (?";
   for (int i = 1; i < kRowsPerRead; ++i) sql += ",?";
   return sql + ");";
+}
+
+// The rows earlier ranked searches read on one connection, kept while the index is unchanged:
+// a broad query reads every row of the run of equal scores where the list ends to put that run
+// in order, and the next keystroke's search mostly wants the same rows again.
+struct RowMemo {
+  sqlite3* db = nullptr;
+  int64_t version = -1, changes = -1;
+  std::unordered_map<int64_t, uint32_t> at;  // row id -> place in `rows`
+  RunRows rows;
+  std::vector<std::pair<double, int64_t>> scored;  // room for the scores of the next search
+
+  void clear() {
+    at = {};  // its buckets too: a memo grown by broad queries would slow every look-up after
+    rows.clear();
+  }
+  // The memo as of the connection's current read transaction: emptied when anyone wrote to the
+  // index since it was filled, or when it grew too large.
+  void sync() {
+    int64_t v = -1;
+    {
+      SqlStatement st(db, "PRAGMA data_version;");
+      if (st.stepRow()) v = st.columnInt(0);
+    }
+    const int64_t c = sqlite3_total_changes64(db);
+    if (v != version || c != changes || v < 0 || rows.rows.size() >= kMaxRows ||
+        rows.text.size() >= kMaxText)
+      clear();
+    version = v;
+    changes = c;
+  }
+  static constexpr size_t kMaxRows = 200000, kMaxText = 16u << 20;  // twice, with the folded copy
+};
+
+// The memos by connection. A memo goes with its connection: a function registered on the
+// connection destroys it when the connection closes, so a new connection never finds the rows of
+// an old one.
+std::mutex g_memoM;
+std::unordered_map<sqlite3*, RowMemo*> g_memos;
+
+void forgetMemo(void* p) {
+  auto* memo = static_cast<RowMemo*>(p);
+  {
+    std::lock_guard<std::mutex> lk(g_memoM);
+    g_memos.erase(memo->db);
+  }
+  delete memo;
+}
+
+void memoMarker(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+
+RowMemo* memoOf(sqlite3* db) {
+  {
+    std::lock_guard<std::mutex> lk(g_memoM);
+    if (auto it = g_memos.find(db); it != g_memos.end()) return it->second;
+  }
+  auto* memo = new RowMemo;
+  memo->db = db;
+  {
+    std::lock_guard<std::mutex> lk(g_memoM);
+    g_memos[db] = memo;
+  }
+  // On failure the function calls forgetMemo itself.
+  if (sqlite3_create_function_v2(db, "zel_search_row_memo", 0, SQLITE_UTF8, memo, memoMarker,
+                                 nullptr, nullptr, forgetMemo) != SQLITE_OK)
+    return nullptr;
+  return memo;
 }
 
 // The ranked search, with the result of the one statement that orders every match by score and
@@ -311,8 +409,18 @@ std::optional<std::vector<Hit>> rankedHits(sqlite3* db, std::u16string_view expr
                      "SELECT rowid FROM songs_search WHERE songs_search MATCH ?1 AND "
                      "early_match_collect(songs_search, ?2);");
   SqlStatement rows(db, rowsStatementText());
-  if (!match.ok() || !rows.ok()) return std::nullopt;
+  RowMemo* memo = memoOf(db);
+  if (!match.ok() || !rows.ok() || !memo) return std::nullopt;
+  // The scores go into the connection's own list, which keeps its room from one search to the
+  // next: a broad query scores every row of the index.
   MatchScores scores;
+  scores.scored.swap(memo->scored);
+  scores.scored.clear();
+  struct GiveBack {
+    MatchScores& s;
+    RowMemo& m;
+    ~GiveBack() { s.scored.swap(m.scored); }
+  } giveBack{scores, *memo};
   match.bindText(1, scoredExpression(db, expression, split, scores));
   sqlite3_bind_pointer(match.get(), 2, &scores, kMatchScoresPointer, nullptr);
   // An expression the full-text engine refuses ends in an error, like a failed scoring.
@@ -334,8 +442,11 @@ std::optional<std::vector<Hit>> rankedHits(sqlite3* db, std::u16string_view expr
         scored.begin());
   }
   std::sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(sorted), higher);
+  memo->sync();
+  RunRows& known = memo->rows;
   std::vector<Hit> hits;
-  std::vector<Hit> run;
+  std::vector<uint32_t> place;
+  std::vector<int64_t> missing;
   for (size_t i = 0; i < scored.size() && hits.size() < static_cast<size_t>(max);) {
     if (i == sorted) {
       std::sort(scored.begin() + static_cast<std::ptrdiff_t>(sorted), scored.end(), higher);
@@ -344,35 +455,46 @@ std::optional<std::vector<Hit>> rankedHits(sqlite3* db, std::u16string_view expr
     size_t j = i;
     while (j < scored.size() && scored[j].first == scored[i].first) ++j;
     // Rows of one score are read in id order, which is close to their order on disk.
-    std::sort(scored.begin() + static_cast<std::ptrdiff_t>(i),
-              scored.begin() + static_cast<std::ptrdiff_t>(j),
-              [](const auto& a, const auto& b) { return a.second < b.second; });
-    run.clear();
-    for (size_t k = i; k < j; k += kRowsPerRead) {
+    missing.clear();
+    for (size_t k = i; k < j; ++k)
+      if (!memo->at.contains(scored[k].second)) missing.push_back(scored[k].second);
+    std::sort(missing.begin(), missing.end());
+    for (size_t k = 0; k < missing.size(); k += kRowsPerRead) {
       for (int p = 0; p < kRowsPerRead; ++p) {
-        if (k + static_cast<size_t>(p) < j) rows.bind(p + 1, scored[k + static_cast<size_t>(p)].second);
+        if (k + static_cast<size_t>(p) < missing.size()) rows.bind(p + 1, missing[k + static_cast<size_t>(p)]);
         else rows.bindNull(p + 1);
       }
       while (rows.stepRow()) {
-        Hit h;
-        h.fileType = static_cast<int32_t>(rows.columnInt(3));
-        h.length = static_cast<int32_t>(rows.columnInt(4));
-        if (h.length == 0 || !passesFilter(typeFilter, h.fileType)) continue;
-        h.id = rows.columnInt(0);
-        h.score = scored[i].first;
-        h.folder = rows.columnText(1);
-        h.file = rows.columnText(2);
-        h.key = orderKey(h, order);
-        run.push_back(std::move(h));
+        memo->at.emplace(sqlite3_column_int64(rows.get(), 0), static_cast<uint32_t>(known.rows.size()));
+        known.add(rows.get());
       }
       rows.reset();
     }
+    place.clear();
+    for (size_t k = i; k < j; ++k) {
+      auto it = memo->at.find(scored[k].second);
+      if (it == memo->at.end()) continue;  // no row behind the match
+      const RunRows::Row& r = known.rows[it->second];
+      if (r.length != 0 && passesFilter(typeFilter, r.fileType)) place.push_back(it->second);
+    }
     // Only as many of the run as the list still takes need their place.
-    size_t need = std::min(run.size(), static_cast<size_t>(max) - hits.size());
-    auto before = [&](const Hit& a, const Hit& b) { return hitBefore(a, b, order, descending); };
-    if (need == run.size()) std::sort(run.begin(), run.end(), before);
-    else std::partial_sort(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(need), run.end(), before);
-    for (size_t k = 0; k < need; ++k) hits.push_back(std::move(run[k]));
+    size_t need = std::min(place.size(), static_cast<size_t>(max) - hits.size());
+    auto before = [&](uint32_t a, uint32_t b) {
+      return known.before(known.rows[a], known.rows[b], order, descending);
+    };
+    if (need == place.size()) std::sort(place.begin(), place.end(), before);
+    else std::partial_sort(place.begin(), place.begin() + static_cast<std::ptrdiff_t>(need), place.end(), before);
+    for (size_t k = 0; k < need; ++k) {
+      const RunRows::Row& r = known.rows[place[k]];
+      Hit h;
+      h.id = r.id;
+      h.fileType = r.fileType;
+      h.length = r.length;
+      h.score = scored[i].first;
+      h.folder = known.folder(r);
+      h.file = known.file(r);
+      hits.push_back(std::move(h));
+    }
     i = j;
   }
   return hits;
@@ -496,6 +618,10 @@ int32_t SongSearch::setFuzzy(int32_t on) {
 
 void SongSearch::resetForTesting() {
   resetSearchResults();
+  {
+    std::lock_guard<std::mutex> lk(g_memoM);
+    for (auto& [db, memo] : g_memos) memo->clear();
+  }
   bestMatch_.store(false);
   running_.store(false);
 }

@@ -69,7 +69,7 @@ class SongSearch {
                           int32_t length, double score);
   size_t resultCount() const;
 
-  // Tests start from a fresh search.
+  // Tests start from a fresh search, with no rows kept from searches before.
   void resetForTesting();
 
  private:

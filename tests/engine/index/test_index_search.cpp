@@ -390,3 +390,36 @@ TEST_F(SearchTest, RankedSearchWithShortWordsGivesWhatTheOneRankedStatementGives
                             "lovely s", "love sa", "love so s", "love x", "zz s", "story 1 s"})
     expectRankedAsTheOneStatement(typed);
 }
+
+// What a ranked search keeps of the rows it read is dropped once the index changes, whether the
+// change comes through the searching thread's own connection or another thread's: names that
+// reorder a run of equal scores, a length that takes a row off the list, a type the filter turns
+// away.
+TEST_F(SearchTest, RankedSearchSeesRowsChangedSinceTheSearchBefore) {
+  for (int i = 0; i < 6; ++i)
+    song("Folder" + std::to_string(i) + "/Love Song " + std::to_string(i) + ".mp3");
+  setSearchFolders({music.path()});
+  indexAll();
+  zelSetBestMatch(1);
+  struct Change {
+    bool otherThread;
+    const char* sql;
+  };
+  const Change changes[] = {
+      {false, "UPDATE songs SET raw_path = raw_path || '/zz' WHERE raw_file = 'Love Song 0.mp3';"},
+      {true, "UPDATE songs SET raw_path = '/' WHERE raw_file = 'Love Song 4.mp3';"},
+      {true, "UPDATE songs SET raw_file = 'A Love Song.mp3' WHERE raw_file = 'Love Song 5.mp3';"},
+      {false, "UPDATE songs SET len = 0 WHERE raw_file = 'Love Song 1.mp3';"},
+      {true, "UPDATE songs SET ftype = 5 WHERE raw_file = 'Love Song 2.mp3';"},
+  };
+  expectRankedAsTheOneStatement("love");
+  for (const Change& c : changes) {
+    auto run = [&] {
+      auto lease = zel::SongIndex::global().lease();
+      ASSERT_TRUE(zel::execSql(lease.db(), c.sql)) << c.sql;
+    };
+    if (c.otherThread) std::thread(run).join();
+    else run();
+    expectRankedAsTheOneStatement("love");
+  }
+}
