@@ -415,22 +415,31 @@ struct Reading {
   bool whole;
 };
 
-// zp holds the powers of z = e^(i 2 pi w / b). Inlined: a search reads several points at once.
-// A grid that cannot meet a whole bin reads without looking for one (MayBeWhole false).
+// Both channels' blocks (the same bins) read against the tone at w: the kernel is worked out
+// once. zp holds the powers of z = e^(i 2 pi w / b). Inlined: a search reads several points at
+// once. A grid that cannot meet a whole bin reads without looking for one (MayBeWhole false).
+struct Readings {
+  Reading ch[2];
+  // |S|^2 of both channels together: the energy the tone explains is this over d.
+  double energy() const {
+    return ch[0].sr * ch[0].sr + ch[0].si * ch[0].si + (ch[1].sr * ch[1].sr + ch[1].si * ch[1].si);
+  }
+  double d() const { return ch[0].d; }
+};
+
 template <bool MayBeWhole = true>
-inline __attribute__((always_inline)) Reading readAt(const Block& blk, double w, const Powers& zp,
-                                                     int32_t hops) {
-  const int32_t j0 = blk.j0, nb = blk.nb;
+inline __attribute__((always_inline)) Readings readAt(const Block (&blks)[2], double w,
+                                                      const Powers& zp, int32_t hops) {
+  const Block& blk0 = blks[0];
+  const int32_t j0 = blk0.j0, nb = blk0.nb;
   const auto whole = static_cast<int32_t>(w + 0.5);
   // At a whole bin (there the kernel is N at that bin and 0 elsewhere) the share explained is
   // what is left there, turned back hop by hop.
   const bool isWhole = MayBeWhole && std::fabs(w - whole) < kWholeBin && whole >= j0 &&
                        whole < j0 + nb;
-  v4 gr0, gr1, gi0, gi1, sq;
+  v4 sq;
+  float a[5];
   if (isWhole) {
-    const int32_t j = whole - j0;
-    gr0 = simd::load(blk.vr[j]), gr1 = simd::load(blk.vr[j] + 4);
-    gi0 = simd::load(blk.vi[j]), gi1 = simd::load(blk.vi[j] + 4);
     sq = v4{1.0f, 0.0f, 0.0f, 0.0f};
   } else {
     // The kernel is -sin(pi w) e^(i pi w) (cot + i); its common factor cancels from the share
@@ -444,26 +453,39 @@ inline __attribute__((always_inline)) Reading readAt(const Block& blk, double w,
                    static_cast<float>(u23[0]), static_cast<float>(u23[1])};
     const v4 t1 = {static_cast<float>((b0 + 4.0 - w) * (M_PI / kN)), 1.0f, 1.0f, 1.0f};
     const v4 a0 = one / t0 - t0 * third, a1 = one / t1 - t1 * third;
-    const float a[5] = {a0[0], a0[1], a0[2], a0[3], a1[0]};
+    a[0] = a0[0], a[1] = a0[1], a[2] = a0[2], a[3] = a0[3], a[4] = a1[0];
     // The kernel's energy over the block's bins (its fifth in lane 0 of the second).
-    sq = simd::masked(a0 * a0 + one, blk.in0) + simd::masked(a1 * a1 + one, blk.in1);
-    gr0 = simd::load(blk.sr), gr1 = simd::load(blk.sr + 4);
-    gi0 = simd::load(blk.si), gi1 = simd::load(blk.si + 4);
-#pragma GCC unroll 5
-    for (int32_t j = 0; j < 5; ++j) {
-      const v4 aj = simd::splat(a[j]);
-      gr0 += aj * simd::load(blk.vr[j]);
-      gr1 += aj * simd::load(blk.vr[j] + 4);
-      gi0 += aj * simd::load(blk.vi[j]);
-      gi1 += aj * simd::load(blk.vi[j] + 4);
-    }
+    sq = simd::masked(a0 * a0 + one, blk0.in0) + simd::masked(a1 * a1 + one, blk0.in1);
   }
-  // S = sum over the hops of z^m g_m.
   const v4 zr0 = simd::load(zp.r), zr1 = simd::load(zp.r + 4);
   const v4 zi0 = simd::load(zp.i), zi1 = simd::load(zp.i + 4);
-  const v4 sums = sum4x3(gr0 * zr0 - gi0 * zi0 + (gr1 * zr1 - gi1 * zi1),
-                        gr0 * zi0 + gi0 * zr0 + (gr1 * zi1 + gi1 * zr1), sq);
-  return Reading{sums[0], sums[1], static_cast<double>(sums[2]) * hops, isWhole};
+  Readings out;
+#pragma GCC unroll 2
+  for (int32_t c = 0; c < 2; ++c) {
+    const Block& blk = blks[c];
+    v4 gr0, gr1, gi0, gi1;
+    if (isWhole) {
+      const int32_t j = whole - j0;
+      gr0 = simd::load(blk.vr[j]), gr1 = simd::load(blk.vr[j] + 4);
+      gi0 = simd::load(blk.vi[j]), gi1 = simd::load(blk.vi[j] + 4);
+    } else {
+      gr0 = simd::load(blk.sr), gr1 = simd::load(blk.sr + 4);
+      gi0 = simd::load(blk.si), gi1 = simd::load(blk.si + 4);
+#pragma GCC unroll 5
+      for (int32_t j = 0; j < 5; ++j) {
+        const v4 aj = simd::splat(a[j]);
+        gr0 += aj * simd::load(blk.vr[j]);
+        gr1 += aj * simd::load(blk.vr[j] + 4);
+        gi0 += aj * simd::load(blk.vi[j]);
+        gi1 += aj * simd::load(blk.vi[j] + 4);
+      }
+    }
+    // S = sum over the hops of z^m g_m.
+    const v4 sums = sum4x3(gr0 * zr0 - gi0 * zi0 + (gr1 * zr1 - gi1 * zi1),
+                          gr0 * zi0 + gi0 * zr0 + (gr1 * zi1 + gi1 * zr1), sq);
+    out.ch[c] = Reading{sums[0], sums[1], static_cast<double>(sums[2]) * hops, isWhole};
+  }
+  return out;
 }
 
 // The tone's amplitude from its reading; z = e^(i 2 pi w / b).
@@ -507,35 +529,42 @@ double KeyVocoder::ratioFor(int32_t semitones) {
   return std::pow(std::pow(2.0, 1.0 / 12.0), static_cast<double>(semitones));
 }
 
-void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, float* nyquist,
-                              const float (&past)[kKeyHops][2][kBins], uint32_t pos,
-                              double (&turn)[kBins], int32_t* prevCount, double* prevW,
-                              double* prevTurn, int32_t b) const {
-  // Each bin's power (magnitude squared: compared, it orders as the magnitude does), 0 at bin
-  // 0 and past the top bin.
+void KeyVocoder::shiftChannels(const Spectrum (&in)[2], Spectrum (&out)[2], float (&dc)[2],
+                               float (&nyquist)[2], const float (&past)[2][kKeyHops][2][kBins],
+                               uint32_t pos, double (&turn)[kBins], int32_t* prevCount,
+                               double* prevW, double* prevTurn, int32_t b) const {
+  // Each bin's power in both channels together (magnitude squared: compared, it orders as the
+  // magnitude does), 0 at bin 0 and past the top bin. A mono signal's is its one channel's
+  // doubled exactly, so it makes every choice as one channel alone would.
   alignas(16) float mag[kBins + 4];
   v4 top4 = simd::splat(0.0f);
   for (int32_t j = 0; j < kBins; j += 4) {
-    const v4 re = simd::load(in.re + j), im = simd::load(in.im + j);
-    v4 pw = re * re + im * im;
+    const v4 re = simd::load(in[0].re + j), im = simd::load(in[0].im + j);
+    const v4 re1 = simd::load(in[1].re + j), im1 = simd::load(in[1].im + j);
+    v4 pw = (re * re + im * im) + (re1 * re1 + im1 * im1);
     if (j == 0) pw[0] = 0.0f;  // bin 0 carries nothing (and is not set)
     simd::store(mag + j, pw);
     top4 = simd::max(top4, pw);
   }
   simd::store(mag + kBins, simd::splat(0.0f));
-  const float top = std::sqrt(std::max(std::max(top4[0], top4[1]), std::max(top4[2], top4[3])));
+  // The strongest bin's power per channel (half both channels'), exact for a mono signal.
+  const float top =
+      std::sqrt(0.5f * std::max(std::max(top4[0], top4[1]), std::max(top4[2], top4[3])));
   // What is left of the last `hops` spectra (0 this hop's) once the tones found so far are taken
   // off. A steady tone's amplitude turns by z = e^(i 2 pi w / b) from hop to hop, so over several
   // hops two tones less than a bin or two apart, which share one lobe, come apart.
   const int32_t hops = std::min(b, kFitHops);
   // Four bins past the top, kept 0, so a tone's bins are read four at a time without a test.
-  alignas(16) float resRe[kKeyHops][kPadBins], resIm[kKeyHops][kPadBins];
-  for (int32_t m = 0; m < hops; ++m) {
-    const uint32_t k = (pos - static_cast<uint32_t>(m)) % kKeyHops;
-    std::copy(past[k][0], past[k][0] + kBins, resRe[m]);
-    std::copy(past[k][1], past[k][1] + kBins, resIm[m]);
-    std::fill(resRe[m] + kBins, resRe[m] + kPadBins, 0.0f);
-    std::fill(resIm[m] + kBins, resIm[m] + kPadBins, 0.0f);
+  // Each channel keeps its own; the tones' frequencies are shared.
+  alignas(16) float resRe[2][kKeyHops][kPadBins], resIm[2][kKeyHops][kPadBins];
+  for (int32_t ch = 0; ch < 2; ++ch) {
+    for (int32_t m = 0; m < hops; ++m) {
+      const uint32_t k = (pos - static_cast<uint32_t>(m)) % kKeyHops;
+      std::copy(past[ch][k][0], past[ch][k][0] + kBins, resRe[ch][m]);
+      std::copy(past[ch][k][1], past[ch][k][1] + kBins, resIm[ch][m]);
+      std::fill(resRe[ch][m] + kBins, resRe[ch][m] + kPadBins, 0.0f);
+      std::fill(resIm[ch][m] + kBins, resIm[ch][m] + kPadBins, 0.0f);
+    }
   }
 
   // Adds `sign` times the real tone w, of amplitude c now (c z^-m m hops ago), to every residual
@@ -592,20 +621,24 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       simd::store(gi + h, pr * i - pi * r);
     }
   };
-  auto applyTone = [&](const Kernel& k, cplx c, cplx z, double sign) {
+  auto applyTone = [&](const Kernel& k, const cplx (&cs)[2], cplx z, double sign) {
     const ToneKernel& t = k.k;
-    cplx f = c * sign;
-    const cplx g = mul(f, t.cp);
-    addKernel<kKernel>(resRe[0] + t.j0, resIm[0] + t.j0, t.d, t.s, t.n, g);
-    addSpecials(t, resRe[0], resIm[0], t.j0, t.j0 + t.n - 1, f);
-    alignas(16) float gr[kKeyHops], gi[kKeyHops];
-    turnedBack(g, k.zp, gr, gi);
-    for (int32_t m = 1; m < hops; ++m)
-      addKernel<kOlderKernel>(resRe[m] + k.o0, resIm[m] + k.o0, k.od, k.os, k.on, cplx(gr[m], gi[m]));
-    if (t.specials) {
-      for (int32_t m = 1; m < hops; ++m) {
-        f = mul(f, std::conj(z));
-        addSpecials(t, resRe[m], resIm[m], k.o0, k.o0 + k.on - 1, f);
+    for (int32_t ch = 0; ch < 2; ++ch) {
+      auto& rr = resRe[ch];
+      auto& ri = resIm[ch];
+      cplx f = cs[ch] * sign;
+      const cplx g = mul(f, t.cp);
+      addKernel<kKernel>(rr[0] + t.j0, ri[0] + t.j0, t.d, t.s, t.n, g);
+      addSpecials(t, rr[0], ri[0], t.j0, t.j0 + t.n - 1, f);
+      alignas(16) float gr[kKeyHops], gi[kKeyHops];
+      turnedBack(g, k.zp, gr, gi);
+      for (int32_t m = 1; m < hops; ++m)
+        addKernel<kOlderKernel>(rr[m] + k.o0, ri[m] + k.o0, k.od, k.os, k.on, cplx(gr[m], gi[m]));
+      if (t.specials) {
+        for (int32_t m = 1; m < hops; ++m) {
+          f = mul(f, std::conj(z));
+          addSpecials(t, rr[m], ri[m], k.o0, k.o0 + k.on - 1, f);
+        }
       }
     }
   };
@@ -646,22 +679,25 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   };
   // Takes the tone `was` (amplitude ca, turn za) out of the residuals and puts `now` (cb, zb) in,
   // both over the same bins, in one pass.
-  auto swapTone = [&](const Kernel& was, cplx ca, cplx za, const Kernel& now, cplx cb, cplx zb) {
+  auto swapTone = [&](int32_t ch, const Kernel& was, cplx ca, cplx za, const Kernel& now, cplx cb,
+                      cplx zb) {
+    auto& rr = resRe[ch];
+    auto& ri = resIm[ch];
     const ToneKernel &ta = was.k, &tb = now.k;
     const cplx ga = mul(ca, ta.cp), gb = mul(cb, tb.cp);
-    addKernels<kKernel>(resRe[0] + ta.j0, resIm[0] + ta.j0, ta.d, ta.s, tb.d, tb.s, ta.n, ga, gb);
+    addKernels<kKernel>(rr[0] + ta.j0, ri[0] + ta.j0, ta.d, ta.s, tb.d, tb.s, ta.n, ga, gb);
     alignas(16) float ar[kKeyHops], ai[kKeyHops], br[kKeyHops], bi[kKeyHops];
     turnedBack(ga, was.zp, ar, ai);
     turnedBack(gb, now.zp, br, bi);
     for (int32_t m = 1; m < hops; ++m)
-      addKernels<kOlderKernel>(resRe[m] + was.o0, resIm[m] + was.o0, was.od, was.os, now.od,
-                               now.os, was.on, cplx(ar[m], ai[m]), cplx(br[m], bi[m]));
+      addKernels<kOlderKernel>(rr[m] + was.o0, ri[m] + was.o0, was.od, was.os, now.od, now.os,
+                               was.on, cplx(ar[m], ai[m]), cplx(br[m], bi[m]));
     if (ta.specials || tb.specials) {
       cplx fa = ca, fb = cb;
       for (int32_t m = 0; m < hops; ++m) {
         const int32_t lo = m ? was.o0 : ta.j0, hi = m ? was.o0 + was.on - 1 : ta.j0 + ta.n - 1;
-        addSpecials(ta, resRe[m], resIm[m], lo, hi, fa);
-        addSpecials(tb, resRe[m], resIm[m], lo, hi, fb);
+        addSpecials(ta, rr[m], ri[m], lo, hi, fa);
+        addSpecials(tb, rr[m], ri[m], lo, hi, fb);
         fa = mul(fa, std::conj(za));
         fb = mul(fb, std::conj(zb));
       }
@@ -689,8 +725,9 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   // bin halved `level` times, then a parabola through the best step and its neighbours. zlo is
   // e^(i 2 pi lo / b).
   // With `back`, that tone (amplitude cb, turn zb) is read as though it were still in the residuals.
-  auto fit = [&](int32_t p, double lo, double hi, int32_t level, cplx zlo, double* w, cplx* c,
-                 cplx* z, Powers* zpow, const Kernel* back = nullptr, cplx cb = {},
+  // c gets each channel's amplitude; the frequency explains most of both channels together.
+  auto fit = [&](int32_t p, double lo, double hi, int32_t level, cplx zlo, double* w, cplx (&c)[2],
+                 cplx* z, Powers* zpow, const Kernel* back = nullptr, const cplx* cb = nullptr,
                  cplx zb = {}) {
     const double step = 2 * kSearchStep / (1 << level);
     if (lo < 0.5) {
@@ -698,12 +735,14 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       zlo = quickTurn(kTwoPi * lo / b);
     }
     hi = std::min(hi, kBins - 1.0);
-    Block blk;
-    gather(resRe, resIm, hops, p, blk);
-    if (back) putBack(blk, *back, cb, zb);
-    sumBins(blk);
+    Block blk[2];
+    for (int32_t ch = 0; ch < 2; ++ch) {
+      gather(resRe[ch], resIm[ch], hops, p, blk[ch]);
+      if (back) putBack(blk[ch], *back, cb[ch], zb);
+      sumBins(blk[ch]);
+    }
     constexpr int32_t kMaxPoints = 24;
-    Reading rd[kMaxPoints];
+    Readings rd[kMaxPoints];
     Powers zp[kMaxPoints];
     // The grid; at least lo itself, should lo and hi meet. z steps by a fixed turn from one point
     // to the next, and so do its powers.
@@ -725,9 +764,9 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     else grid(std::false_type{});
     // The best point, comparing |S|^2 / d without dividing.
     int32_t bi = 0;
-    double bestN = rd[0].sr * rd[0].sr + rd[0].si * rd[0].si, bestD = rd[0].d;
+    double bestN = rd[0].energy(), bestD = rd[0].d();
     for (int32_t k = 1; k < np; ++k) {
-      const double nk = rd[k].sr * rd[k].sr + rd[k].si * rd[k].si, dk = rd[k].d;
+      const double nk = rd[k].energy(), dk = rd[k].d();
       const bool better = nk * bestD > bestN * dk;
       bi = better ? k : bi;
       bestN = better ? nk : bestN;
@@ -736,21 +775,23 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     const double bw = lo + bi * step;
     Powers side;
     // Its neighbours (past the grid's ends read on purpose), the three shares from one division.
-    const Reading rl = bi > 0 ? rd[bi - 1] : (side.stepFrom(zp[bi], stepBack[level]),
-                                              readAt(blk, bw - step, side, hops));
-    const Reading rr = bi + 1 < np ? rd[bi + 1] : (side.stepFrom(zp[bi], stepPow[level]),
-                                                   readAt(blk, bw + step, side, hops));
-    const double nl = rl.sr * rl.sr + rl.si * rl.si, nr = rr.sr * rr.sr + rr.si * rr.si;
-    const double inv = 1.0 / (rl.d * bestD * rr.d);
-    const double el = nl * bestD * rr.d * inv, em = bestN * rl.d * rr.d * inv;
-    const double er = nr * rl.d * bestD * inv;
+    const Readings rl = bi > 0 ? rd[bi - 1] : (side.stepFrom(zp[bi], stepBack[level]),
+                                               readAt(blk, bw - step, side, hops));
+    const Readings rr = bi + 1 < np ? rd[bi + 1] : (side.stepFrom(zp[bi], stepPow[level]),
+                                                    readAt(blk, bw + step, side, hops));
+    const double nl = rl.energy(), nr = rr.energy();
+    const double dl = rl.d(), dr = rr.d();
+    const double inv = 1.0 / (dl * bestD * dr);
+    const double el = nl * bestD * dr * inv, em = bestN * dl * dr * inv;
+    const double er = nr * dl * bestD * inv;
     const double den = el - 2.0 * em + er;
     double off = 0.0;
     if (den < 0.0) off = std::clamp(0.5 * (el - er) / den, -0.5, 0.5) * step;
     *w = bw + off;
     *z = mul(mul(zlo, stepPowers[level][bi]), shortTurn(kTwoPi * off / b));
     powersOf(*z, hops, *zpow);
-    *c = amplitudeOf(readAt(blk, *w, *zpow, hops), *z, hops, b);
+    const Readings at = readAt(blk, *w, *zpow, hops);
+    for (int32_t ch = 0; ch < 2; ++ch) c[ch] = amplitudeOf(at.ch[ch], *z, hops, b);
   };
 
   // Tones one at a time, the strongest first, each read from what the stronger ones left: a close
@@ -760,13 +801,14 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   struct Tone {
     int32_t bin;
     double w;
-    cplx c;
-    cplx z;  // e^(i 2 pi w / b)
+    cplx c[2];  // each channel's amplitude
+    cplx z;     // e^(i 2 pi w / b)
   };
   Tone tones[kMaxPeaks];
   int32_t n = 0;
   const float floor = top * kPeakFloor;
-  const float floor2 = floor * floor;
+  // Both channels' power against it: twice one channel's floor.
+  const float floor2 = 2.0f * (floor * floor);
   // The maxima, four bins at a time, then listed without branches: which bins they are is
   // anybody's guess.
   alignas(16) int32_t isPeak[kBins + 3];
@@ -784,18 +826,21 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   }
   bool taken[kBins] = {};
   // The square of what is left at bin j: compared, it orders as the magnitude does.
-  auto left2 = [&](int32_t j) { return resRe[0][j] * resRe[0][j] + resIm[0][j] * resIm[0][j]; };
-  auto keepTone = [&](int32_t p, double w, cplx c, cplx z, const Powers& zp) {
+  auto left2 = [&](int32_t j) {
+    return (resRe[0][0][j] * resRe[0][0][j] + resIm[0][0][j] * resIm[0][0][j]) +
+           (resRe[1][0][j] * resRe[1][0][j] + resIm[1][0][j] * resIm[1][0][j]);
+  };
+  auto keepTone = [&](int32_t p, double w, const cplx (&c)[2], cplx z, const Powers& zp) {
     kernelOf(w, z, zp, p, *kernels[n]);
     applyTone(*kernels[n], c, z, -1.0);
     taken[p] = true;
-    tones[n++] = Tone{p, w, c, z};
+    tones[n++] = Tone{p, w, {c[0], c[1]}, z};
   };
   auto addTone = [&](int32_t p) {
     double w;
-    cplx c, z;
+    cplx c[2], z;
     Powers zp;
-    fit(p, p - 1.0, p + 1.0, 0, rootOf(p - 1, b), &w, &c, &z, &zp);
+    fit(p, p - 1.0, p + 1.0, 0, rootOf(p - 1, b), &w, c, &z, &zp);
     keepTone(p, w, c, z, zp);
   };
   // Last hop's tones first, each looked for near where it was: a steady tone stays one tone, where
@@ -851,10 +896,11 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       const int32_t p = seedBin[seed];
       if (taken[p] || left2(p) <= floor2) continue;
       double w;
-      cplx c, z;
+      cplx c[2], z;
       Powers zp;
-      fit(p, was - kSeedBins, was + kSeedBins, 1, from[i], &w, &c, &z, &zp);
-      if (std::norm(c) * kN * kN < static_cast<double>(floor) * floor) continue;  // gone
+      fit(p, was - kSeedBins, was + kSeedBins, 1, from[i], &w, c, &z, &zp);
+      if ((std::norm(c[0]) + std::norm(c[1])) * kN * kN < 2.0 * (static_cast<double>(floor) * floor))
+        continue;  // gone
       keepTone(p, w, c, z, zp);
     }
   }
@@ -930,13 +976,13 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
       }
       if (!near) continue;
       // Read with itself put back, then swapped for what was read.
-      const cplx c0 = t.c, z0 = t.z;
+      const cplx c0[2] = {t.c[0], t.c[1]}, z0 = t.z;
       Powers zp;
       fit(t.bin, t.w - kSearchStep, t.w + kSearchStep, 2, mul(t.z, std::conj(stepTurn[1])), &t.w,
-          &t.c, &t.z, &zp, kernels[q], c0, z0);
+          t.c, &t.z, &zp, kernels[q], c0, z0);
       ws[q] = t.w;
       kernelOf(t.w, t.z, zp, t.bin, *spare);
-      swapTone(*kernels[q], c0, z0, *spare, -t.c, t.z);
+      for (int32_t ch = 0; ch < 2; ++ch) swapTone(ch, *kernels[q], c0[ch], z0, *spare, -t.c[ch], t.z);
       std::swap(kernels[q], spare);
     }
   }
@@ -973,8 +1019,8 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
   }
 
   // The synthesis spectrum, with room past the top bin for whole vectors of a kernel.
-  alignas(16) float synRe[kBins + kKernel] = {}, synIm[kBins + kKernel] = {};
-  double dcSum = 0.0, nySum = 0.0;
+  alignas(16) float synRe[2][kBins + kKernel] = {}, synIm[2][kBins + kKernel] = {};
+  double dcSum[2] = {}, nySum[2] = {};
   double nextW[kMaxPeaks], nextTurn[kMaxPeaks];
   // First each tone's turn, and the turns it needs, for all the tones at once (no tone's depend
   // on another's, so they are worked out side by side), then each one rebuilt.
@@ -1021,25 +1067,28 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     const double w = tones[q].w;
     if (w < 0.5) continue;
     const double target = w * ratio_;
-    const cplx ct = mul(tones[q].c, peaks[q].turn);
     const auto t0 = static_cast<int32_t>(nearest(target));
     const int32_t s0 = std::max(1, t0 - kTailBins), s1 = std::min(kBins - 1, t0 + kTailBins);
     const double sp = ep[q].imag(), cpt = ep[q].real();
     const double cpr = -sp * cpt, cpi = -sp * sp;
-    if (s0 <= s1) {
-      ToneKernel tk;
-      makeKernel(target, cplx(cpr, cpi), s0, s1, tk);
-      addKernel<kKernel>(synRe + s0, synIm + s0, tk.d, tk.s, tk.n, mul(ct, tk.cp));
-      addSpecials(tk, synRe, synIm, s0, s1, ct);
-    }
     // The tone's share of the window's mean and of the top bin, so no frame loses it: there
     // the unit tone is C (cot(th) + i) with th = -u and pi / 2 - u, u = pi x / N.
     const double su = eu[q].imag(), cu = eu[q].real();
     const cplx cpc(cpr, cpi);
     const cplx at0 = std::fabs(su) < 1e-12 ? cplx(kN, 0.0) : mul(cpc, cplx(-cu / su, 1.0));
     const cplx atN = std::fabs(cu) < 1e-12 ? cplx(kN, 0.0) : mul(cpc, cplx(su / cu, 1.0));
-    dcSum += 2.0 * mul(ct, at0).real();
-    nySum += 2.0 * mul(ct, atN).real();
+    // One kernel for both channels: it depends on the frequency alone.
+    ToneKernel tk;
+    if (s0 <= s1) makeKernel(target, cpc, s0, s1, tk);
+    for (int32_t ch = 0; ch < 2; ++ch) {
+      const cplx ct = mul(tones[q].c[ch], peaks[q].turn);
+      if (s0 <= s1) {
+        addKernel<kKernel>(synRe[ch] + s0, synIm[ch] + s0, tk.d, tk.s, tk.n, mul(ct, tk.cp));
+        addSpecials(tk, synRe[ch], synIm[ch], s0, s1, ct);
+      }
+      dcSum[ch] += 2.0 * mul(ct, at0).real();
+      nySum[ch] += 2.0 * mul(ct, atN).real();
+    }
   }
 
   // The rest moves with its region's peak; below the first peak it stays where it is.
@@ -1055,48 +1104,54 @@ void KeyVocoder::shiftChannel(const Spectrum& in, Spectrum& out, float* dc, floa
     // The region's bins that land within the spectrum, four at a time.
     const int32_t first = std::max(j, 1 - shift), last = std::min(end, kBins - 1 - shift);
     const v4 vr = simd::splat(rr), vi = simd::splat(ri);
-    int32_t i = first;
-    for (; i + 3 <= last; i += 4) {
-      const v4 re = simd::load(resRe[0] + i), im = simd::load(resIm[0] + i);
-      float* tr = synRe + i + shift;
-      float* ti = synIm + i + shift;
-      simd::store(tr, simd::load(tr) + (re * vr - im * vi));
-      simd::store(ti, simd::load(ti) + (re * vi + im * vr));
-    }
-    for (; i <= last; ++i) {
-      synRe[i + shift] += resRe[0][i] * rr - resIm[0][i] * ri;
-      synIm[i + shift] += resRe[0][i] * ri + resIm[0][i] * rr;
+    for (int32_t ch = 0; ch < 2; ++ch) {
+      const float* res0 = resRe[ch][0];
+      const float* ims0 = resIm[ch][0];
+      float* sr = synRe[ch];
+      float* si = synIm[ch];
+      int32_t i = first;
+      for (; i + 3 <= last; i += 4) {
+        const v4 re = simd::load(res0 + i), im = simd::load(ims0 + i);
+        float* tr = sr + i + shift;
+        float* ti = si + i + shift;
+        simd::store(tr, simd::load(tr) + (re * vr - im * vi));
+        simd::store(ti, simd::load(ti) + (re * vi + im * vr));
+      }
+      for (; i <= last; ++i) {
+        sr[i + shift] += res0[i] * rr - ims0[i] * ri;
+        si[i + shift] += res0[i] * ri + ims0[i] * rr;
+      }
     }
     j = end + 1;
   }
-  std::copy(synRe + 1, synRe + kBins, out.re + 1);
-  std::copy(synIm + 1, synIm + kBins, out.im + 1);
+  for (int32_t ch = 0; ch < 2; ++ch) {
+    std::copy(synRe[ch] + 1, synRe[ch] + kBins, out[ch].re + 1);
+    std::copy(synIm[ch] + 1, synIm[ch] + kBins, out[ch].im + 1);
+    dc[ch] = static_cast<float>(dcSum[ch]);
+    nyquist[ch] = static_cast<float>(nySum[ch]);
+  }
   std::copy(nextW, nextW + count, prevW);
   std::copy(nextTurn, nextTurn + count, prevTurn);
   *prevCount = count;
-  *dc = static_cast<float>(dcSum);
-  *nyquist = static_cast<float>(nySum);
 }
 
 void KeyVocoder::processHop(VocoderState& st, int32_t hops, int32_t, int32_t outHop, float* procL,
                             float* procR) const {
   alignas(16) float zr[kFftSize], zi[kFftSize];
-  Spectrum inL, inR, outL, outR;
+  Spectrum in[2], out[2];
   window(st, zr, zi);
   fftPlanar(zr, zi, kFftForward);
-  splitSpectra(zr, zi, inL, inR);
-  float dcL, dcR, nyL, nyR;
+  splitSpectra(zr, zi, in[0], in[1]);
+  float dc[2], ny[2];
   st.pastPos = (st.pastPos + 1) % kKeyHops;
   for (int32_t ch = 0; ch < 2; ++ch) {
-    const Spectrum& s = ch ? inR : inL;
-    std::copy(s.re, s.re + kBins, st.pastSpectra[ch][st.pastPos][0]);
-    std::copy(s.im, s.im + kBins, st.pastSpectra[ch][st.pastPos][1]);
+    std::copy(in[ch].re, in[ch].re + kBins, st.pastSpectra[ch][st.pastPos][0]);
+    std::copy(in[ch].im, in[ch].im + kBins, st.pastSpectra[ch][st.pastPos][1]);
   }
-  shiftChannel(inL, outL, &dcL, &nyL, st.pastSpectra[0], st.pastPos, st.turn[0], &st.toneCount[0],
-               st.toneW[0], st.toneTurn[0], hops);
-  shiftChannel(inR, outR, &dcR, &nyR, st.pastSpectra[1], st.pastPos, st.turn[1], &st.toneCount[1],
-               st.toneW[1], st.toneTurn[1], hops);
-  joinSpectra(outL, outR, dcL, dcR, nyL, nyR, zr, zi);
+  // The tones are shared by both channels: their state is kept in the first channel's place.
+  shiftChannels(in, out, dc, ny, st.pastSpectra, st.pastPos, st.turn[0], &st.toneCount[0],
+                st.toneW[0], st.toneTurn[0], hops);
+  joinSpectra(out[0], out[1], dc[0], dc[1], ny[0], ny[1], zr, zi);
   fftPlanar(zr, zi, kFftInverse);
   // The doubled spectra and the unscaled inverse give 2 N times the frame; b frames overlap.
   overlapAdd(st, zr, zi, 1.0f / (2.0f * kFftSize * static_cast<float>(hops)), outHop, procL, procR);

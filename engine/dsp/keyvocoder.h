@@ -35,11 +35,13 @@ class KeyVocoder final : public PhaseVocoder {
                   float* procR) const override;
 
  private:
-  // One channel's synthesis spectrum (bins 1..511) and its bin 0 and bin 512 values.
-  void shiftChannel(const Spectrum& in, Spectrum& out, float* dc, float* nyquist,
-                    const float (&past)[kKeyHops][2][kVocoderBins], uint32_t pos,
-                    double (&turn)[kVocoderBins], int32_t* prevCount, double* prevW,
-                    double* prevTurn, int32_t hops) const;
+  // Both channels' synthesis spectra (bins 1..511) and their bin 0 and bin 512 values, from one
+  // set of tones: a tone's frequency is read from both channels together, its amplitude and
+  // phase from each on its own.
+  void shiftChannels(const Spectrum (&in)[2], Spectrum (&out)[2], float (&dc)[2],
+                     float (&nyquist)[2], const float (&past)[2][kKeyHops][2][kVocoderBins],
+                     uint32_t pos, double (&turn)[kVocoderBins], int32_t* prevCount,
+                     double* prevW, double* prevTurn, int32_t hops) const;
 
   double ratio_;
 };

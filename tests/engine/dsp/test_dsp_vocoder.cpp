@@ -253,3 +253,83 @@ TEST(Vocoder, TornDownLinesAreRefused) {
   EXPECT_EQ(zel::PhaseVocoderA(line.slot.get(), in.data(), out.data(), 16), -1);
   EXPECT_EQ(zel::processLineBlock(*line.slot, zel::LineBlock{16, line.work.data()}, out.data()), -1);
 }
+
+namespace {
+
+// Interleaved stereo: each channel a sum of steady partials (frequency, amplitude), each with its
+// own phase so no two line up.
+std::vector<float> stereoPartials(int64_t frames, const std::vector<std::pair<double, double>>& left,
+                                  const std::vector<std::pair<double, double>>& right) {
+  std::vector<float> v(2 * frames, 0.0f);
+  for (int ch = 0; ch < 2; ++ch) {
+    const auto& parts = ch ? right : left;
+    for (size_t q = 0; q < parts.size(); ++q)
+      for (int64_t i = 0; i < frames; ++i)
+        v[2 * i + ch] += static_cast<float>(
+            parts[q].second * std::sin(2 * M_PI * parts[q].first * i / dsptest::kRate + q + 2 * ch));
+  }
+  return v;
+}
+
+std::vector<std::pair<double, double>> notes(std::initializer_list<double> fundamentals) {
+  std::vector<std::pair<double, double>> p;
+  for (double f : fundamentals)
+    for (int h = 1; h <= 6; ++h) p.push_back({f * h, 0.08 / h});
+  return p;
+}
+
+}  // namespace
+
+TEST(Vocoder, AShiftedStereoPairKeepsEachChannelsOwnTones) {
+  // Different material hard left and hard right: each channel is shifted as though it were alone
+  // (its pitch within 0.5 cent, a lone tone's level within 0.1 dB, its energy off its own shifted
+  // partials as low as a mono signal's), and nothing of one channel turns up in the other: at each
+  // of a channel's strongest shifted partials (a chord's fundamentals; its weak upper harmonics lie
+  // near what is left of the other channel's) the other channel is at least 40 dB below it.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> left, right;
+    double offBound;  // dB, energy off the channel's own shifted partials
+  };
+  const Case cases[] = {
+      {"two tones", {{1000.0, 0.5}}, {{700.0, 0.5}}, -25.0},
+      {"tones a bin apart", {{1000.0, 0.5}}, {{1043.0, 0.5}}, -25.0},
+      {"a chord split", notes({220.0, 329.63}), notes({277.18}), -20.0},
+  };
+  constexpr int64_t kFirst = 22050, kCount = 32768;
+  for (const Case& c : cases) {
+    const auto in = stereoPartials(2 * 44100, c.left, c.right);
+    for (int key : {-5, 2, 7}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", key " << key);
+      const double ratio = std::pow(2.0, key / 12.0);
+      const auto out = render(in, 2, 1000, key);
+      ASSERT_EQ(out.size(), in.size());
+      for (int ch = 0; ch < 2; ++ch) {
+        SCOPED_TRACE(ch ? "right" : "left");
+        const auto& own = ch ? c.right : c.left;
+        std::vector<double> want;
+        for (const auto& [f, a] : own) want.push_back(f * ratio);
+        const double off = dsptest::energyOffPartialsDb(out, kFirst, kCount, want, ch);
+        EXPECT_LT(off, c.offBound);
+        if (own.size() == 1) {
+          const double cents =
+              1200 * std::log2(dsptest::dominantFrequency(out, kFirst, kCount, ch) / want[0]);
+          EXPECT_LT(std::fabs(cents), 0.5);
+          const double level = 20 * std::log10(dsptest::rms(out, kFirst, kCount, ch) /
+                                                dsptest::rms(in, kFirst, kCount, ch));
+          EXPECT_LT(std::fabs(level), 0.1);
+        }
+        double worstLeak = -1000.0, loudest = 0.0;
+        for (const auto& [f, a] : own) loudest = std::max(loudest, a);
+        for (size_t q = 0; q < own.size(); ++q) {
+          if (own[q].second < 0.5 * loudest) continue;
+          const double f = want[q];
+          const double here = dsptest::amplitudeAt(out, kFirst, kCount, f, ch);
+          const double there = dsptest::amplitudeAt(out, kFirst, kCount, f, 1 - ch);
+          worstLeak = std::max(worstLeak, 20 * std::log10(std::max(there, 1e-30) / here));
+        }
+        EXPECT_LT(worstLeak, -40.0);
+      }
+    }
+  }
+}
