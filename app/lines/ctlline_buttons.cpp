@@ -277,6 +277,12 @@ void ctlLine::mnuFadeOut_Click() {
   wr(rec_->fadeOutStop, 2);
   fadingOut = 1;
   zelEndSong(rec_.get(), 0, 0);
+  // With too little buffered to fade, the song is stopped at once and no end of play comes to
+  // clear the mark: the user's stop shows no overlay either way.
+  if (rd(rec_->state) != 2) {
+    fadingOut = 0;
+    UpdateButtons();
+  }
 }
 
 void ctlLine::PlayInPreview() {
