@@ -397,18 +397,19 @@ void KaraokeScreen::composePicture(int32_t level) {
 namespace {
 
 // Scales the output into a window's frame at `to`: all of it, or only the frame pixels that read
-// output pixels in `changed`. False when nothing was drawn.
-bool stretchInto(plat::Surface& frame, const QRect& to, const plat::Surface& output, bool whole,
-                 const QRect& changed) {
+// output pixels in `changed`. Returns the part of the frame drawn (all of it when whole).
+QRect stretchInto(plat::Surface& frame, const QRect& to, const plat::Surface& output, bool whole,
+                  const QRect& changed) {
+  QRect area = frame.rect();
   if (!whole) {
-    const QRect area = plat::stretchReach(to, output.rect(), changed);
-    if (area.isEmpty()) return false;
+    area = plat::stretchReach(to, output.rect(), changed) & frame.rect();
+    if (area.isEmpty()) return QRect();
     frame.setClip(area);
   }
   BetterStretchBlt(&frame, to.x(), to.y(), to.width(), to.height(), &output, 0, 0, output.width(),
                    output.height());
   frame.clearClip();
-  return true;
+  return area;
 }
 
 }  // namespace
@@ -425,15 +426,16 @@ void KaraokeScreen::showOnWindows(bool testPattern) {
     const bool whole = !(now == tvShown_);
     tvShown_ = now;
     if (outputRect_ == QRect(QPoint(0, 0), output_.rect().size()) && tvClient_ == output_.rect().size()) {
-      if (whole || !changed.isEmpty()) ports_.present(tv, output_);
+      if (whole) ports_.present(tv, output_, output_.rect());
+      else if (!changed.isEmpty()) ports_.present(tv, output_, changed);
     } else {
       const bool sized = tvFrame_.width() == tvClient_.width() && tvFrame_.height() == tvClient_.height();
       if (!sized) tvFrame_ = plat::Surface(tvClient_.width(), tvClient_.height());
       if (!tvFrame_.isNull()) {
         // The bars beside the picture are black.
         if (whole || !sized) fillRaw(tvFrame_, tvFrame_.rect(), kOpaqueBlack);
-        if (stretchInto(tvFrame_, outputRect_, output_, whole || !sized, changed))
-          ports_.present(tv, tvFrame_);
+        const QRect drawn = stretchInto(tvFrame_, outputRect_, output_, whole || !sized, changed);
+        if (!drawn.isEmpty()) ports_.present(tv, tvFrame_, drawn);
       }
     }
   } else {
@@ -448,9 +450,10 @@ void KaraokeScreen::showOnWindows(bool testPattern) {
     previewShown_ = now;
     const bool sized = previewFrame_.width() == size.width() && previewFrame_.height() == size.height();
     if (!sized) previewFrame_ = plat::Surface(size.width(), size.height());
-    if (!previewFrame_.isNull() &&
-        stretchInto(previewFrame_, now.rect, output_, whole || !sized, changed))
-      ports_.present(preview, previewFrame_);
+    if (!previewFrame_.isNull()) {
+      const QRect drawn = stretchInto(previewFrame_, now.rect, output_, whole || !sized, changed);
+      if (!drawn.isEmpty()) ports_.present(preview, previewFrame_, drawn);
+    }
   } else {
     previewShown_ = Shown();
   }
