@@ -35,19 +35,19 @@ Table& table() {
   return *t;
 }
 
-// Copies `area` of the frame into the buffer, or the whole frame when the buffer cannot take a
-// part; returns the area copied.
-QRect copyInto(QImage& buf, const QImage& frame, QRect area) {
+// Copies `area` of the frame into the buffer; false when the buffer could not take a part and
+// was replaced by a copy of the whole frame.
+bool copyInto(QImage& buf, const QImage& frame, QRect area) {
   if (buf.size() == frame.size() && buf.format() == frame.format() && buf.isDetached()) {
     area &= frame.rect();
     const size_t bytes = static_cast<size_t>(area.width()) * 4;
     for (int y = area.top(); y <= area.bottom() && bytes != 0; ++y)
       std::memcpy(reinterpret_cast<uint32_t*>(buf.scanLine(y)) + area.left(),
                   reinterpret_cast<const uint32_t*>(frame.constScanLine(y)) + area.left(), bytes);
-    return area;
+    return true;
   }
   buf = frame.copy();  // a deep copy: the engine goes on drawing into its own surface
-  return frame.rect();
+  return false;
 }
 
 void notify(WindowHandle target) {
@@ -100,7 +100,7 @@ bool presentSurface(WindowHandle target, const Surface& frame, const QRect& chan
     }
   }
   // Outside the lock: the UI thread never waits for a copy.
-  if (copyInto(buf, frame.image(), copy) == whole) shownDiffers = whole;
+  if (!copyInto(buf, frame.image(), copy)) shownDiffers = whole;
   bool queue = false;
   {
     std::lock_guard<std::mutex> lk(t.m);

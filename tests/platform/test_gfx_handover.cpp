@@ -93,7 +93,9 @@ TEST(GfxHandover, OnlyTheChangedAreaIsCopiedAndTheWindowLearnsWhere) {
   plat::Surface frame(48, 24);
   frame.fill(0x102030);
   QImage shown, before;
-  int takes = 0, sizes = 0;
+  int takes = 0, sizes = 0, exact = 0;
+  QRect sinceTake;  // what the frames presented since the last take changed
+  int quiet = -2;   // takes since the last change of size (the first two fill the buffers)
   for (int step = 0; step < 600; ++step) {
     QRect changed;
     if (rng() % 40 == 0) {
@@ -102,18 +104,26 @@ TEST(GfxHandover, OnlyTheChangedAreaIsCopiedAndTheWindowLearnsWhere) {
       frame.fill(static_cast<uint32_t>(rng()) & 0xFFFFFF);
       changed = QRect(0, 0, 3, 3);
       ++sizes;
+      quiet = -2;
     } else {
       changed = QRect(static_cast<int>(rng() % 44), static_cast<int>(rng() % 20),
                       1 + static_cast<int>(rng() % 4), 1 + static_cast<int>(rng() % 4));
       frame.fillRect(changed, static_cast<uint32_t>(rng()) & 0xFFFFFF);
     }
     ASSERT_TRUE(plat::presentSurface(target, frame, changed));
+    sinceTake |= changed & frame.rect();
     if (rng() % 3 != 0) continue;  // more frames before the window looks
     before = shown.copy();
     QRect said;
     ASSERT_TRUE(plat::takeLatestFrame(target, shown, &said));
     ++takes;
     ASSERT_TRUE(shown == frame.image()) << "step " << step;
+    // Once the buffers hold pictures of this size, the window repaints no more than changed.
+    if (quiet++ >= 0) {
+      EXPECT_EQ(said, sinceTake) << "step " << step;
+      ++exact;
+    }
+    sinceTake = QRect();
     if (before.size() != shown.size()) {
       EXPECT_TRUE(said.contains(shown.rect())) << "step " << step;
       continue;
@@ -125,6 +135,7 @@ TEST(GfxHandover, OnlyTheChangedAreaIsCopiedAndTheWindowLearnsWhere) {
   }
   EXPECT_GT(takes, 150);
   EXPECT_GT(sizes, 5);
+  EXPECT_GT(exact, 50);
   plat::detachSurfaceTarget(target);
   plat::unregisterWindow(target);
 }
