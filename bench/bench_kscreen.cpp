@@ -30,7 +30,9 @@ struct BenchPorts : zel::ScreenPorts {
   int64_t nowMs() override { return now; }
   QSize clientSize(ZelWindow w) override { return w == tv ? QSize(1920, 1080) : QSize(); }
   bool isVisible(ZelWindow w) override { return w == tv; }
-  void present(ZelWindow w, const plat::Surface& f) override { plat::presentSurface(w, f); }
+  void present(ZelWindow w, const plat::Surface& f, const QRect& changed) override {
+    plat::presentSurface(w, f, changed);
+  }
   int monitorCount() override { return 2; }
   void post(uint32_t, intptr_t, intptr_t) override {}
   int32_t playerState(int32_t) override { return 0; }

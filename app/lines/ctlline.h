@@ -298,7 +298,6 @@ class ctlLine : public QWidget, public DeckLine {
   std::unique_ptr<LineRecord> rec_;
   // The title box as last drawn: repainted only when what it shows changed.
   QString titleKey_;
-  QImage titleFrame_;
   bool titleFilter_ = false;
   bool validatingSinger_ = false;
 };

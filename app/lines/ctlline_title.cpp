@@ -14,7 +14,6 @@
 #include "app/shell/mdlapi.h"
 #include "app/shell/programoptions.h"
 #include "app/shell/vbmath.h"
-#include "platform/gfx/handover.h"
 
 namespace zel::app {
 
@@ -96,9 +95,9 @@ void ctlLine::presentTitle(int32_t greyOut) {
 void ctlLine::DoLineText(QPainter& p, int32_t greyOut) {
   try {
     presentTitle(greyOut);
-    plat::takeLatestFrame(pFile->drawTarget(), titleFrame_);
+    const QImage& title = pFile->newestFrame();
     p.fillRect(QRect(QPoint(0, 0), pFile->size()), Qt::black);
-    if (!titleFrame_.isNull()) p.drawImage(0, 0, titleFrame_);
+    if (!title.isNull()) p.drawImage(0, 0, title);
   } catch (...) {
   }
 }

@@ -1,6 +1,7 @@
 #include "app/widgets/qtuiqueue.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QThread>
 #include <deque>
@@ -30,7 +31,9 @@ class Runner : public QObject {
     }
     // One wake per function: each runs from its own event, so one that opens a modal loop
     // leaves the next to that loop, as any posted event would be.
-    QMetaObject::invokeMethod(this, "runOne", Qt::QueuedConnection);
+    // The method is looked up by name once, not per wake.
+    static const QMetaMethod run = staticMetaObject.method(staticMetaObject.indexOfMethod("runOne()"));
+    run.invoke(this, Qt::QueuedConnection);
   }
 
   Q_INVOKABLE void runOne() {

@@ -12,10 +12,8 @@ SurfaceWidget::SurfaceWidget(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   handle_ = plat::registerWindow([](const plat::WindowEvent&) -> intptr_t { return 0; });
   bindWidget(handle_, this);
-  plat::attachSurfaceTarget(handle_, [this] {
-    // The frame is taken in paintEvent; here only a repaint is asked for.
-    update();
-  });
+  // Only the part of the picture that changed is painted again.
+  plat::attachSurfaceTarget(handle_, [this] { update(takeFrame()); });
   reportGeometry();
 }
 
@@ -25,11 +23,19 @@ SurfaceWidget::~SurfaceWidget() {
   plat::unregisterWindow(handle_);
 }
 
+QRect SurfaceWidget::takeFrame() {
+  QRect changed;
+  return plat::takeLatestFrame(handle_, shown_, &changed) ? changed : QRect();
+}
+
 void SurfaceWidget::paintEvent(QPaintEvent* e) {
-  plat::takeLatestFrame(handle_, shown_);
+  // A paint shows the newest frame; what it changed outside this paint is painted next.
+  const QRect changed = takeFrame();
+  if (!e->rect().contains(changed)) update(changed);
   QPainter p(this);
   p.setClipRegion(e->region());
-  if (!shown_.isNull()) p.drawImage(0, 0, shown_);
+  const QRect part = e->rect() & shown_.rect();
+  if (!part.isEmpty()) p.drawImage(part.topLeft(), shown_, part);
   // What the frame does not cover stays black.
   QRegion rest = QRegion(rect()) - QRegion(shown_.rect());
   for (const QRect& r : rest) p.fillRect(r, Qt::black);

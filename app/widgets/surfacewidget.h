@@ -18,6 +18,11 @@ class SurfaceWidget : public QWidget {
   ZelDC drawTarget() const { return handle_; }
   // The picture shown now (null before the first frame).
   const QImage& shownFrame() const { return shown_; }
+  // The newest picture, taken now if one came, for an owner that paints the whole widget itself.
+  const QImage& newestFrame() {
+    takeFrame();
+    return shown_;
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -27,6 +32,8 @@ class SurfaceWidget : public QWidget {
 
  private:
   void reportGeometry();
+  // Takes the newest frame, if one came; returns the part of the picture it changed.
+  QRect takeFrame();
   ZelDC handle_ = 0;
   QImage shown_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/core/atomics.h"
 #include "engine/core/engine.h"
@@ -37,6 +38,15 @@ constexpr uint32_t kYellow = 0xFFFF00, kCaptionShadow = 0x010101;
 uint32_t emptyColourOf(const KScreenLayout& l) {
   return static_cast<uint32_t>(ald(l.emptyColour[0])) << 16 |
          static_cast<uint32_t>(ald(l.emptyColour[1])) << 8 | ald(l.emptyColour[2]);
+}
+
+// The rectangles of a changed region, or its bounding rectangle once they are many (each costs
+// a pass of its own).
+std::vector<QRect> areaList(const QRegion& r) {
+  constexpr int kMostAreas = 8;
+  if (r.isEmpty()) return {};
+  if (r.rectCount() > kMostAreas) return {r.boundingRect()};
+  return std::vector<QRect>(r.begin(), r.end());
 }
 
 plat::media::Rect mediaRect(const QRect& r) {
@@ -126,7 +136,7 @@ void KaraokeScreen::stop() {
   background_.reset();
   layerPicture_.reset();
   scale_.store(1);
-  layerDirty_ = outputDirty_ = QRect();
+  layerDirty_ = outputDirty_ = QRegion();
   composed_ = Composed();
   tvShown_ = previewShown_ = Shown();
 }
@@ -375,40 +385,52 @@ void KaraokeScreen::composePicture(int32_t level) {
   const int s = scale_.load();
   const Composed now{true, level, emptyColourOf(*l), ald(l->cropBackground) != 0, backgroundVersion_};
   // The layer's changes, or all of it when anything under the layer changed.
-  QRect area = now == composed_ ? layerDirty_ : output_.rect();
-  area &= QRect(0, 0, kScreenGridWidth * s, kScreenGridHeight * s);
+  const QRegion areas = (now == composed_ ? layerDirty_ : QRegion(output_.rect())) &
+                        QRect(0, 0, kScreenGridWidth * s, kScreenGridHeight * s);
   composed_ = now;
-  layerDirty_ = QRect();
-  if (area.isEmpty()) return;
-  ComposeInput in;
-  in.layer = layer_.row(area.top()) + area.left();
-  in.layerStride = strideOf(layer_);
-  if (background_) {
-    in.background = background_->row(area.top()) + area.left();
-    in.backgroundStride = strideOf(*background_);
+  layerDirty_ = QRegion();
+  for (const QRect& area : areaList(areas)) {
+    ComposeInput in;
+    in.layer = layer_.row(area.top()) + area.left();
+    in.layerStride = strideOf(layer_);
+    if (background_) {
+      in.background = background_->row(area.top()) + area.left();
+      in.backgroundStride = strideOf(*background_);
+    }
+    in.crop = now.crop;
+    in.emptyRgb = now.emptyRgb;
+    in.level = level;
+    composeOutput(in, output_.row(area.top()) + area.left(), strideOf(output_), area.width(),
+                  area.height());
+    outputDirty_ += area;
   }
-  in.crop = now.crop;
-  in.emptyRgb = now.emptyRgb;
-  in.level = level;
-  composeOutput(in, output_.row(area.top()) + area.left(), strideOf(output_), area.width(), area.height());
-  outputDirty_ |= area;
 }
 
 namespace {
 
 // Scales the output into a window's frame at `to`: all of it, or only the frame pixels that read
-// output pixels in `changed`. False when nothing was drawn.
-bool stretchInto(plat::Surface& frame, const QRect& to, const plat::Surface& output, bool whole,
-                 const QRect& changed) {
-  if (!whole) {
-    const QRect area = plat::stretchReach(to, output.rect(), changed);
-    if (area.isEmpty()) return false;
-    frame.setClip(area);
+// output pixels in `changed`. Returns the bounding rectangle of the part drawn (all of the frame
+// when whole).
+QRect stretchInto(plat::Surface& frame, const QRect& to, const plat::Surface& output, bool whole,
+                  const std::vector<QRect>& changed) {
+  auto stretch = [&] {
+    BetterStretchBlt(&frame, to.x(), to.y(), to.width(), to.height(), &output, 0, 0,
+                     output.width(), output.height());
+  };
+  if (whole) {
+    stretch();
+    return frame.rect();
   }
-  BetterStretchBlt(&frame, to.x(), to.y(), to.width(), to.height(), &output, 0, 0, output.width(),
-                   output.height());
+  QRect drawn;
+  for (const QRect& c : changed) {
+    const QRect area = plat::stretchReach(to, output.rect(), c) & frame.rect();
+    if (area.isEmpty()) continue;
+    frame.setClip(area);
+    stretch();
+    drawn |= area;
+  }
   frame.clearClip();
-  return true;
+  return drawn;
 }
 
 }  // namespace
@@ -416,8 +438,9 @@ bool stretchInto(plat::Surface& frame, const QRect& to, const plat::Surface& out
 void KaraokeScreen::showOnWindows(bool testPattern) {
   const VideoRouting& r = videoRouting();
   const ZelWindow tv = r.tvWindow.load(), preview = r.previewWindow.load();
-  const QRect changed = outputDirty_;
-  outputDirty_ = QRect();
+  const std::vector<QRect> changed = areaList(outputDirty_);
+  const QRect changedAll = outputDirty_.boundingRect();
+  outputDirty_ = QRegion();
   // A window is given the picture again only where it changed, unless the window is not showing
   // this picture (new, resized, shown again, or drawn into by someone else since).
   if (tv && ports_.isVisible(tv)) {
@@ -425,15 +448,16 @@ void KaraokeScreen::showOnWindows(bool testPattern) {
     const bool whole = !(now == tvShown_);
     tvShown_ = now;
     if (outputRect_ == QRect(QPoint(0, 0), output_.rect().size()) && tvClient_ == output_.rect().size()) {
-      if (whole || !changed.isEmpty()) ports_.present(tv, output_);
+      if (whole) ports_.present(tv, output_, output_.rect());
+      else if (!changedAll.isEmpty()) ports_.present(tv, output_, changedAll);
     } else {
       const bool sized = tvFrame_.width() == tvClient_.width() && tvFrame_.height() == tvClient_.height();
       if (!sized) tvFrame_ = plat::Surface(tvClient_.width(), tvClient_.height());
       if (!tvFrame_.isNull()) {
         // The bars beside the picture are black.
         if (whole || !sized) fillRaw(tvFrame_, tvFrame_.rect(), kOpaqueBlack);
-        if (stretchInto(tvFrame_, outputRect_, output_, whole || !sized, changed))
-          ports_.present(tv, tvFrame_);
+        const QRect drawn = stretchInto(tvFrame_, outputRect_, output_, whole || !sized, changed);
+        if (!drawn.isEmpty()) ports_.present(tv, tvFrame_, drawn);
       }
     }
   } else {
@@ -448,9 +472,10 @@ void KaraokeScreen::showOnWindows(bool testPattern) {
     previewShown_ = now;
     const bool sized = previewFrame_.width() == size.width() && previewFrame_.height() == size.height();
     if (!sized) previewFrame_ = plat::Surface(size.width(), size.height());
-    if (!previewFrame_.isNull() &&
-        stretchInto(previewFrame_, now.rect, output_, whole || !sized, changed))
-      ports_.present(preview, previewFrame_);
+    if (!previewFrame_.isNull()) {
+      const QRect drawn = stretchInto(previewFrame_, now.rect, output_, whole || !sized, changed);
+      if (!drawn.isEmpty()) ports_.present(preview, previewFrame_, drawn);
+    }
   } else {
     previewShown_ = Shown();
   }

@@ -11,6 +11,7 @@
 // fake clock and fake players. The routing values, the fade level and the event words are the
 // engine's shared ones (videoRouting(), screenSignals()).
 #include <QRect>
+#include <QRegion>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -132,8 +133,8 @@ class KaraokeScreen {
   void composePicture(int32_t level);
   void showOnWindows(bool testPattern);
   // Layer pixels in `r` changed since the output was composed (the whole layer without one).
-  void layerChangedIn(const QRect& r) { layerDirty_ |= r & layer_.rect(); }
-  void layerChangedAll() { layerDirty_ = layer_.rect(); }
+  void layerChangedIn(const QRect& r) { layerDirty_ += r & layer_.rect(); }
+  void layerChangedAll() { layerDirty_ = QRegion(layer_.rect()); }
   VideoScreenInputs fadeInputs();
   bool anyVideoShown();
   OverlayFrame overlayFrame();
@@ -192,8 +193,10 @@ class KaraokeScreen {
 
   // A frame composes the output from the layer, and scales it into the windows, only where
   // something changed since the last time.
-  QRect layerDirty_;   // layer pixels changed since the output was composed from them
-  QRect outputDirty_;  // output pixels changed since the windows were given them
+  // Kept as regions: a lyric tile and the countdown's corner far from it are two small areas,
+  // not the large rectangle around both.
+  QRegion layerDirty_;   // layer pixels changed since the output was composed from them
+  QRegion outputDirty_;  // output pixels changed since the windows were given them
   uint64_t backgroundVersion_ = 0;  // one more for every background frame made or dropped
   struct Composed {
     bool valid = false;

@@ -114,7 +114,7 @@ int32_t PreviewMonitor::pass() {
     if (drawn) screen_.previewChanged();
     changed |= drawn;
   }
-  if (line && ald(line->cdgPackets) > 0 && preview != tv && preview != 0) ports_.present(preview, shown_);
+  if (line && ald(line->cdgPackets) > 0 && preview != tv && preview != 0) ports_.present(preview, shown_, shown_.rect());
 
   LineSlot* slot = line ? ald(line->slot) : nullptr;
   if (slot && slot->playing.load() != 0 && preview != tv) return changed ? kChangedPassMs : kQuietPassMs;

@@ -25,8 +25,8 @@ QSize PlatformScreenPorts::clientSize(ZelWindow window) { return plat::surfaceTa
 
 bool PlatformScreenPorts::isVisible(ZelWindow window) { return plat::surfaceTargetVisible(window); }
 
-void PlatformScreenPorts::present(ZelWindow window, const plat::Surface& frame) {
-  plat::presentSurface(window, frame);
+void PlatformScreenPorts::present(ZelWindow window, const plat::Surface& frame, const QRect& changed) {
+  plat::presentSurface(window, frame, changed);
 }
 
 int PlatformScreenPorts::monitorCount() { return plat::monitorCount(); }

@@ -3,6 +3,7 @@
 // shows its pictures in, the message window, the media player slots, the program's records and
 // the stores. The screen threads use the platform's; tests give fakes, so frames run without
 // windows, players or a clock that moves by itself.
+#include <QRect>
 #include <QSize>
 #include <cstdint>
 #include <string>
@@ -26,8 +27,10 @@ class ScreenPorts {
   // The client size a window reported last (empty when unknown) and whether it is shown.
   virtual QSize clientSize(ZelWindow window) = 0;
   virtual bool isVisible(ZelWindow window) = 0;
-  // Hands a finished picture to the window, which shows the newest one.
-  virtual void present(ZelWindow window, const plat::Surface& frame) = 0;
+  // Hands a finished picture to the window, which shows the newest one. `changed` is the part of
+  // it that differs from the picture handed to that window before (the whole frame when not
+  // known).
+  virtual void present(ZelWindow window, const plat::Surface& frame, const QRect& changed) = 0;
   virtual int monitorCount() = 0;
 
   // --- the program's message window ---
@@ -66,7 +69,7 @@ class PlatformScreenPorts : public ScreenPorts {
   int64_t nowMs() override;
   QSize clientSize(ZelWindow window) override;
   bool isVisible(ZelWindow window) override;
-  void present(ZelWindow window, const plat::Surface& frame) override;
+  void present(ZelWindow window, const plat::Surface& frame, const QRect& changed) override;
   int monitorCount() override;
   void post(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
   int32_t playerState(int32_t slot) override;

@@ -8,11 +8,18 @@ namespace plat {
 
 namespace {
 
+// The window holds the frame it took last. `pending` holds the newest frame (while hasNew), and
+// differs from the window's in `pendingChanged`; `spare` holds the frame the window held before
+// its last take, which differs from that take's frame in `spareStale`. A frame presented into
+// either buffer is copied only where the buffer may differ from it.
 struct Target {
   std::function<void()> frameReady;
   QImage pending;      // newest frame not yet taken
   bool hasNew = false;
+  QRect pendingChanged;
   QImage spare;        // a buffer to copy the next frame into
+  QRect spareStale;
+  bool presenting = false;  // a buffer is out being copied into
   bool notifyQueued = false;
   QSize size;
   bool visible = false;
@@ -28,14 +35,19 @@ Table& table() {
   return *t;
 }
 
-void copyInto(QImage& buf, const QImage& frame) {
+// Copies `area` of the frame into the buffer; false when the buffer could not take a part and
+// was replaced by a copy of the whole frame.
+bool copyInto(QImage& buf, const QImage& frame, QRect area) {
   if (buf.size() == frame.size() && buf.format() == frame.format() && buf.isDetached()) {
-    const size_t bytes = static_cast<size_t>(frame.width()) * 4;
-    for (int y = 0; y < frame.height(); ++y)
-      std::memcpy(buf.scanLine(y), frame.constScanLine(y), bytes);
-  } else {
-    buf = frame.copy();  // a deep copy: the engine goes on drawing into its own surface
+    area &= frame.rect();
+    const size_t bytes = static_cast<size_t>(area.width()) * 4;
+    for (int y = area.top(); y <= area.bottom() && bytes != 0; ++y)
+      std::memcpy(reinterpret_cast<uint32_t*>(buf.scanLine(y)) + area.left(),
+                  reinterpret_cast<const uint32_t*>(frame.constScanLine(y)) + area.left(), bytes);
+    return true;
   }
+  buf = frame.copy();  // a deep copy: the engine goes on drawing into its own surface
+  return false;
 }
 
 void notify(WindowHandle target) {
@@ -54,27 +66,52 @@ void notify(WindowHandle target) {
 }  // namespace
 
 bool presentSurface(WindowHandle target, const Surface& frame) {
+  return presentSurface(target, frame, frame.rect());
+}
+
+bool presentSurface(WindowHandle target, const Surface& frame, const QRect& changedArea) {
   if (frame.isNull()) return false;
+  const QRect whole = frame.rect();
+  const QRect changed = changedArea & whole;
   Table& t = table();
   QImage buf;
+  QRect copy = whole, shownDiffers = whole;
+  bool owner = false;  // of the target's buffers while copying
   {
     std::lock_guard<std::mutex> lk(t.m);
     auto it = t.targets.find(target);
     if (it == t.targets.end()) return false;
     Target& tg = it->second;
-    // Latest wins: an untaken frame's buffer is reused for the newer one.
-    buf = tg.hasNew ? std::move(tg.pending) : std::move(tg.spare);
-    tg.hasNew = false;
+    // Latest wins: an untaken frame's buffer is reused for the newer one. Another thread
+    // presenting to the same target at the same time copies its frame whole.
+    if (!tg.presenting) {
+      owner = tg.presenting = true;
+      if (tg.hasNew) {
+        buf = std::move(tg.pending);
+        copy = changed;
+        shownDiffers = tg.pendingChanged | changed;
+        tg.hasNew = false;
+      } else {
+        buf = std::move(tg.spare);
+        copy = tg.spareStale | changed;
+        shownDiffers = changed;
+        tg.spareStale = whole;
+      }
+    }
   }
-  copyInto(buf, frame.image());  // outside the lock: the UI thread never waits for a copy
+  // Outside the lock: the UI thread never waits for a copy.
+  if (!copyInto(buf, frame.image(), copy)) shownDiffers = whole;
   bool queue = false;
   {
     std::lock_guard<std::mutex> lk(t.m);
     auto it = t.targets.find(target);
     if (it == t.targets.end()) return false;
     Target& tg = it->second;
+    if (tg.hasNew) shownDiffers = whole;  // a frame presented meanwhile is dropped for this one
     tg.pending = std::move(buf);
+    tg.pendingChanged = shownDiffers;
     tg.hasNew = true;
+    if (owner) tg.presenting = false;
     if (!tg.notifyQueued) tg.notifyQueued = queue = true;
   }
   if (queue) {
@@ -123,16 +160,20 @@ void setSurfaceTargetGeometry(WindowHandle target, QSize size, bool visible) {
   it->second.visible = visible;
 }
 
-bool takeLatestFrame(WindowHandle target, QImage& shown) {
+bool takeLatestFrame(WindowHandle target, QImage& shown, QRect* changed) {
   Table& t = table();
   std::lock_guard<std::mutex> lk(t.m);
   auto it = t.targets.find(target);
   if (it == t.targets.end() || !it->second.hasNew) return false;
   Target& tg = it->second;
+  const bool sameSize = shown.size() == tg.pending.size();
+  const QRect differs = sameSize ? tg.pendingChanged : shown.rect() | tg.pending.rect();
   tg.spare = std::move(shown);
+  tg.spareStale = differs;
   shown = std::move(tg.pending);
   tg.pending = QImage();
   tg.hasNew = false;
+  if (changed) *changed = differs;
   return true;
 }
 

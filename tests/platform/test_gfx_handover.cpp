@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 #include <thread>
 
 #include "platform/gfx/handover.h"
@@ -78,6 +79,63 @@ TEST(GfxHandover, ManyEngineThreadsPresentWhileTheWindowTakesFrames) {
   });
   for (auto& th : threads) th.join();
   EXPECT_GT(taken, 0);
+  plat::detachSurfaceTarget(target);
+  plat::unregisterWindow(target);
+}
+
+// Frames that change in small areas, presented with those areas, and taken at random moments:
+// every take shows the newest frame whole, and says where it may differ from the picture before.
+TEST(GfxHandover, OnlyTheChangedAreaIsCopiedAndTheWindowLearnsWhere) {
+  zeltest::RecordingWindow ui;
+  plat::WindowHandle target = plat::registerWindow([](const plat::WindowEvent&) { return intptr_t{0}; });
+  plat::attachSurfaceTarget(target, [] {});
+  std::mt19937 rng(7);
+  plat::Surface frame(48, 24);
+  frame.fill(0x102030);
+  QImage shown, before;
+  int takes = 0, sizes = 0, exact = 0;
+  QRect sinceTake;  // what the frames presented since the last take changed
+  int quiet = -2;   // takes since the last change of size (the first two fill the buffers)
+  for (int step = 0; step < 600; ++step) {
+    QRect changed;
+    if (rng() % 40 == 0) {
+      // Now and then a frame of another size, handed over with a part only: taken whole.
+      frame = plat::Surface(frame.width() == 48 ? 40 : 48, 24);
+      frame.fill(static_cast<uint32_t>(rng()) & 0xFFFFFF);
+      changed = QRect(0, 0, 3, 3);
+      ++sizes;
+      quiet = -2;
+    } else {
+      changed = QRect(static_cast<int>(rng() % 44), static_cast<int>(rng() % 20),
+                      1 + static_cast<int>(rng() % 4), 1 + static_cast<int>(rng() % 4));
+      frame.fillRect(changed, static_cast<uint32_t>(rng()) & 0xFFFFFF);
+    }
+    ASSERT_TRUE(plat::presentSurface(target, frame, changed));
+    sinceTake |= changed & frame.rect();
+    if (rng() % 3 != 0) continue;  // more frames before the window looks
+    before = shown.copy();
+    QRect said;
+    ASSERT_TRUE(plat::takeLatestFrame(target, shown, &said));
+    ++takes;
+    ASSERT_TRUE(shown == frame.image()) << "step " << step;
+    // Once the buffers hold pictures of this size, the window repaints no more than changed.
+    if (quiet++ >= 0) {
+      EXPECT_EQ(said, sinceTake) << "step " << step;
+      ++exact;
+    }
+    sinceTake = QRect();
+    if (before.size() != shown.size()) {
+      EXPECT_TRUE(said.contains(shown.rect())) << "step " << step;
+      continue;
+    }
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        if (shown.pixel(x, y) != before.pixel(x, y))
+          ASSERT_TRUE(said.contains(x, y)) << "step " << step << " at " << x << "," << y;
+  }
+  EXPECT_GT(takes, 150);
+  EXPECT_GT(sizes, 5);
+  EXPECT_GT(exact, 50);
   plat::detachSurfaceTarget(target);
   plat::unregisterWindow(target);
 }

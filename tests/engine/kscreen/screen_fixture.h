@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +41,7 @@ struct FakePorts : zel::ScreenPorts {
   std::map<ZelWindow, bool> shown{{kTv, true}, {kPreview, true}};
   std::map<ZelWindow, QImage> frames;
   std::map<ZelWindow, int> presents;
+  std::map<ZelWindow, std::vector<QRect>> changedAreas;  // per present
   int monitors = 1;
   std::vector<std::tuple<uint32_t, intptr_t, intptr_t>> posted;
   std::map<int32_t, int32_t> states;  // slot -> player state
@@ -60,8 +62,20 @@ struct FakePorts : zel::ScreenPorts {
     return it == sizes.end() ? QSize() : it->second;
   }
   bool isVisible(ZelWindow w) override { return shown[w]; }
-  void present(ZelWindow w, const plat::Surface& f) override {
-    frames[w] = f.image().copy();
+  // Only the changed part of a frame is taken (over magenta in a window that had no picture of
+  // that size), so a changed area that misses a changed pixel leaves the window's picture wrong.
+  void present(ZelWindow w, const plat::Surface& f, const QRect& changed) override {
+    QImage& shown = frames[w];
+    if (shown.size() != f.image().size()) {
+      shown = QImage(f.image().size(), f.image().format());
+      shown.fill(0xFFFF00FFu);
+    }
+    {
+      QPainter p(&shown);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(changed.topLeft(), f.image(), changed);
+    }
+    changedAreas[w].push_back(changed);
     ++presents[w];
   }
   int monitorCount() override { return monitors; }

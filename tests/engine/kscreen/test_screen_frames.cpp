@@ -375,6 +375,22 @@ TEST_F(WholePictureTest, TheWindowsShowTheWholePictureAndNothingNewWhenNothingCh
     frames(1, 100);
     expectBoth(("playing, frame " + std::to_string(i)).c_str());
   }
+  // Once dimmed, the lyrics' tiles reach the windows as changed areas a fraction of the picture.
+  for (auto& [w, areas] : ports.changedAreas) areas.clear();
+  for (int i = 0; i < 60; ++i) {
+    line.at(4 + i * 0.015);
+    frames(1, 15);
+    expectBoth(("lyrics, frame " + std::to_string(i)).c_str());
+  }
+  for (ZelWindow w : {kTv, kPreview}) {
+    const std::vector<QRect>& areas = ports.changedAreas[w];
+    EXPECT_GE(areas.size(), 5u) << "window " << w;
+    double handed = 0;
+    for (const QRect& a : areas) handed += static_cast<double>(a.width()) * a.height();
+    const QSize size = ports.sizes[w];
+    EXPECT_LT(handed, 0.2 * static_cast<double>(areas.size()) * size.width() * size.height())
+        << "window " << w;
+  }
   // The song holds still: nothing is drawn, nothing handed over.
   int before = presents();
   frames(10, 100);
