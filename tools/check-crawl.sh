@@ -110,6 +110,7 @@ for line in sys.stdin:
     except Exception:
         print("none", flush=True)
 PY
+value_ends() { [[ "$(value_of "$1")" == *"$2" ]]; }
 pixels() {  # pixels "X Y W H": the checksum of what the display shows there
   local h
   [ -n "$1" ] || { echo none; return; }
@@ -233,7 +234,18 @@ step() {
               click_at "${prev#click:}"
               wait_for 10 focused "${prev#click:}" || say "note: ${prev#click:} takes no keyboard"
             fi
-            xdotool type --delay 40 "$rest" ;;
+            xdotool type --delay 40 "$rest"
+            # The box holds the text and keeps the keyboard, or the key pressed next goes elsewhere.
+            if [[ $prev == click:* ]]; then
+              local box=${prev#click:}
+              if ! wait_for 5 value_ends "$box" "$rest"; then
+                click_at "$box"
+                wait_for 10 focused "$box" && xdotool type --delay 40 "$rest"
+                wait_for 5 value_ends "$box" "$rest" || say "note: $box does not show \"$rest\""
+              fi
+              settle 1
+              focused "$box" || { click_at "$box"; wait_for 10 focused "$box"; }
+            fi ;;
     row:*) rest=${s#row:}; wait_for 10 row_shown "${rest%:*}" "${rest##*:}" || return 1
            click_row "${rest%:*}" "${rest##*:}" ;;
     still:*) rest=${s#still:}  # until the control's line stays the same for two fresh maps

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
@@ -71,6 +72,8 @@ QString valueOf(const QWidget* w) {
   if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
   if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
   if (auto* e = qobject_cast<const QLineEdit*>(w)) return lineEditValue(e);
+  // An editable text box shows what was typed into it; read-only ones (a box's message) show nothing.
+  if (auto* e = qobject_cast<const QPlainTextEdit*>(w); e && !e->isReadOnly()) return e->toPlainText();
   if (auto* s = qobject_cast<const QAbstractSlider*>(w)) return QString::number(s->value());
   if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
   if (auto* v = qobject_cast<const QAbstractItemView*>(w))
