@@ -1,4 +1,5 @@
 // Line transport, title, utility and import exports.
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/engineutils.h"
@@ -95,7 +96,18 @@ ZEL_API int32_t zelStripPath(const char16_t* path) {
 
 ZEL_API int32_t zelCopyMemory(void* destination, const void* source, int32_t count) {
   if (!destination || !source || count <= 0) return 0;
-  std::memmove(destination, source, static_cast<size_t>(count));
+  const auto to = reinterpret_cast<uintptr_t>(destination), from = reinterpret_cast<uintptr_t>(source);
+  const auto n = static_cast<size_t>(count);
+  // The records copied are shared with the engine's threads, which read and write them a word
+  // at a time: a copy apart from its source does the same, so no word is read half written.
+  if ((to | from | n) % 4 == 0 && (to + n <= from || from + n <= to)) {
+    auto* d = static_cast<int32_t*>(destination);
+    const auto* s = static_cast<const int32_t*>(source);
+    for (size_t i = 0; i < n / 4; ++i)
+      __atomic_store_n(d + i, __atomic_load_n(s + i, __ATOMIC_RELAXED), __ATOMIC_RELAXED);
+    return count;
+  }
+  std::memmove(destination, source, n);
   return count;
 }
 

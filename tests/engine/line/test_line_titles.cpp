@@ -1,9 +1,12 @@
 // Titles of a line's song, the album block, and the small level, list and path utilities.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
+#include "engine/core/atomics.h"
 #include "engine/core/engine.h"
 #include "engine/line/linetitles.h"
 #include "engine/zel.h"
@@ -129,6 +132,24 @@ TEST(EngineUtils, LevelsPathsAndDroppedFileLists) {
   EXPECT_STREQ(to, "abcd");
   EXPECT_EQ(zelCopyMemory(nullptr, from, 4), 0);
   EXPECT_EQ(zelCopyMemory(to, from, -1), 0);
+  // Overlapping, it still copies as memmove does.
+  char buf[9] = "abcdefgh";
+  EXPECT_EQ(zelCopyMemory(buf + 1, buf, 4), 4);
+  EXPECT_STREQ(buf, "aabcdfgh");
+}
+
+// A record an engine thread keeps writing (a layout the screen places its list in) is copied
+// word by word, as that thread writes it: under ThreadSanitizer a plain copy is a data race.
+TEST(LineExports, ACopyOfARecordAnEngineThreadWritesIsTakenAWordAtATime) {
+  int32_t live[64] = {}, copy[64] = {};
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int32_t v = 1; !stop.load(); ++v) zel::ast(live[7], v);
+  });
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(zelCopyMemory(copy, live, sizeof live), static_cast<int32_t>(sizeof live));
+  stop = true;
+  writer.join();
+  EXPECT_EQ(copy[0], 0);
 }
 
 }  // namespace
