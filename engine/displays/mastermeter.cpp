@@ -119,6 +119,10 @@ void MasterMeterThread(ZelDC target) {
   // neither drawn nor handed over again.
   std::optional<MasterMeterRows> drawn;
   bool given = false;
+  // The rows follow from the view alone: a view read again unchanged (at rest the levels stay
+  // where they fell) keeps its rows without their logarithms being taken again.
+  std::optional<MasterMeterView> seen;
+  MasterMeterRows rows;
   while (!meter.stopping()) {
     const int32_t style = option(&EngineOptions::AnalyzerStyle);
     // A new style starts from empty histories, so no bar of the old one lingers.
@@ -128,7 +132,10 @@ void MasterMeterThread(ZelDC target) {
     }
     MasterMeterView v = readMasterMeterView();
     v.analyzerStyle = style;
-    const MasterMeterRows rows = masterMeterRows(v);
+    if (v != seen) {
+      rows = masterMeterRows(v);
+      seen = v;
+    }
     if (rows != drawn) {
       drawing.draw(s, v);
       drawn = rows;

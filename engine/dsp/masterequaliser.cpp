@@ -1,6 +1,7 @@
 #include "engine/dsp/masterequaliser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -81,19 +82,27 @@ float MasterEqualiser::currentGain(int32_t band) const {
                                             : 0.0f;
 }
 
-template <int Stages>
-void MasterEqualiser::run(float* frames, int32_t count, const float* target, float* gain,
-                          float* peak) {
-  // All twenty cascades (10 bands x 2 channels) run side by side, kept in registers: lane
-  // ch * 10 + band of five 4-wide vectors. Each lane does exactly the one-pole arithmetic.
-  typedef float v4 __attribute__((vector_size(16)));
+namespace {
+
+// All twenty cascades (10 bands x 2 channels) run side by side, kept in registers: lane
+// ch * 10 + band of W-wide vectors (lanes past the twentieth carry zeros and are dropped). Each
+// lane does exactly the one-pole arithmetic, so every width gives the same samples.
+template <int Stages, int W>
+[[gnu::always_inline]] inline void runBands(float* frames, int32_t count, const float* coeff,
+                                            float (*filter)[kMasterEqBands][2], const float* target,
+                                            float* gain, float* peak) {
+  typedef float vf __attribute__((vector_size(4 * W)));
+  typedef int32_t vi __attribute__((vector_size(4 * W)));
   constexpr int32_t kLanes = 2 * kMasterEqBands;
-  constexpr int32_t kVecs = kLanes / 4;
-  v4 c[kVecs], st[Stages][kVecs];
-  for (int32_t l = 0; l < kLanes; ++l) {
-    c[l / 4][l % 4] = coeff_[l % kMasterEqBands];
+  constexpr int32_t kVecs = (kLanes + W - 1) / W;
+  vf c[kVecs], st[Stages][kVecs];
+  vi left[kVecs];
+  for (int32_t l = 0; l < kVecs * W; ++l) {
+    const bool used = l < kLanes;
+    c[l / W][l % W] = used ? coeff[l % kMasterEqBands] : 0.0f;
+    left[l / W][l % W] = l < kMasterEqBands ? -1 : 0;
     for (int32_t k = 0; k < Stages; ++k)
-      st[k][l / 4][l % 4] = filter_[k][l % kMasterEqBands][l / kMasterEqBands];
+      st[k][l / W][l % W] = used ? filter[k][l % kMasterEqBands][l / kMasterEqBands] : 0.0f;
   }
   for (int32_t i = 0; i < count; ++i) {
     for (int32_t j = 0; j < kMasterEqBands; ++j) {
@@ -104,15 +113,15 @@ void MasterEqualiser::run(float* frames, int32_t count, const float* target, flo
     float* f = frames + 2 * i;
     for (int32_t ch = 0; ch < 2; ++ch)
       if (std::fabs(f[ch]) < kFloor) f[ch] = kFloor;
-    const float L = f[0], R = f[1];
-    const v4 x[kVecs] = {{L, L, L, L}, {L, L, L, L}, {L, L, R, R}, {R, R, R, R}, {R, R, R, R}};
+    const vf L = vf{} + f[0], R = vf{} + f[1];
 #pragma GCC unroll 5
     for (int32_t q = 0; q < kVecs; ++q) {
-      v4 v = st[0][q] += (x[q] - st[0][q]) * c[q];
+      const vf x = left[q] ? L : R;
+      vf v = st[0][q] += (x - st[0][q]) * c[q];
 #pragma GCC unroll 8
       for (int32_t k = 1; k < Stages; ++k) v = st[k][q] += (v - st[k][q]) * c[q];
     }
-    float last[kLanes];
+    float last[kVecs * W];
     std::memcpy(last, st[Stages - 1], sizeof last);
     for (int32_t ch = 0; ch < 2; ++ch) {
       const float* l = last + ch * kMasterEqBands;
@@ -127,7 +136,45 @@ void MasterEqualiser::run(float* frames, int32_t count, const float* target, flo
     }
   }
   for (int32_t k = 0; k < Stages; ++k)
-    for (int32_t l = 0; l < kLanes; ++l) filter_[k][l % kMasterEqBands][l / kMasterEqBands] = st[k][l / 4][l % 4];
+    for (int32_t l = 0; l < kLanes; ++l)
+      filter[k][l % kMasterEqBands][l / kMasterEqBands] = st[k][l / W][l % W];
+}
+
+using BandsFn = void (*)(float*, int32_t, const float*, float (*)[kMasterEqBands][2],
+                         const float*, float*, float*);
+
+template <int Stages>
+void runPortable(float* frames, int32_t count, const float* coeff,
+                 float (*filter)[kMasterEqBands][2], const float* target, float* gain,
+                 float* peak) {
+  runBands<Stages, 4>(frames, count, coeff, filter, target, gain, peak);
+}
+
+// Eight lanes a vector: three vectors a stage instead of five. No fused multiply-add, so the
+// samples stay those of the portable path.
+template <int Stages>
+__attribute__((target("avx2"))) void runAvx2(float* frames, int32_t count, const float* coeff,
+                                              float (*filter)[kMasterEqBands][2],
+                                              const float* target, float* gain, float* peak) {
+  runBands<Stages, 8>(frames, count, coeff, filter, target, gain, peak);
+}
+
+std::atomic<bool> g_portableOnly{false};
+
+template <int Stages>
+BandsFn bandsFor() {
+  static const BandsFn f = __builtin_cpu_supports("avx2") ? runAvx2<Stages> : runPortable<Stages>;
+  return g_portableOnly.load(std::memory_order_relaxed) ? runPortable<Stages> : f;
+}
+
+}  // namespace
+
+void useMasterEqPortablePathForTesting(bool on) { g_portableOnly.store(on); }
+
+template <int Stages>
+void MasterEqualiser::run(float* frames, int32_t count, const float* target, float* gain,
+                          float* peak) {
+  bandsFor<Stages>()(frames, count, coeff_, filter_, target, gain, peak);
 }
 
 void MasterEqualiser::process(float* frames, int32_t count, const MasterEqSettings& settings) {

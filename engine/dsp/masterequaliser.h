@@ -58,4 +58,7 @@ class MasterEqualiser {
 // count of 0 resets it.
 void MasterEq(float* frames, int32_t count);
 
+// Tests: the equaliser runs on 4-wide vectors even where the processor has wider ones.
+void useMasterEqPortablePathForTesting(bool on);
+
 }  // namespace zel

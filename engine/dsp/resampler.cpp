@@ -1,5 +1,7 @@
 #include "engine/dsp/resampler.h"
 
+#include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace zel {
@@ -19,8 +21,12 @@ inline void lerpFrame(const float* a, const float* b, float t, float* out) {
 
 }  // namespace
 
-int32_t resampleLinearStream(ResamplerMemory& mem, const float* in, int32_t m, float* out,
-                             int32_t capacity, int32_t inRate, int32_t outRate) {
+namespace {
+
+// With `Silent`, the input and the memory are known to be silence, and so is every output frame.
+template <bool Silent>
+int32_t stream(ResamplerMemory& mem, const float* in, int32_t m, float* out, int32_t capacity,
+               int32_t inRate, int32_t outRate) {
   if (!in || !out) {
     mem.clear();
     return 0;
@@ -37,19 +43,40 @@ int32_t resampleLinearStream(ResamplerMemory& mem, const float* in, int32_t m, f
   int64_t p = mem.phase;
   const int64_t count = p < end ? (end - p + step - 1) / step : 0;
   if (count > capacity) return -1;
-  const float invD = 1.0f / static_cast<float>(d);
-  for (int64_t i = 0; i < count; ++i, p += step) {
-    const int64_t j = p / d;  // output lies between input frames j - 1 and j
-    const float t = static_cast<float>(p % d) * invD;
-    const float* a = j == 0 ? mem.last : in + 2 * (j - 1);
-    lerpFrame(a, in + 2 * j, t, out + 2 * i);
-  }
-  if (m > 0) {
-    mem.last[0] = in[2 * (m - 1)];
-    mem.last[1] = in[2 * (m - 1) + 1];
+  if constexpr (Silent) {
+    std::fill(out, out + 2 * count, 0.0f);
+    p += count * step;
+  } else {
+    const float invD = 1.0f / static_cast<float>(d);
+    for (int64_t i = 0; i < count; ++i, p += step) {
+      const int64_t j = p / d;  // output lies between input frames j - 1 and j
+      const float t = static_cast<float>(p % d) * invD;
+      const float* a = j == 0 ? mem.last : in + 2 * (j - 1);
+      lerpFrame(a, in + 2 * j, t, out + 2 * i);
+    }
+    if (m > 0) {
+      mem.last[0] = in[2 * (m - 1)];
+      mem.last[1] = in[2 * (m - 1) + 1];
+    }
   }
   mem.phase = p - end;
   return static_cast<int32_t>(count);
+}
+
+}  // namespace
+
+int32_t resampleLinearStream(ResamplerMemory& mem, const float* in, int32_t m, float* out,
+                             int32_t capacity, int32_t inRate, int32_t outRate) {
+  return stream<false>(mem, in, m, out, capacity, inRate, outRate);
+}
+
+int32_t resampleSilenceStream(ResamplerMemory& mem, const float* in, int32_t m, float* out,
+                              int32_t capacity, int32_t inRate, int32_t outRate) {
+  // Silence after silence is silence: 0 + (0 - 0) t is 0 exactly.
+  if (mem.last[0] == 0.0f && mem.last[1] == 0.0f && !std::signbit(mem.last[0]) &&
+      !std::signbit(mem.last[1]))
+    return stream<true>(mem, in, m, out, capacity, inRate, outRate);
+  return stream<false>(mem, in, m, out, capacity, inRate, outRate);
 }
 
 int32_t resampleLinear(ResamplerMemory& mem, const float* in, float* out, int32_t m, int32_t n) {
@@ -96,6 +123,12 @@ int32_t ResampleLinearStream(int32_t k, const float* in, int32_t m, float* out, 
                              int32_t inRate, int32_t outRate) {
   if (k < 0 || k >= kResamplerMemories) return -1;
   return resampleLinearStream(g_memories[k], in, m, out, capacity, inRate, outRate);
+}
+
+int32_t ResampleSilenceStream(int32_t k, const float* in, int32_t m, float* out, int32_t capacity,
+                              int32_t inRate, int32_t outRate) {
+  if (k < 0 || k >= kResamplerMemories) return -1;
+  return resampleSilenceStream(g_memories[k], in, m, out, capacity, inRate, outRate);
 }
 
 int32_t resampleStreamMaxOut(int32_t m, int32_t inRate, int32_t outRate) {

@@ -33,6 +33,12 @@ int32_t resampleLinearStream(ResamplerMemory& mem, const float* in, int32_t m, f
                              int32_t capacity, int32_t inRate, int32_t outRate);
 int32_t ResampleLinearStream(int32_t k, const float* in, int32_t m, float* out, int32_t capacity,
                              int32_t inRate, int32_t outRate);
+// resampleLinearStream on `m` frames of +0 silence in `in`: while the memory is silent too, the
+// output (+0 silence) is written without interpolating.
+int32_t resampleSilenceStream(ResamplerMemory& mem, const float* in, int32_t m, float* out,
+                              int32_t capacity, int32_t inRate, int32_t outRate);
+int32_t ResampleSilenceStream(int32_t k, const float* in, int32_t m, float* out, int32_t capacity,
+                              int32_t inRate, int32_t outRate);
 
 // Most frames resampleLinearStream can give for m input frames (the buffer size to provide).
 int32_t resampleStreamMaxOut(int32_t m, int32_t inRate, int32_t outRate);

@@ -261,19 +261,27 @@ int32_t BlockMixer::mix(const MixSettings& s, const PreviewTarget& preview, int3
                                  [](float v) { return v != 0.0f; });
   }
   MasterOutput& master = MasterOutput::global();
-  master.applyLevels(main_.get(), kBlockFrames, s.masterMono);
   // At rest, silence goes through as silence: what the equaliser would make of it is below the
   // last bit of a sample.
-  if (!equaliserAtRest(mixed)) MasterEq(main_.get(), kBlockFrames);
+  const bool eqAtRest = equaliserAtRest(mixed);
+  // Nothing sounds: the main mix is silence whatever its levels, so only their ramps move on.
+  const bool silent = !mixed && eqAtRest;
+  if (silent) master.rampLevels(kBlockFrames);
+  else master.applyLevels(main_.get(), kBlockFrames, s.masterMono);
+  if (!eqAtRest) MasterEq(main_.get(), kBlockFrames);
   if (preview.active && s.previewMaximize) maximisePreview();
   master.decayMeters(s.peakHold);
 
   const float* outMain = main_.get();
   const float* outPreview = preview_.get();
   int32_t n = kBlockFrames;
+  // The 48 kHz stream may still be sounding out the last frame before the silence.
+  const ResamplerMemory* tail = resamplerMemory(kResamplerMainMix48k);
+  const bool silentOut = silent && (!upscale_ || (tail->last[0] == 0.0f && tail->last[1] == 0.0f));
   if (upscale_) {
-    n = ResampleLinearStream(kResamplerMainMix48k, main_.get(), kBlockFrames, main48_.get(),
-                             maxOut_, kMainRate, kUpscaleRate);
+    n = (silent ? ResampleSilenceStream : ResampleLinearStream)(
+        kResamplerMainMix48k, main_.get(), kBlockFrames, main48_.get(), maxOut_, kMainRate,
+        kUpscaleRate);
     // The preview's stream runs whenever there is a preview device, so both stay in step.
     if (preview.wanted)
       ResampleLinearStream(kResamplerPreviewMix48k, preview_.get(), kBlockFrames,
@@ -282,7 +290,10 @@ int32_t BlockMixer::mix(const MixSettings& s, const PreviewTarget& preview, int3
     outPreview = preview48_.get();
     if (n < 1) n = 1;  // never: the buffers hold the most a block can give
   }
-  master.convertMain(outMain, n, primary);
+  if (silentOut)
+    master.convertSilence(n, primary);
+  else
+    master.convertMain(outMain, n, primary);
   if (preview.active && preview.out) {
     const float monitor = master.monitorVolume();
     MasterOutput::convertPreview(outPreview, n, monitor, s.previewMono, preview.out);

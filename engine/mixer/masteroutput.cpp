@@ -1,5 +1,6 @@
 #include "engine/mixer/masteroutput.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zel {
@@ -44,15 +45,17 @@ inline int16_t clampOutput(int32_t v) {
   return static_cast<int16_t>(v);
 }
 
-}  // namespace
-
-int16_t toOutputSample(float x) {
+inline int16_t outputSample(float x) {
   float v = x * kOutputScale;
   v = v == v ? v : 0.0f;
   v = v > -kOutputScale ? v : -kOutputScale;
   v = v < kOutputScale ? v : kOutputScale;
   return static_cast<int16_t>(static_cast<int32_t>(v));
 }
+
+}  // namespace
+
+int16_t toOutputSample(float x) { return outputSample(x); }
 
 MasterOutput& MasterOutput::global() {
   static MasterOutput* m = new MasterOutput;  // the mixer thread may outlive static teardown
@@ -83,6 +86,19 @@ void MasterOutput::applyLevels(float* main, int32_t frames, bool mono) {
   current_[1] = cr;
 }
 
+void MasterOutput::rampLevels(int32_t frames) {
+  const float tl = targetLeft(), tr = targetRight();
+  float cl = current_[0], cr = current_[1];
+  for (int32_t i = 0; i < frames; ++i) {
+    const float nl = ramp(cl, tl), nr = ramp(cr, tr);
+    if (nl == cl && nr == cr) break;  // settled: every later frame leaves them where they are
+    cl = nl;
+    cr = nr;
+  }
+  current_[0] = cl;
+  current_[1] = cr;
+}
+
 void MasterOutput::decayMeters(bool peakHold) {
   const float fall = peakHold ? kMeterFallPeakHold : kMeterFall;
   for (int32_t h = 0; h < 4; ++h) {
@@ -98,13 +114,23 @@ void MasterOutput::decayMeters(bool peakHold) {
 void MasterOutput::convertMain(const float* main, int32_t frames, int16_t* out) {
   float level[2] = {meters_[0][kMasterMeterHistory - 1].load(std::memory_order_relaxed),
                     meters_[1][kMasterMeterHistory - 1].load(std::memory_order_relaxed)};
-  for (int32_t i = 0; i < 2 * frames; ++i) {
-    const float x = main[i];
-    out[i] = toOutputSample(x);
-    const float a = std::fabs(x);
-    float& lv = level[i & 1];
-    lv = a > lv ? a : lv;
+  for (int32_t i = 0; i < 2 * frames; ++i) out[i] = outputSample(main[i]);
+  for (int32_t i = 0; i < frames; ++i) {
+    const float a = std::fabs(main[2 * i]), b = std::fabs(main[2 * i + 1]);
+    level[0] = a > level[0] ? a : level[0];
+    level[1] = b > level[1] ? b : level[1];
   }
+  storeLevels(level);
+}
+
+void MasterOutput::convertSilence(int32_t frames, int16_t* out) {
+  std::fill(out, out + 2 * frames, int16_t{0});
+  const float level[2] = {meters_[0][kMasterMeterHistory - 1].load(std::memory_order_relaxed),
+                          meters_[1][kMasterMeterHistory - 1].load(std::memory_order_relaxed)};
+  storeLevels(level);
+}
+
+void MasterOutput::storeLevels(const float level[2]) {
   for (int32_t c = 0; c < 2; ++c) {
     auto& lv = meters_[c][kMasterMeterHistory - 1];
     auto& hold = meters_[2 + c][kMasterMeterHistory - 1];

@@ -29,11 +29,15 @@ class MasterOutput {
   // Ramps the master levels towards their targets frame by frame and applies them to `frames`
   // interleaved stereo frames; with `mono` both channels become their mean.
   void applyLevels(float* main, int32_t frames, bool mono);
+  // applyLevels on `frames` frames of silence: the levels ramp as they would, the samples stay 0.
+  void rampLevels(int32_t frames);
   // Moves each meter history one entry and lets the current levels fall (x 0.92 with peak hold
   // on, else x 0.95) and the holds (x 0.98).
   void decayMeters(bool peakHold);
   // 16-bit frames for the primary device; the meters follow each sample's magnitude.
   void convertMain(const float* main, int32_t frames, int16_t* out);
+  // convertMain of `frames` frames of silence.
+  void convertSilence(int32_t frames, int16_t* out);
   // 16-bit frames for the preview device at the monitor level; `mono` puts the integer mean of
   // both channels on each.
   static void convertPreview(const float* preview, int32_t frames, float monitor, bool mono,
@@ -56,6 +60,9 @@ class MasterOutput {
   void resetMeters();
 
  private:
+  // The meters' current levels after a block that reached `level`.
+  void storeLevels(const float level[2]);
+
   std::atomic<float> targetLeft_{0.0f}, targetRight_{0.0f}, monitor_{0.0f};
   float current_[2] = {0.0f, 0.0f};
   std::atomic<float> meters_[4][kMasterMeterHistory];

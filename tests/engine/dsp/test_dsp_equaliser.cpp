@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -224,4 +225,76 @@ TEST(LineEq, BandMetersAndReset) {
   EXPECT_EQ(line.slot->lineEq.filter[0][0][0], 0.0f);
   line.rec->state = kZelLineTornDown;
   EXPECT_EQ(zel::LineEq(line.slot.get(), x.data(), 16), -1);
+}
+
+namespace {
+
+// Blocks of noise with a loud burst, silence and a full-scale edge, through gains that move
+// between blocks: what both equalisers see in a song.
+std::vector<std::vector<float>> varied(int blocks, int32_t frames) {
+  std::vector<std::vector<float>> out;
+  for (int b = 0; b < blocks; ++b) {
+    auto x = noise(frames, 40u + static_cast<unsigned>(b));
+    if (b % 4 == 1) std::fill(x.begin(), x.end(), 0.0f);
+    if (b % 4 == 2)
+      for (size_t i = 0; i < x.size(); i += 97) x[i] = (i / 97) % 2 ? 1.0f : -1.0f;
+    out.push_back(std::move(x));
+  }
+  return out;
+}
+
+struct PortableOnly {
+  explicit PortableOnly(bool on) {
+    zel::useMasterEqPortablePathForTesting(on);
+    zel::useLineEqPortablePathForTesting(on);
+  }
+  ~PortableOnly() {
+    zel::useMasterEqPortablePathForTesting(false);
+    zel::useLineEqPortablePathForTesting(false);
+  }
+};
+
+}  // namespace
+
+// Where the processor has wider vectors the equalisers use them; every sample, filter state and
+// meter must be the one the portable path gives, bit for bit.
+TEST(EqualiserPaths, WideVectorsGiveTheSamplesOfThePortablePath) {
+  const auto blocks = varied(12, 1024);
+  for (int st : {4, 8}) {
+    std::vector<float> got[2], meters[2];
+    for (int portable = 0; portable < 2; ++portable) {
+      PortableOnly only(portable == 1);
+      zel::MasterEqualiser eq;
+      eq.reset();
+      zel::MasterEqSettings settings = stages(st);
+      settings.analyzerStyle = 1;  // the band meters move
+      for (int b = 0; b < 12; ++b) {
+        for (int j = 0; j < 10; ++j) eq.setGain(j, static_cast<float>((b * 7 + j * 5) % 49 - 24));
+        auto x = blocks[b];
+        eq.process(x.data(), 1024, settings);
+        got[portable].insert(got[portable].end(), x.begin(), x.end());
+        float level[zel::kMasterMeterRows][zel::kMasterEqBands], hold[zel::kMasterMeterRows][zel::kMasterEqBands];
+        eq.readMeters(level, hold);
+        for (int j = 0; j < 10; ++j) meters[portable].insert(meters[portable].end(), {level[7][j], hold[7][j], eq.currentGain(j)});
+      }
+    }
+    ASSERT_EQ(0, std::memcmp(got[0].data(), got[1].data(), got[0].size() * sizeof(float))) << st << " stages";
+    ASSERT_EQ(0, std::memcmp(meters[0].data(), meters[1].data(), meters[0].size() * sizeof(float))) << st;
+  }
+  for (bool bandMeters : {false, true}) {
+    std::vector<float> got[2], meters[2];
+    for (int portable = 0; portable < 2; ++portable) {
+      PortableOnly only(portable == 1);
+      dsptest::TestLine line;
+      for (int b = 0; b < 12; ++b) {
+        for (int j = 0; j < 5; ++j) line.slot->eqGains[j] = static_cast<float>((b * 5 + j * 3) % 25 - 12);
+        auto x = blocks[b];
+        zel::LineEqualiser::process(*line.slot, x.data(), 1024, bandMeters);
+        got[portable].insert(got[portable].end(), x.begin(), x.end());
+        for (int j = 0; j < 5; ++j) meters[portable].push_back(line.slot->lineEq.meters[0][j].load());
+      }
+    }
+    ASSERT_EQ(0, std::memcmp(got[0].data(), got[1].data(), got[0].size() * sizeof(float))) << bandMeters;
+    ASSERT_EQ(0, std::memcmp(meters[0].data(), meters[1].data(), meters[0].size() * sizeof(float))) << bandMeters;
+  }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -155,4 +156,26 @@ TEST(Resampler, StreamRefusesTooSmallAnOutputAndStartsOverAfterAReset) {
   EXPECT_EQ(out[0], 0.0f) << "the reset memory is silent";
   EXPECT_LE(zel::resampleStreamMaxOut(1024, 44100, 48000), 1200);
   EXPECT_GE(zel::resampleStreamMaxOut(1024, 44100, 48000), 1115);
+}
+
+TEST(Resampler, SilenceThroughTheStreamGivesWhatInterpolatingItGives) {
+  // Silence after sound, after silence, and a start from a memory that still holds a frame: the
+  // shortcut for silence gives the same counts, the same frames and the same memory.
+  std::vector<float> tone = dsptest::sine(1024, 997.0, 0.5), silence(2 * 1024, 0.0f);
+  const std::vector<float>* pattern[] = {&tone, &silence, &silence, &tone, &silence, &silence};
+  zel::ResamplerMemory a, b;
+  std::vector<float> outA(2 * 1200, 7.0f), outB(2 * 1200, 7.0f);
+  for (int i = 0; i < 300; ++i) {
+    const std::vector<float>& in = *pattern[i % 6];
+    const bool quiet = &in == &silence;
+    const int32_t na = zel::resampleLinearStream(a, in.data(), 1024, outA.data(), 1200, 44100, 48000);
+    const int32_t nb = quiet ? zel::resampleSilenceStream(b, in.data(), 1024, outB.data(), 1200, 44100, 48000)
+                             : zel::resampleLinearStream(b, in.data(), 1024, outB.data(), 1200, 44100, 48000);
+    ASSERT_EQ(na, nb) << i;
+    ASSERT_EQ(0, std::memcmp(outA.data(), outB.data(), sizeof(float) * 2 * na)) << i;
+    ASSERT_EQ(a.phase, b.phase) << i;
+    ASSERT_EQ(a.last[0], b.last[0]) << i;
+    ASSERT_EQ(a.den, b.den) << i;
+  }
+  EXPECT_EQ(zel::resampleSilenceStream(b, silence.data(), 1024, outB.data(), 1000, 44100, 48000), -1);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <limits>
@@ -51,6 +52,45 @@ TEST(MixerOutput, MasterLevelSettlesOnItsTargetInsteadOfFlippingAroundIt) {
   }
   EXPECT_EQ(m.currentLeft(), 0.0f);  // falls to silence, not towards it for ever
   EXPECT_EQ(block[2046], 0.0f);
+}
+
+TEST(MixerOutput, SilenceRampsTheLevelsAndTheMetersAsSilentSamplesWould) {
+  // The mixer skips the samples of a silent block: the levels must ramp, the meters fall and the
+  // output read as they do when silence goes through sample by sample.
+  const struct {
+    float fromLeft, fromRight, left, right;
+  } cases[] = {
+      {0.0f, 0.0f, 1.0f, 0.3f},   // rising from nothing
+      {1.0f, 0.8f, 0.0f, 0.0f},   // falling to nothing
+      {0.5f, 0.5f, 0.5f, 0.5f},   // settled
+      {0.9f, 0.1f, 0.2f, 0.7f},   // one up, one down
+      {0.3f, 0.3f, -0.4f, 0.3f},  // a target below zero
+  };
+  for (const auto& c : cases) {
+    zel::MasterOutput plain, quiet;
+    std::vector<float> loud(2048, 0.5f), zeros(2048);
+    std::vector<int16_t> outPlain(2048), outQuiet(2048, 99);
+    for (zel::MasterOutput* m : {&plain, &quiet}) {
+      m->setCurrent(c.fromLeft, c.fromRight);
+      m->setTargets(c.left, c.right, 0.0f);
+      m->convertMain(loud.data(), 1024, outPlain.data());  // something on the meters to fall from
+    }
+    for (int b = 0; b < 8; ++b) {
+      std::fill(zeros.begin(), zeros.end(), 0.0f);
+      plain.applyLevels(zeros.data(), 1024, b % 2 == 1);
+      quiet.rampLevels(1024);
+      for (zel::MasterOutput* m : {&plain, &quiet}) m->decayMeters(false);
+      plain.convertMain(zeros.data(), 1024, outPlain.data());
+      quiet.convertSilence(1024, outQuiet.data());
+      ASSERT_EQ(plain.currentLeft(), quiet.currentLeft()) << c.left << " block " << b;
+      ASSERT_EQ(plain.currentRight(), quiet.currentRight()) << c.right << " block " << b;
+      ASSERT_EQ(outPlain, outQuiet) << b;
+      float mp[4][zel::kMasterMeterHistory], mq[4][zel::kMasterMeterHistory];
+      plain.readMeters(mp);
+      quiet.readMeters(mq);
+      ASSERT_EQ(0, std::memcmp(mp, mq, sizeof mp)) << b;
+    }
+  }
 }
 
 TEST(MixerOutput, NonNumbersFromTheProgramNeverReachTheMix) {
