@@ -3,6 +3,8 @@
 // The block is timed on its own (no device), and each run reports the median and the 99th
 // percentile of the per-block times, also as a share of the 23.2 ms a block lasts.
 //
+// Beside it the equalisers alone and a silent block.
+//
 // Goal: 24 lines under 10 % of the block budget at the median, under 20 % at the 99th percentile.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/lineslot.h"
 #include "engine/dsp/lineequaliser.h"
+#include "engine/dsp/masterequaliser.h"
 #include "engine/mixer/blockmixer.h"
 #include "engine/mixer/pluginhost.h"
 #include "engine/mixer/ringbuffer.h"
@@ -152,6 +155,59 @@ BENCHMARK(BM_MixerBlock)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+
+// The equalisers alone on one block of music with gains set; the master one on the processor's
+// widest vectors and on the portable 4-wide path (`portable` 1), to show what the wider vectors
+// save.
+void BM_MasterEqualiser(benchmark::State& state) {
+  Setup& su = setup();
+  zel::useMasterEqPortablePathForTesting(state.range(1) != 0);
+  zel::MasterEqualiser eq;
+  for (int j = 0; j < 10; ++j) eq.setGain(j, static_cast<float>(j % 5) * 3.0f - 6.0f);
+  zel::MasterEqSettings settings;
+  settings.stages = static_cast<int32_t>(state.range(0));
+  settings.analyzerStyle = 1;
+  std::vector<float> block(su.music.begin(), su.music.begin() + 2 * 1024);
+  for (auto _ : state) {
+    std::copy(su.music.begin(), su.music.begin() + 2 * 1024, block.begin());
+    eq.process(block.data(), 1024, settings);
+    benchmark::DoNotOptimize(block.data());
+  }
+  zel::useMasterEqPortablePathForTesting(false);
+}
+BENCHMARK(BM_MasterEqualiser)->ArgNames({"stages", "portable"})->Args({8, 0})->Args({8, 1})->Args({4, 0})->Args({4, 1})->Unit(benchmark::kMicrosecond);
+
+void BM_LineEqualiser(benchmark::State& state) {
+  Setup& su = setup();
+  LineSlot slot;
+  slot.reset();
+  for (int j = 0; j < 5; ++j) slot.eqGains[j] = static_cast<float>(j) * 2.0f - 4.0f;
+  std::vector<float> block(su.music.begin(), su.music.begin() + 2 * 1024);
+  for (auto _ : state) {
+    std::copy(su.music.begin(), su.music.begin() + 2 * 1024, block.begin());
+    zel::LineEqualiser::process(slot, block.data(), 1024, false);
+    benchmark::DoNotOptimize(block.data());
+  }
+}
+BENCHMARK(BM_LineEqualiser)->Unit(benchmark::kMicrosecond);
+
+// A block with nothing playing and the master equaliser at rest: what the mixer does at idle.
+void BM_MixerSilentBlock(benchmark::State& state) {
+  setup().playLines(0);
+  zelSetMainVol(1.0f, 1.0f, 1.0f);
+  zel::BlockMixer mixer(state.range(0) != 0);
+  mixer.reset();
+  zel::MixSettings settings = zel::MixSettings::fromOptions();
+  settings.agcMode = 0;  // the compressors would keep sounding
+  std::vector<int16_t> out(2 * static_cast<size_t>(mixer.maxOutputFrames()));
+  int32_t keep = 0;
+  for (int i = 0; i < 500; ++i) mixer.mix(settings, zel::PreviewTarget{}, &keep, out.data());  // > 10 s
+  for (auto _ : state) {
+    mixer.mix(settings, zel::PreviewTarget{}, &keep, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_MixerSilentBlock)->ArgNames({"upscale48k"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

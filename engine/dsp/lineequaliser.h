@@ -24,7 +24,4 @@ class LineEqualiser {
 // record, else 0. Band meters follow the options' EqBandMeters.
 int32_t LineEq(LineSlot* slot, float* frames, int32_t count);
 
-// Tests: the equaliser runs on 4-wide vectors even where the processor has wider ones.
-void useLineEqPortablePathForTesting(bool on);
-
 }  // namespace zel

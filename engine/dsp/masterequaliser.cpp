@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/options.h"
+#include "engine/dsp/lanes.h"
 
 namespace zel {
 
@@ -86,29 +87,44 @@ namespace {
 
 // All twenty cascades (10 bands x 2 channels) run side by side, kept in registers: lane
 // ch * 10 + band of W-wide vectors (lanes past the twentieth carry zeros and are dropped). Each
-// lane does exactly the one-pole arithmetic, so every width gives the same samples.
+// lane does exactly the one-pole arithmetic, and each band's difference, peak and weighting is
+// done lane by lane too, so every width gives the same samples; only the sum over the bands runs
+// band by band, in their order.
 template <int Stages, int W>
 [[gnu::always_inline]] inline void runBands(float* frames, int32_t count, const float* coeff,
                                             float (*filter)[kMasterEqBands][2], const float* target,
                                             float* gain, float* peak) {
-  typedef float vf __attribute__((vector_size(4 * W)));
-  typedef int32_t vi __attribute__((vector_size(4 * W)));
+  using vf = typename Lanes<W>::Floats;
+  using vi = typename Lanes<W>::Ints;
   constexpr int32_t kLanes = 2 * kMasterEqBands;
   constexpr int32_t kVecs = (kLanes + W - 1) / W;
-  vf c[kVecs], st[Stages][kVecs];
-  vi left[kVecs];
+  vf c[kVecs], st[Stages][kVecs], g[kVecs], t[kVecs], pk[kVecs];
+  vi left[kVecs], lowest[kVecs], magnitude;
+  for (int32_t l = 0; l < W; ++l) magnitude[l] = 0x7fffffff;
   for (int32_t l = 0; l < kVecs * W; ++l) {
     const bool used = l < kLanes;
-    c[l / W][l % W] = used ? coeff[l % kMasterEqBands] : 0.0f;
+    const int32_t band = l % kMasterEqBands;
+    c[l / W][l % W] = used ? coeff[band] : 0.0f;
+    g[l / W][l % W] = used ? gain[band] : 0.0f;
+    t[l / W][l % W] = used ? target[band] : 0.0f;
+    pk[l / W][l % W] = 0.0f;
     left[l / W][l % W] = l < kMasterEqBands ? -1 : 0;
+    lowest[l / W][l % W] = band == 0 ? -1 : 0;
     for (int32_t k = 0; k < Stages; ++k)
-      st[k][l / W][l % W] = used ? filter[k][l % kMasterEqBands][l / kMasterEqBands] : 0.0f;
+      st[k][l / W][l % W] = used ? filter[k][band][l / kMasterEqBands] : 0.0f;
   }
+  // The gains move only while one is farther from its target than a step.
+  bool ramping = false;
+  for (int32_t j = 0; j < kMasterEqBands; ++j)
+    ramping = ramping || target[j] > gain[j] + kGainStep || target[j] < gain[j] - kGainStep;
   for (int32_t i = 0; i < count; ++i) {
-    for (int32_t j = 0; j < kMasterEqBands; ++j) {
+    if (ramping) {
       // Moves by the step while farther away than that; it does not snap.
-      if (target[j] > gain[j] + kGainStep) gain[j] += kGainStep;
-      else if (target[j] < gain[j] - kGainStep) gain[j] -= kGainStep;
+#pragma GCC unroll 5
+      for (int32_t q = 0; q < kVecs; ++q) {
+        const vf up = g[q] + kGainStep, down = g[q] - kGainStep;
+        g[q] = t[q] > up ? up : t[q] < down ? down : g[q];
+      }
     }
     float* f = frames + 2 * i;
     for (int32_t ch = 0; ch < 2; ++ch)
@@ -121,23 +137,37 @@ template <int Stages, int W>
 #pragma GCC unroll 8
       for (int32_t k = 1; k < Stages; ++k) v = st[k][q] += (v - st[k][q]) * c[q];
     }
-    float last[kVecs * W];
-    std::memcpy(last, st[Stages - 1], sizeof last);
+    // Each band is its cascade less the one below it (nothing below the lowest).
+    float shifted[kVecs * W + 1];
+    shifted[0] = 0.0f;
+    std::memcpy(shifted + 1, st[Stages - 1], sizeof(vf) * kVecs);
+    float weighted[kVecs * W];
+#pragma GCC unroll 5
+    for (int32_t q = 0; q < kVecs; ++q) {
+      vf below;
+      std::memcpy(&below, shifted + q * W, sizeof below);
+      below = lowest[q] ? vf{} : below;
+      const vf band = st[Stages - 1][q] - below;
+      const vf a = reinterpret_cast<vf>(reinterpret_cast<vi>(band) & magnitude);
+      pk[q] = pk[q] < a ? a : pk[q];
+      const vf w = g[q] * band;
+      std::memcpy(weighted + q * W, &w, sizeof w);
+    }
     for (int32_t ch = 0; ch < 2; ++ch) {
-      const float* l = last + ch * kMasterEqBands;
-      float below = 0.0f, sum = 0.0f;
-      for (int32_t j = 0; j < kMasterEqBands; ++j) {
-        const float band = l[j] - below;
-        below = l[j];
-        peak[j] = std::max(peak[j], std::fabs(band));
-        sum += gain[j] * band;
-      }
+      const float* w = weighted + ch * kMasterEqBands;
+      float sum = 0.0f;
+      for (int32_t j = 0; j < kMasterEqBands; ++j) sum += w[j];
       f[ch] = kFloor + sum;
     }
   }
   for (int32_t k = 0; k < Stages; ++k)
     for (int32_t l = 0; l < kLanes; ++l)
       filter[k][l % kMasterEqBands][l / kMasterEqBands] = st[k][l / W][l % W];
+  for (int32_t j = 0; j < kMasterEqBands; ++j) {
+    gain[j] = g[j / W][j % W];
+    const float a = pk[j / W][j % W], b = pk[(j + kMasterEqBands) / W][(j + kMasterEqBands) % W];
+    peak[j] = std::max(peak[j], std::max(a, b));
+  }
 }
 
 using BandsFn = void (*)(float*, int32_t, const float*, float (*)[kMasterEqBands][2],

@@ -244,57 +244,88 @@ std::vector<std::vector<float>> varied(int blocks, int32_t frames) {
 }
 
 struct PortableOnly {
-  explicit PortableOnly(bool on) {
-    zel::useMasterEqPortablePathForTesting(on);
-    zel::useLineEqPortablePathForTesting(on);
-  }
-  ~PortableOnly() {
-    zel::useMasterEqPortablePathForTesting(false);
-    zel::useLineEqPortablePathForTesting(false);
-  }
+  explicit PortableOnly(bool on) { zel::useMasterEqPortablePathForTesting(on); }
+  ~PortableOnly() { zel::useMasterEqPortablePathForTesting(false); }
 };
 
 }  // namespace
 
-// Where the processor has wider vectors the equalisers use them; every sample, filter state and
-// meter must be the one the portable path gives, bit for bit.
-TEST(EqualiserPaths, WideVectorsGiveTheSamplesOfThePortablePath) {
+// The master equaliser written out band by band and stage by stage: one-pole cascades, the gain
+// ramp, the bands as differences of neighbouring cascades, the floor that keeps silence out of
+// denormals.
+// The band meters' newest level.
+float meterLevel(const zel::MasterEqualiser& eq, int band) {
+  float level[zel::kMasterMeterRows][zel::kMasterEqBands], hold[zel::kMasterMeterRows][zel::kMasterEqBands];
+  eq.readMeters(level, hold);
+  return level[zel::kMasterMeterRows - 1][band];
+}
+
+struct ReferenceMasterEq {
+  float coeff[10], filter[8][10][2] = {}, gain[10] = {}, peak[10] = {};
+  int stages;
+  explicit ReferenceMasterEq(int st) : stages(st) {
+    const float c[10] = {0.01421f, 0.028715f, 0.055472f, 0.115772f, 0.199592f,
+                         0.356858f, 0.554702f, 0.754692f, 0.910413f, 1.0f};
+    for (int j = 0; j < 10; ++j) coeff[j] = st == 8 ? std::pow(c[j], 0.8f) : c[j];
+  }
+  void process(float* f, int32_t count, const float* target) {
+    for (float& p : peak) p = 0.0f;
+    for (int32_t i = 0; i < count; ++i, f += 2) {
+      for (int j = 0; j < 10; ++j) {
+        if (target[j] > gain[j] + 0.001f) gain[j] += 0.001f;
+        else if (target[j] < gain[j] - 0.001f) gain[j] -= 0.001f;
+      }
+      for (int ch = 0; ch < 2; ++ch) {
+        if (std::fabs(f[ch]) < 1e-8f) f[ch] = 1e-8f;
+        float top[10];
+        for (int j = 0; j < 10; ++j) {
+          float v = f[ch];
+          for (int k = 0; k < stages; ++k) v = filter[k][j][ch] += (v - filter[k][j][ch]) * coeff[j];
+          top[j] = v;
+        }
+        float below = 0.0f, sum = 0.0f;
+        for (int j = 0; j < 10; ++j) {
+          const float band = top[j] - below;
+          below = top[j];
+          peak[j] = std::max(peak[j], std::fabs(band));
+          sum += gain[j] * band;
+        }
+        f[ch] = 1e-8f + sum;
+      }
+    }
+  }
+};
+
+TEST(EqualiserPaths, TheMasterEqualiserGivesTheSamplesOfItsCascadesWrittenOut) {
+  // Gains that ramp for part of a block and hold for the rest, with loud, silent and full-scale
+  // blocks: every sample, the gains and the band meters' peaks equal bit for bit.
   const auto blocks = varied(12, 1024);
-  for (int st : {4, 8}) {
-    std::vector<float> got[2], meters[2];
-    for (int portable = 0; portable < 2; ++portable) {
+  for (int portable = 0; portable < 2; ++portable)
+    for (int st : {4, 8}) {
       PortableOnly only(portable == 1);
       zel::MasterEqualiser eq;
       eq.reset();
+      ReferenceMasterEq ref(st);
       zel::MasterEqSettings settings = stages(st);
-      settings.analyzerStyle = 1;  // the band meters move
+      settings.analyzerStyle = 1;
       for (int b = 0; b < 12; ++b) {
-        for (int j = 0; j < 10; ++j) eq.setGain(j, static_cast<float>((b * 7 + j * 5) % 49 - 24));
-        auto x = blocks[b];
+        float target[10];
+        for (int j = 0; j < 10; ++j) {
+          eq.setGain(j, b % 3 == 2 ? 0.0f : static_cast<float>((b * 7 + j * 5) % 49 - 24) / 8.0f);
+          target[j] = eq.targetGain(j);
+        }
+        auto x = blocks[b], y = blocks[b];
+        float before[10];
+        for (int j = 0; j < 10; ++j) before[j] = meterLevel(eq, j);
         eq.process(x.data(), 1024, settings);
-        got[portable].insert(got[portable].end(), x.begin(), x.end());
-        float level[zel::kMasterMeterRows][zel::kMasterEqBands], hold[zel::kMasterMeterRows][zel::kMasterEqBands];
-        eq.readMeters(level, hold);
-        for (int j = 0; j < 10; ++j) meters[portable].insert(meters[portable].end(), {level[7][j], hold[7][j], eq.currentGain(j)});
+        ref.process(y.data(), 1024, target);
+        ASSERT_EQ(0, std::memcmp(x.data(), y.data(), x.size() * sizeof(float)))
+            << st << " stages, block " << b << (portable ? ", portable" : "");
+        for (int j = 0; j < 10; ++j) {
+          ASSERT_EQ(eq.currentGain(j), ref.gain[j]) << b << " band " << j;
+          const float level = (ref.gain[j] * 0.4f + 0.5f) * ref.peak[j];
+          ASSERT_EQ(meterLevel(eq, j), std::max(level, before[j] * 0.95f)) << b << " band " << j;
+        }
       }
     }
-    ASSERT_EQ(0, std::memcmp(got[0].data(), got[1].data(), got[0].size() * sizeof(float))) << st << " stages";
-    ASSERT_EQ(0, std::memcmp(meters[0].data(), meters[1].data(), meters[0].size() * sizeof(float))) << st;
-  }
-  for (bool bandMeters : {false, true}) {
-    std::vector<float> got[2], meters[2];
-    for (int portable = 0; portable < 2; ++portable) {
-      PortableOnly only(portable == 1);
-      dsptest::TestLine line;
-      for (int b = 0; b < 12; ++b) {
-        for (int j = 0; j < 5; ++j) line.slot->eqGains[j] = static_cast<float>((b * 5 + j * 3) % 25 - 12);
-        auto x = blocks[b];
-        zel::LineEqualiser::process(*line.slot, x.data(), 1024, bandMeters);
-        got[portable].insert(got[portable].end(), x.begin(), x.end());
-        for (int j = 0; j < 5; ++j) meters[portable].push_back(line.slot->lineEq.meters[0][j].load());
-      }
-    }
-    ASSERT_EQ(0, std::memcmp(got[0].data(), got[1].data(), got[0].size() * sizeof(float))) << bandMeters;
-    ASSERT_EQ(0, std::memcmp(meters[0].data(), meters[1].data(), meters[0].size() * sizeof(float))) << bandMeters;
-  }
 }
