@@ -73,6 +73,17 @@ void MasterOutput::setTargets(float left, float right, float monitor) {
 void MasterOutput::applyLevels(float* main, int32_t frames, bool mono) {
   const float tl = targetLeft(), tr = targetRight();
   float cl = current_[0], cr = current_[1];
+  if (ramp(cl, tl) == cl && ramp(cr, tr) == cr) {
+    // Settled: every frame takes the same levels.
+    for (int32_t i = 0; i < frames; ++i) {
+      float* f = main + 2 * i;
+      float l = f[0] * cl, r = f[1] * cr;
+      if (mono) l = r = (l + r) * 0.5f;
+      f[0] = l;
+      f[1] = r;
+    }
+    return;
+  }
   for (int32_t i = 0; i < frames; ++i) {
     cl = ramp(cl, tl);
     cr = ramp(cr, tr);
