@@ -1,6 +1,7 @@
 // The karaoke screen's frame: a karaoke frame at 1920 x 1080 (new packets decoded, the lyrics
 // layer redrawn with smoothing, the composition and the hand-over to the window), within a
-// quarter of a 60 Hz frame (4 ms); the composition alone at 3840 x 2160 within the shortest frame
+// quarter of a 60 Hz frame (4 ms), also with the preview window beside it (the changed areas
+// scaled down into it too) and with nothing changing (a frame that only looks); the composition alone at 3840 x 2160 within the shortest frame
 // interval (15 ms); and every overlay drawn again at 1920 x 1080 within 15 ms.
 #include <benchmark/benchmark.h>
 
@@ -19,17 +20,15 @@
 
 namespace {
 
-constexpr ZelWindow kPreview = 0;  // no preview window: only the karaoke window is drawn
-
 // The screen's surroundings: a real window hand-over for the karaoke window, no players.
 struct BenchPorts : zel::ScreenPorts {
-  ZelWindow tv = 0;
+  ZelWindow tv = 0, preview = 0;
   int64_t now = 0;
   KScreenLayout layoutRecord = zel::defaultKScreenLayout();
   VideoSettings settings{0, 0, 0, 1, 0, 0, 0};
   int64_t nowMs() override { return now; }
   QSize clientSize(ZelWindow w) override { return w == tv ? QSize(1920, 1080) : QSize(); }
-  bool isVisible(ZelWindow w) override { return w == tv; }
+  bool isVisible(ZelWindow w) override { return w != 0 && (w == tv || w == preview); }
   void present(ZelWindow w, const plat::Surface& f, const QRect& changed) override {
     plat::presentSurface(w, f, changed);
   }
@@ -87,13 +86,18 @@ struct Scene {
   LineRecord rec{};
   std::unique_ptr<LineSlot> slot = std::make_unique<LineSlot>();
 
-  Scene() {
+  // Without a preview window only the karaoke window is drawn.
+  explicit Scene(bool withPreview = false) {
     ensureApp();
     ports.tv = plat::registerWindow([](const plat::WindowEvent&) -> intptr_t { return 0; });
     plat::attachSurfaceTarget(ports.tv, [] {});
+    if (withPreview) {
+      ports.preview = plat::registerWindow([](const plat::WindowEvent&) -> intptr_t { return 0; });
+      plat::attachSurfaceTarget(ports.preview, [] {});
+    }
     zel::VideoRouting& r = zel::videoRouting();
     r.tvWindow = ports.tv;
-    r.previewWindow = kPreview;
+    r.previewWindow = ports.preview;
     screen = std::make_unique<zel::KaraokeScreen>(ports);
     screen->start();
     screen->setPendingBackground(u"COLOR");
@@ -110,8 +114,11 @@ struct Scene {
     for (int i = 0; i < 200; ++i) karaokeFrame();  // the fade has ended
   }
   ~Scene() {
-    plat::detachSurfaceTarget(ports.tv);
-    plat::unregisterWindow(ports.tv);
+    for (ZelWindow w : {ports.tv, ports.preview}) {
+      if (!w) continue;
+      plat::detachSurfaceTarget(w);
+      plat::unregisterWindow(w);
+    }
   }
   void step(int ms) {
     ports.now += ms;
@@ -131,6 +138,21 @@ void BM_KaraokeFrame1080(benchmark::State& state) {
   state.counters["scale"] = scene.screen->scale();
 }
 BENCHMARK(BM_KaraokeFrame1080)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_KaraokeFrame1080WithPreview(benchmark::State& state) {
+  Scene scene(true);
+  for (auto _ : state) scene.karaokeFrame();
+}
+BENCHMARK(BM_KaraokeFrame1080WithPreview)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Standby with nothing changing: what a frame costs that only looks for changes.
+void BM_StandbyFrame(benchmark::State& state) {
+  Scene scene(true);
+  scene.screen->setPendingLine(nullptr);
+  for (int i = 0; i < 40; ++i) scene.step(100);  // the fade to standby has ended
+  for (auto _ : state) scene.step(96);
+}
+BENCHMARK(BM_StandbyFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_Composition2160(benchmark::State& state) {
   constexpr int w = 3840, h = 2160;

@@ -1,6 +1,7 @@
 #include "engine/kscreen/cdgdecoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -74,10 +75,15 @@ uint32_t convertCdgColour(uint8_t a, uint8_t b) {
   return static_cast<uint32_t>(fade(r) << 16 | fade(g) << 8 | fade(bl));
 }
 
-CdgDecoder::CdgDecoder(Kind kind) : kind_(kind) { reset(); }
+CdgDecoder::CdgDecoder(Kind kind) : kind_(kind) {
+  static std::atomic<uint64_t> lastId{0};
+  id_ = lastId.fetch_add(1) + 1;
+  reset();
+}
 
 void CdgDecoder::reset() {
   memory_.fill(0);
+  touchAllBands();
   palette_.fill(kResetColour);
   saved_.fill(kResetColour);
   raw_.fill(0);
@@ -158,6 +164,7 @@ void CdgDecoder::memoryPreset(const uint8_t* d) {
   preset_ = d[0] & 15;
   if (kind_ == Kind::Screen && firstPreset_ < 0) firstPreset_ = preset_;
   memory_.fill(static_cast<uint8_t>(preset_));
+  touchAllBands();
 }
 
 bool CdgDecoder::tile(const uint8_t* d, bool xorMode, int32_t selectedChannel) {
@@ -166,6 +173,8 @@ bool CdgDecoder::tile(const uint8_t* d, bool xorMode, int32_t selectedChannel) {
   int row = d[2] & 31, column = d[3] & 63;
   if (row >= kTileRows || column >= kTileColumns) return true;
   const uint64_t colour0 = (d[0] & 15) * kEveryByte, colour1 = (d[1] & 15) * kEveryByte;
+  static_assert(kTileRows == kMemoryBands && kTileRows * kTileHeight == kCdgHeight);
+  ++bandVersions_[row];
   uint8_t* p = memory_.data() + row * kTileHeight * kCdgWidth + column * kTileWidth;
   for (int y = 0; y < kTileHeight; ++y, p += kCdgWidth) {
     const uint64_t m = kRowMasks.mask[d[4 + y]];
@@ -181,6 +190,7 @@ void CdgDecoder::scroll(const uint8_t* d, bool copy) {
   int h = d[1], v = d[2];
   hOffset_ = (h & 7) > 5 ? 0 : (h & 7);
   vOffset_ = (v & 15) > 11 ? 0 : (v & 15);
+  touchAllBands();
   uint8_t* m = memory_.data();
 
   int hCommand = (h >> 4) & 3;

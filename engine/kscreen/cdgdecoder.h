@@ -47,6 +47,13 @@ class CdgDecoder {
   // True when it changed the picture.
   bool interpret(const uint8_t* packet, int32_t selectedChannel);
 
+  // Screen memory in bands of 12 rows (a row of tiles): each band's count goes up whenever the
+  // band may have changed, so a reader that saw the same count knows the band is as it was.
+  // Counts of two decoders are told apart by the decoder's id, unique in the process.
+  static constexpr int kMemoryBands = 18;
+  uint64_t id() const { return id_; }
+  uint32_t bandVersion(int band) const { return bandVersions_[band]; }
+
   const uint8_t* memory() const { return memory_.data(); }
   uint8_t index(int x, int y) const { return memory_[y * kCdgWidth + x]; }
   const uint32_t* palette() const { return palette_.data(); }
@@ -68,7 +75,13 @@ class CdgDecoder {
   void loadTable(const uint8_t* d, int first);
   void qualityTest(bool high);
 
+  void touchAllBands() {
+    for (uint32_t& v : bandVersions_) ++v;
+  }
+
   Kind kind_;
+  uint64_t id_;
+  std::array<uint32_t, kMemoryBands> bandVersions_{};
   std::array<uint8_t, kCdgWidth * kCdgHeight> memory_{};
   std::array<uint32_t, kCdgColours> palette_{};
   std::array<uint32_t, kCdgColours> saved_{};

@@ -157,13 +157,22 @@ bool CdgPicture::nextPicture(const CdgDecoder& decoder, const CdgPictureOptions&
     std::copy(memory, memory + paintedMemory_.size(), paintedMemory_.begin());
     paintedShades_ = sh;
     painted_ = true;
+    bandsOf_ = decoder.id();
+    for (int b = 0; b < CdgDecoder::kMemoryBands; ++b) bandsSeen_[b] = decoder.bandVersion(b);
     return false;
   }
+  const bool sameDecoder = bandsOf_ == decoder.id();
+  bandsOf_ = decoder.id();
   // Per band of 12 screen rows (a row of tiles) the columns whose memory changed: lyrics change a
   // line or two at a time, so a few small parts are painted and scaled again.
   constexpr int kBandRows = 12;
   bands->clear();
+  static_assert(kBandRows * CdgDecoder::kMemoryBands == kCdgHeight);
   for (int top = 0; top < kCdgHeight; top += kBandRows) {
+    const int band = top / kBandRows;
+    const uint32_t version = decoder.bandVersion(band);
+    if (sameDecoder && version == bandsSeen_[band]) continue;  // memory there as painted
+    bandsSeen_[band] = version;
     int left = kWidth, right = -1;
     for (int y = top; y < top + kBandRows; ++y) {
       const uint8_t* now = memory + y * kWidth;

@@ -91,6 +91,10 @@ class CdgPicture {
   std::array<uint8_t, kCdgWidth * kCdgHeight> paintedMemory_{};
   Shades paintedShades_{};
   bool painted_ = false;
+  // The decoder's band counts paintedMemory_ was last brought up to: a band whose count did not
+  // move is not compared again.
+  uint64_t bandsOf_ = 0;
+  std::array<uint32_t, CdgDecoder::kMemoryBands> bandsSeen_{};
   CdgScaler scaler_;
   struct Drawn {
     bool valid = false;

@@ -173,11 +173,11 @@ int32_t KaraokeScreen::frame() {
   if (sig.decoderReset.exchange(0) != 0 || line != decodedLine_) {
     decoder_->restart(line);
     decodedLine_ = line;
-    sig.screenDirty.store(1);
+    sig.screenDirty.storeOwn(1);
   } else {
     target = cdgTarget();
   }
-  if (decoder_->decodeTo(line, target)) sig.screenDirty.fetch_add(1);
+  if (decoder_->decodeTo(line, target)) sig.screenDirty.addOwn(1);
   cdgChanged_ = false;
   if (mode == 1 && sig.screenDirty.load() != 0) drawCdg(false);
   cdgPacket_.store(line && ald(line->cdgPackets) > 0 ? ald(line->karaokePosition) : -1);
@@ -580,7 +580,7 @@ void KaraokeScreen::clearMiddleBand() {
   } else {
     clearRect(layer_, QRect(0, top, kScreenGridWidth * s, rows));
     cdgPicture_->invalidate();
-    screenSignals().screenDirty.fetch_add(1);
+    screenSignals().screenDirty.addOwn(1);
   }
 }
 
@@ -613,7 +613,7 @@ int32_t KaraokeScreen::composeOverlays(bool full) {
     cdgPicture_->invalidate();
     syncIconShown_ = due;
     drawAll();
-    screenSignals().screenDirty.store(1);
+    screenSignals().screenDirty.storeOwn(1);
     // The lyrics were cleared with the rest: they come back in this same frame, not only when
     // the disc next draws something.
     if (m == 1) drawCdg(true);

@@ -16,9 +16,12 @@ namespace zel {
 class ScreenWake {
  public:
   void notify() {
+    notifies_.fetch_add(1, std::memory_order_relaxed);
     { std::lock_guard<std::mutex> lk(m_); }
     cv_.notify_all();
   }
+  // How many wakes were sent so far (for checks that a frame wakes no one).
+  uint64_t notifies() const { return notifies_.load(std::memory_order_relaxed); }
   // Waits until `ready()` holds or the deadline passes; true when ready() held.
   template <class Pred>
   bool waitUntil(std::chrono::steady_clock::time_point deadline, Pred ready) {
@@ -29,6 +32,7 @@ class ScreenWake {
  private:
   std::mutex m_;
   std::condition_variable cv_;
+  std::atomic<uint64_t> notifies_{0};
 };
 
 inline ScreenWake& screenWake() {
@@ -54,6 +58,10 @@ class ScreenEventWord {
     if (v != 0) screenWake().notify();
     return old;
   }
+  // The screen thread's own marks, read and cleared by the frame that makes them: waking the
+  // screen threads for them would only cost both a futex round.
+  void storeOwn(int32_t v) { w_.store(v); }
+  void addOwn(int32_t d) { w_.fetch_add(d); }
   ScreenEventWord& operator=(int32_t v) {
     store(v);
     return *this;

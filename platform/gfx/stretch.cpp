@@ -193,9 +193,12 @@ bool stretchBicubic(Surface& dst, const QRect& dstRect, const Surface& src, cons
                  clampChannel(ab[x]);
     }
   };
-  // Big enough to be worth it: about a million source taps per band.
-  const double work =
-      static_cast<double>(s.width()) * s.height() + static_cast<double>(outW) * outH;
+  // Big enough to be worth it: about a million source taps per band. A clipped stretch reads
+  // only the source behind its visible part.
+  const double visible = static_cast<double>(outW) * outH;
+  const double work = static_cast<double>(s.width()) * s.height() * visible /
+                          (static_cast<double>(d.width()) * d.height()) +
+                      visible;
   int bands = static_cast<int>(std::min<double>(kMaxBands, work / 1.0e6));
   bands = std::clamp(bands, 1, std::max(1, outH / 16));
   if (bands == 1) {

@@ -511,3 +511,30 @@ TEST(CdgPicture, RedrawingOnlyWhatChangedGivesTheWholePicture) {
       for (int x = w.left; x < w.right; ++x) ASSERT_EQ(layer.at(x, y), expected.at(x, y));
   }
 }
+
+// Two decoders can have drawn the same number of times into a band and still differ there: a
+// picture handed another decoder compares that one's memory.
+TEST(CdgPicture, APictureHandedAnotherDecoderShowsThatOnesScreen) {
+  CdgStream common = randomScreen(4);
+  CdgStream a, b;
+  a.solidTile(4, 3, 10);
+  b.solidTile(5, 3, 20);
+  CdgDecoder da, db;
+  for (int32_t i = 0; i < common.count(); ++i) {
+    da.interpret(common.data() + 24 * i, 0);
+    db.interpret(common.data() + 24 * i, 0);
+  }
+  da.interpret(a.data(), 0);
+  db.interpret(b.data(), 0);
+  CdgPictureOptions o;
+  o.smooth = true;
+  CdgPicture following;
+  PixelBuffer layer = layerFor(2);
+  following.drawKaraoke(da, o, layer.view());
+  following.drawKaraoke(db, o, layer.view());
+  CdgPicture fresh;
+  PixelBuffer whole = layerFor(2);
+  fresh.drawKaraoke(db, o, whole.view());
+  const size_t n = size_t(layer.width()) * layer.height();
+  EXPECT_TRUE(std::equal(layer.data(), layer.data() + n, whole.data()));
+}

@@ -423,6 +423,32 @@ TEST_F(WholePictureTest, TheWindowsShowTheWholePictureAndNothingNewWhenNothingCh
   EXPECT_EQ(presents(), before);
 }
 
+// A frame's own marks (new packets decoded, the lyrics redrawn, the overlays drawn again) are
+// read and cleared by that frame: they wake neither screen thread.
+TEST_F(ScreenTest, FramesThatDrawLyricsWakeNoThread) {
+  zeltest::CdgStream disc;
+  disc.loadTable(false, {0x000, 0xF00, 0x0F0, 0x00F, 0xFF0, 0x0FF, 0xF0F, 0xFFF});
+  disc.memoryPreset(1);
+  for (int i = 0; i < 300; ++i) disc.solidTile(2 + i % 6, i % 18, (i * 7) % 50).empty(3);
+  disc.empty(20000);
+  TestLine line;
+  line.withCdg(disc).at(1);
+  screen->setPendingLine(&line.rec);
+  frames(8);  // the line taken and its background made
+  const uint64_t before = zel::screenWake().notifies();
+  const int32_t packet = screen->cdgPacket();
+  for (int i = 0; i < 40; ++i) {
+    line.at(1 + i * 0.015);
+    frames(1);
+  }
+  EXPECT_EQ(screen->mode(), 1);
+  EXPECT_GT(screen->cdgPacket(), packet);  // the lyrics went on
+  EXPECT_EQ(zel::screenWake().notifies(), before);
+  // Another thread's mark still wakes them.
+  zel::screenSignals().screenDirty.fetch_add(1);
+  EXPECT_EQ(zel::screenWake().notifies(), before + 1);
+}
+
 TEST_F(ScreenTest, NoFrameBeforeTheProgramsRecordsAreKnown) {
   ports.recordsKnown = false;
   EXPECT_EQ(screen->frame(), -1);
