@@ -16,7 +16,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -387,7 +389,13 @@ class ctlSearch : public QWidget, public ListPanel {
 
   // --- guest pictures (ctlsearch_pictures.cpp) ---
   void cmdNewPics_Click();
-  bool picturesWaiting() const;
+  // Lists the folder again only when its times show a change, or when its last change was too
+  // recent to tell from a later one (file times are coarse).
+  bool picturesWaiting();
+  std::optional<std::filesystem::file_time_type> webTempStamp;  // empty: no folder, or not looked at
+  bool webTempWaiting = false;
+  // How often the timer listed the folder.
+  int32_t newPicListings = 0;
   // The review dialog (frmNewPic), modal; the one registered with the forms by default.
   std::function<void()> showNewPictures;
   bool reviewingPictures = false;

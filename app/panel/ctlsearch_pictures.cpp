@@ -1,6 +1,8 @@
 // Guests' pictures waiting for review in the data folder's "Profiles/WebTemp": the "New Singer
 // Pics" button lights while one waits, and opens the review.
 #include <QDir>
+#include <chrono>
+#include <filesystem>
 #include <QLabel>
 #include <QPushButton>
 
@@ -13,10 +15,24 @@ namespace zel::app {
 
 namespace m = mdlAPI;
 
-bool ctlSearch::picturesWaiting() const {
+bool ctlSearch::picturesWaiting() {
+  namespace fs = std::filesystem;
+  const QString folder = m::DataFolder + QStringLiteral("/Profiles/WebTemp");
+  std::error_code ec;
+  const fs::file_time_type stamp = fs::last_write_time(fs::path(folder.toStdString()), ec);
+  std::optional<fs::file_time_type> now;
+  if (!ec) now = stamp;
+  // A folder whose entries changed has a new modification time; one that changed within the last
+  // seconds may change again within the same tick of the file system's clock, so it is listed
+  // until its time is older than that.
+  const bool settled = now && *now < fs::file_time_type::clock::now() - std::chrono::seconds(2);
+  if (settled && now == webTempStamp) return webTempWaiting;
+  ++newPicListings;
   // An unreadable folder counts as none waiting.
-  const QDir dir(m::DataFolder + QStringLiteral("/Profiles/WebTemp"));
-  return !dir.entryList({QStringLiteral("*.jpg")}, QDir::Files).isEmpty();
+  const QDir dir(folder);
+  webTempWaiting = !dir.entryList({QStringLiteral("*.jpg")}, QDir::Files).isEmpty();
+  webTempStamp = settled ? now : std::nullopt;
+  return webTempWaiting;
 }
 
 void ctlSearch::tmrChecknewPic_Timer() {

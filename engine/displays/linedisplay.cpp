@@ -23,22 +23,21 @@ LineDisplayFrame::LineDisplayFrame()
 int32_t LineDisplayFrame::draw(LineRecord& record) {
   LineSlot* slot = ald(record.slot);
   const LineView v = readLineView(record, slot);
-  const bool redrawn = v != drawn_;
-  if (redrawn) {
-    drawPanel(panel_, v);
-    drawBadge(badge_, v);
-    meterState_.draw(meter_, v);
+  if (v != drawn_) {
+    changed_[0] |= panelState_.draw(panel_, v);
+    changed_[1] |= badgeState_.draw(badge_, v);
+    changed_[2] |= meterState_.draw(meter_, v);
     drawn_ = v;
   }
   const plat::Surface* surfaces[3] = {&panel_, &badge_, &meter_};
   for (int i = 0; i < 3; ++i) {
     const ZelDC target = ald(record.lcdContexts[i]);
-    if (target == 0 || (target == givenTo_[i] && (!redrawn || surfaces[i]->image() == given_[i])))
-      continue;
-    if (plat::presentSurface(target, *surfaces[i])) {
-      given_[i] = surfaces[i]->image().copy();
-      givenTo_[i] = target;
-    }
+    if (target == 0 || (target == givenTo_[i] && changed_[i].isEmpty())) continue;
+    const bool given = target == givenTo_[i] ? plat::presentSurface(target, *surfaces[i], changed_[i])
+                                             : plat::presentSurface(target, *surfaces[i]);
+    // A target that took nothing is handed the whole surface next time.
+    givenTo_[i] = given ? target : 0;
+    if (given) changed_[i] = QRect();
   }
   // A playing video line without captured sound takes its position from the player.
   if (slot && v.fileType == 5 && v.state == 2) {

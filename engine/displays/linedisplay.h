@@ -26,8 +26,9 @@ constexpr int32_t kDisplayIdleMs = 100;
 constexpr float kMeterQuiet = 0.02f;  // a meter level above this counts as sound
 
 // One line's surfaces and meter state, drawn frame by frame. A frame whose snapshot of the line is
-// the one drawn last draws nothing, and a surface whose pixels did not change is not handed over
-// again: the targets keep showing it.
+// the one drawn last draws nothing; otherwise only the pieces that changed are drawn, and a target
+// is handed only the part of its surface that changed since it was handed it last (a new target
+// the whole surface).
 class LineDisplayFrame {
  public:
   LineDisplayFrame();
@@ -41,9 +42,11 @@ class LineDisplayFrame {
 
  private:
   plat::Surface panel_, badge_, meter_;
+  PanelDrawer panelState_;
+  BadgeDrawer badgeState_;
   LineMeter meterState_;
   std::optional<LineView> drawn_;
-  QImage given_[3];         // what each target was handed last
+  QRect changed_[3];        // drawn since the surface was last handed to givenTo_
   ZelDC givenTo_[3] = {};
 };
 

@@ -235,44 +235,89 @@ StateLine stateLine(const LineView& v, uint32_t labelColour) {
   return s;
 }
 
-void drawPanel(plat::Surface& panel, const LineView& v) {
+void drawPanel(plat::Surface& panel, const LineView& v) { PanelDrawer().draw(panel, v); }
+
+QRect PanelDrawer::draw(plat::Surface& panel, const LineView& v) {
   const TimeDigits t = timeDigits(v);
   if (!v.opened) {
+    if (drawn_ && !opened_ && blankColour_ == t.colour) return {};
     panel.fill(0);
     DrawFontText(panel, kNoFileColour, 22, 24, "- NO FILE LOADED -");
     for (int x : {0, 14, 35, 49}) DrawLedDigits(panel, t.colour, x, 0, kLedBlankDigit);
-    return;
+    drawn_ = true;
+    opened_ = false;
+    blankColour_ = t.colour;
+    return panel.image().rect();
   }
-  static constexpr int kBigX[5] = {0, 14, 28, 35, 49};
-  for (int i = 0; i < 5; ++i) DrawLedDigits(panel, t.colour, kBigX[i], 0, t.glyphs[i]);
-  DrawLedDigits(panel, t.colour, 62, 10, t.separator);
-  DrawLedDigits(panel, t.colour, 69, 9, t.small[0]);
-  DrawLedDigits(panel, t.colour, 76, 9, t.small[1]);
+  // After the picture without a file every piece is drawn again.
+  const bool all = !drawn_ || !opened_;
+  drawn_ = opened_ = true;
+  QRect area;
+  struct Place {
+    int x, y;
+  };
+  static constexpr Place kPlaces[8] = {{0, 0}, {14, 0}, {28, 0}, {35, 0}, {49, 0}, {62, 10}, {69, 9}, {76, 9}};
+  const int glyphs[8] = {t.glyphs[0], t.glyphs[1], t.glyphs[2], t.glyphs[3], t.glyphs[4], t.separator, t.small[0], t.small[1]};
+  bool lastLargeDrawn = false;  // the separator overlaps its right column: drawn again after it
+  for (int i = 0; i < 8; ++i) {
+    const Digit d{glyphs[i], t.colour};
+    if (!all && d == digits_[i] && !(i == 5 && lastLargeDrawn)) continue;
+    if (i == 4) lastLargeDrawn = true;
+    digits_[i] = d;
+    DrawLedDigits(panel, d.colour, kPlaces[i].x, kPlaces[i].y, d.glyph);
+    const LedCell cell = ledCell(d.glyph);
+    area |= QRect(kPlaces[i].x, kPlaces[i].y, cell.width, cell.height);
+  }
 
   const FileLabel label = fileLabel(v);
-  panel.fillRect(QRect(84, 0, 161 - 84, 24), 0);
-  panel.fillRect(QRect(0, 24, 161, 31 - 24), 0);
-  const int len = static_cast<int>(label.text.size());
-  const int x = len < 11 ? 92 + 6 * (11 - len) : 92;
-  DrawFontText(panel, label.colour, x, 2, label.text);
-  if (label.colour != kWhite) DrawFontText(panel, ledColour(v), 92, 13, formatLine(v));
+  Lines labelLines{label.text, {}, label.colour, 0};
+  if (label.colour != kWhite) {
+    labelLines.second = formatLine(v);
+    labelLines.secondColour = ledColour(v);
+  }
+  if (all || labelLines != label_) {
+    label_ = labelLines;
+    const QRect box(84, 0, 161 - 84, 24);
+    panel.fillRect(box, 0);
+    const int len = static_cast<int>(label.text.size());
+    const int x = len < 11 ? 92 + 6 * (11 - len) : 92;
+    DrawFontText(panel, label.colour, x, 2, label.text);
+    if (label.colour != kWhite) DrawFontText(panel, labelLines.secondColour, 92, 13, labelLines.second);
+    area |= box;
+  }
 
   const StateLine s = stateLine(v, label.colour);
-  DrawFontText(panel, s.colour, 4, 24, s.state);
-  DrawFontText(panel, s.colour, 110, 24, s.elapsed);
+  const Lines stateLines{s.state, s.elapsed, s.colour, s.colour};
+  if (all || stateLines != state_) {
+    state_ = stateLines;
+    const QRect box(0, 24, 161, 31 - 24);
+    panel.fillRect(box, 0);
+    DrawFontText(panel, s.colour, 4, 24, s.state);
+    DrawFontText(panel, s.colour, 110, 24, s.elapsed);
+    area |= box;
+  }
+  return area & panel.image().rect();
 }
 
-void drawBadge(plat::Surface& badge, const LineView& v) {
+void drawBadge(plat::Surface& badge, const LineView& v) { BadgeDrawer().draw(badge, v); }
+
+QRect BadgeDrawer::draw(plat::Surface& badge, const LineView& v) {
   const uint32_t c0 = ledColour(v);
+  if (drawn_ && number_ == v.lineNumber && colour_ == c0 && hasPath_ == v.hasPath) return {};
+  drawn_ = true;
+  number_ = v.lineNumber;
+  colour_ = c0;
+  hasPath_ = v.hasPath;
   if (v.lineNumber == 21 || v.lineNumber == 22) {
     DrawLedDigits(badge, c0, 0, 0, kLedBadgeLeft);
     DrawLedDigits(badge, c0, 14, 0, kLedBadgeRight);
-    return;
+    return badge.image().rect();
   }
   const int32_t n = v.lineNumber;
   const uint32_t colour = v.hasPath ? c0 : kNoFileColour;
   DrawLedDigits(badge, colour, 0, 0, n >= 9 ? (n + 1) / 10 : kLedBlankBadge);
   DrawLedDigits(badge, colour, 14, 0, (n + 1) % 10);
+  return badge.image().rect();
 }
 
 int32_t attenuation(float level) {
@@ -286,13 +331,16 @@ uint32_t meterUnlit(int t) { return rowColours().unlit[rowIndex(t)]; }
 uint32_t spectrumLit(int t) { return rowColours().spectrumLit[rowIndex(t)]; }
 uint32_t spectrumUnlit(int t) { return rowColours().spectrumUnlit[rowIndex(t)]; }
 
-void LineMeter::draw(plat::Surface& meter, const LineView& v) {
+QRect LineMeter::draw(plat::Surface& meter, const LineView& v) {
   const int32_t style = v.analyzerStyle;
-  if (style != lastStyle_) {
+  const bool all = style != lastStyle_;
+  QRect area;
+  if (all) {
     meter.fill(0);
     lastStyle_ = style;
+    area = meter.image().rect();
   }
-  if (style < 1 || style > 3 || meter.isNull()) return;
+  if (style < 1 || style > 3 || meter.isNull()) return area;
   const int32_t level[2] = {attenuation(v.levelLeft), attenuation(v.levelRight)};
   const int rowStep = style == 1 ? 1 : 2;
   const int columnStep = style == 3 ? 2 : 1;
@@ -302,11 +350,17 @@ void LineMeter::draw(plat::Surface& meter, const LineView& v) {
     const int t = style == 1 ? 65 * i / 84 + 1 : 130 * k / 84 + 1;
     uint32_t* out = meter.row(i);
     for (int ch = 0; ch < 2; ++ch) {
-      const uint32_t p = 0xFF000000u | (level[ch] <= t ? colours.lit[rowIndex(t)] : colours.unlit[rowIndex(t)]);
+      const bool lit = level[ch] <= t;
+      if (!all && lit == (lastLevel_[ch] <= t)) continue;
+      const uint32_t p = 0xFF000000u | (lit ? colours.lit[rowIndex(t)] : colours.unlit[rowIndex(t)]);
       const int x0 = ch == 0 ? 0 : 13;
       for (int x = x0; x < x0 + 10 && x < meter.width(); x += columnStep) out[x] = p;
+      area |= QRect(x0, i, 10, 1);
     }
   }
+  lastLevel_[0] = level[0];
+  lastLevel_[1] = level[1];
+  return area & meter.image().rect();
 }
 
 }  // namespace zel

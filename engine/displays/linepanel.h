@@ -106,17 +106,59 @@ StateLine stateLine(const LineView& v, uint32_t labelColour);
 void drawPanel(plat::Surface& panel, const LineView& v);
 void drawBadge(plat::Surface& badge, const LineView& v);
 
+// Draws the panel as drawPanel does, frame after frame into the same surface, redrawing only the
+// pieces (a digit, the label and format lines, the state line) whose text or colour changed since
+// its last call; returns the area it drew, empty when nothing changed. Nothing else may draw into
+// the surface between calls.
+class PanelDrawer {
+ public:
+  QRect draw(plat::Surface& panel, const LineView& v);
+
+ private:
+  struct Digit {
+    int glyph = -1;
+    uint32_t colour = 0;
+    bool operator==(const Digit&) const = default;
+  };
+  struct Lines {
+    std::string text;
+    std::string second;
+    uint32_t colour = 0, secondColour = 0;
+    bool operator==(const Lines&) const = default;
+  };
+  bool drawn_ = false;
+  bool opened_ = false;
+  uint32_t blankColour_ = 0;  // the unlit digits' colour without a file
+  Digit digits_[8];           // five large, the separator and the two small
+  Lines label_, state_;
+};
+
+// The badge, redrawn only when its number or colour changed; returns the area drawn.
+class BadgeDrawer {
+ public:
+  QRect draw(plat::Surface& badge, const LineView& v);
+
+ private:
+  bool drawn_ = false;
+  int32_t number_ = 0;
+  uint32_t colour_ = 0;
+  bool hasPath_ = false;
+};
+
 // The meter's attenuation of a level in quarter decibels: (int)(-80 log10(level)), 384 for a level
 // of 0 or below (or one that is not a number).
 int32_t attenuation(float level);
 
-// The line meter: remembers the last analyser style it drew, so a change clears it first.
+// The line meter: remembers the last analyser style it drew, so a change clears it first, and the
+// levels, so only the rows whose light changed are drawn again.
 class LineMeter {
  public:
-  void draw(plat::Surface& meter, const LineView& v);
+  // Returns the area drawn, empty when nothing changed.
+  QRect draw(plat::Surface& meter, const LineView& v);
 
  private:
   int32_t lastStyle_ = -1;
+  int32_t lastLevel_[2] = {};
 };
 
 // Meter pixel colours for a row threshold t (0x00RRGGBB): lit and unlit for the level meters

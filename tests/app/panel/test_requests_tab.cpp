@@ -1,11 +1,14 @@
 // The "Request List" tab on the engine's stores: the rows and their icons, the strip and the UID
 // label, selecting a guest's entries, Ctrl+A, and where new requests go.
 #include <QAction>
+#include <QFile>
 #include <QDir>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
+#include <chrono>
+#include <filesystem>
 
 #include "app/shell/panels.h"
 #include "tests/app/panel/panel_fixture.h"
@@ -233,6 +236,50 @@ TEST_F(RequestsTab, SetAddrStoresOnlyAWebAddress) {
   EXPECT_EQ(m::GetSetting(QStringLiteral("Settings"), QStringLiteral("HTTP URL"), {}), QStringLiteral("https://old.example/x"));
   panel->setAddr(QStringLiteral("http://app.example/ann"));
   EXPECT_EQ(m::GetSetting(QStringLiteral("Settings"), QStringLiteral("HTTP URL"), {}), QStringLiteral("http://app.example/ann"));
+}
+
+// The once-a-second check lists the waiting folder only when the folder changed, and never misses
+// a picture that came in the same tick of the file times as the last listing.
+TEST_F(RequestsTab, TheWaitingFolderIsListedOnlyWhenItChanged) {
+  namespace fs = std::filesystem;
+  startOnRequests();
+  const QString folder = m::DataFolder + QStringLiteral("/Profiles/WebTemp");
+  QDir(folder).removeRecursively();
+  plat::makeDirectories(folder.toStdString());
+  const fs::path dir(folder.toStdString());
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(dir, old);
+  auto tick = [&] {
+    const int32_t before = panel->newPicListings;
+    panel->tmrChecknewPic_Timer();
+    return panel->newPicListings - before;
+  };
+  EXPECT_EQ(tick(), 1);
+  EXPECT_EQ(tick(), 0) << "an unchanged folder is not listed again";
+  EXPECT_FALSE(panel->cmdNewPics->isEnabled());
+  // A picture arrives: the folder's time moves.
+  zeltest::writeFile((folder + QStringLiteral("/Cat.jpg")).toStdString(), "jpeg");
+  EXPECT_EQ(tick(), 1);
+  EXPECT_TRUE(panel->cmdNewPics->isEnabled());
+  EXPECT_EQ(tick(), 1) << "changed just now: a second change could carry the same time";
+  // A picture that arrives without moving the folder's time, right after a listing of a folder
+  // changed just now, is still seen.
+  QFile::remove(folder + QStringLiteral("/Cat.jpg"));
+  const auto recent = fs::last_write_time(dir);
+  EXPECT_EQ(tick(), 1);
+  EXPECT_FALSE(panel->cmdNewPics->isEnabled());
+  zeltest::writeFile((folder + QStringLiteral("/Dan.jpg")).toStdString(), "jpeg");
+  fs::last_write_time(dir, recent);
+  EXPECT_EQ(tick(), 1);
+  EXPECT_TRUE(panel->cmdNewPics->isEnabled());
+  // Settled again; then the folder goes away.
+  fs::last_write_time(dir, old);
+  EXPECT_EQ(tick(), 1);
+  EXPECT_EQ(tick(), 0);
+  EXPECT_TRUE(panel->cmdNewPics->isEnabled());
+  QDir(folder).removeRecursively();
+  EXPECT_EQ(tick(), 1);
+  EXPECT_FALSE(panel->cmdNewPics->isEnabled());
 }
 
 TEST_F(RequestsTab, TheNewPicturesButtonFollowsTheWaitingFolder) {

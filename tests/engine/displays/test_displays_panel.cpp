@@ -327,6 +327,87 @@ TEST(PanelMeter, StylesRowsAndColumns) {
   EXPECT_EQ(meter.rgbAt(5, 5), 0x123456u);
 }
 
+// The bounding box of the pixels that differ between two pictures of one size.
+QRect differing(const QImage& a, const QImage& b) {
+  QRect box;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+// Frame after frame of a line whose view wanders at random: the panel, badge and meter drawn only
+// where their pieces changed look exactly as drawn whole each frame, and the area each call
+// reports holds every pixel that changed.
+TEST_F(Panel, PiecesDrawnOnlyWhenChangedLookAsDrawnWhole) {
+  std::srand(56);
+  auto pick = [](int n) { return std::rand() % n; };
+  plat::Surface panel(zel::kPanelWidth, zel::kPanelHeight), panelWhole(zel::kPanelWidth, zel::kPanelHeight);
+  plat::Surface badge(zel::kBadgeWidth, zel::kBadgeHeight), badgeWhole(zel::kBadgeWidth, zel::kBadgeHeight);
+  plat::Surface meter(zel::kMeterWidth, zel::kMeterHeight);
+  zel::PanelDrawer panelDrawer;
+  zel::BadgeDrawer badgeDrawer;
+  zel::LineMeter lineMeter;
+  LineView v = openLine();
+  const float levels[] = {0.0f, 0.01f, 0.1f, 0.3f, 0.5f, 0.8f, 1.0f, 2.0f};
+  for (int step = 0; step < 1500; ++step) {
+    switch (pick(16)) {
+      case 0: v.opened = !v.opened; break;
+      case 1: v.hasPath = !v.hasPath; break;
+      case 2: v.state = pick(3); break;
+      case 3: v.paused = pick(2); break;
+      case 4: v.finished = pick(2); break;
+      case 5: v.flush = pick(2); break;
+      case 6: v.fadeTail = pick(7) - 1; v.endTail = pick(3) * 300; break;
+      case 7: v.colorLed = pick(2) ? 0xFFA804 : 0x00FF00; break;
+      case 8: v.extension = pick(3) == 0 ? u"zip" : pick(2) ? u"mp3" : u"wave1"; break;
+      case 9: v.cdgPackets = pick(2); v.fileType = 1 + 4 * pick(2); break;
+      case 10: v.rate = pick(2) ? 44100 : 176400; v.channels = pick(3); break;
+      case 11: v.lineNumber = pick(24); break;
+      case 12: v.analyzerStyle = pick(5); break;
+      case 13: setLeft(v, pick(4) == 0 ? 360'000 + pick(9000) : pick(7000)); break;
+      default:  // the song playing on: a hundredth or a few at a time
+        v.played += 441 * (1 + pick(4)) + pick(400);
+        v.levelLeft = levels[pick(8)];
+        v.levelRight = levels[pick(8)];
+        break;
+    }
+    SCOPED_TRACE("step " + std::to_string(step));
+    const QImage panelBefore = panel.image().copy(), badgeBefore = badge.image().copy(),
+                 meterBefore = meter.image().copy();
+    const QRect panelArea = panelDrawer.draw(panel, v);
+    zel::drawPanel(panelWhole, v);
+    ASSERT_EQ(panel.image(), panelWhole.image());
+    ASSERT_TRUE(panelArea.contains(differing(panelBefore, panel.image())) || panel.image() == panelBefore);
+    const QRect badgeArea = badgeDrawer.draw(badge, v);
+    zel::drawBadge(badgeWhole, v);
+    ASSERT_EQ(badge.image(), badgeWhole.image());
+    ASSERT_TRUE(badgeArea.contains(differing(badgeBefore, badge.image())) || badge.image() == badgeBefore);
+    // The meter as a meter of its own would draw it from clear.
+    const QRect meterArea = lineMeter.draw(meter, v);
+    plat::Surface meterWhole(zel::kMeterWidth, zel::kMeterHeight);
+    zel::LineMeter().draw(meterWhole, v);
+    ASSERT_EQ(meter.image(), meterWhole.image());
+    ASSERT_TRUE(meterArea.contains(differing(meterBefore, meter.image())) || meter.image() == meterBefore);
+  }
+}
+
+// While a song plays on, a new hundredth redraws only the two small digits, and a frame that
+// changes nothing draws nothing.
+TEST_F(Panel, AHundredthLaterOnlyTheSmallDigitsAreDrawn) {
+  plat::Surface panel(zel::kPanelWidth, zel::kPanelHeight);
+  zel::PanelDrawer drawer;
+  LineView v = openLine();
+  v.state = 2;
+  setLeft(v, 12'345);
+  EXPECT_EQ(drawer.draw(panel, v), QRect(0, 0, zel::kPanelWidth, 31)) << "every piece";
+  EXPECT_TRUE(drawer.draw(panel, v).isEmpty());
+  v.played += 441;
+  EXPECT_EQ(drawer.draw(panel, v), QRect(76, 9, 7, 11));
+  v.played += 441 * 9;
+  EXPECT_EQ(drawer.draw(panel, v), QRect(69, 9, 14, 11));
+}
+
 // The shipped glyphs on a karaoke song 14.5 s before its end, playing: the picture is kept in
 // tests/data/displays (ZEL_UPDATE_GOLDEN=1 writes it again).
 TEST(PanelGolden, AKaraokeSongPlaying) {

@@ -222,6 +222,38 @@ TEST_F(DisplayThreads, ALineThatDoesNotChangeHandsOverNothingNew) {
   EXPECT_EQ(other.frame.size(), QSize(28, 21));
 }
 
+// A playing line's window is handed only the part of each picture that changed: a hundredth of
+// the time the small digits, a level the meter's rows that changed; what it shows is the surface.
+TEST_F(DisplayThreads, ATargetIsHandedOnlyWhatChanged) {
+  Target t[3];
+  LineRecord* r = bind(7, nullptr);
+  for (int i = 0; i < 3; ++i) r->lcdContexts[i] = t[i].handle;
+  setText(r->path, u"/k/Song.mp3");
+  setText(r->openedPath, u"/k/Song.mp3");
+  r->slot->totalFrames.store(20 * 44100);
+  ast(r->state, 2);
+  zel::LineDisplayFrame frame;
+  QRect changed[3];
+  // A few frames first, so that every buffer of the hand-over holds a picture.
+  for (int k = 0; k < 4; ++k) {
+    r->slot->played.store(441 * k);
+    for (auto& l : r->slot->levelLeft) l.store(k % 2 ? 1.0f : 0.0f);
+    frame.draw(*r);
+    for (int i = 0; i < 3; ++i) plat::takeLatestFrame(t[i].handle, t[i].frame, &changed[i]);
+  }
+  r->slot->played.store(441 * 4);
+  frame.draw(*r);
+  ASSERT_TRUE(plat::takeLatestFrame(t[0].handle, t[0].frame, &changed[0]));
+  EXPECT_EQ(changed[0], QRect(76, 9, 7, 11)) << "the hundredths";
+  EXPECT_EQ(t[0].frame, frame.panel().image());
+  for (auto& l : r->slot->levelLeft) l.store(0.5f);  // from full scale: the rows above a threshold of 24 go dark
+  frame.draw(*r);
+  ASSERT_TRUE(plat::takeLatestFrame(t[2].handle, t[2].frame, &changed[2]));
+  EXPECT_EQ(changed[2], QRect(0, 0, 10, 30));
+  EXPECT_EQ(t[2].frame, frame.meter().image());
+  EXPECT_FALSE(t[0].take() || t[1].take());
+}
+
 TEST(MasterMeterDrawing, BarsSpectrumAndPeaks) {
   plat::Surface s(zel::kMasterMeterWidth, zel::kMasterMeterHeight);
   zel::MasterMeterDrawing d;
