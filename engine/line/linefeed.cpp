@@ -31,6 +31,9 @@ constexpr int32_t kNapSliceMs = 5;
 // step of 4096 frames is 93 ms of sound) instead of looking every millisecond.
 constexpr int32_t kStockedFrames = 2 * kLineRate;
 constexpr int32_t kStockedNapMs = 20;
+// A loaded line that is not playing drains nothing from its full ring: its feed looks twice a
+// second, and the play that starts it wakes it at once.
+constexpr int32_t kRestingNapMs = 500;
 
 std::atomic<int32_t> g_running{0};
 std::mutex g_hookMutex;
@@ -48,18 +51,21 @@ bool playerReady(int32_t s) { return s == kPlayerPlaying || s == kPlayerPaused |
 // A sleep that ends early once the line is told to stop or has run dry after the end of the song
 // (the transport's stop and the mixer's last read wake it), so neither a stop nor the report of
 // the song's end waits out a long nap. While the last of a song plays out the ring is also
-// looked at every slice.
-void nap(const LineRecord* rec, LineSlot& s, int32_t ms) {
+// looked at every slice. `untilPlayed` also ends it when the line starts playing (play wakes it).
+void nap(const LineRecord* rec, LineSlot& s, int32_t ms, bool untilPlayed = false) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     const uint32_t seen = s.feedWake.value();
     if (ald(rec->stopRequest) != 0 || !usable(ald(rec->state))) return;
+    if (untilPlayed && s.playing.load() != 0) return;
     const bool ended = s.endOfStream.load(std::memory_order_acquire) != 0;
     if (ended && LineBufferFill(&s) == 0) return;
     const auto left = end - std::chrono::steady_clock::now();
     if (left <= std::chrono::nanoseconds::zero()) return;
-    s.feedWake.waitPast(seen, ended ? std::min<std::chrono::nanoseconds>(left, std::chrono::milliseconds(kNapSliceMs))
-                                    : std::chrono::nanoseconds(left));
+    // Only a playing line's ring can run dry.
+    const bool sliced = ended && s.playing.load() != 0;
+    s.feedWake.waitPast(seen, sliced ? std::min<std::chrono::nanoseconds>(left, std::chrono::milliseconds(kNapSliceMs))
+                                     : std::chrono::nanoseconds(left));
   }
 }
 
@@ -360,7 +366,8 @@ int32_t LineFeed::run(LineRecord* rec) {
         buffers.endScanPending = false;
         scanTail(rec, s);
       }
-      nap(rec, s, 100);
+      const bool resting = s.playing.load() == 0 && ald(rec->openStatus) == 1;
+      nap(rec, s, resting ? kRestingNapMs : 100, resting);
     }
     if (ald(rec->state) == 0 || ald(rec->stopRequest) != 0 ||
         (ald(rec->fileType) == 1 && s.endOfStream.load() != 0 && LineBufferFill(&s) == 0)) {

@@ -415,6 +415,7 @@ int32_t LineTransport::play(LineRecord* rec, int32_t startPaused) {
   // 5.
   ast(rec->paused, 0);
   s.playing.store(1, std::memory_order_seq_cst);
+  s.feedWake.bump();  // a resting feed looks at the ring again now
   if (GetPlayerState(line) == kPlayerPaused) ToggleSlotPause(line);
   else vidPlay(line, ald(rec->cue), ald(rec->audioOnly));
   // 6.
@@ -653,7 +654,10 @@ int32_t LineTransport::setPreview(LineRecord* rec) {
       signalScreen(kScreenPreviewChanged);
       return 0;
     }
-    if (ald(rec->state) == 2 && ald(rec->paused) == 0) s.playing.store(1, std::memory_order_seq_cst);
+    if (ald(rec->state) == 2 && ald(rec->paused) == 0) {
+      s.playing.store(1, std::memory_order_seq_cst);
+      s.feedWake.bump();
+    }
     setPendingPreview(nullptr);
   }
   // 8.

@@ -361,6 +361,28 @@ TEST_F(LineTest, AStopRightAfterTheFeedRestartsIsNotUndone) {
   EXPECT_EQ(slot(r).feedRunning.load(), 0);
 }
 
+TEST_F(LineTest, ALoadedLineThatIsNotPlayingRestsItsFeedUntilPlayWakesIt) {
+  std::atomic<int> passes{0};
+  zel::LineFeed::setPassHookForTesting([&](int32_t line) {
+    if (line == 1) passes.fetch_add(1);
+  });
+  LineRecord* r = line(1);
+  // Shorter than the ring: decoded to its end, the case whose nap was cut into 5 ms slices.
+  ASSERT_EQ(open(r, writeWav(file("s.wav"), Song().level(6.0, 0.2f))), 0);
+  ASSERT_TRUE(ready(r));
+  ASSERT_TRUE(mixtest::waitFor([&] { return slot(r).endOfStream.load() != 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  const int before = passes.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Ten a second before; a resting feed looks twice a second.
+  EXPECT_LE(passes.load() - before, 5);
+
+  const int atPlay = passes.load();
+  ASSERT_EQ(zelPlay(r, 0), 0);
+  EXPECT_TRUE(mixtest::waitFor([&] { return passes.load() > atPlay; }, 250)) << "play woke the feed";
+  zel::LineFeed::setPassHookForTesting(nullptr);
+}
+
 TEST_F(LineTest, AFeedThreadThatHangsDisablesTheLineAndKeepsItsRing) {
   zel::LineTransport::setFeedStopWaitForTesting(std::chrono::milliseconds(300));
   std::atomic<bool> block{false}, inside{false};
