@@ -110,7 +110,6 @@ for line in sys.stdin:
     except Exception:
         print("none", flush=True)
 PY
-value_ends() { [[ "$(value_of "$1")" == *"$2" ]]; }
 pixels() {  # pixels "X Y W H": the checksum of what the display shows there
   local h
   [ -n "$1" ] || { echo none; return; }

@@ -228,10 +228,19 @@ file_dialog() {
 wait_typed() { wait_for 20 value_is "$1" "$2"; }
 # type_into PATH TEXT: clicks into a line edit, waits for its focus and types.
 type_into() {
+  local before
   click "$1" || return 1
   wait_for 10 focused "$1" || { fail "$1 takes no focus"; return 1; }
+  before=$(value_of "$1")
   xdotool type --delay 40 "$2"
+  # On a loaded machine a key can go missing while the box takes the keyboard: a box that was
+  # empty and does not come to show the text is typed again whole (a password's mask cannot tell).
+  [ -n "$2" ] && [ -z "$before" ] || return 0
+  wait_for 5 value_ends "$1" "$2" && return 0
+  [ "$(value_of "$1")" = "********" ] && return 0
+  click "$1" && wait_for 10 focused "$1" && xdotool key ctrl+a && xdotool type --delay 40 "$2"
 }
+value_ends() { [[ "$(value_of "$1")" == *"$2" ]]; }
 # The bytes of sound recorded so far into $OUT (the device writes beside it until it closes).
 recorded_bytes() {
   local f
