@@ -798,6 +798,9 @@ WATCH=$D3
 key "deck 3 playing" focus:$D3 key:ctrl+3 -- key:ctrl+shift+3
 WATCH=
 stop_all
+# Each press first closes what an earlier one left open; after the last, this does. (A deck whose
+# fade ended just before stop_all's click shows Open where Stop was.)
+close_strays
 
 say "crawl: $PRESSED presses ($(for k in "${!COUNT[@]}"; do printf '%s %s, ' "$k" "${COUNT[$k]}"; done | sed 's/, $//')) in $(((${EPOCHREALTIME/./} - ${T0/./}) / 1000000)) s"
 [ ${#NOTHING[@]} -eq 0 ] || { say "controls where nothing happened:"; printf '  %s\n' "${NOTHING[@]}"; }
